@@ -1,0 +1,32 @@
+# Helpers shared by every target of the project.
+
+set(SCHOOLHOME_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+
+# schoolhome_library(<name> [DEPS ...] [RESOURCES ...])
+# One library per subsystem: every .cpp/.h below the calling folder is part of it,
+# so adding a file never needs a CMake edit.
+function(schoolhome_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;RESOURCES" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_library(${name} STATIC ${srcs} ${ARG_RESOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_compile_options(${name} PRIVATE ${SCHOOLHOME_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  target_precompile_headers(${name} PRIVATE <QtCore/QString> <QtCore/QVariant> <QtCore/QDateTime>
+    <functional> <memory> <vector>)
+endfunction()
+
+# schoolhome_tests(<name> DEPS ...)
+# One GoogleTest executable per test folder; every .cpp below the folder is in it.
+function(schoolhome_tests name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_executable(${name} ${srcs})
+  target_compile_options(${name} PRIVATE ${SCHOOLHOME_WARNINGS})
+  target_link_libraries(${name} PRIVATE testsupport ${ARG_DEPS} GTest::gtest GTest::gmock)
+  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <QtCore/QString> <QtCore/QVariant>)
+  include(GoogleTest)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox;QTWEBENGINE_DISABLE_SANDBOX=1")
+endfunction()

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace platform {
+
+//! The app's home folder, the phone's sandbox: Documents/, Library/,
+//! Library/Caches/ and tmp/, all created owner-only (0700).
+//!
+//! The root is, in this order: set by setRoot() (the --home option), the
+//! SCHOOLHOME_HOME environment variable, or <XDG data home>/schoolhome.
+class AppHome {
+public:
+    static QString root();
+    //! Points the app at another home (creating its folders). Everything that
+    //! keeps files there (user defaults, credentials) follows.
+    static void setRoot(const QString& path);
+    //! Reads "--home <path>" / "--home=<path>" from the arguments, then the
+    //! environment, and sets the root accordingly.
+    static void configure(const QStringList& arguments);
+
+    static QString documents();
+    static QString library();
+    static QString caches();
+    static QString tmp();
+    //! A path under the root ("Library/appdata/chatbuffer", "tmp/WebView"...).
+    static QString resolve(const QString& relative);
+    //! Creates `path` (and its parents below the root) with mode 0700.
+    static bool ensureDir(const QString& path);
+
+    static constexpr const char* kEnvironmentVariable = "SCHOOLHOME_HOME";
+};
+
+} // namespace platform

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <optional>
+
+namespace platform {
+
+//! Whether the network can be reached. Answers from the network interfaces
+//! (an up, running, non-loopback interface with an address), which costs no
+//! round trip and never blocks the UI; tests force an answer.
+class Reachability {
+public:
+    static bool isReachable();
+    //! Forces the answer; std::nullopt goes back to the real check.
+    static void setOverride(std::optional<bool> reachable);
+};
+
+} // namespace platform

@@ -1,0 +1,239 @@
+#include "platform/core/UserDefaults.h"
+
+#include "platform/core/AppHome.h"
+#include "platform/core/Log.h"
+#include "platform/core/RunLoop.h"
+
+#include <QCborMap>
+#include <QCborValue>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <memory>
+
+namespace platform {
+namespace {
+
+std::unique_ptr<UserDefaults>& sharedRef()
+{
+    static std::unique_ptr<UserDefaults> p;
+    return p;
+}
+
+QString defaultsPath()
+{
+    return AppHome::library() + QStringLiteral("/Preferences/defaults.cbor");
+}
+
+// Empty texts must come back non-null so they stay apart from absent ones.
+QVariant fixStrings(QVariant v)
+{
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        if (v.toString().isNull())
+            return QVariant(QString::fromLatin1(""));
+        return v;
+    case QMetaType::QVariantList: {
+        QVariantList list = v.toList();
+        for (auto& e : list)
+            e = fixStrings(e);
+        return list;
+    }
+    case QMetaType::QVariantMap: {
+        QVariantMap map = v.toMap();
+        for (auto it = map.begin(); it != map.end(); ++it)
+            it.value() = fixStrings(it.value());
+        return map;
+    }
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return QVariant(v.toLongLong());
+    default:
+        return v;
+    }
+}
+
+} // namespace
+
+UserDefaults& UserDefaults::standard()
+{
+    auto& p = sharedRef();
+    if (!p || p->filePath() != defaultsPath())
+        p = std::make_unique<UserDefaults>(defaultsPath());
+    return *p;
+}
+
+void UserDefaults::resetStandard()
+{
+    sharedRef().reset();
+}
+
+UserDefaults::UserDefaults(QString filePath) : path_(std::move(filePath))
+{
+    load();
+}
+
+UserDefaults::~UserDefaults()
+{
+    if (dirty_)
+        synchronize();
+}
+
+void UserDefaults::load()
+{
+    QFile file(path_);
+    if (!file.exists())
+        return;
+    if (!file.open(QIODevice::ReadOnly)) {
+        log(QStringLiteral("user defaults: cannot read %1").arg(path_));
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+    QCborParserError error;
+    const QCborValue value = QCborValue::fromCbor(bytes, &error);
+    if (error.error != QCborError::NoError || !value.isMap()) {
+        setAside_ = path_ + QStringLiteral(".corrupt-") + QString::number(QDateTime::currentMSecsSinceEpoch());
+        QFile::rename(path_, setAside_);
+        log(QStringLiteral("user defaults: %1 is unreadable (%2); moved to %3, starting empty")
+                .arg(path_, error.errorString(), setAside_));
+        return;
+    }
+    const QVariantMap raw = value.toMap().toVariantMap();
+    for (auto it = raw.begin(); it != raw.end(); ++it)
+        values_.insert(it.key(), fixStrings(it.value()));
+}
+
+QVariant UserDefaults::objectForKey(const QString& key) const
+{
+    return values_.value(key);
+}
+
+QString UserDefaults::stringForKey(const QString& key) const
+{
+    const auto it = values_.constFind(key);
+    if (it == values_.constEnd())
+        return QString();
+    switch (it->typeId()) {
+    case QMetaType::QString:
+        return it->toString();
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+    case QMetaType::Bool:
+        return it->toString();
+    default:
+        return QString();
+    }
+}
+
+qint64 UserDefaults::integerForKey(const QString& key) const
+{
+    return values_.value(key).toLongLong();
+}
+
+bool UserDefaults::boolForKey(const QString& key) const
+{
+    const QVariant v = values_.value(key);
+    if (v.typeId() == QMetaType::QString) {
+        const QString s = v.toString().trimmed().toLower();
+        return s == QLatin1String("yes") || s == QLatin1String("true") || s.toLongLong() != 0;
+    }
+    return v.toBool();
+}
+
+double UserDefaults::doubleForKey(const QString& key) const
+{
+    return values_.value(key).toDouble();
+}
+
+QByteArray UserDefaults::dataForKey(const QString& key) const
+{
+    const QVariant v = values_.value(key);
+    return v.typeId() == QMetaType::QByteArray ? v.toByteArray() : QByteArray();
+}
+
+QVariantList UserDefaults::arrayForKey(const QString& key) const
+{
+    const QVariant v = values_.value(key);
+    return v.typeId() == QMetaType::QVariantList ? v.toList() : QVariantList();
+}
+
+QVariantMap UserDefaults::dictionaryForKey(const QString& key) const
+{
+    const QVariant v = values_.value(key);
+    return v.typeId() == QMetaType::QVariantMap ? v.toMap() : QVariantMap();
+}
+
+bool UserDefaults::contains(const QString& key) const
+{
+    return values_.contains(key);
+}
+
+QStringList UserDefaults::keys() const
+{
+    return values_.keys();
+}
+
+void UserDefaults::setObject(const QVariant& value, const QString& key)
+{
+    if (!value.isValid() || (value.typeId() == QMetaType::QString && value.toString().isNull())) {
+        removeObjectForKey(key);
+        return;
+    }
+    values_.insert(key, fixStrings(value));
+    scheduleWrite();
+}
+
+void UserDefaults::removeObjectForKey(const QString& key)
+{
+    if (values_.remove(key) > 0)
+        scheduleWrite();
+}
+
+void UserDefaults::scheduleWrite()
+{
+    dirty_ = true;
+    if (writeScheduled_)
+        return;
+    writeScheduled_ = true;
+    // Coalesce a burst of changes into one write at the next turn of the loop.
+    const QString path = path_;
+    MainQueue::async([path] {
+        auto& p = sharedRef();
+        if (p && p->path_ == path && p->writeScheduled_) {
+            p->writeScheduled_ = false;
+            if (p->dirty_)
+                p->synchronize();
+        }
+    });
+}
+
+bool UserDefaults::synchronize()
+{
+    writeScheduled_ = false;
+    if (!dirty_)
+        return true;
+    const QFileInfo info(path_);
+    AppHome::ensureDir(info.absolutePath());
+    QSaveFile file(path_);
+    if (!file.open(QIODevice::WriteOnly)) {
+        log(QStringLiteral("user defaults: cannot write %1").arg(path_));
+        return false;
+    }
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    file.write(QCborValue::fromVariant(values_).toCbor());
+    if (!file.commit()) {
+        log(QStringLiteral("user defaults: writing %1 failed").arg(path_));
+        return false;
+    }
+    QFile::setPermissions(path_, QFile::ReadOwner | QFile::WriteOwner);
+    dirty_ = false;
+    return true;
+}
+
+} // namespace platform

@@ -1,0 +1,100 @@
+#include "platform/core/AppHome.h"
+#include "platform/core/Bundle.h"
+#include "platform/core/CredentialStore.h"
+#include "platform/core/Format.h"
+#include "platform/core/Log.h"
+#include "platform/core/Strings.h"
+#include "support/AppTest.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+using namespace platform;
+
+class FoundationTest : public testsupport::AppTest {};
+
+TEST_F(FoundationTest, AppHomeHasThePhoneLayoutOwnerOnly)
+{
+    for (const QString& sub : {AppHome::documents(), AppHome::library(), AppHome::caches(), AppHome::tmp()}) {
+        QFileInfo info(sub);
+        EXPECT_TRUE(info.isDir()) << sub.toStdString();
+        EXPECT_EQ(info.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther), 0);
+    }
+    EXPECT_EQ(AppHome::resolve("Library/appdata/chatbuffer"), home() + "/Library/appdata/chatbuffer");
+}
+
+TEST_F(FoundationTest, AppHomeFromOption)
+{
+    const QString before = AppHome::root();
+    AppHome::configure({"app", "--home", home() + "/other"});
+    EXPECT_EQ(AppHome::root(), before + "/other");
+    AppHome::configure({"app", "--home=" + before});
+    EXPECT_EQ(AppHome::root(), before);
+}
+
+struct DescribeCase {
+    QVariant value;
+    const char* text;
+};
+
+TEST_F(FoundationTest, DescribeFormatsLikePercentAt)
+{
+    const DescribeCase cases[] = {
+        {QVariant(), "(null)"},
+        {QVariant(QString()), "(null)"},
+        {QVariant(QString("")), ""},
+        {QVariant(12), "12"},
+        {QVariant(qint64(-3)), "-3"},
+        {QVariant(true), "1"},
+        {QVariant(false), "0"},
+        {QVariant(QString("中文")), "中文"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(describe(c.value), QString::fromUtf8(c.text));
+}
+
+TEST_F(FoundationTest, StringWithFormat)
+{
+    EXPECT_EQ(stringWithFormat("%@_apply_unread", {QString("u1")}), "u1_apply_unread");
+    EXPECT_EQ(stringWithFormat("result = %@", {QVariant()}), "result = (null)");
+    EXPECT_EQ(stringWithFormat("%d/%ld %0.2f%%", {3, qint64(4), 2.0}), "3/4 2.00%");
+    EXPECT_EQ(stringWithFormat("%03d", {7}), "007");
+}
+
+TEST_F(FoundationTest, FileCredentialStoreIsOwnerOnly)
+{
+    const QString path = home() + "/Library/cred.cbor";
+    auto store = CredentialStore::fileStore(path);
+    EXPECT_TRUE(store->readPassword("login_pwd").isNull());
+    ASSERT_TRUE(store->writePassword("login_pwd", "s3cret"));
+    EXPECT_EQ(store->readPassword("login_pwd"), "s3cret");
+    EXPECT_EQ(QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+    ASSERT_TRUE(store->deletePassword("login_pwd"));
+    EXPECT_TRUE(store->readPassword("login_pwd").isNull());
+}
+
+TEST_F(FoundationTest, SharedCredentialStoreLogsItsBackendOnce)
+{
+    qputenv("SCHOOLHOME_CREDENTIALS", "file");
+    CredentialStore::shared();
+    CredentialStore::shared();
+    EXPECT_EQ(logLines().filter("credentials: using").size(), 1);
+    qunsetenv("SCHOOLHOME_CREDENTIALS");
+}
+
+TEST_F(FoundationTest, StringsFallBackToKeyAndAcceptOverrides)
+{
+    EXPECT_EQ(Strings::localized("no.such.key"), "no.such.key");
+    EXPECT_EQ(Strings::localized("no.such.key", "默认"), "默认");
+    Strings::set("hello", "你好");
+    EXPECT_EQ(Strings::localized("hello"), "你好");
+}
+
+TEST_F(FoundationTest, BundleAndDevice)
+{
+    EXPECT_FALSE(Bundle::shortVersion().isEmpty());
+    EXPECT_TRUE(Bundle::infoValue("NoSuchKey").isNull());
+    const QString id = Device::identifierForVendor();
+    EXPECT_EQ(Device::identifierForVendor(), id);
+    EXPECT_EQ(Device::model(), "iPhone");
+}

@@ -1,0 +1,86 @@
+#include "support/AppTest.h"
+
+#include "platform/core/AppHome.h"
+#include "platform/core/CredentialStore.h"
+#include "platform/core/Log.h"
+#include "platform/core/Reachability.h"
+#include "platform/core/RunLoop.h"
+#include "platform/core/UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+namespace testsupport {
+
+void AppTest::SetUp()
+{
+    dir_ = std::make_unique<QTemporaryDir>();
+    ASSERT_TRUE(dir_->isValid());
+    platform::AppHome::setRoot(dir_->path() + QStringLiteral("/home"));
+    platform::UserDefaults::resetStandard();
+    platform::CredentialStore::resetShared();
+    platform::Reachability::setOverride(true);
+    platform::Clock::useVirtualTime(QDateTime(QDate(2026, 12, 15), QTime(10, 0, 0)));
+    platform::setLogSink([this](const QString& line) { logs_ << line; });
+    platform::NotificationCenter::defaultCenter().setTap(
+        [this](const platform::Notification& n) { notifications_.push_back(n); });
+}
+
+void AppTest::TearDown()
+{
+    platform::MainQueue::drain();
+    platform::NotificationCenter::defaultCenter().setTap({});
+    platform::setLogSink({});
+    platform::UserDefaults::resetStandard();
+    platform::CredentialStore::resetShared();
+    platform::Reachability::setOverride(std::nullopt);
+    dir_.reset();
+}
+
+void AppTest::advance(double seconds)
+{
+    platform::Clock::advance(seconds);
+}
+
+void AppTest::drain()
+{
+    platform::MainQueue::drain();
+}
+
+bool AppTest::waitUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        platform::MainQueue::drain();
+        QThread::usleep(200);
+    }
+    return true;
+}
+
+QString AppTest::home() const
+{
+    return platform::AppHome::root();
+}
+
+bool AppTest::logged(const QString& needle) const
+{
+    for (const QString& l : logs_)
+        if (l.contains(needle))
+            return true;
+    return false;
+}
+
+QStringList AppTest::postedNames() const
+{
+    QStringList names;
+    for (const auto& n : notifications_)
+        names << n.name;
+    return names;
+}
+
+} // namespace testsupport

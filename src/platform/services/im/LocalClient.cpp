@@ -1,0 +1,455 @@
+#include "platform/services/im/LocalClient.h"
+
+#include "platform/core/AppHome.h"
+#include "platform/core/Format.h"
+#include "platform/core/Log.h"
+#include "platform/core/Reachability.h"
+#include "platform/core/RunLoop.h"
+#include "platform/services/JsonFile.h"
+
+#include <QCryptographicHash>
+#include <QJsonArray>
+#include <QPasswordDigestor>
+#include <QRandomGenerator>
+
+#include <algorithm>
+
+namespace platform::im {
+namespace {
+
+constexpr int kDigestIterations = 10000;
+constexpr int kDigestBytes = 32;
+constexpr int kMaxNameLength = 64;
+constexpr int kMaxPasswordLength = 128;
+
+QByteArray digest(const QString& password, const QByteArray& salt)
+{
+    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt,
+                                              kDigestIterations, kDigestBytes);
+}
+
+bool sameBytes(const QByteArray& a, const QByteArray& b)
+{
+    if (a.size() != b.size())
+        return false;
+    unsigned char diff = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
+bool validName(const QString& name)
+{
+    if (name.isEmpty() || name.size() > kMaxNameLength)
+        return false;
+    return std::none_of(name.begin(), name.end(), [](QChar c) { return c.isSpace() || c.category() == QChar::Other_Control; });
+}
+
+Error makeError(int code, const QString& text)
+{
+    return Error{code, text};
+}
+
+std::optional<LocalClient::Operation> operationNamed(const QString& name)
+{
+    using Op = LocalClient::Operation;
+    if (name == QLatin1String("login"))
+        return Op::Login;
+    if (name == QLatin1String("register"))
+        return Op::Register;
+    if (name == QLatin1String("autologin"))
+        return Op::AutoLogin;
+    if (name == QLatin1String("logoff"))
+        return Op::Logoff;
+    if (name == QLatin1String("bind"))
+        return Op::BindDeviceToken;
+    return std::nullopt;
+}
+
+QJsonObject pushOptionsJson(const PushOptions& o)
+{
+    QJsonObject j;
+    if (!o.nickname.isNull())
+        j.insert(QStringLiteral("nickname"), o.nickname);
+    j.insert(QStringLiteral("displayStyle"), o.displayStyle);
+    j.insert(QStringLiteral("noDisturbing"), o.noDisturbing);
+    j.insert(QStringLiteral("noDisturbingStartH"), o.noDisturbingStartH);
+    j.insert(QStringLiteral("noDisturbingEndH"), o.noDisturbingEndH);
+    return j;
+}
+
+PushOptions pushOptionsFrom(const QJsonObject& j)
+{
+    PushOptions o;
+    if (j.value(QStringLiteral("nickname")).isString())
+        o.nickname = j.value(QStringLiteral("nickname")).toString();
+    o.displayStyle = j.value(QStringLiteral("displayStyle")).toInt(0);
+    o.noDisturbing = j.value(QStringLiteral("noDisturbing")).toBool(false);
+    o.noDisturbingStartH = j.value(QStringLiteral("noDisturbingStartH")).toInt(-1);
+    o.noDisturbingEndH = j.value(QStringLiteral("noDisturbingEndH")).toInt(-1);
+    return o;
+}
+
+} // namespace
+
+LocalClient::LocalClient(const QString& folder)
+    : folder_(folder.isEmpty() ? AppHome::resolve(QStringLiteral("Library/im")) : folder)
+{
+    loadState();
+    // "login=1003,register=1007": failures a person asks for when starting the app.
+    const QString requested = qEnvironmentVariable("SCHOOLHOME_IM_FAIL");
+    for (const QString& entry : requested.split(u',', Qt::SkipEmptyParts)) {
+        const QString name = entry.section(u'=', 0, 0).trimmed().toLower();
+        bool ok = false;
+        const int code = entry.section(u'=', 1, 1).trimmed().toInt(&ok);
+        const auto op = operationNamed(name);
+        if (op && ok)
+            failNext(*op, code, -1);
+        else
+            log(QStringLiteral("im: ignoring SCHOOLHOME_IM_FAIL entry \"%1\"").arg(entry));
+    }
+}
+
+LocalClient::~LocalClient() = default;
+
+LocalClient* LocalClient::current()
+{
+    return dynamic_cast<LocalClient*>(&Client::shared());
+}
+
+void LocalClient::loadState()
+{
+    accounts_ = services::readJsonObject(folder_ + QStringLiteral("/accounts.json"))
+                    .value(QStringLiteral("accounts"))
+                    .toObject();
+    const QJsonObject session = services::readJsonObject(folder_ + QStringLiteral("/session.json"));
+    const QJsonValue user = session.value(QStringLiteral("username"));
+    sessionUser_ = user.isString() ? user.toString() : QString();
+    autoLogin_ = session.value(QStringLiteral("autoLogin")).toBool(false) && !sessionUser_.isEmpty();
+    pushOptions_ = pushOptionsFrom(session.value(QStringLiteral("pushOptions")).toObject());
+    boundToken_ = QByteArray::fromHex(session.value(QStringLiteral("deviceToken")).toString().toLatin1());
+}
+
+void LocalClient::saveSession() const
+{
+    QJsonObject session;
+    if (!sessionUser_.isEmpty())
+        session.insert(QStringLiteral("username"), sessionUser_);
+    session.insert(QStringLiteral("autoLogin"), autoLogin_);
+    session.insert(QStringLiteral("pushOptions"), pushOptionsJson(pushOptions_));
+    if (!boundToken_.isEmpty())
+        session.insert(QStringLiteral("deviceToken"), QString::fromLatin1(boundToken_.toHex()));
+    services::writeJsonObject(folder_ + QStringLiteral("/session.json"), session);
+}
+
+void LocalClient::saveAccounts() const
+{
+    services::writeJsonObject(folder_ + QStringLiteral("/accounts.json"),
+                              QJsonObject{{QStringLiteral("accounts"), accounts_}});
+}
+
+OptionalError LocalClient::registerSDKWithAppKey(const QString& appKey, const QString& apnsCertName)
+{
+    if (appKey.trimmed().isEmpty()) {
+        log(QStringLiteral("im: cannot register without an app key"));
+        return makeError(ErrorCode::InvalidArgument, QStringLiteral("no app key"));
+    }
+    appKey_ = appKey;
+    apnsCertName_ = apnsCertName;
+    return std::nullopt;
+}
+
+QString LocalClient::version() const
+{
+    return QStringLiteral("1.0.0 (local)");
+}
+
+void LocalClient::addDelegate(Delegate* delegate)
+{
+    if (delegate && std::find(delegates_.begin(), delegates_.end(), delegate) == delegates_.end())
+        delegates_.push_back(delegate);
+}
+
+void LocalClient::removeDelegate(Delegate* delegate)
+{
+    delegates_.erase(std::remove(delegates_.begin(), delegates_.end(), delegate), delegates_.end());
+}
+
+template <typename F>
+void LocalClient::notify(F&& call)
+{
+    // Listeners removed by an earlier listener of the same event are skipped.
+    const std::vector<Delegate*> snapshot = delegates_;
+    for (Delegate* d : snapshot)
+        if (std::find(delegates_.begin(), delegates_.end(), d) != delegates_.end())
+            call(d);
+}
+
+void LocalClient::failNext(Operation op, int code, int times)
+{
+    if (code == 0 || times == 0)
+        failures_.remove(int(op));
+    else
+        failures_.insert(int(op), Failure{code, times});
+}
+
+OptionalError LocalClient::takeFailure(Operation op)
+{
+    auto it = failures_.find(int(op));
+    if (it == failures_.end())
+        return std::nullopt;
+    const int code = it->code;
+    if (it->times > 0 && --it->times == 0)
+        failures_.erase(it);
+    return makeError(code, QStringLiteral("error %1 (requested)").arg(code));
+}
+
+bool LocalClient::hasAccount(const QString& username) const
+{
+    return accounts_.contains(username);
+}
+
+OptionalError LocalClient::checkRequest(Operation op, const QString& username, const QString& password)
+{
+    if (OptionalError failure = takeFailure(op))
+        return failure;
+    if (!isRegistered())
+        return makeError(ErrorCode::ServerNotReachable, QStringLiteral("the client is not registered"));
+    if (!Reachability::isReachable())
+        return makeError(ErrorCode::ServerNotReachable, QStringLiteral("no network"));
+    if (!validName(username) || password.isEmpty() || password.size() > kMaxPasswordLength)
+        return makeError(ErrorCode::InvalidArgument, QStringLiteral("invalid account name or password"));
+    return std::nullopt;
+}
+
+OptionalError LocalClient::checkCredentials(const QString& username, const QString& password) const
+{
+    const QJsonObject account = accounts_.value(username).toObject();
+    if (account.isEmpty())
+        return makeError(ErrorCode::UserNotFound, QStringLiteral("no such account"));
+    const QByteArray salt = QByteArray::fromBase64(account.value(QStringLiteral("salt")).toString().toLatin1());
+    const QByteArray stored = QByteArray::fromBase64(account.value(QStringLiteral("digest")).toString().toLatin1());
+    if (salt.isEmpty() || stored.isEmpty() || !sameBytes(digest(password, salt), stored))
+        return makeError(ErrorCode::AuthenticationFailure, QStringLiteral("wrong password"));
+    return std::nullopt;
+}
+
+void LocalClient::setLoggedIn(const QString& username)
+{
+    loggedInUser_ = username;
+    loginTime_ = qint64(Clock::timeIntervalSince1970() * 1000);
+    if (sessionUser_ != username) {
+        sessionUser_ = username;
+        autoLogin_ = false;
+        dataLoaded_ = false;
+    }
+    saveSession();
+    if (connection_ != ConnectionState::Connected)
+        simulateConnectionState(ConnectionState::Connected);
+}
+
+void LocalClient::setLoggedOut()
+{
+    loggedInUser_.clear();
+    loginTime_ = 0;
+    dataLoaded_ = false;
+    saveSession();
+    if (connection_ != ConnectionState::Disconnected)
+        simulateConnectionState(ConnectionState::Disconnected);
+}
+
+LoginInfo LocalClient::loginInfo() const
+{
+    // Before the automatic login of a launch has run, the stored login is
+    // already known, as it is on the phone.
+    QString user = loggedInUser_;
+    if (user.isEmpty() && autoLogin_ && !autoLoginRan_)
+        user = sessionUser_;
+    if (user.isEmpty())
+        return {};
+    return LoginInfo{{QStringLiteral("username"), user}, {QStringLiteral("loginTime"), loginTime_}};
+}
+
+void LocalClient::asyncLoginWithUsername(const QString& username, const QString& password, LoginCompletion completion)
+{
+    deferred_.later([this, username, password, completion = std::move(completion)] {
+        OptionalError error = checkRequest(Operation::Login, username, password);
+        if (!error && loggedInUser_ == username)
+            error = makeError(ErrorCode::AlreadyDone, QStringLiteral("already logged in"));
+        if (!error)
+            error = checkCredentials(username, password);
+        if (error) {
+            log(stringWithFormat(QStringLiteral("im: login of %@ failed: %d"), {username, error->errorCode}));
+            if (completion)
+                completion(LoginInfo(), error);
+            return;
+        }
+        if (!loggedInUser_.isEmpty())
+            setLoggedOut();
+        setLoggedIn(username);
+        autoLoginRan_ = true;
+        if (completion)
+            completion(loginInfo(), std::nullopt);
+    });
+}
+
+void LocalClient::asyncRegisterNewAccount(const QString& username, const QString& password, ErrorCompletion completion)
+{
+    deferred_.later([this, username, password, completion = std::move(completion)] {
+        OptionalError error = checkRequest(Operation::Register, username, password);
+        if (!error && accounts_.contains(username))
+            error = makeError(ErrorCode::UserAlreadyExists, QStringLiteral("the account exists"));
+        if (!error) {
+            QByteArray salt(16, Qt::Uninitialized);
+            QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()), salt.size() / 4);
+            accounts_.insert(username, QJsonObject{
+                                           {QStringLiteral("salt"), QString::fromLatin1(salt.toBase64())},
+                                           {QStringLiteral("digest"), QString::fromLatin1(digest(password, salt).toBase64())},
+                                           {QStringLiteral("created"), Clock::currentDateTime().toString(Qt::ISODate)},
+                                       });
+            saveAccounts();
+        } else {
+            log(stringWithFormat(QStringLiteral("im: registration of %@ failed: %d"), {username, error->errorCode}));
+        }
+        if (completion)
+            completion(error);
+    });
+}
+
+void LocalClient::asyncLogoffWithUnbindDeviceToken(bool unbindDeviceToken, LoginCompletion completion)
+{
+    deferred_.later([this, unbindDeviceToken, completion = std::move(completion)] {
+        OptionalError error = takeFailure(Operation::Logoff);
+        if (!error && loggedInUser_.isEmpty())
+            error = makeError(ErrorCode::NotLoggedIn, QStringLiteral("nobody is logged in"));
+        // Logging off ends automatic login whatever the answer.
+        autoLogin_ = false;
+        autoLoginRan_ = true;
+        if (!error) {
+            const LoginInfo last = loginInfo();
+            if (unbindDeviceToken)
+                boundToken_.clear();
+            setLoggedOut();
+            if (completion)
+                completion(last, std::nullopt);
+            return;
+        }
+        saveSession();
+        if (completion)
+            completion(LoginInfo(), error);
+    });
+}
+
+void LocalClient::setIsAutoLoginEnabled(bool enabled)
+{
+    autoLogin_ = enabled && !sessionUser_.isEmpty();
+    saveSession();
+}
+
+OptionalError LocalClient::importDataToNewDatabase()
+{
+    if (currentUsername().isEmpty())
+        return makeError(ErrorCode::NotLoggedIn, QStringLiteral("nobody is logged in"));
+    return std::nullopt;
+}
+
+OptionalError LocalClient::loadDataFromDatabase()
+{
+    if (currentUsername().isEmpty())
+        return makeError(ErrorCode::NotLoggedIn, QStringLiteral("nobody is logged in"));
+    dataLoaded_ = true;
+    return std::nullopt;
+}
+
+bool LocalClient::setApnsNickname(const QString& nickname)
+{
+    if (nickname.isNull())
+        return false;
+    pushOptions_.nickname = nickname;
+    saveSession();
+    return true;
+}
+
+void LocalClient::asyncUpdatePushOptions(const PushOptions& options)
+{
+    deferred_.later([this, options] {
+        pushOptions_ = options;
+        saveSession();
+    });
+}
+
+void LocalClient::didRegisterForRemoteNotificationsWithDeviceToken(const QByteArray& deviceToken)
+{
+    deferred_.later([this, deviceToken] {
+        OptionalError error = takeFailure(Operation::BindDeviceToken);
+        if (!error && deviceToken.isEmpty())
+            error = makeError(ErrorCode::InvalidArgument, QStringLiteral("empty device token"));
+        if (!error) {
+            boundToken_ = deviceToken;
+            saveSession();
+        }
+        notify([&](Delegate* d) { d->didBindDeviceWithError(error); });
+    });
+}
+
+void LocalClient::didFailToRegisterForRemoteNotificationsWithError(const QString& error)
+{
+    log(QStringLiteral("im: no device token: %1").arg(error));
+    deferred_.later([this, error] {
+        const OptionalError e = makeError(ErrorCode::InvalidArgument, error);
+        notify([&](Delegate* d) { d->didBindDeviceWithError(e); });
+    });
+}
+
+void LocalClient::applicationDidFinishLaunching(const QVariantMap& launchOptions)
+{
+    eventCounts_[int(ApplicationEvent::DidFinishLaunching)]++;
+    if (autoLoginRan_ || !autoLogin_ || sessionUser_.isEmpty() || !isRegistered())
+        return;
+    autoLoginRan_ = true;
+    const QString user = sessionUser_;
+    deferred_.later([this, user] {
+        OptionalError error = takeFailure(Operation::AutoLogin);
+        if (!error && !Reachability::isReachable())
+            error = makeError(ErrorCode::ServerNotReachable, QStringLiteral("no network"));
+        if (!error && !accounts_.contains(user))
+            error = makeError(ErrorCode::UserNotFound, QStringLiteral("no such account"));
+        const LoginInfo info{{QStringLiteral("username"), user},
+                             {QStringLiteral("loginTime"), qint64(Clock::timeIntervalSince1970() * 1000)}};
+        notify([&](Delegate* d) { d->willAutoLoginWithInfo(info, error); });
+        if (!error && loggedInUser_.isEmpty())
+            setLoggedIn(user);
+        notify([&](Delegate* d) { d->didAutoLoginWithInfo(info, error); });
+    });
+}
+
+void LocalClient::applicationEvent(ApplicationEvent event)
+{
+    eventCounts_[int(event)]++;
+    if (event == ApplicationEvent::DidEnterBackground || event == ApplicationEvent::WillTerminate)
+        saveSession();
+}
+
+void LocalClient::didReceiveRemoteNotification(const QVariantMap& userInfo)
+{
+    deferred_.soon([this, userInfo] { notify([&](Delegate* d) { d->didReiveceRemoteNotificatison(userInfo); }); });
+}
+
+void LocalClient::simulateLoginFromOtherDevice()
+{
+    deferred_.soon([this] {
+        if (loggedInUser_.isEmpty())
+            return;
+        autoLogin_ = false;
+        setLoggedOut();
+        notify([](Delegate* d) { d->didLoginFromOtherDevice(); });
+    });
+}
+
+void LocalClient::simulateConnectionState(ConnectionState state)
+{
+    connection_ = state;
+    deferred_.soon([this, state] { notify([&](Delegate* d) { d->didConnectionStateChanged(state); }); });
+}
+
+} // namespace platform::im

@@ -1,0 +1,119 @@
+#include "Printers.h"
+#include "support/AppTest.h"
+
+#include "platform/core/AppHome.h"
+#include "platform/services/objectstore/ObjectStore.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace platform;
+
+namespace {
+
+ApplyEntity request(const QString& from, const QString& to, qint64 style)
+{
+    ApplyEntity e;
+    e.applicantUsername = from;
+    e.receiverUsername = to;
+    e.style = style;
+    e.reason = QStringLiteral("%1,请求添加您为好友").arg(from);
+    return e;
+}
+
+class ObjectStoreTest : public testsupport::AppTest {
+protected:
+    void TearDown() override
+    {
+        ObjectStore::cleanUp();
+        AppTest::TearDown();
+    }
+    ObjectStore& setUpStore()
+    {
+        EXPECT_TRUE(ObjectStore::setupCoreDataStackWithStoreNamed("Quvela.sqlite"));
+        return *ObjectStore::defaultStore();
+    }
+    std::vector<ApplyEntity> all(ObjectStore& s) { return s.findAllApplyEntities().value_or(std::vector<ApplyEntity>{}); }
+};
+
+TEST_F(ObjectStoreTest, StoreFileLivesInTheDefaultStoreFolder)
+{
+    ObjectStore& store = setUpStore();
+    EXPECT_EQ(store.filePath(), AppHome::root() + "/Library/Application Support/SchoolHome/Quvela.sqlite");
+    EXPECT_TRUE(QFile::exists(store.filePath()));
+    EXPECT_FALSE(ObjectStore::setupCoreDataStackWithStoreNamed("../elsewhere.sqlite"));
+    EXPECT_EQ(ObjectStore::defaultStore(), nullptr);
+}
+
+TEST_F(ObjectStoreTest, DeletingTheUsersFriendRequestsLeavesTheRest)
+{
+    ObjectStore& store = setUpStore();
+    std::vector<ApplyEntity> rows{request("12", "312", 0), request("13", "312", 2), request("14", "400", 0),
+                                  request("15", "312", 0)};
+    for (auto& r : rows)
+        ASSERT_TRUE(store.insertApplyEntity(r));
+    // "receiverUsername = %@ and style = %i" with "312" and 0
+    EXPECT_EQ(store.deleteAllApplyEntitiesMatching({{"receiverUsername", "312"}, {"style", 0}}), 2);
+    const auto left = all(store);
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_EQ(left[0], rows[1]);
+    EXPECT_EQ(left[1], rows[2]);
+}
+
+TEST_F(ObjectStoreTest, ValuesAreBoundNotSpliced)
+{
+    ObjectStore& store = setUpStore();
+    ApplyEntity e = request("12", "312", 0);
+    ASSERT_TRUE(store.insertApplyEntity(e));
+    EXPECT_EQ(store.deleteAllApplyEntitiesMatching({{"receiverUsername", "x' OR '1'='1"}}), 0);
+    EXPECT_EQ(all(store).size(), 1u);
+    EXPECT_EQ(store.deleteAllApplyEntitiesMatching({{"receiverUsername = '312' OR 1", 1}}), -1);
+    EXPECT_FALSE(store.findAllApplyEntities({{"nosuchfield", "1"}}).has_value());
+    EXPECT_EQ(all(store).size(), 1u);
+}
+
+TEST_F(ObjectStoreTest, FetchDeleteOneAndReopenKeepTheRecords)
+{
+    {
+        ObjectStore& store = setUpStore();
+        ApplyEntity a = request("12", "312", 0);
+        ApplyEntity b = request("13", "312", 1);
+        b.groupId = "g1";
+        b.groupSubject = "三年级二班";
+        ASSERT_TRUE(store.insertApplyEntity(a));
+        ASSERT_TRUE(store.insertApplyEntity(b));
+        EXPECT_NE(a.objectId, b.objectId);
+        const auto mine = store.findAllApplyEntities({{"receiverUsername", "312"}});
+        ASSERT_TRUE(mine);
+        EXPECT_EQ(mine->size(), 2u);
+        EXPECT_TRUE(store.deleteEntity(a));
+        EXPECT_FALSE(store.deleteEntity(a));
+        EXPECT_TRUE(store.saveToPersistentStoreAndWait());
+    }
+    ObjectStore::cleanUp();
+    ObjectStore& again = setUpStore();
+    const auto left = all(again);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].groupSubject, "三年级二班");
+    EXPECT_TRUE(left[0].applicantNick.isNull());
+}
+
+TEST_F(ObjectStoreTest, UnreadableFileIsSetAsideAndANewStoreMade)
+{
+    const QString folder = ObjectStore::defaultStoreFolder();
+    QDir().mkpath(folder);
+    QFile f(folder + "/Quvela.sqlite");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4096, 'z'));
+    f.close();
+    ObjectStore& store = setUpStore();
+    EXPECT_TRUE(store.isOpen());
+    ASSERT_FALSE(store.setAsidePath().isEmpty());
+    QFile aside(store.setAsidePath());
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(aside.readAll(), QByteArray(4096, 'z'));
+    ApplyEntity e = request("12", "312", 0);
+    EXPECT_TRUE(store.insertApplyEntity(e));
+}
+
+} // namespace

@@ -1,16 +1,78 @@
-// The app's entry: sets up the platform stand-ins and opens the phone window.
+// The app's entry: sets up the platform stand-ins, opens the phone window and
+// launches the application delegate.
 #include "platform/core/AppHome.h"
+#include "platform/core/Bundle.h"
+#include "platform/services/push/RemoteNotifications.h"
+#include "platform/ui/PhoneWindow.h"
+#include "serverclient/http/ServerConfig.h"
+#include "shell/AppDelegate.h"
 
 #include <QApplication>
-#include <QLabel>
+#include <QRegularExpression>
+
+#include <cstdio>
+
+namespace {
+
+//! "--screen WxH" / "--screen=WxH": the phone's screen in points (320x568 by
+//! default; 320x480 and 375x667 are the other phones the screens know).
+QSize screenOption(const QStringList& args)
+{
+    QString value;
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--screen") && i + 1 < args.size())
+            value = args[i + 1];
+        else if (args[i].startsWith(QLatin1String("--screen=")))
+            value = args[i].mid(9);
+    }
+    if (value.isEmpty())
+        return QSize(320, 568);
+    const QRegularExpression form(QStringLiteral("^(\\d{3,4})[xX](\\d{3,4})$"));
+    const auto m = form.match(value);
+    const QSize size = m.hasMatch() ? QSize(m.captured(1).toInt(), m.captured(2).toInt()) : QSize();
+    const QList<QSize> known{{320, 568}, {320, 480}, {375, 667}};
+    if (!known.contains(size)) {
+        std::fprintf(stderr, "unknown --screen %s; use 320x568, 320x480 or 375x667\n", qPrintable(value));
+        return QSize(320, 568);
+    }
+    return size;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     platform::AppHome::configure(app.arguments());
-    QLabel window;
-    window.setWindowTitle(QStringLiteral("SchoolHome"));
-    window.setFixedSize(320, 568);
-    window.show();
+    platform::Device::setScreenSize(screenOption(app.arguments()));
+
+    // "--server <url>" or SCHOOLHOME_SERVER: the platform server to talk to.
+    serverclient::ServerConfig::configure(app.arguments());
+
+    ui::PhoneWindow& phone = ui::PhoneWindow::shared();
+    shell::AppDelegate delegate;
+    delegate.didFinishLaunchingWithOptions({});
+    phone.show();
+
+    // The desktop's focus stands for the phone's foreground.
+    bool active = true;
+    QObject::connect(&app, &QGuiApplication::applicationStateChanged, &delegate,
+                     [&delegate, &active](Qt::ApplicationState state) {
+                         const bool nowActive = state == Qt::ApplicationActive;
+                         if (nowActive == active)
+                             return;
+                         active = nowActive;
+                         if (nowActive) {
+                             delegate.applicationWillEnterForeground();
+                             delegate.applicationDidBecomeActive();
+                         } else {
+                             delegate.applicationWillResignActive();
+                             delegate.applicationDidEnterBackground();
+                         }
+                     });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate] { delegate.applicationWillTerminate(); });
+
+    // A person delivers a push by dropping a JSON file into Library/push/inbox/.
+    platform::push::RemoteNotifications::shared().watchInbox();
     return app.exec();
 }

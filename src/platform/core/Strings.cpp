@@ -8,6 +8,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+// The table ships inside this static library; make sure the linker keeps it.
+static void initCoreResources()
+{
+    Q_INIT_RESOURCE(core);
+}
+
 namespace platform {
 namespace {
 
@@ -26,6 +32,7 @@ bool& loaded()
 void loadAll()
 {
     loaded() = true;
+    initCoreResources();
     const QDir dir(QStringLiteral(":/strings"));
     for (const QString& name : dir.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name)) {
         QFile f(dir.filePath(name));

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TextView.h"
+
+// Cells whose outlets the screens fill. Their views are laid out here in code;
+// the screens register them for the reuse identifiers they name.
+
+//! A pushed message: date, title and text ("NoticeInfoCellID").
+class NoticeInfoCell : public ui::TableViewCell {
+    Q_OBJECT
+public:
+    static constexpr const char* kReuseIdentifier = "NoticeInfoCellID";
+    explicit NoticeInfoCell(ui::CellStyle style = ui::CellStyle::Default,
+                            const QString& reuseIdentifier = QString::fromLatin1(kReuseIdentifier));
+    ui::Label* send_time = nullptr;
+    ui::Label* sms_title = nullptr;
+    ui::Label* user_num = nullptr;
+    ui::Label* send_flag = nullptr;
+    ui::ImageView* send_img = nullptr;
+    ui::TextView* sms_content = nullptr;
+    ui::Button* reply = nullptr;
+    ui::ImageView* b_img = nullptr;
+    ui::ImageView* bg = nullptr;
+    ui::ImageView* sp_img = nullptr;
+    ui::ImageView* sp_line = nullptr;
+    ui::ImageView* title_bg = nullptr;
+    int sms_id = 0;
+    int sms_name = 0;
+    void button(QObject* sender) {}
+};
+
+class ReceviceSMSBoxCell : public ui::TableViewCell {
+    Q_OBJECT
+public:
+    explicit ReceviceSMSBoxCell(ui::CellStyle style = ui::CellStyle::Default, const QString& reuseIdentifier = {});
+    ui::Label* send_time = nullptr;
+    ui::Label* sms_title = nullptr;
+    ui::Label* user_num = nullptr;
+    ui::Label* send_flag = nullptr;
+    ui::ImageView* send_img = nullptr;
+    ui::Label* sms_content = nullptr;
+    ui::Button* reply = nullptr;
+    ui::ImageView* b_img = nullptr;
+    ui::ImageView* bg = nullptr;
+    ui::ImageView* sp_img = nullptr;
+    ui::ImageView* sp_line = nullptr;
+    ui::Button* typeBtn = nullptr;
+    ui::Label* typeLabel = nullptr;
+    ui::Label* schoolLabel = nullptr;
+    int sms_id = 0;
+    int sms_name = 0;
+    void button(QObject* sender) {}
+};
+
+class SendSMSBoxCell : public ui::TableViewCell {
+    Q_OBJECT
+public:
+    explicit SendSMSBoxCell(ui::CellStyle style = ui::CellStyle::Default, const QString& reuseIdentifier = {});
+    ui::Label* send_time = nullptr;
+    ui::Label* sms_title = nullptr;
+    ui::Label* user_num = nullptr;
+    ui::Label* send_flag = nullptr;
+    ui::ImageView* send_img = nullptr;
+    ui::Label* sms_content = nullptr;
+    ui::Button* deleteSMS = nullptr;
+    ui::ImageView* b_img = nullptr;
+    ui::ImageView* bg = nullptr;
+    ui::ImageView* sp_img = nullptr;
+    ui::ImageView* sp_line = nullptr;
+    ui::Label* typeLabel = nullptr;
+    ui::Label* school = nullptr;
+    QString sms_id;
+};
+
+//! A chat group: picture, name and the frequent-use badge ("GroupInfoCellID").
+class GroupInfoCell : public ui::TableViewCell {
+    Q_OBJECT
+public:
+    static constexpr const char* kReuseIdentifier = "GroupInfoCellID";
+    explicit GroupInfoCell(ui::CellStyle style = ui::CellStyle::Default,
+                           const QString& reuseIdentifier = QString::fromLatin1(kReuseIdentifier));
+    ui::ImageView* group_avator = nullptr;
+    ui::Label* group_name = nullptr;
+    ui::Label* set_title = nullptr;
+    ui::ImageView* set_bg = nullptr;
+    ui::Button* del_bt = nullptr;
+    void button(QObject* sender) {}
+};
+
+class SendTeacherList : public ui::TableViewCell {
+    Q_OBJECT
+public:
+    explicit SendTeacherList(ui::CellStyle style = ui::CellStyle::Default, const QString& reuseIdentifier = {});
+    ui::Label* teacher_phone = nullptr;
+    ui::Label* teacher_type = nullptr;
+    ui::Label* teacher_name = nullptr;
+    int sms_id = 0;
+    int sms_name = 0;
+    void button(QObject* sender) {}
+};
+
+class ChangeyItemCell : public ui::TableViewCell {
+    Q_OBJECT
+public:
+    explicit ChangeyItemCell(ui::CellStyle style = ui::CellStyle::Default, const QString& reuseIdentifier = {});
+    ui::Label* name = nullptr;
+    ui::ImageView* notice_pic = nullptr;
+};
+
+class MyClassTableViewCell : public ui::TableViewCell {
+    Q_OBJECT
+public:
+    explicit MyClassTableViewCell(ui::CellStyle style = ui::CellStyle::Default, const QString& reuseIdentifier = {});
+    ui::Label* schoolL = nullptr;
+    ui::Label* gradeL = nullptr;
+    ui::Label* classL = nullptr;
+};

@@ -1,0 +1,72 @@
+#include "models/crypto/ConverUtil.h"
+
+#include "models/store/ChatDB.h"
+#include "models/store/StoreOwner.h"
+
+QString ConverUtil::parseByteArray2HexString(const QByteArray& bytes, qsizetype length) {
+    return QString::fromLatin1(bytes.first(std::clamp<qsizetype>(length, 0, bytes.size())).toHex());
+}
+
+QString ConverUtil::parseByte2HexString(const QByteArray& bytes) {
+    const qsizetype zero = bytes.indexOf('\0');
+    return parseByteArray2HexString(bytes, zero < 0 ? bytes.size() : zero);
+}
+
+QByteArray ConverUtil::parseHexToByteArray(const QString& hex) {
+    auto value = [](QChar c) -> int {
+        const char16_t u = c.unicode();
+        if (u >= u'0' && u <= u'9')
+            return u - u'0';
+        if (u >= u'A' && u <= u'F')
+            return u - u'A' + 10;
+        return int(u) - 87; // 'a'..'f' give 10..15
+    };
+    QByteArray out;
+    out.reserve(hex.size() / 2);
+    for (qsizetype i = 0; i + 1 < hex.size(); i += 2)
+        out.append(char(quint8(16 * value(hex.at(i)) + value(hex.at(i + 1)))));
+    return out;
+}
+
+QString ConverUtil::base64Encoding(const QByteArray& data) {
+    const QByteArray plain = data.toBase64();
+    QString out;
+    out.reserve(plain.size() + plain.size() / 60 + 1);
+    for (qsizetype i = 0; i < plain.size(); i += 60) {
+        const QByteArray line = plain.mid(i, 60);
+        out += QString::fromLatin1(line);
+        if (line.size() == 60)
+            out += u' ';
+    }
+    return out;
+}
+
+QString ConverUtil::getUserNickName(const QString& userid) {
+    ChatDB db;
+    db.createDataBase();
+    const Chat_FriendInfo info = db.findNameWithfriendid(userid, models::currentOwner(), QStringLiteral("-1"));
+    return info.name.isEmpty() ? userid : info.name;
+}
+
+QString ConverUtil::getUserHeadurl(const QString& userid) {
+    ChatDB db;
+    db.createDataBase();
+    const Chat_FriendInfo info = db.findNameWithfriendid(userid, models::currentOwner(), QStringLiteral("-1"));
+    return info.headurl.isEmpty() ? QStringLiteral("") : info.headurl;
+}
+
+GroupSetListInfo ConverUtil::getGroupInfo(const QString& groupid) {
+    ChatDB db;
+    db.createDataBase();
+    return db.findNameWithGroupid(groupid, models::currentOwner());
+}
+
+void ConverUtil::uploadGroupInfo(GroupSetListInfo& info) {
+    ChatDB db;
+    db.createDataBase();
+    const QString owner = models::currentOwner();
+    db.deleteGroup(owner, info.groupid);
+    if (info.group_flag.isNull())
+        info.group_flag = QStringLiteral("0");
+    db.seveContactGroup(info, owner, info.group_flag);
+}

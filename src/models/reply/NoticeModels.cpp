@@ -1,0 +1,164 @@
+#include "models/reply/NoticeModels.h"
+
+using namespace models;
+
+namespace {
+
+using RInfo = RecevieSMSListInfo;
+const fill::Table<RInfo>& receivedTable() {
+    static const fill::Table<RInfo> table = {
+        fill::text("id", &RInfo::sms_id),
+        fill::text("content", &RInfo::content),
+        fill::text("requestDate", &RInfo::requestDate),
+        fill::text("fromuid", &RInfo::fromuid),
+        fill::text("fromuname", &RInfo::fromuname),
+        fill::text("pushmsgtype", &RInfo::msgType),
+        fill::text("pushmsgtypename", &RInfo::msgTypeName),
+        fill::text("returnstatus", &RInfo::returnstatus),
+        fill::text("schoolname", &RInfo::schoolName),
+        fill::text("gradename", &RInfo::gradeName),
+        fill::text("usergroupname", &RInfo::className),
+        fill::text("frompushmsgsubmitcontent", &RInfo::frompushmsgsubmitcontent),
+        fill::text("frompushmsgsubmitid", &RInfo::frompushmsgsubmitid),
+        fill::flag("needreply", &RInfo::needreply),
+        fill::text("moduletype", &RInfo::moduletype),
+        fill::text("modulevalue", &RInfo::modulevalue),
+        fill::text("usergroupid", &RInfo::usergroupid),
+    };
+    return table;
+}
+const auto& receivedArchive() {
+    static const auto fields = receivedTable().textFields(
+        {"id", "content", "requestDate", "fromuid", "fromuname", "pushmsgtype", "pushmsgtypename",
+         "returnstatus", "schoolname", "gradename", "usergroupname", "frompushmsgsubmitcontent",
+         "frompushmsgsubmitid"});
+    return fields;
+}
+
+using SInfo = SendSMSListInfo;
+const fill::Table<SInfo>& sentTable() {
+    static const fill::Table<SInfo> table = {
+        fill::text("id", &SInfo::sms_id),
+        fill::text("content", &SInfo::content),
+        fill::text("requestDate", &SInfo::requestDate),
+        fill::text("contenttype", &SInfo::contenttype),
+        fill::text("sendcount", &SInfo::sendcount),
+        fill::text("status", &SInfo::status),
+        fill::text("pushmsgtype", &SInfo::msgType),
+        fill::text("pushmsgtypename", &SInfo::msgTypeName),
+        fill::text("schoolname", &SInfo::schoolName),
+        fill::text("gradename", &SInfo::gradeName),
+        fill::text("usergroupname", &SInfo::className),
+    };
+    return table;
+}
+const auto& sentArchive() {
+    static const auto fields = sentTable().textFields(
+        {"id", "content", "requestDate", "contenttype", "sendcount", "pushmsgtype", "pushmsgtypename",
+         "status", "schoolname", "gradename", "usergroupname"});
+    return fields;
+}
+
+} // namespace
+
+RecevieSMSListInfo RecevieSMSListInfo::fromDict(const QVariant& json) { return receivedTable().build(json); }
+
+void RecevieSMSListInfo::encodeWithCoder(KeyedArchive& coder) const {
+    archive::encodeTextFields(*this, coder, receivedArchive());
+}
+
+RecevieSMSListInfo RecevieSMSListInfo::initWithCoder(const KeyedArchive& coder) {
+    RecevieSMSListInfo info;
+    archive::decodeTextFields(info, coder, receivedArchive());
+    return info;
+}
+
+RecevieSMSList RecevieSMSList::fromDict(const QVariant& json) {
+    static const fill::Table<RecevieSMSList> table = {
+        fill::text("code", &RecevieSMSList::code),
+        fill::text("msg", &RecevieSMSList::msg),
+        fill::listOf("smslist", &RecevieSMSList::list),
+    };
+    return table.build(json);
+}
+
+SendSMSListInfo SendSMSListInfo::fromDict(const QVariant& json) { return sentTable().build(json); }
+
+void SendSMSListInfo::encodeWithCoder(KeyedArchive& coder) const {
+    archive::encodeTextFields(*this, coder, sentArchive());
+}
+
+SendSMSListInfo SendSMSListInfo::initWithCoder(const KeyedArchive& coder) {
+    SendSMSListInfo info;
+    archive::decodeTextFields(info, coder, sentArchive());
+    return info;
+}
+
+SendSMSList SendSMSList::fromDict(const QVariant& json) {
+    static const fill::Table<SendSMSList> table = {
+        fill::text("code", &SendSMSList::code),
+        fill::text("msg", &SendSMSList::msg),
+        fill::listOf("smslist", &SendSMSList::list),
+    };
+    return table.build(json);
+}
+
+SendSMSDetailListInfo SendSMSDetailListInfo::fromDict(const QVariant& json) {
+    using M = SendSMSDetailListInfo;
+    static const fill::Table<M> table = {
+        fill::text("id", &M::sms_id),
+        fill::text("content", &M::content),
+        fill::text("requestDate", &M::requestDate),
+        fill::text("receiveruname", &M::receiverUname),
+        fill::text("status", &M::status),
+        fill::text("gatestatus", &M::gatestatus),
+        fill::text("mobile", &M::mobile),
+    };
+    return table.build(json);
+}
+
+SendSMSDetailList SendSMSDetailList::fromDict(const QVariant& json) {
+    static const fill::Table<SendSMSDetailList> table = {
+        fill::text("code", &SendSMSDetailList::code),
+        fill::text("msg", &SendSMSDetailList::msg),
+        fill::listOf("smsreceiverlist", &SendSMSDetailList::list),
+    };
+    SendSMSDetailList reply = table.build(json);
+    const QVariantMap dict = fill::dictOf(json);
+    if (fill::toEntries(fill::value(dict, QStringLiteral("smsreceiverlist"))).isEmpty())
+        reply.list = fill::toList<SendSMSDetailListInfo>(fill::value(dict, QStringLiteral("detaillist")));
+    return reply;
+}
+
+SendGroupSMSDetailListInfo SendGroupSMSDetailListInfo::fromDict(const QVariant& json) {
+    using M = SendGroupSMSDetailListInfo;
+    static const fill::Table<M> table = {
+        fill::text("id", &M::sms_id),
+        fill::text("content", &M::content),
+        fill::text("requestDate", &M::requestDate),
+        fill::text("status", &M::status),
+        fill::text("gatestatus", &M::gatestatus),
+        fill::text("schoolname", &M::schoolName),
+        fill::text("gradename", &M::gradeName),
+        fill::text("groupname", &M::groupName),
+    };
+    return table.build(json);
+}
+
+SendGroupSMSDetailList SendGroupSMSDetailList::fromDict(const QVariant& json) {
+    static const fill::Table<SendGroupSMSDetailList> table = {
+        fill::text("code", &SendGroupSMSDetailList::code),
+        fill::text("msg", &SendGroupSMSDetailList::msg),
+        fill::listOf("groupsmsreceiverlist", &SendGroupSMSDetailList::list),
+    };
+    return table.build(json);
+}
+
+SMSFunction SMSFunction::fromDict(const QVariant& json) {
+    static const fill::Table<SMSFunction> table = {
+        fill::text("code", &SMSFunction::code),
+        fill::text("msg", &SMSFunction::msg),
+        fill::entries("smsfunction", &SMSFunction::smsfunction),
+    };
+    return table.build(json);
+}

@@ -1,0 +1,51 @@
+#include "platform/audio/AudioSession.h"
+
+namespace platform::audio {
+
+AudioSession& AudioSession::sharedInstance()
+{
+    static AudioSession session;
+    return session;
+}
+
+bool AudioSession::setCategory(const QString& category, QString* error)
+{
+    if (category != QLatin1String(kCategoryAmbient) && category != QLatin1String(kCategoryPlayback)
+        && category != QLatin1String(kCategoryRecord)) {
+        if (error)
+            *error = QStringLiteral("unknown audio session category %1").arg(category);
+        return false;
+    }
+    category_ = category;
+    return true;
+}
+
+bool AudioSession::setActive(bool active, bool notifyOthersOnDeactivation, QString* error)
+{
+    if (activationFails_) {
+        if (error)
+            *error = QStringLiteral("the audio session could not be %1").arg(active ? "activated" : "deactivated");
+        return false;
+    }
+    ++activationChanges_;
+    active_ = active;
+    notifiedOthers_ = !active && notifyOthersOnDeactivation;
+    return true;
+}
+
+void AudioSession::requestRecordPermission(const std::function<void(bool)>& answer)
+{
+    if (answer)
+        answer(true);
+}
+
+void AudioSession::resetForTesting()
+{
+    category_ = QString::fromLatin1(kCategoryAmbient);
+    active_ = false;
+    activationFails_ = false;
+    notifiedOthers_ = false;
+    activationChanges_ = 0;
+}
+
+} // namespace platform::audio

@@ -1,0 +1,153 @@
+#include "platform/ui/Gesture.h"
+
+#include "platform/core/RunLoop.h"
+#include "platform/ui/View.h"
+
+#include <QLineF>
+
+namespace ui {
+
+namespace {
+constexpr double kTapSlop = 10; // points a finger may move and still tap
+constexpr qint64 kDoubleTapMs = 350;
+} // namespace
+
+GestureRecognizer::GestureRecognizer(Handler handler) : handler_(std::move(handler)) {}
+GestureRecognizer::~GestureRecognizer() = default;
+
+Point GestureRecognizer::locationInView(const View* view) const
+{
+    if (!view_ || !view || view == view_)
+        return location_;
+    return view_->convertPoint(location_, view);
+}
+
+void GestureRecognizer::touchBegan(const Point& p)
+{
+    start_ = location_ = p;
+    tracking_ = true;
+}
+void GestureRecognizer::touchMoved(const Point& p) { location_ = p; }
+void GestureRecognizer::touchEnded(const Point& p)
+{
+    location_ = p;
+    tracking_ = false;
+}
+void GestureRecognizer::touchCancelled() { tracking_ = false; }
+
+void GestureRecognizer::activate()
+{
+    if (view_)
+        location_ = view_->bounds().center();
+    fire(GestureState::Ended);
+}
+
+void GestureRecognizer::fire(GestureState state)
+{
+    state_ = state;
+    if (enabled_ && handler_) {
+        auto handler = handler_; // the handler may delete this recognizer's view
+        QPointer<GestureRecognizer> self(this);
+        handler(*this);
+        if (!self)
+            return;
+    }
+    if (state == GestureState::Ended || state == GestureState::Cancelled || state == GestureState::Failed)
+        state_ = GestureState::Possible;
+}
+
+void TapGestureRecognizer::touchBegan(const Point& p) { GestureRecognizer::touchBegan(p); }
+
+void TapGestureRecognizer::touchMoved(const Point& p)
+{
+    GestureRecognizer::touchMoved(p);
+    if (QLineF(start_, p).length() > kTapSlop)
+        tracking_ = false;
+}
+
+void TapGestureRecognizer::touchEnded(const Point& p)
+{
+    const bool wasTracking = tracking_;
+    GestureRecognizer::touchEnded(p);
+    if (!wasTracking || !isEnabled())
+        return;
+    const qint64 now = platform::Clock::nowMs();
+    if (count_ > 0 && now - lastTapMs_ > kDoubleTapMs)
+        count_ = 0;
+    ++count_;
+    lastTapMs_ = now;
+    if (count_ >= taps_) {
+        count_ = 0;
+        fire(GestureState::Ended);
+    }
+}
+
+void TapGestureRecognizer::activate()
+{
+    count_ = 0;
+    GestureRecognizer::activate();
+}
+
+LongPressGestureRecognizer::~LongPressGestureRecognizer() { stopTimer(); }
+
+void LongPressGestureRecognizer::stopTimer()
+{
+    if (timer_)
+        timer_->invalidate();
+    timer_.reset();
+}
+
+void LongPressGestureRecognizer::touchBegan(const Point& p)
+{
+    GestureRecognizer::touchBegan(p);
+    began_ = false;
+    stopTimer();
+    QPointer<LongPressGestureRecognizer> self(this);
+    timer_ = platform::Timer::scheduled(minimum_, false, [self](platform::Timer&) {
+        if (!self || !self->tracking_)
+            return;
+        self->began_ = true;
+        self->fire(GestureState::Began);
+    });
+}
+
+void LongPressGestureRecognizer::touchMoved(const Point& p)
+{
+    GestureRecognizer::touchMoved(p);
+    if (began_)
+        fire(GestureState::Changed);
+    else if (QLineF(start_, p).length() > kTapSlop) {
+        tracking_ = false;
+        stopTimer();
+    }
+}
+
+void LongPressGestureRecognizer::touchEnded(const Point& p)
+{
+    GestureRecognizer::touchEnded(p);
+    stopTimer();
+    if (began_) {
+        began_ = false;
+        fire(GestureState::Ended);
+    }
+}
+
+void LongPressGestureRecognizer::touchCancelled()
+{
+    GestureRecognizer::touchCancelled();
+    stopTimer();
+    if (began_) {
+        began_ = false;
+        fire(GestureState::Cancelled);
+    }
+}
+
+void LongPressGestureRecognizer::activate()
+{
+    if (view())
+        location_ = view()->bounds().center();
+    fire(GestureState::Began);
+    fire(GestureState::Ended);
+}
+
+} // namespace ui

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "platform/ui/Geometry.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+namespace platform {
+class Timer;
+}
+
+namespace ui {
+
+class View;
+
+enum class GestureState { Possible, Began, Changed, Ended, Cancelled, Failed };
+
+//! A touch recognizer attached to a view (View::addGestureRecognizer takes it over).
+//! The handler runs when the gesture is recognized (tap) or changes state (long press).
+class GestureRecognizer : public QObject {
+    Q_OBJECT
+public:
+    using Handler = std::function<void(GestureRecognizer&)>;
+    explicit GestureRecognizer(Handler handler);
+    ~GestureRecognizer() override;
+
+    View* view() const { return view_; }
+    GestureState state() const { return state_; }
+    bool isEnabled() const { return enabled_; }
+    void setEnabled(bool enabled) { enabled_ = enabled; }
+    //! Where the touch is, in `view`'s coordinates (null: the recognizer's view).
+    Point locationInView(const View* view) const;
+    //! Whether touches the recognizer handles still reach the view's controls (default yes).
+    bool cancelsTouchesInView() const { return cancelsTouches_; }
+    void setCancelsTouchesInView(bool cancels) { cancelsTouches_ = cancels; }
+    int tag = 0;
+
+    // Fed by the view (points in the view's coordinates).
+    virtual void touchBegan(const Point& p);
+    virtual void touchMoved(const Point& p);
+    virtual void touchEnded(const Point& p);
+    virtual void touchCancelled();
+    //! Recognizes the gesture as a person would finish it (accessibility, test driver).
+    virtual void activate();
+
+protected:
+    void fire(GestureState state);
+    Point location_;
+    Point start_;
+    bool tracking_ = false;
+
+private:
+    friend class View;
+    Handler handler_;
+    QPointer<View> view_;
+    GestureState state_ = GestureState::Possible;
+    bool enabled_ = true;
+    bool cancelsTouches_ = true;
+};
+
+class TapGestureRecognizer : public GestureRecognizer {
+    Q_OBJECT
+public:
+    using GestureRecognizer::GestureRecognizer;
+    int numberOfTapsRequired() const { return taps_; }
+    void setNumberOfTapsRequired(int taps) { taps_ = qMax(1, taps); }
+    void touchBegan(const Point& p) override;
+    void touchMoved(const Point& p) override;
+    void touchEnded(const Point& p) override;
+    void activate() override;
+
+private:
+    int taps_ = 1;
+    int count_ = 0;
+    qint64 lastTapMs_ = 0;
+};
+
+class LongPressGestureRecognizer : public GestureRecognizer {
+    Q_OBJECT
+public:
+    using GestureRecognizer::GestureRecognizer;
+    ~LongPressGestureRecognizer() override;
+    double minimumPressDuration() const { return minimum_; }
+    void setMinimumPressDuration(double seconds) { minimum_ = seconds; }
+    void touchBegan(const Point& p) override;
+    void touchMoved(const Point& p) override;
+    void touchEnded(const Point& p) override;
+    void touchCancelled() override;
+    void activate() override;
+
+private:
+    void stopTimer();
+    double minimum_ = 0.5;
+    bool began_ = false;
+    std::shared_ptr<platform::Timer> timer_;
+};
+
+} // namespace ui

@@ -1,0 +1,126 @@
+#include "platform/ui/ImageView.h"
+
+#include "platform/ui/ImageCache.h"
+
+#include <QPainter>
+
+namespace ui {
+
+void drawImage(QPainter& p, const Image& image, const Rect& rect, ContentMode mode)
+{
+    if (image.isNull() || rect.isEmpty())
+        return;
+    const Size s = image.size();
+    Rect target = rect;
+    switch (mode) {
+    case ContentMode::ScaleToFill:
+        break;
+    case ContentMode::ScaleAspectFit:
+    case ContentMode::ScaleAspectFill: {
+        const double k = mode == ContentMode::ScaleAspectFit
+                             ? qMin(rect.width() / s.width(), rect.height() / s.height())
+                             : qMax(rect.width() / s.width(), rect.height() / s.height());
+        const Size d(s.width() * k, s.height() * k);
+        target = Rect(rect.center().x() - d.width() / 2, rect.center().y() - d.height() / 2, d.width(), d.height());
+        break;
+    }
+    case ContentMode::Center:
+        target = Rect(rect.center().x() - s.width() / 2, rect.center().y() - s.height() / 2, s.width(), s.height());
+        break;
+    case ContentMode::Top:
+        target = Rect(rect.center().x() - s.width() / 2, rect.top(), s.width(), s.height());
+        break;
+    case ContentMode::Left:
+        target = Rect(rect.left(), rect.center().y() - s.height() / 2, s.width(), s.height());
+        break;
+    }
+    p.save();
+    if (mode == ContentMode::ScaleAspectFill)
+        p.setClipRect(rect);
+    image.draw(p, target);
+    p.restore();
+}
+
+ImageView::ImageView(QWidget* parent) : ImageView(Rect(), parent) {}
+
+ImageView::ImageView(const Rect& frame, QWidget* parent) : View(frame, parent) { setUserInteractionEnabled(false); }
+
+ImageView::ImageView(const Image& image, QWidget* parent) : View(Rect(QPointF(0, 0), image.size()), parent)
+{
+    setUserInteractionEnabled(false);
+    image_ = image;
+}
+
+void ImageView::setImage(const Image& image)
+{
+    if (request_) {
+        ImageCache::shared().cancel(request_);
+        request_ = 0;
+    }
+    image_ = image;
+    update();
+}
+
+void ImageView::setHighlightedImage(const Image& image)
+{
+    highlightedImage_ = image;
+    update();
+}
+
+void ImageView::setHighlighted(bool highlighted)
+{
+    highlighted_ = highlighted;
+    update();
+}
+
+void ImageView::setImageWithURL(const QUrl& url, const Image& placeholder,
+                                std::function<void(const Image&, const QString&)> completed)
+{
+    setImage(placeholder);
+    url_ = url;
+    if (!url.isValid() || url.isEmpty()) {
+        if (completed)
+            completed({}, QStringLiteral("invalid URL"));
+        return;
+    }
+    QPointer<ImageView> self(this);
+    const quint64 id = ImageCache::shared().load(url, [self, url, completed](const Image& image, const QString& error) {
+        if (!self || self->url_ != url)
+            return;
+        self->request_ = 0;
+        if (!image.isNull()) {
+            self->image_ = image;
+            self->update();
+        }
+        if (completed)
+            completed(image, error);
+    });
+    // load() may have answered at once from memory
+    if (self && url_ == url && image_ == placeholder)
+        request_ = id;
+}
+
+Size ImageView::sizeThatFits(const Size&) const { return image_.size(); }
+
+QAccessible::Role ImageView::accessibleRole() const
+{
+    return (isUserInteractionEnabled() && !gestureRecognizers().isEmpty()) ? QAccessible::Button
+                                                                            : QAccessible::Graphic;
+}
+
+QString ImageView::accessibleText() const
+{
+    if (!accessibleName().isEmpty())
+        return accessibleName();
+    if (!image_.name().isEmpty())
+        return image_.name();
+    return View::accessibleText();
+}
+
+void ImageView::paintContent(QPainter& p)
+{
+    const Image& img = highlighted_ && !highlightedImage_.isNull() ? highlightedImage_ : image_;
+    drawImage(p, img, QRectF(rect()), contentMode());
+}
+
+} // namespace ui

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "platform/ui/Geometry.h"
+
+#include <QString>
+
+namespace ui {
+
+class ResponderView;
+class View;
+
+//! The simulated soft keyboard. It comes up when a text input becomes first
+//! responder and goes when it resigns, posting the keyboard notifications on the
+//! default notification centre with the keyboard's frames (window coordinates,
+//! as ui::Rect in QVariant), duration (double seconds) and curve (int).
+class Keyboard {
+public:
+    static const QString WillShowNotification;
+    static const QString DidShowNotification;
+    static const QString WillHideNotification;
+    static const QString DidHideNotification;
+    static const QString WillChangeFrameNotification;
+    static const QString DidChangeFrameNotification;
+    //! Posted when the input mode (primary language) changes.
+    static const QString InputModeDidChangeNotification;
+    static const QString FrameBeginUserInfoKey;
+    static const QString FrameEndUserInfoKey;
+    static const QString AnimationDurationUserInfoKey;
+    static const QString AnimationCurveUserInfoKey;
+
+    static constexpr double kHeight = 216;
+    static constexpr double kAnimationDuration = 0.25;
+    static constexpr int kAnimationCurve = 7;
+
+    static bool isVisible();
+    //! Where the keyboard stands now (off the bottom edge when hidden).
+    static Rect frame();
+    static ResponderView* firstResponder();
+
+    //! The current input mode's primary language: "zh-Hans" by default, "emoji"
+    //! for the emoji keyboard, a null text for a mode without one.
+    static QString primaryLanguage();
+    static void setPrimaryLanguage(const QString& language);
+    //! Switches between the emoji keyboard and the default one (the globe key).
+    static void toggleEmoji();
+
+    //! Back to the start state (no responder, hidden, "zh-Hans"); for tests.
+    static void reset();
+
+private:
+    friend class ResponderView;
+    static bool take(ResponderView* input);
+    static void release(ResponderView* input);
+};
+
+} // namespace ui

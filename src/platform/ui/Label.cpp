@@ -1,0 +1,252 @@
+#include "platform/ui/Label.h"
+
+#include "platform/ui/Font.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextLayout>
+
+namespace ui {
+
+namespace {
+
+struct Laid {
+    QStringList lines;
+    double lineHeight = 0;
+    double width = 0;
+};
+
+Qt::TextElideMode elideOf(LineBreakMode mode)
+{
+    switch (mode) {
+    case LineBreakMode::TruncatingHead:
+        return Qt::ElideLeft;
+    case LineBreakMode::TruncatingMiddle:
+        return Qt::ElideMiddle;
+    case LineBreakMode::TruncatingTail:
+        return Qt::ElideRight;
+    default:
+        return Qt::ElideNone;
+    }
+}
+
+//! Breaks `text` into lines of at most `width`; hard line breaks always break.
+Laid layout(const QString& text, const QFont& font, double width, LineBreakMode mode, int maxLines)
+{
+    Laid out;
+    const QFontMetricsF fm(font);
+    out.lineHeight = fm.height();
+    const bool wrap = maxLines != 1 && width > 0;
+    QString work = text;
+    work.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    const QStringList paragraphs = work.split(QLatin1Char('\n'));
+    bool truncated = false;
+    for (const QString& para : paragraphs) {
+        if (!wrap) {
+            out.lines << para;
+        } else {
+            QTextLayout tl(para, font);
+            QTextOption opt;
+            opt.setWrapMode(mode == LineBreakMode::CharWrap ? QTextOption::WrapAnywhere
+                                                            : QTextOption::WrapAtWordBoundaryOrAnywhere);
+            tl.setTextOption(opt);
+            tl.beginLayout();
+            bool any = false;
+            for (QTextLine line = tl.createLine(); line.isValid(); line = tl.createLine()) {
+                line.setLineWidth(width);
+                out.lines << para.mid(line.textStart(), line.textLength()).trimmed();
+                any = true;
+            }
+            tl.endLayout();
+            if (!any)
+                out.lines << QString();
+        }
+        if (maxLines > 0 && out.lines.size() >= maxLines) {
+            truncated = out.lines.size() > maxLines || &para != &paragraphs.last();
+            while (out.lines.size() > maxLines)
+                out.lines.removeLast();
+            break;
+        }
+    }
+    if (width > 0 && !out.lines.isEmpty()) {
+        const Qt::TextElideMode elide = elideOf(mode);
+        QString& last = out.lines.last();
+        if (elide != Qt::ElideNone && (truncated || fm.horizontalAdvance(last) > width)) {
+            QString candidate = truncated ? last + QStringLiteral("…") : last;
+            last = fm.elidedText(candidate, elide, width);
+        }
+    }
+    for (const QString& l : out.lines)
+        out.width = qMax(out.width, fm.horizontalAdvance(l));
+    return out;
+}
+
+} // namespace
+
+Size Text::sizeWithFont(const QString& text, const QFont& font, const Size& constraint, LineBreakMode mode,
+                        int numberOfLines)
+{
+    if (text.isEmpty())
+        return Size(0, 0);
+    const double w = constraint.width() > 0 ? constraint.width() : 1e6;
+    Laid l = layout(text, font, w, mode, numberOfLines);
+    double h = l.lines.size() * l.lineHeight;
+    if (constraint.height() > 0 && h > constraint.height())
+        h = qFloor(constraint.height() / l.lineHeight) * l.lineHeight;
+    return Size(qCeil(qMin(l.width, w)), qCeil(h));
+}
+
+double Text::widthWithFont(const QString& text, const QFont& font) { return QFontMetricsF(font).horizontalAdvance(text); }
+
+void Text::draw(QPainter& p, const QString& text, const QFont& font, const QColor& color, const Rect& rect,
+                TextAlignment alignment, LineBreakMode mode, int numberOfLines, bool centreVertically)
+{
+    if (text.isEmpty())
+        return;
+    int maxLines = numberOfLines;
+    const QFontMetricsF fm(font);
+    const double lh = fm.height();
+    const int fit = qMax(1, int(rect.height() / lh + 0.01));
+    if (maxLines == 0 || maxLines > fit)
+        maxLines = numberOfLines == 1 ? 1 : fit;
+    Laid l = layout(text, font, rect.width(), mode, maxLines);
+    p.setFont(font);
+    p.setPen(color);
+    const double total = l.lines.size() * lh;
+    double y = centreVertically ? rect.top() + (rect.height() - total) / 2 : rect.top();
+    for (const QString& line : l.lines) {
+        const double w = fm.horizontalAdvance(line);
+        double x = rect.left();
+        if (alignment == TextAlignment::Center)
+            x += (rect.width() - w) / 2;
+        else if (alignment == TextAlignment::Right)
+            x += rect.width() - w;
+        p.drawText(QPointF(x, y + fm.ascent()), line);
+        y += lh;
+    }
+}
+
+Label::Label(QWidget* parent) : View(parent) { init(); }
+Label::Label(const Rect& frame, QWidget* parent) : View(frame, parent) { init(); }
+Label::Label(const QString& text, const Rect& frame, QWidget* parent) : View(frame, parent)
+{
+    init();
+    setText(text);
+}
+
+void Label::init()
+{
+    font_ = Font::systemFont(17);
+    setUserInteractionEnabled(false);
+}
+
+void Label::setText(const QString& text)
+{
+    if (text_ == text && text_.isNull() == text.isNull())
+        return;
+    text_ = text;
+    update();
+    if (QAccessible::isActive()) {
+        QAccessibleEvent ev(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&ev);
+    }
+}
+
+void Label::setFont(const QFont& font)
+{
+    font_ = font;
+    update();
+}
+void Label::setTextColor(const QColor& color)
+{
+    color_ = color;
+    update();
+}
+void Label::setHighlightedTextColor(const QColor& color)
+{
+    highlightedColor_ = color;
+    update();
+}
+void Label::setHighlighted(bool highlighted)
+{
+    highlighted_ = highlighted;
+    update();
+}
+void Label::setTextAlignment(TextAlignment alignment)
+{
+    alignment_ = alignment;
+    update();
+}
+void Label::setNumberOfLines(int lines)
+{
+    lines_ = qMax(0, lines);
+    update();
+}
+void Label::setLineBreakMode(LineBreakMode mode)
+{
+    lineBreak_ = mode;
+    update();
+}
+void Label::setAdjustsFontSizeToFitWidth(bool adjusts)
+{
+    shrink_ = adjusts;
+    update();
+}
+void Label::setMinimumScaleFactor(double factor)
+{
+    minimumScale_ = factor;
+    update();
+}
+void Label::setMinimumFontSize(double size)
+{
+    minimumSize_ = size;
+    update();
+}
+void Label::setShadow(const QColor& color, const Point& offset)
+{
+    shadowColor_ = color;
+    shadowOffset_ = offset;
+    update();
+}
+
+QFont Label::effectiveFont() const
+{
+    if (!shrink_ || lines_ != 1 || text_.isEmpty() || width() <= 0)
+        return font_;
+    const double size = font_.pixelSize() > 0 ? font_.pixelSize() : font_.pointSizeF();
+    double minimum = minimumSize_ > 0 ? minimumSize_ : (minimumScale_ > 0 ? size * minimumScale_ : size);
+    QFont f = font_;
+    for (double s = size; s >= minimum; s -= 0.5) {
+        f.setPixelSize(qMax(1, qRound(s)));
+        if (Text::widthWithFont(text_, f) <= width())
+            return f;
+    }
+    f.setPixelSize(qMax(1, qRound(minimum)));
+    return f;
+}
+
+Size Label::sizeThatFits(const Size& size) const
+{
+    const double w = (lines_ == 1) ? 0 : size.width();
+    return Text::sizeWithFont(text_, font_, Size(w, 0), lineBreak_ == LineBreakMode::CharWrap ? lineBreak_ : LineBreakMode::WordWrap,
+                              lines_);
+}
+
+QAccessible::Role Label::accessibleRole() const
+{
+    return isUserInteractionEnabled() && !gestureRecognizers().isEmpty() ? QAccessible::Button
+                                                                         : QAccessible::StaticText;
+}
+
+QString Label::accessibleText() const { return accessibleName().isEmpty() ? text_ : accessibleName(); }
+
+void Label::paintContent(QPainter& p)
+{
+    const QFont f = effectiveFont();
+    const QColor c = highlighted_ && highlightedColor_.isValid() ? highlightedColor_ : color_;
+    if (shadowColor_.isValid() && shadowColor_.alpha() > 0)
+        Text::draw(p, text_, f, shadowColor_, QRectF(rect()).translated(shadowOffset_), alignment_, lineBreak_, lines_);
+    Text::draw(p, text_, f, c, QRectF(rect()), alignment_, lineBreak_, lines_);
+}
+
+} // namespace ui

@@ -1,0 +1,515 @@
+#include "platform/ui/NavigationController.h"
+
+#include "platform/ui/Button.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/PhoneWindow.h"
+#include "platform/ui/TabBarController.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace ui {
+
+namespace {
+constexpr double kPushDuration = 0.35;
+constexpr double kStatus = PhoneWindow::kStatusBarHeight;
+constexpr double kItemMargin = 8;
+
+//! The back chevron drawn in the item tint.
+class BackButton : public Button {
+public:
+    using Button::Button;
+    void paintContent(QPainter& p) override
+    {
+        Button::paintContent(p);
+        if (!currentImage().isNull())
+            return;
+        QColor c = titleColorForState(state());
+        p.setPen(QPen(c, 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        const double cy = height() / 2;
+        QPainterPath path;
+        path.moveTo(14, cy - 10);
+        path.lineTo(5, cy);
+        path.lineTo(14, cy + 10);
+        p.drawPath(path);
+    }
+};
+} // namespace
+
+NavigationBar::NavigationBar(NavigationController* owner, QWidget* parent) : View(parent), owner_(owner)
+{
+    titleFont_ = Font::boldSystemFont(17);
+    title_ = new Label(Rect(), this);
+    title_->setFont(titleFont_);
+    title_->setTextAlignment(TextAlignment::Center);
+    title_->setAccessibilityLabel(QString());
+}
+
+void NavigationBar::setBarTintColor(const QColor& color)
+{
+    barTint_ = color;
+    update();
+}
+
+void NavigationBar::setItemTintColor(const QColor& color)
+{
+    itemTint_ = color;
+    refresh();
+}
+
+QColor NavigationBar::itemTintColor() const { return itemTint_.isValid() ? itemTint_ : Colors::tint(); }
+
+void NavigationBar::setBackgroundImage(const Image& image)
+{
+    background_ = image;
+    update();
+}
+
+void NavigationBar::setBackgroundImage(const QImage& image) { setBackgroundImage(Image(image)); }
+
+void NavigationBar::setBackgroundImageNamed(const QString& name) { setBackgroundImage(Image::named(name)); }
+
+void NavigationBar::setTitleTextAttributes(const QFont& font, const QColor& color)
+{
+    titleFont_ = font;
+    titleColor_ = color;
+    title_->setFont(font);
+    title_->setTextColor(color);
+}
+
+void NavigationBar::setShadowHidden(bool hidden)
+{
+    shadowHidden_ = hidden;
+    update();
+}
+
+void NavigationBar::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    if (!background_.isNull())
+        background_.draw(p, QRectF(rect()));
+    else
+        p.fillRect(rect(), barTint_);
+    if (!shadowHidden_)
+        p.fillRect(QRectF(0, height() - 0.5, width(), 0.5), QColor(0, 0, 0, 76));
+}
+
+View* NavigationBar::makeItemView(BarButtonItem* item, bool left)
+{
+    if (View* custom = item->customView()) {
+        addSubview(custom);
+        custom->setHidden(false);
+        borrowed_ << custom;
+        return custom;
+    }
+    auto* b = new Button(Rect(), this, ButtonType::System);
+    b->setTintColor(item->tintColor.isValid() ? item->tintColor : itemTintColor());
+    b->titleLabel()->setFont(item->style == BarButtonStyle::Done ? Font::boldSystemFont(16) : Font::systemFont(16));
+    if (!item->imageName().isEmpty())
+        b->setImageNamed(item->imageName());
+    b->setTitle(item->title());
+    b->setEnabled(item->isEnabled());
+    b->setTag(item->tag);
+    QPointer<BarButtonItem> it(item);
+    b->addAction(ControlEvent::TouchUpInside, [it] {
+        if (it)
+            it->trigger();
+    });
+    Size s = b->sizeThatFits({});
+    b->setFrame(Rect(0, 0, qMax(s.width() + 4, 30.0), kHeight));
+    return b;
+}
+
+void NavigationBar::refresh()
+{
+    for (View* v : items_)
+        if (!borrowed_.contains(v))
+            v->deleteLater();
+    for (const auto& v : borrowed_)
+        if (v && v->parentWidget() == this)
+            v->removeFromSuperview();
+    for (View* v : items_)
+        v->setHidden(true);
+    items_.clear();
+    borrowed_.clear();
+    if (back_) {
+        back_->deleteLater();
+        back_->setHidden(true);
+        back_ = nullptr;
+    }
+    if (!owner_)
+        return;
+    const QList<ViewController*> stack = owner_->viewControllers();
+    ViewController* top = stack.isEmpty() ? nullptr : stack.last();
+    if (!top)
+        return;
+    NavigationItem* item = top->navigationItem();
+    title_->setText(item->title());
+    title_->setHidden(item->titleView() != nullptr);
+    if (View* tv = item->titleView()) {
+        addSubview(tv);
+        tv->setHidden(false);
+        borrowed_ << tv;
+        items_ << tv;
+    }
+    const QList<BarButtonItem*> lefts = item->leftBarButtonItems();
+    if (lefts.isEmpty() && stack.size() > 1 && !item->hidesBackButton()) {
+        ViewController* prev = stack.at(stack.size() - 2);
+        BarButtonItem* backItem = prev->navigationItem()->backBarButtonItem();
+        QString text = backItem ? backItem->title() : prev->navigationItem()->title();
+        if (text.isEmpty() || text.size() > 6)
+            text = QStringLiteral("返回");
+        back_ = new BackButton(Rect(), this, ButtonType::System);
+        back_->setTintColor(itemTintColor());
+        back_->setTitle(text);
+        back_->titleLabel()->setFont(Font::systemFont(16));
+        back_->setContentEdgeInsets({0, 18, 0, 0});
+        back_->setContentHorizontalAlignment(ContentHorizontalAlignment::Left);
+        back_->setAccessibilityLabel(text);
+        QPointer<NavigationController> nav(owner_);
+        back_->addAction(ControlEvent::TouchUpInside, [nav] {
+            if (nav)
+                nav->popViewController(true);
+        });
+        const double w = Text::widthWithFont(text, back_->titleLabel()->font()) + 24;
+        back_->setFrame(Rect(0, kStatus, qMin(w, 100.0), kHeight));
+    }
+    for (BarButtonItem* b : lefts)
+        items_ << makeItemView(b, true);
+    for (BarButtonItem* b : item->rightBarButtonItems())
+        items_ << makeItemView(b, false);
+    setProperty("leftCount", int(lefts.size()));
+    layoutSubviews();
+    update();
+}
+
+void NavigationBar::layoutSubviews()
+{
+    if (!owner_)
+        return;
+    const QList<ViewController*> stack = owner_->viewControllers();
+    ViewController* top = stack.isEmpty() ? nullptr : stack.last();
+    const double barTop = height() - kHeight;
+    double left = kItemMargin, right = width() - kItemMargin;
+    if (back_) {
+        back_->setFrame(Rect(0, barTop, back_->width(), kHeight));
+        left = back_->width();
+    }
+    if (top) {
+        NavigationItem* item = top->navigationItem();
+        const int leftCount = property("leftCount").toInt();
+        const int titleViews = item->titleView() ? 1 : 0;
+        for (int i = 0; i < items_.size(); ++i) {
+            View* v = items_[i];
+            if (i < titleViews)
+                continue;
+            const bool isLeft = i - titleViews < leftCount;
+            const double w = v->width(), h = qMin(v->height(), kHeight);
+            const double y = barTop + (kHeight - h) / 2;
+            if (isLeft) {
+                v->setFrame(Rect(left, y, w, h));
+                left += w + kItemMargin;
+            } else {
+                right -= w;
+                v->setFrame(Rect(right, y, w, h));
+                right -= kItemMargin;
+            }
+        }
+        const double side = qMax(left, width() - right);
+        const Rect titleRect(side, barTop, qMax(0.0, width() - 2 * side), kHeight);
+        title_->setFrame(titleRect);
+        if (View* tv = item->titleView()) {
+            const Size s = tv->frame().size();
+            tv->setFrame(Rect((width() - s.width()) / 2, barTop + (kHeight - qMin(s.height(), kHeight)) / 2, s.width(),
+                              qMin(s.height(), kHeight)));
+        }
+    }
+}
+
+NavigationController::NavigationController(ViewController* root, QObject* parent) : ViewController(parent)
+{
+    if (root) {
+        root->removeFromParentViewController();
+        root->parent_ = this;
+        root->setParent(this);
+        stack_ << root;
+    }
+}
+
+void NavigationController::loadView()
+{
+    auto* v = new View(PhoneWindow::shared().screenBounds());
+    v->setBackgroundColor(Qt::white);
+    content_ = new View(v->bounds(), v);
+    content_->setAutoresizesWidth(true);
+    content_->setAutoresizesHeight(true);
+    bar_ = new NavigationBar(this, v);
+    bar_->setFrame(Rect(0, 0, v->width(), kStatus + NavigationBar::kHeight));
+    bar_->setAutoresizesWidth(true);
+    setView(v);
+    if (ViewController* top = topViewController()) {
+        content_->addSubview(top->view());
+        layoutTop();
+    }
+    bar_->refresh();
+}
+
+NavigationBar* NavigationController::navigationBar()
+{
+    view();
+    return bar_;
+}
+
+QList<ViewController*> NavigationController::viewControllers() const
+{
+    QList<ViewController*> out;
+    for (const auto& c : stack_)
+        if (c)
+            out << c.data();
+    return out;
+}
+
+ViewController* NavigationController::topViewController() const
+{
+    for (int i = stack_.size() - 1; i >= 0; --i)
+        if (stack_[i])
+            return stack_[i];
+    return nullptr;
+}
+
+ViewController* NavigationController::visibleViewController() const
+{
+    ViewController* top = topViewController();
+    if (!top)
+        return nullptr;
+    ViewController* p = top->presentedViewController();
+    if (!p)
+        p = presentedViewController();
+    while (p && p->presentedViewController())
+        p = p->presentedViewController();
+    if (auto* nav = qobject_cast<NavigationController*>(p))
+        return nav->visibleViewController();
+    return p ? p : top;
+}
+
+QList<ViewController*> NavigationController::appearanceChildren() const
+{
+    ViewController* top = topViewController();
+    return top ? QList<ViewController*>{top} : QList<ViewController*>{};
+}
+
+Rect NavigationController::contentFrame() const
+{
+    if (!content_)
+        return PhoneWindow::shared().screenBounds();
+    const Rect b = content_->bounds();
+    if (barHidden_ || !bar_ || bar_->isTranslucent())
+        return b;
+    const double top = bar_->height();
+    return Rect(0, top, b.width(), qMax(0.0, b.height() - top));
+}
+
+void NavigationController::layoutTop()
+{
+    if (!content_)
+        return;
+    if (ViewController* top = topViewController()) {
+        View* v = top->view();
+        if (v->parentWidget() != content_)
+            content_->addSubview(v);
+        v->setHidden(false);
+        v->setFrame(contentFrame());
+        v->setAutoresizesWidth(true);
+        v->setAutoresizesHeight(true);
+    }
+    if (bar_) {
+        bar_->setHidden(barHidden_);
+        bar_->raise();
+    }
+}
+
+void NavigationController::setNavigationBarHidden(bool hidden, bool animated)
+{
+    if (barHidden_ == hidden)
+        return;
+    barHidden_ = hidden;
+    if (!isViewLoaded())
+        return;
+    layoutTop();
+}
+
+void NavigationController::stackChanged()
+{
+    if (bar_)
+        bar_->refresh();
+    for (ViewController* p = parentViewController(); p; p = p->parentViewController())
+        if (auto* tab = qobject_cast<TabBarController*>(p)) {
+            tab->updateBarVisibility();
+            break;
+        }
+    if (onDidShow)
+        onDidShow(topViewController());
+}
+
+void NavigationController::transition(ViewController* from, ViewController* to, bool animated, bool forward,
+                                      QList<ViewController*> removed)
+{
+    const bool visible = isVisible();
+    if (!isViewLoaded() || !to) {
+        for (ViewController* r : removed)
+            r->deleteLater();
+        return;
+    }
+    View* toView = to->view();
+    if (toView->parentWidget() != content_)
+        content_->addSubview(toView);
+    toView->setHidden(false);
+    toView->setAutoresizesWidth(true);
+    toView->setAutoresizesHeight(true);
+    const Rect frame = contentFrame();
+    if (forward)
+        toView->raise();
+    else if (from && from->isViewLoaded())
+        toView->stackUnder(from->view());
+    if (bar_)
+        bar_->raise();
+    if (visible) {
+        if (from)
+            from->beginAppearanceTransition(false, animated);
+        to->beginAppearanceTransition(true, animated);
+    }
+    stackChanged();
+
+    QPointer<ViewController> f(from), t(to);
+    QList<QPointer<ViewController>> gone;
+    for (ViewController* r : removed)
+        gone << r;
+    QPointer<NavigationController> self(this);
+    auto finish = [f, t, gone, visible, self](bool) {
+        if (f && f->isViewLoaded() && (!self || f != self->topViewController()))
+            f->view()->setHidden(true);
+        if (visible) {
+            if (f)
+                f->endAppearanceTransition();
+            if (t)
+                t->endAppearanceTransition();
+        }
+        for (const auto& g : gone)
+            if (g) {
+                if (g->isViewLoaded())
+                    g->view()->removeFromSuperview();
+                g->deleteLater();
+            }
+    };
+    if (animated && visible && View::areAnimationsEnabled() && from && from->isViewLoaded()) {
+        View* fromView = from->view();
+        const double w = frame.width();
+        if (forward) {
+            toView->setFrame(frame.translated(w, 0));
+            View::animate(kPushDuration, 0, AnimationOptions{AnimationCurve::EaseOut},
+                          [toView, fromView, frame, w] {
+                              toView->setFrame(frame);
+                              fromView->setFrame(frame.translated(-w / 3, 0));
+                          },
+                          [finish, fromView = QPointer<View>(fromView), frame](bool done) {
+                              if (fromView)
+                                  fromView->setFrame(frame);
+                              finish(done);
+                          });
+        } else {
+            toView->setFrame(frame.translated(-w / 3, 0));
+            View::animate(kPushDuration, 0, AnimationOptions{AnimationCurve::EaseOut},
+                          [toView, fromView, frame, w] {
+                              toView->setFrame(frame);
+                              fromView->setFrame(frame.translated(w, 0));
+                          },
+                          finish);
+        }
+    } else {
+        toView->setFrame(frame);
+        finish(true);
+    }
+}
+
+void NavigationController::pushViewController(ViewController* controller, bool animated)
+{
+    if (!controller || stack_.contains(controller))
+        return;
+    ViewController* from = topViewController();
+    controller->removeFromParentViewController();
+    controller->parent_ = this;
+    controller->setParent(this);
+    stack_ << controller;
+    transition(from, controller, animated, true, {});
+}
+
+ViewController* NavigationController::popViewController(bool animated)
+{
+    stack_.removeAll(nullptr);
+    if (stack_.size() <= 1)
+        return nullptr;
+    ViewController* from = stack_.takeLast();
+    from->parent_ = nullptr;
+    transition(from, topViewController(), animated, false, {from});
+    return from;
+}
+
+QList<ViewController*> NavigationController::popToViewController(ViewController* controller, bool animated)
+{
+    stack_.removeAll(nullptr);
+    const int index = stack_.indexOf(controller);
+    if (index < 0 || index == stack_.size() - 1)
+        return {};
+    QList<ViewController*> removed;
+    while (stack_.size() > index + 1)
+        removed.prepend(stack_.takeLast());
+    for (ViewController* r : removed)
+        r->parent_ = nullptr;
+    ViewController* from = removed.last();
+    // The screens between never showed; only the top one leaves on screen.
+    for (ViewController* r : removed)
+        if (r != from && r->isViewLoaded())
+            r->view()->setHidden(true);
+    transition(from, controller, animated, false, removed);
+    return removed;
+}
+
+QList<ViewController*> NavigationController::popToRootViewController(bool animated)
+{
+    stack_.removeAll(nullptr);
+    if (stack_.isEmpty())
+        return {};
+    return popToViewController(stack_.first(), animated);
+}
+
+void NavigationController::setViewControllers(const QList<ViewController*>& controllers, bool animated)
+{
+    ViewController* from = topViewController();
+    QList<ViewController*> removed;
+    for (const auto& c : stack_)
+        if (c && !controllers.contains(c.data()))
+            removed << c.data();
+    stack_.clear();
+    for (ViewController* c : controllers) {
+        if (c->parentViewController() != this) {
+            c->removeFromParentViewController();
+            c->parent_ = this;
+            c->setParent(this);
+        }
+        stack_ << c;
+    }
+    for (ViewController* r : removed)
+        r->parent_ = nullptr;
+    ViewController* to = topViewController();
+    if (to == from) {
+        for (ViewController* r : removed)
+            r->deleteLater();
+        stackChanged();
+        return;
+    }
+    transition(from, to, animated, true, removed);
+}
+
+} // namespace ui

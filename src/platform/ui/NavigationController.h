@@ -1,0 +1,116 @@
+#pragma once
+
+#include "platform/ui/ViewController.h"
+
+#include "platform/ui/Image.h"
+
+#include <QImage>
+
+namespace ui {
+
+class BarButtonItem;
+class Button;
+class Label;
+class NavigationController;
+
+//! The bar at the top of a navigation controller: 44 points high below the
+//! status bar; its background (tint colour or image) also fills the 20 points
+//! behind the status bar.
+class NavigationBar : public View {
+    Q_OBJECT
+public:
+    explicit NavigationBar(NavigationController* owner, QWidget* parent);
+    static constexpr double kHeight = 44;
+
+    QColor barTintColor() const { return barTint_; }
+    void setBarTintColor(const QColor& color);
+    //! Colour of the bar's item titles and images (default the app tint).
+    void setItemTintColor(const QColor& color);
+    QColor itemTintColor() const;
+    //! Drawn over the whole bar (status-bar area included) when set; a
+    //! stretchable image keeps its caps.
+    void setBackgroundImage(const Image& image);
+    void setBackgroundImage(const QImage& image);
+    void setBackgroundImageNamed(const QString& name);
+    void setTitleTextAttributes(const QFont& font, const QColor& color);
+    bool isTranslucent() const { return translucent_; }
+    void setTranslucent(bool translucent) { translucent_ = translucent; }
+    //! Shadow line at the bottom edge.
+    void setShadowHidden(bool hidden);
+
+    //! Rebuilds the bar from the top screen's navigation item.
+    void refresh();
+    //! The title label (null when a title view stands in its place).
+    Label* titleLabel() const { return title_; }
+    //! The back button, when one is shown.
+    Button* backButton() const { return back_; }
+    QList<View*> itemViews() const { return items_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void layoutSubviews() override;
+
+private:
+    View* makeItemView(BarButtonItem* item, bool left);
+    NavigationController* owner_;
+    QColor barTint_ = QColor(248, 248, 248);
+    QColor itemTint_;
+    Image background_;
+    QFont titleFont_;
+    QColor titleColor_ = Qt::black;
+    bool translucent_ = true;
+    bool shadowHidden_ = false;
+    Label* title_ = nullptr;
+    Button* back_ = nullptr;
+    QList<View*> items_;
+    QList<QPointer<View>> borrowed_;
+};
+
+//! A stack of screens with a navigation bar.
+class NavigationController : public ViewController {
+    Q_OBJECT
+public:
+    explicit NavigationController(ViewController* root = nullptr, QObject* parent = nullptr);
+
+    void pushViewController(ViewController* controller, bool animated);
+    //! Pops the top screen; returns it (deleted later) or null at the root.
+    ViewController* popViewController(bool animated);
+    QList<ViewController*> popToRootViewController(bool animated);
+    QList<ViewController*> popToViewController(ViewController* controller, bool animated);
+    //! Replaces the stack (the new top appears, the old top disappears).
+    void setViewControllers(const QList<ViewController*>& controllers, bool animated = false);
+
+    QList<ViewController*> viewControllers() const;
+    int count() const { return int(stack_.size()); }
+    ViewController* topViewController() const;
+    //! The top screen, or what it presents modally.
+    ViewController* visibleViewController() const;
+
+    NavigationBar* navigationBar();
+    bool isNavigationBarHidden() const { return barHidden_; }
+    void setNavigationBarHidden(bool hidden, bool animated = false);
+
+    //! Where the top screen's view stands: the whole screen when the bar is hidden
+    //! or translucent, else below the bar.
+    Rect contentFrame() const;
+
+    //! Told after every push and pop (the tab bar hides for hidesBottomBarWhenPushed).
+    std::function<void(ViewController* shown)> onDidShow;
+
+protected:
+    void loadView() override;
+    QList<ViewController*> appearanceChildren() const override;
+
+private:
+    friend class NavigationBar;
+    void layoutTop();
+    void transition(ViewController* from, ViewController* to, bool animated, bool forward,
+                    QList<ViewController*> removed);
+    void stackChanged();
+    QList<QPointer<ViewController>> stack_;
+    NavigationBar* bar_ = nullptr;
+    View* content_ = nullptr;
+    bool barHidden_ = false;
+};
+
+} // namespace ui

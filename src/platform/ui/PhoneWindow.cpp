@@ -1,0 +1,176 @@
+#include "platform/ui/PhoneWindow.h"
+
+#include "platform/core/Bundle.h"
+#include "platform/core/RunLoop.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Window.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace ui {
+
+namespace {
+PhoneWindow*& sharedRef()
+{
+    static PhoneWindow* phone = nullptr;
+    return phone;
+}
+} // namespace
+
+void StatusBar::setStyle(StatusBarStyle style)
+{
+    style_ = style;
+    update();
+}
+
+void StatusBar::paintContent(QPainter& p)
+{
+    const QColor c = style_ == StatusBarStyle::LightContent ? Qt::white : Qt::black;
+    p.setPen(c);
+    p.setFont(Font::boldSystemFont(12));
+    p.drawText(QRectF(rect()), Qt::AlignCenter, platform::Clock::currentDateTime().toString(QStringLiteral("HH:mm")));
+    p.setFont(Font::systemFont(12));
+    p.drawText(QRectF(6, 0, 130, height()), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("●●●●● 中国移动"));
+    const QRectF battery(width() - 32, 6, 22, 9);
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(battery);
+    p.fillRect(battery.adjusted(1.5, 1.5, -5, -1.5), c);
+    p.fillRect(QRectF(battery.right() + 1, 8.5, 1.5, 4), c);
+}
+
+PhoneWindow& PhoneWindow::shared()
+{
+    if (!sharedRef())
+        sharedRef() = new PhoneWindow();
+    return *sharedRef();
+}
+
+bool PhoneWindow::exists() { return sharedRef() != nullptr; }
+
+void PhoneWindow::destroyShared()
+{
+    PhoneWindow* phone = sharedRef();
+    if (!phone)
+        return;
+    Keyboard::reset();
+    // Windows unregister as they go; keep the instance reachable until then.
+    for (const QPointer<Window>& w : QList<QPointer<Window>>(phone->windows_))
+        delete w.data();
+    sharedRef() = nullptr;
+    delete phone;
+}
+
+PhoneWindow::PhoneWindow()
+{
+    const QSize size = platform::Device::screenSize();
+    setFixedSize(size);
+    setWindowTitle(platform::Bundle::infoValue(QStringLiteral("CFBundleName")).isEmpty()
+                       ? QStringLiteral("SchoolHome")
+                       : platform::Bundle::infoValue(QStringLiteral("CFBundleName")));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setFocusPolicy(Qt::StrongFocus);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    setPalette(pal);
+    setAutoFillBackground(true);
+    keyboardHost_ = new View(Rect(0, size.height(), size.width(), 216), this);
+    keyboardHost_->setHidden(true);
+    statusBar_ = new StatusBar(Rect(0, 0, size.width(), kStatusBarHeight), this);
+    statusBar_->setUserInteractionEnabled(false);
+    restack();
+}
+
+Size PhoneWindow::screenSize() const { return Size(QWidget::size()); }
+
+void PhoneWindow::setStatusBarHidden(bool hidden) { statusBar_->setHidden(hidden); }
+
+void PhoneWindow::setStatusBarStyle(StatusBarStyle style) { statusBar_->setStyle(style); }
+
+QList<Window*> PhoneWindow::windows() const
+{
+    QList<Window*> out;
+    for (const auto& w : windows_)
+        if (w)
+            out << w.data();
+    return out;
+}
+
+void PhoneWindow::addWindow(Window* window)
+{
+    window->setParent(this);
+    windows_ << window;
+    restack();
+}
+
+void PhoneWindow::removeWindow(Window* window)
+{
+    windows_.removeAll(window);
+    windows_.removeAll(nullptr);
+}
+
+void PhoneWindow::restack()
+{
+    windows_.removeAll(nullptr);
+    std::stable_sort(windows_.begin(), windows_.end(),
+                     [](const QPointer<Window>& a, const QPointer<Window>& b) {
+                         return a->windowLevel() < b->windowLevel();
+                     });
+    // Bottom to top: normal windows, keyboard, status bar, status-bar level and above.
+    for (const auto& w : windows_)
+        if (w->windowLevel() < Window::LevelStatusBar)
+            w->raise();
+    keyboardHost_->raise();
+    statusBar_->raise();
+    for (const auto& w : windows_)
+        if (w->windowLevel() >= Window::LevelStatusBar)
+            w->raise();
+}
+
+QImage PhoneWindow::snapshot()
+{
+    return grab().toImage();
+}
+
+bool PhoneWindow::renderToPng(const QString& path) { return snapshot().save(path, "PNG"); }
+
+void PhoneWindow::pushEscapeHandler(QObject* owner, EscapeHandler handler)
+{
+    escapes_.append({owner, std::move(handler)});
+}
+
+void PhoneWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        for (int i = escapes_.size() - 1; i >= 0; --i) {
+            if (!escapes_[i].owner) {
+                escapes_.removeAt(i);
+                continue;
+            }
+            auto handler = escapes_[i].handler;
+            if (handler && handler())
+                return;
+        }
+        return;
+    }
+    if (event->key() == Qt::Key_F2) { // the globe key of the simulated keyboard
+        Keyboard::toggleEmoji();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void PhoneWindow::closeEvent(QCloseEvent* event)
+{
+    // Closing the panel ends the app: open alerts go without pressing any of
+    // their buttons (only Esc may press one, and only the cancel button).
+    AlertView::dismissAll();
+    QWidget::closeEvent(event);
+}
+
+} // namespace ui

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "platform/ui/View.h"
+
+#include <QImage>
+
+namespace ui {
+
+class Window;
+
+enum class StatusBarStyle { Default, LightContent };
+
+//! The phone's status bar: a 20-point strip with the time and the battery,
+//! drawn over the top of the screen.
+class StatusBar : public View {
+    Q_OBJECT
+public:
+    using View::View;
+    StatusBarStyle style() const { return style_; }
+    void setStyle(StatusBarStyle style);
+
+protected:
+    void paintContent(QPainter& painter) override;
+
+private:
+    StatusBarStyle style_ = StatusBarStyle::Default;
+};
+
+//! The one top-level window of the program: a phone screen of W x H points
+//! (1 point = 1 device-independent pixel). It stacks the phone's windows by
+//! level, the keyboard, the status bar and the top-level layers.
+class PhoneWindow : public QWidget {
+    Q_OBJECT
+public:
+    //! The phone window, made on first use with platform::Device::screenSize().
+    static PhoneWindow& shared();
+    //! Whether it has been made.
+    static bool exists();
+    //! Destroys the phone window and every window on it (tests; the next shared() makes a new one).
+    static void destroyShared();
+
+    Size screenSize() const;
+    Rect screenBounds() const { return Rect(QPointF(0, 0), screenSize()); }
+    static constexpr double kStatusBarHeight = 20;
+
+    StatusBar* statusBar() const { return statusBar_; }
+    void setStatusBarHidden(bool hidden);
+    void setStatusBarStyle(StatusBarStyle style);
+
+    //! The phone's windows, lowest level first.
+    QList<Window*> windows() const;
+    //! The view of the keyboard, sliding up from the bottom (managed by Keyboard).
+    View* keyboardHost() const { return keyboardHost_; }
+
+    //! Renders what the screen shows now.
+    QImage snapshot();
+    bool renderToPng(const QString& path);
+
+    //! A person pressing a key: Esc goes to the topmost alert (its cancel button).
+    using EscapeHandler = std::function<bool()>;
+    //! Handlers are asked newest first; one that returns true consumes the key.
+    void pushEscapeHandler(QObject* owner, EscapeHandler handler);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    friend class Window;
+    PhoneWindow();
+    void addWindow(Window* window);
+    void removeWindow(Window* window);
+    void restack();
+
+    QList<QPointer<Window>> windows_;
+    StatusBar* statusBar_ = nullptr;
+    View* keyboardHost_ = nullptr;
+    struct Escape {
+        QPointer<QObject> owner;
+        EscapeHandler handler;
+    };
+    QList<Escape> escapes_;
+};
+
+} // namespace ui

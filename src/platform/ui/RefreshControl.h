@@ -1,0 +1,77 @@
+#pragma once
+
+#include "platform/ui/Label.h"
+
+namespace ui {
+
+class ScrollView;
+class ActivityIndicator;
+
+//! The pull-down header of a list: pulling the content down past 65 points and
+//! letting go begins refreshing (the header stays open and `onRefresh` runs);
+//! endRefreshing() closes it and keeps the time under the date key in user
+//! defaults ("最后更新：..."). beginRefreshing() starts it in code.
+class RefreshHeader : public View {
+    Q_OBJECT
+public:
+    //! Added above the content of `scrollView`; `dateKey` names where the last
+    //! refresh time is kept (empty: not kept).
+    RefreshHeader(ScrollView* scrollView, const QString& dateKey = {});
+    static constexpr double kHeight = 65;
+    std::function<void()> onRefresh;
+    void beginRefreshing();
+    void endRefreshing();
+    bool isRefreshing() const { return refreshing_; }
+    //! "下拉刷新", "松开刷新" or "刷新中,请稍候..."
+    QString stateText() const;
+    //! "最后更新：今天 HH:mm" and the like (empty before the first refresh).
+    QString lastUpdatedText() const;
+    QAccessible::Role accessibleRole() const override { return QAccessible::StatusBar; }
+    QString accessibleText() const override { return stateText(); }
+
+protected:
+    void layoutSubviews() override;
+
+private:
+    void scrolled(const char* event);
+    void refreshTexts();
+    QPointer<ScrollView> scroll_;
+    QString dateKey_;
+    Label* state_ = nullptr;
+    Label* date_ = nullptr;
+    ActivityIndicator* spinner_ = nullptr;
+    bool pulling_ = false;
+    bool refreshing_ = false;
+    double insetAdded_ = 0;
+};
+
+//! The pull-up footer: dragging past the end of the content by 50 points and
+//! letting go begins loading (`onRefresh`); endRefreshing() closes it.
+class RefreshFooter : public View {
+    Q_OBJECT
+public:
+    explicit RefreshFooter(ScrollView* scrollView);
+    static constexpr double kHeight = 50;
+    std::function<void()> onRefresh;
+    void beginRefreshing();
+    void endRefreshing();
+    bool isRefreshing() const { return refreshing_; }
+    //! "上拉加载更多", "松开加载更多" or "正在加载中,请稍候..."
+    QString stateText() const;
+    //! Takes the footer off its list (the list has no more pages).
+    void free();
+    QAccessible::Role accessibleRole() const override { return QAccessible::StatusBar; }
+    QString accessibleText() const override { return stateText(); }
+
+private:
+    void scrolled(const char* event);
+    void place();
+    QPointer<ScrollView> scroll_;
+    Label* state_ = nullptr;
+    ActivityIndicator* spinner_ = nullptr;
+    bool pulling_ = false;
+    bool refreshing_ = false;
+    double insetAdded_ = 0;
+};
+
+} // namespace ui

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/ui/View.h"
+
+namespace ui {
+
+//! A view that can take the keyboard (text fields, text views). One at a time is
+//! the first responder; becoming it shows the simulated keyboard, resigning
+//! hides it (see Keyboard).
+class ResponderView : public View {
+    Q_OBJECT
+public:
+    using View::View;
+    ~ResponderView() override;
+    virtual bool canBecomeFirstResponder() const { return isEnabled() && isUserInteractionEnabled(); }
+    //! Takes the keyboard; false when refused (a should-begin hook said no).
+    virtual bool becomeFirstResponder();
+    virtual bool resignFirstResponder();
+    bool isFirstResponder() const;
+    //! A view laid above the keyboard while this view is first responder.
+    void setInputAccessoryView(View* view);
+    View* inputAccessoryView() const { return accessory_; }
+
+protected:
+    //! Hooks for subclasses: asked before taking/giving up the keyboard, told after.
+    virtual bool shouldBeginEditing() { return true; }
+    virtual bool shouldEndEditing() { return true; }
+    virtual void didBeginEditing() {}
+    virtual void didEndEditing() {}
+    //! The Qt widget that holds keyboard focus while editing.
+    virtual QWidget* focusTarget() { return this; }
+
+private:
+    friend class Keyboard;
+    QPointer<View> accessory_;
+};
+
+//! Makes the first responder resign when it lies within `root`; true when one did.
+bool resignResponderWithin(QWidget* root);
+
+} // namespace ui

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "platform/ui/View.h"
+
+namespace ui {
+
+class ScrollView;
+
+//! What a scroll view tells as it moves (all optional).
+class ScrollViewDelegate {
+public:
+    virtual ~ScrollViewDelegate() = default;
+    virtual void scrollViewDidScroll(ScrollView&) {}
+    virtual void scrollViewWillBeginDragging(ScrollView&) {}
+    virtual void scrollViewDidEndDragging(ScrollView&, bool willDecelerate) {}
+    virtual void scrollViewWillBeginDecelerating(ScrollView&) {}
+    virtual void scrollViewDidEndDecelerating(ScrollView&) {}
+    virtual void scrollViewDidEndScrollingAnimation(ScrollView&) {}
+};
+
+//! A view that shows part of a larger content and moves it under a dragging
+//! finger (or the mouse wheel). Subviews added to it live in content
+//! coordinates. Drags that start on a control or cell inside are taken over
+//! by the scroll view once the finger moved 10 points, as on the phone.
+class ScrollView : public View {
+    Q_OBJECT
+public:
+    explicit ScrollView(QWidget* parent = nullptr);
+    explicit ScrollView(const Rect& frame, QWidget* parent = nullptr);
+    ~ScrollView() override;
+
+    void addSubview(QWidget* view) override;
+    //! The view that holds the content (moves with the offset).
+    View* contentView() const { return content_; }
+
+    Size contentSize() const { return contentSize_; }
+    void setContentSize(const Size& size);
+    Point contentOffset() const { return offset_; }
+    void setContentOffset(const Point& offset, bool animated = false);
+    EdgeInsets contentInset() const { return inset_; }
+    void setContentInset(const EdgeInsets& inset);
+    EdgeInsets scrollIndicatorInsets;
+    //! Largest and smallest offsets of the resting content.
+    Point minimumOffset() const;
+    Point maximumOffset() const;
+    void scrollRectToVisible(const Rect& rect, bool animated);
+
+    bool isPagingEnabled() const { return paging_; }
+    void setPagingEnabled(bool paging) { paging_ = paging; }
+    bool bounces() const { return bounces_; }
+    void setBounces(bool bounces) { bounces_ = bounces; }
+    bool alwaysBounceVertical = false;
+    bool alwaysBounceHorizontal = false;
+    bool isScrollEnabled() const { return scrollEnabled_; }
+    void setScrollEnabled(bool enabled) { scrollEnabled_ = enabled; }
+    bool showsVerticalScrollIndicator = true;
+    bool showsHorizontalScrollIndicator = true;
+    bool scrollsToTop = true;
+    bool isDragging() const { return dragging_; }
+    bool isDecelerating() const { return decelerating_; }
+    bool isTracking() const { return tracking_; }
+
+    void setDelegate(ScrollViewDelegate* delegate) { delegate_ = delegate; }
+    ScrollViewDelegate* delegate() const { return delegate_; }
+    //! Extra listeners of scrolling (pull-to-refresh controls and the like).
+    using Observer = std::function<void(ScrollView&, const char* event)>;
+    void addScrollObserver(QObject* owner, Observer observer);
+
+    // A finger on the content (also used by the test driver) ----------------
+    void beginDrag(const Point& at);
+    void dragTo(const Point& at);
+    //! Lifts the finger; `velocity` in points per second (decelerates when non-zero).
+    void endDrag(const Point& velocity = {});
+    //! One whole drag by `delta` (negative y pulls the content up).
+    void drag(const Point& delta, const Point& velocity = {});
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    //! Called whenever the offset moves, before the delegate hears of it.
+    virtual void didScroll() {}
+    void notify(const char* event);
+    Point clamp(const Point& p) const;
+    bool canScrollVertically() const;
+    bool canScrollHorizontally() const;
+
+private:
+    friend class ScrollTouchFilter;
+    void init();
+    void applyOffset();
+    void settle(bool animated);
+    View* content_ = nullptr;
+    Size contentSize_;
+    Point offset_;
+    EdgeInsets inset_;
+    bool paging_ = false;
+    bool bounces_ = true;
+    bool scrollEnabled_ = true;
+    bool dragging_ = false;
+    bool decelerating_ = false;
+    bool tracking_ = false;
+    Point dragStart_;
+    Point offsetAtDragStart_;
+    Point lastDrag_;
+    qint64 lastDragMs_ = 0;
+    Point velocity_;
+    ScrollViewDelegate* delegate_ = nullptr;
+    struct Obs {
+        QPointer<QObject> owner;
+        Observer fn;
+    };
+    std::vector<Obs> observers_;
+};
+
+} // namespace ui

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "platform/ui/Geometry.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QWidget;
+
+namespace ui {
+
+class AlertView;
+class ActionSheet;
+class Button;
+class NavigationController;
+class TableView;
+class TextField;
+class TextView;
+class View;
+class ViewController;
+class Window;
+
+//! Drives the kit as a person would, for screen tests: taps land on whatever
+//! lies on top at that point of the screen (an overlay blocks them, as it
+//! would a finger), typing goes through the fields' should-change hooks.
+//! Every call runs the main queue afterwards; transitions still need
+//! settle() (or advance()) to finish, since they run on the virtual clock.
+class TestDriver {
+public:
+    //! Puts the kit back to its start state: no phone window, no alerts, no
+    //! keyboard, animations on. Call in SetUp() of a screen test.
+    static void resetKit();
+    //! A window (made key and visible) with `root` as its root screen; the
+    //! phone window is shown (off screen under the offscreen platform).
+    static Window* showInWindow(ViewController* root);
+    //! Lets running transitions and animations finish (advances the virtual clock 1 s).
+    static void settle(double seconds = 1.0);
+
+    // Touch ------------------------------------------------------------------
+    //! Taps the centre of `view` on the screen; false when something else lies
+    //! on top there (the tap then goes to that) or the view is not on screen.
+    static bool tap(View* view);
+    //! Taps a point of the phone screen.
+    static void tapAt(const Point& screenPoint);
+    static void longPress(View* view, double seconds = 1.0);
+    //! Drags from one screen point to another (scroll views take drags over).
+    static void drag(const Point& from, const Point& to, int steps = 8);
+    //! Taps the first visible view whose accessible text (title, label) is `text`.
+    static bool tapText(const QString& text, QWidget* within = nullptr);
+    //! Presses the accessibility action of a view (as a screen reader would).
+    static bool press(View* view);
+    static void pressEscape();
+
+    // Typing -----------------------------------------------------------------
+    //! Focuses the field (keyboard comes up) and types `text` character by character.
+    static bool type(TextField* field, const QString& text);
+    static bool type(TextView* view, const QString& text);
+    static void clear(TextField* field);
+    static void pressReturn(TextField* field);
+
+    // Tables -----------------------------------------------------------------
+    static bool selectRow(TableView* table, int row, int section = 0);
+    static bool swipeDelete(TableView* table, int row, int section = 0);
+    //! Texts of each row's labels, joined with " | " per row, section by section.
+    static QStringList rowTexts(TableView* table, int section = -1);
+
+    // Alerts -------------------------------------------------------------------
+    //! The alert shown now (null when none).
+    static AlertView* currentAlert();
+    static ActionSheet* currentActionSheet();
+    //! Taps button `index` of the alert shown now, once it has come in (0.35 s).
+    static bool tapAlertButton(int index);
+    static bool tapActionSheetButton(int index);
+
+    // Reading the screen ---------------------------------------------------------
+    //! The accessible texts of the visible views inside `root` (labels, buttons,
+    //! fields), top to bottom then left to right.
+    static QStringList visibleTexts(QWidget* root = nullptr);
+    //! Whether some visible view inside `root` shows exactly `text`.
+    static bool showsText(const QString& text, QWidget* root = nullptr);
+    //! The title the navigation bar shows now.
+    static QString navigationTitle(NavigationController* nav);
+    static ViewController* topScreen(NavigationController* nav);
+    //! The first visible view of type T inside `root` (null when none).
+    template <typename T>
+    static T* find(QWidget* root, const std::function<bool(T*)>& match = {});
+    //! Where `view` stands on the phone screen.
+    static Rect screenFrame(const View* view);
+    //! Whether `view` and all its ancestors are shown (and not fully transparent).
+    static bool isOnScreen(const View* view);
+    //! Renders the phone screen to a PNG file; true when written.
+    static bool screenshot(const QString& path);
+
+private:
+    static QList<QWidget*> allVisible(QWidget* root);
+};
+
+template <typename T>
+T* TestDriver::find(QWidget* root, const std::function<bool(T*)>& match)
+{
+    for (QWidget* w : allVisible(root))
+        if (auto* t = qobject_cast<T*>(w))
+            if (!match || match(t))
+                return t;
+    return nullptr;
+}
+
+} // namespace ui

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "platform/ui/Control.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Responder.h"
+
+class QLineEdit;
+
+namespace ui {
+
+enum class TextBorderStyle { None, Line, Bezel, RoundedRect };
+enum class TextFieldViewMode { Never, WhileEditing, UnlessEditing, Always };
+enum class KeyboardType { Default, NumberPad, PhonePad, EmailAddress, DecimalPad, ASCIICapable, URL };
+enum class ReturnKeyType { Default, Go, Next, Done, Search, Send };
+
+//! One line of editable text over a Qt line edit (so typing, selection, copy and
+//! accessibility are Qt's). Edits made by a person go through shouldChange first;
+//! setText() in code does not.
+class TextField : public ResponderView {
+    Q_OBJECT
+public:
+    explicit TextField(QWidget* parent = nullptr);
+    explicit TextField(const Rect& frame, QWidget* parent = nullptr);
+
+    QString text() const;
+    void setText(const QString& text);
+    QString placeholder() const { return placeholder_; }
+    void setPlaceholder(const QString& text);
+    void setPlaceholderColor(const QColor& color);
+    QFont font() const;
+    void setFont(const QFont& font);
+    QColor textColor() const { return color_; }
+    void setTextColor(const QColor& color);
+    void setTextAlignment(TextAlignment alignment);
+    bool isSecureTextEntry() const { return secure_; }
+    void setSecureTextEntry(bool secure);
+    void setBorderStyle(TextBorderStyle style);
+    TextFieldViewMode clearButtonMode = TextFieldViewMode::Never;
+    void setClearButtonMode(TextFieldViewMode mode);
+    KeyboardType keyboardType = KeyboardType::Default;
+    ReturnKeyType returnKeyType = ReturnKeyType::Default;
+    //! Longest text a person can enter (0: no limit). The hooks below still decide first.
+    int maxLength = 0;
+    bool isEnabled() const { return enabled_; }
+    void setEnabled(bool enabled);
+    //! Views inside the field at its left / right edge.
+    void setLeftView(View* view, TextFieldViewMode mode = TextFieldViewMode::Always);
+    void setRightView(View* view, TextFieldViewMode mode = TextFieldViewMode::Always);
+    View* leftView() const { return left_; }
+    View* rightView() const { return right_; }
+
+    // Delegate hooks (all optional) ----------------------------------------
+    //! Asked before every edit a person makes: the range (position, length) of
+    //! the current text to replace, and the replacement. False refuses it.
+    std::function<bool(int position, int length, const QString& replacement)> shouldChangeCharacters;
+    std::function<bool()> shouldBeginEditingHook;
+    std::function<bool()> shouldEndEditingHook;
+    std::function<void()> didBeginEditingHook;
+    std::function<void()> didEndEditingHook;
+    //! The return key; the default (unset) does nothing.
+    std::function<bool()> shouldReturn;
+    std::function<bool()> shouldClear;
+
+    //! Control events: EditingDidBegin, EditingChanged, EditingDidEnd, EditingDidEndOnExit.
+    void addAction(ControlEvent event, std::function<void()> handler);
+
+    // A person typing (the test driver and the simulated keyboard use these) -------
+    //! Types `text` at the cursor, as one edit (refused edits change nothing).
+    bool insertText(const QString& text);
+    //! The delete key.
+    bool deleteBackward();
+    //! Replaces the range by `text` as a person's edit.
+    bool replaceRange(int position, int length, const QString& text);
+    //! The return key.
+    void pressReturn();
+    //! The clear button.
+    void pressClear();
+    int cursorPosition() const;
+    void setCursorPosition(int position);
+
+    QLineEdit* lineEdit() const { return edit_; }
+    QAccessible::Role accessibleRole() const override { return QAccessible::EditableText; }
+    QString accessibleText() const override;
+
+protected:
+    bool shouldBeginEditing() override;
+    bool shouldEndEditing() override;
+    void didBeginEditing() override;
+    void didEndEditing() override;
+    QWidget* focusTarget() override;
+    void layoutSubviews() override;
+    void paintContent(QPainter& painter) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void init();
+    void send(ControlEvent event);
+    void updateChrome();
+    QLineEdit* edit_ = nullptr;
+    Label* placeholderLabel_ = nullptr;
+    View* clearButton_ = nullptr;
+    QPointer<View> left_;
+    QPointer<View> right_;
+    TextFieldViewMode leftMode_ = TextFieldViewMode::Always;
+    TextFieldViewMode rightMode_ = TextFieldViewMode::Always;
+    QString placeholder_;
+    QColor color_ = Qt::black;
+    bool secure_ = false;
+    bool enabled_ = true;
+    bool applying_ = false;
+    QString before_;
+    TextBorderStyle border_ = TextBorderStyle::None;
+    std::map<ControlEvent, std::vector<std::function<void()>>> handlers_;
+};
+
+} // namespace ui

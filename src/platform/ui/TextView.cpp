@@ -1,0 +1,224 @@
+#include "platform/ui/TextView.h"
+
+#include "platform/ui/Font.h"
+#include "platform/ui/TextEditing_p.h"
+
+#include <QEvent>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+namespace ui {
+
+TextView::TextView(QWidget* parent) : ResponderView(parent) { init(); }
+TextView::TextView(const Rect& frame, QWidget* parent) : ResponderView(frame, parent) { init(); }
+
+void TextView::init()
+{
+    setBackgroundColor(Qt::white);
+    edit_ = new QPlainTextEdit(this);
+    edit_->setFrameShape(QFrame::NoFrame);
+    edit_->setFont(Font::systemFont(12));
+    edit_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
+    edit_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    edit_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    edit_->installEventFilter(this);
+    edit_->viewport()->installEventFilter(this);
+    connect(edit_, &QPlainTextEdit::textChanged, this, [this] {
+        if (applying_)
+            return;
+        const QString now = edit_->toPlainText();
+        if (now == before_)
+            return;
+        const TextEdit e = diffText(before_, now);
+        if (shouldChangeText && !shouldChangeText(e.position, e.length, e.replacement)) {
+            applying_ = true;
+            edit_->setPlainText(before_);
+            QTextCursor c = edit_->textCursor();
+            c.setPosition(qMin(int(before_.size()), e.position + e.length));
+            edit_->setTextCursor(c);
+            applying_ = false;
+            return;
+        }
+        before_ = now;
+        if (didChange)
+            didChange();
+        emit textChanged();
+    });
+    connect(edit_, &QPlainTextEdit::cursorPositionChanged, this, [this] {
+        if (!applying_ && didChangeSelection)
+            didChangeSelection();
+    });
+    layoutSubviews();
+}
+
+QString TextView::text() const { return edit_->toPlainText(); }
+
+void TextView::setText(const QString& text)
+{
+    applying_ = true;
+    edit_->setPlainText(text);
+    applying_ = false;
+    before_ = edit_->toPlainText();
+}
+
+QFont TextView::font() const { return edit_->font(); }
+void TextView::setFont(const QFont& font) { edit_->setFont(font); }
+
+void TextView::setTextColor(const QColor& color)
+{
+    QPalette pal = edit_->palette();
+    pal.setColor(QPalette::Text, color);
+    edit_->setPalette(pal);
+}
+
+void TextView::setTextAlignment(TextAlignment alignment)
+{
+    QTextOption opt = edit_->document()->defaultTextOption();
+    opt.setAlignment(alignment == TextAlignment::Center  ? Qt::AlignHCenter
+                     : alignment == TextAlignment::Right ? Qt::AlignRight
+                                                         : Qt::AlignLeft);
+    edit_->document()->setDefaultTextOption(opt);
+}
+
+void TextView::setEditable(bool editable)
+{
+    editable_ = editable;
+    edit_->setReadOnly(!editable);
+    if (!editable)
+        resignFirstResponder();
+    setSelectable(selectable_);
+}
+
+void TextView::setSelectable(bool selectable)
+{
+    selectable_ = selectable;
+    Qt::TextInteractionFlags f = Qt::NoTextInteraction;
+    if (editable_)
+        f = Qt::TextEditorInteraction;
+    else if (selectable)
+        f = Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard;
+    edit_->setTextInteractionFlags(f);
+}
+
+void TextView::setScrollEnabled(bool enabled)
+{
+    edit_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    edit_->verticalScrollBar()->setEnabled(enabled);
+}
+
+void TextView::setTextContainerInset(const EdgeInsets& insets)
+{
+    inset_ = insets;
+    layoutSubviews();
+}
+
+double TextView::contentHeight() const
+{
+    const QFontMetricsF fm(edit_->font());
+    int lines = 0;
+    for (QTextBlock b = edit_->document()->begin(); b.isValid(); b = b.next())
+        lines += qMax(1, b.layout() ? b.layout()->lineCount() : 1);
+    return lines * fm.lineSpacing() + inset_.top + inset_.bottom + 2 * edit_->document()->documentMargin();
+}
+
+bool TextView::replaceRange(int position, int length, const QString& text)
+{
+    const QString current = edit_->toPlainText();
+    position = qBound(0, position, int(current.size()));
+    length = qBound(0, length, int(current.size()) - position);
+    if (!editable_)
+        return false;
+    if (shouldChangeText && !shouldChangeText(position, length, text))
+        return false;
+    applying_ = true;
+    QTextCursor c(edit_->document());
+    c.setPosition(position);
+    c.setPosition(position + length, QTextCursor::KeepAnchor);
+    c.insertText(text);
+    edit_->setTextCursor(c);
+    applying_ = false;
+    before_ = edit_->toPlainText();
+    if (didChange)
+        didChange();
+    emit textChanged();
+    return true;
+}
+
+bool TextView::insertText(const QString& text)
+{
+    const auto [pos, len] = selectedRange();
+    return replaceRange(pos, len, text);
+}
+
+bool TextView::deleteBackward()
+{
+    const auto [pos, len] = selectedRange();
+    if (len > 0)
+        return replaceRange(pos, len, QString());
+    if (pos <= 0)
+        return false;
+    const QString t = edit_->toPlainText();
+    const int n = (pos >= 2 && t[pos - 1].isLowSurrogate() && t[pos - 2].isHighSurrogate()) ? 2 : 1;
+    return replaceRange(pos - n, n, QString());
+}
+
+std::pair<int, int> TextView::selectedRange() const
+{
+    const QTextCursor c = edit_->textCursor();
+    return {c.selectionStart(), c.selectionEnd() - c.selectionStart()};
+}
+
+void TextView::setSelectedRange(int position, int length)
+{
+    QTextCursor c(edit_->document());
+    const int n = int(edit_->toPlainText().size());
+    c.setPosition(qBound(0, position, n));
+    c.setPosition(qBound(0, position + length, n), QTextCursor::KeepAnchor);
+    edit_->setTextCursor(c);
+}
+
+QString TextView::accessibleText() const
+{
+    return accessibleName().isEmpty() ? edit_->toPlainText() : accessibleName();
+}
+
+bool TextView::shouldBeginEditing() { return !shouldBeginEditingHook || shouldBeginEditingHook(); }
+bool TextView::shouldEndEditing() { return !shouldEndEditingHook || shouldEndEditingHook(); }
+void TextView::didBeginEditing()
+{
+    if (didBeginEditingHook)
+        didBeginEditingHook();
+}
+void TextView::didEndEditing()
+{
+    if (didEndEditingHook)
+        didEndEditingHook();
+}
+
+QWidget* TextView::focusTarget() { return edit_; }
+
+void TextView::layoutSubviews()
+{
+    if (!edit_)
+        return;
+    edit_->setGeometry(QRect(qRound(inset_.left), qRound(inset_.top), qMax(0, qRound(width() - inset_.left - inset_.right)),
+                             qMax(0, qRound(height() - inset_.top - inset_.bottom))));
+}
+
+bool TextView::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((watched == edit_ || watched == edit_->viewport()) && editable_) {
+        if ((event->type() == QEvent::FocusIn || event->type() == QEvent::MouseButtonPress) && !isFirstResponder()) {
+            if (!becomeFirstResponder()) {
+                edit_->clearFocus();
+                return true;
+            }
+        }
+    }
+    return ResponderView::eventFilter(watched, event);
+}
+
+} // namespace ui

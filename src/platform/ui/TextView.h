@@ -1,0 +1,80 @@
+#pragma once
+
+#include "platform/ui/Label.h"
+#include "platform/ui/Responder.h"
+
+class QPlainTextEdit;
+
+namespace ui {
+
+//! Multi-line text over a Qt text edit, editable or read-only. Edits made by a
+//! person go through shouldChangeText first; setText() in code does not.
+class TextView : public ResponderView {
+    Q_OBJECT
+public:
+    explicit TextView(QWidget* parent = nullptr);
+    explicit TextView(const Rect& frame, QWidget* parent = nullptr);
+
+    QString text() const;
+    void setText(const QString& text);
+    QFont font() const;
+    void setFont(const QFont& font);
+    void setTextColor(const QColor& color);
+    void setTextAlignment(TextAlignment alignment);
+    bool isEditable() const { return editable_; }
+    void setEditable(bool editable);
+    bool isSelectable() const { return selectable_; }
+    void setSelectable(bool selectable);
+    void setScrollEnabled(bool enabled);
+    //! Space between the frame and the text.
+    void setTextContainerInset(const EdgeInsets& insets);
+    //! Height the whole text needs at the current width.
+    double contentHeight() const;
+
+    // Delegate hooks (all optional) -----------------------------------------
+    //! Asked before every edit a person makes: range (position, length) and replacement.
+    std::function<bool(int position, int length, const QString& replacement)> shouldChangeText;
+    std::function<bool()> shouldBeginEditingHook;
+    std::function<bool()> shouldEndEditingHook;
+    std::function<void()> didBeginEditingHook;
+    std::function<void()> didEndEditingHook;
+    //! After each change (by a person).
+    std::function<void()> didChange;
+    std::function<void()> didChangeSelection;
+
+    // A person typing --------------------------------------------------------
+    bool insertText(const QString& text);
+    bool deleteBackward();
+    bool replaceRange(int position, int length, const QString& text);
+    //! The selected range (position, length).
+    std::pair<int, int> selectedRange() const;
+    void setSelectedRange(int position, int length);
+
+    QPlainTextEdit* textEdit() const { return edit_; }
+    QAccessible::Role accessibleRole() const override { return QAccessible::EditableText; }
+    QString accessibleText() const override;
+
+signals:
+    void textChanged();
+
+protected:
+    bool canBecomeFirstResponder() const override { return editable_ && ResponderView::canBecomeFirstResponder(); }
+    bool shouldBeginEditing() override;
+    bool shouldEndEditing() override;
+    void didBeginEditing() override;
+    void didEndEditing() override;
+    QWidget* focusTarget() override;
+    void layoutSubviews() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void init();
+    QPlainTextEdit* edit_ = nullptr;
+    bool editable_ = true;
+    bool selectable_ = true;
+    bool applying_ = false;
+    QString before_;
+    EdgeInsets inset_{8, 5, 8, 5};
+};
+
+} // namespace ui

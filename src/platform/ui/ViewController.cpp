@@ -1,0 +1,277 @@
+#include "platform/ui/ViewController.h"
+
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/PhoneWindow.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/ui/Window.h"
+
+namespace ui {
+
+namespace {
+constexpr double kModalDuration = 0.4;
+} // namespace
+
+ViewController::ViewController(QObject* parent) : QObject(parent) {}
+
+ViewController::~ViewController()
+{
+    if (presented_)
+        delete presented_.data();
+    if (view_)
+        delete view_.data();
+}
+
+View* ViewController::view()
+{
+    if (!view_) {
+        loadView();
+        if (!view_)
+            setView(new View(PhoneWindow::shared().screenBounds()));
+        viewDidLoad();
+        emit viewLoaded();
+    }
+    return view_;
+}
+
+void ViewController::setView(View* view) { view_ = view; }
+
+void ViewController::loadView()
+{
+    auto* v = new View(PhoneWindow::shared().screenBounds());
+    v->setBackgroundColor(Qt::white);
+    setView(v);
+}
+
+void ViewController::setTitle(const QString& title)
+{
+    title_ = title;
+    navigationItem()->setTitle(title);
+    if (tabBarItem_)
+        tabBarItem_->setTitle(title);
+}
+
+NavigationItem* ViewController::navigationItem()
+{
+    if (!navigationItem_) {
+        navigationItem_ = new NavigationItem(this);
+        navigationItem_->setTitle(title_);
+    }
+    return navigationItem_;
+}
+
+TabBarItem* ViewController::tabBarItem()
+{
+    if (!tabBarItem_) {
+        tabBarItem_ = new TabBarItem(this);
+        tabBarItem_->setTitle(title_);
+    }
+    return tabBarItem_;
+}
+
+NavigationController* ViewController::navigationController() const
+{
+    for (ViewController* p = parent_; p; p = p->parent_)
+        if (auto* nav = qobject_cast<NavigationController*>(p))
+            return nav;
+    return nullptr;
+}
+
+TabBarController* ViewController::tabBarController() const
+{
+    for (ViewController* p = parent_; p; p = p->parent_)
+        if (auto* tab = qobject_cast<TabBarController*>(p))
+            return tab;
+    // A screen presented over the tabs is not in them.
+    return nullptr;
+}
+
+QList<ViewController*> ViewController::childViewControllers() const
+{
+    QList<ViewController*> out;
+    for (const auto& c : children_)
+        if (c)
+            out << c.data();
+    return out;
+}
+
+void ViewController::addChildViewController(ViewController* child)
+{
+    if (!child || child->parent_ == this)
+        return;
+    child->removeFromParentViewController();
+    child->parent_ = this;
+    child->setParent(this);
+    children_ << child;
+}
+
+void ViewController::removeFromParentViewController()
+{
+    if (!parent_)
+        return;
+    parent_->children_.removeAll(this);
+    parent_->children_.removeAll(nullptr);
+    parent_ = nullptr;
+}
+
+QList<ViewController*> ViewController::appearanceChildren() const
+{
+    // Plain child screens whose views are in this screen's view appear with it.
+    QList<ViewController*> out;
+    for (const auto& c : children_)
+        if (c && c->isViewLoaded() && view_ && c->view_->isDescendantOf(view_))
+            out << c.data();
+    return out;
+}
+
+ViewController* ViewController::presentationRoot()
+{
+    ViewController* root = this;
+    while (root->parent_)
+        root = root->parent_;
+    return root;
+}
+
+void ViewController::beginAppearanceTransition(bool appearing, bool animated)
+{
+    if (appearing) {
+        if (state_ == State::Appearing || state_ == State::Appeared)
+            return;
+        view();
+        state_ = State::Appearing;
+        viewWillLayoutSubviews();
+        viewWillAppear(animated);
+    } else {
+        if (state_ == State::Disappeared || state_ == State::Disappearing)
+            return;
+        state_ = State::Disappearing;
+        viewWillDisappear(animated);
+    }
+    transitionAnimated_ = animated;
+    for (ViewController* c : appearanceChildren())
+        c->beginAppearanceTransition(appearing, animated);
+}
+
+void ViewController::endAppearanceTransition()
+{
+    const QList<ViewController*> kids = appearanceChildren();
+    if (state_ == State::Appearing) {
+        state_ = State::Appeared;
+        viewDidAppear(transitionAnimated_);
+    } else if (state_ == State::Disappearing) {
+        state_ = State::Disappeared;
+        viewDidDisappear(transitionAnimated_);
+    } else {
+        return;
+    }
+    for (ViewController* c : kids)
+        c->endAppearanceTransition();
+}
+
+void ViewController::presentViewController(ViewController* controller, bool animated, std::function<void()> completion)
+{
+    if (!controller || controller == this)
+        return;
+    ViewController* root = presentationRoot();
+    // Presenting over a screen that already presents one stacks on the top one.
+    while (root->presented_)
+        root = root->presented_->presentationRoot();
+    controller->removeFromParentViewController();
+    controller->setParent(root);
+    controller->presenting_ = root;
+    root->presented_ = controller;
+
+    View* covered = root->view();
+    QWidget* container = covered->parentWidget();
+    if (!container)
+        container = Window::keyWindow();
+    View* v = controller->view();
+    const Rect full = container ? Rect(QPointF(0, 0), QSizeF(container->size())) : PhoneWindow::shared().screenBounds();
+    v->setAutoresizesWidth(true);
+    v->setAutoresizesHeight(true);
+    if (auto* c = qobject_cast<View*>(container))
+        c->addSubview(v);
+    else if (container) {
+        v->setParent(container);
+        v->show();
+    }
+    v->raise();
+    root->beginAppearanceTransition(false, animated);
+    controller->beginAppearanceTransition(true, animated);
+
+    QPointer<ViewController> self(root), shown(controller);
+    const bool over = controller->modalPresentationStyle == ModalPresentationStyle::OverFullScreen;
+    auto finish = [self, shown, over, completion](bool) {
+        if (self) {
+            if (!over && self->view_)
+                self->view_->setHidden(true);
+            self->endAppearanceTransition();
+        }
+        if (shown)
+            shown->endAppearanceTransition();
+        if (completion)
+            completion();
+    };
+    if (animated && View::areAnimationsEnabled()) {
+        v->setFrame(full.translated(0, full.height()));
+        View::animate(kModalDuration, 0, AnimationOptions{AnimationCurve::EaseOut}, [v, full] { v->setFrame(full); },
+                      finish);
+    } else {
+        v->setFrame(full);
+        finish(true);
+    }
+}
+
+void ViewController::dismissViewController(bool animated, std::function<void()> completion)
+{
+    ViewController* target = presented_ ? presented_.data() : presentationRoot();
+    ViewController* presenter = target->presenting_;
+    if (!presenter) {
+        if (completion)
+            completion();
+        return;
+    }
+    // Screens presented above the target go with it, without a transition.
+    QList<ViewController*> above;
+    for (ViewController* p = target->presented_; p; p = p->presented_)
+        above << p;
+    for (int i = above.size() - 1; i >= 0; --i) {
+        above[i]->beginAppearanceTransition(false, false);
+        above[i]->endAppearanceTransition();
+        if (above[i]->view_)
+            above[i]->view_->setHidden(true);
+    }
+    if (presenter->view_)
+        presenter->view_->setHidden(false);
+    target->beginAppearanceTransition(false, animated);
+    presenter->beginAppearanceTransition(true, animated);
+
+    QPointer<ViewController> gone(target), back(presenter);
+    auto finish = [gone, back, completion](bool) {
+        if (gone) {
+            if (gone->view_)
+                gone->view_->removeFromSuperview();
+            gone->endAppearanceTransition();
+        }
+        if (back) {
+            back->presented_ = nullptr;
+            back->endAppearanceTransition();
+        }
+        if (gone) {
+            gone->presenting_ = nullptr;
+            gone->deleteLater();
+        }
+        if (completion)
+            completion();
+    };
+    View* v = target->view_;
+    if (animated && View::areAnimationsEnabled() && v) {
+        const Rect f = v->frame();
+        View::animate(kModalDuration, 0, AnimationOptions{AnimationCurve::EaseIn},
+                      [v, f] { v->setFrame(f.translated(0, f.height())); }, finish);
+    } else {
+        finish(true);
+    }
+}
+
+} // namespace ui

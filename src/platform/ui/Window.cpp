@@ -1,0 +1,103 @@
+#include "platform/ui/Window.h"
+
+#include "platform/ui/PhoneWindow.h"
+#include "platform/ui/ViewController.h"
+
+namespace ui {
+
+namespace {
+//! Windows made key, the key one last.
+QList<QPointer<Window>>& keyStack()
+{
+    static QList<QPointer<Window>> stack;
+    return stack;
+}
+
+void dropFromKeyStack(Window* w)
+{
+    keyStack().removeAll(w);
+    keyStack().removeAll(nullptr);
+}
+} // namespace
+
+Window::Window(double level) : View(Rect(), nullptr), level_(level)
+{
+    PhoneWindow& phone = PhoneWindow::shared();
+    setHidden(true);
+    phone.addWindow(this);
+    setFrame(phone.screenBounds());
+}
+
+Window::~Window()
+{
+    dropFromKeyStack(this);
+    if (PhoneWindow::exists())
+        PhoneWindow::shared().removeWindow(this);
+}
+
+void Window::setWindowLevel(double level)
+{
+    level_ = level;
+    if (PhoneWindow::exists())
+        PhoneWindow::shared().restack();
+}
+
+void Window::makeKeyAndVisible()
+{
+    setHidden(false);
+    makeKeyWindow();
+}
+
+void Window::makeKeyWindow()
+{
+    dropFromKeyStack(this);
+    keyStack() << this;
+}
+
+bool Window::isKeyWindow() const { return keyWindow() == this; }
+
+Window* Window::keyWindow()
+{
+    for (int i = keyStack().size() - 1; i >= 0; --i)
+        if (keyStack()[i] && !keyStack()[i]->isHiddenView())
+            return keyStack()[i];
+    return nullptr;
+}
+
+void Window::setVisible(bool visible)
+{
+    View::setVisible(visible);
+    if (!visible)
+        dropFromKeyStack(this);
+}
+
+ViewController* Window::rootViewController() const { return root_.data(); }
+
+void Window::setRootViewController(ViewController* controller)
+{
+    if (root_ == controller)
+        return;
+    QPointer<ViewController> old = root_;
+    root_ = controller;
+    if (old) {
+        old->beginAppearanceTransition(false, false);
+        if (old->isViewLoaded())
+            old->view()->removeFromSuperview();
+        old->endAppearanceTransition();
+    }
+    if (controller) {
+        if (!controller->parent())
+            controller->setParent(this);
+        View* v = controller->view();
+        v->setFrame(bounds());
+        v->setAutoresizesWidth(true);
+        v->setAutoresizesHeight(true);
+        controller->beginAppearanceTransition(true, false);
+        addSubview(v);
+        controller->endAppearanceTransition();
+    }
+    if (old && old->parent() == this)
+        old->deleteLater();
+}
+
+} // namespace ui

@@ -1,0 +1,167 @@
+// School notice operations.
+#include "serverclient/OAuthClient.h"
+
+#include "platform/core/Log.h"
+#include "platform/core/RunLoop.h"
+
+namespace serverclient {
+
+namespace {
+const QString kUserid = QStringLiteral("userid");
+const QString kToken = QStringLiteral("token");
+
+//! The keys every notice send carries, plus the recipients of its kind.
+FormParams sendForm(const QString& userid, const QString& smscontent, const QString& requestdate,
+                    const QString& syncsmsflag, const QString& reserveflag,
+                    std::initializer_list<QPair<QString, QString>> recipients)
+{
+    FormParams f{{kUserid, userid},
+                 {kToken, OAuthClient::currentToken()},
+                 {QStringLiteral("smscontent"), smscontent},
+                 {QStringLiteral("requestdate"), requestdate},
+                 {QStringLiteral("syncsmsflag"), syncsmsflag},
+                 {QStringLiteral("reserveflag"), reserveflag}};
+    for (const auto& kv : recipients)
+        f.set(kv.first, kv.second);
+    return f;
+}
+//! The search of either notice box: a page of rows with dates and a keyword.
+FormParams searchForm(const QString& userid, const QString& smsid, const QString& dtype, const QString& size,
+                      const QString& startdate, const QString& enddate, const QString& querycontent)
+{
+    return FormParams{{kUserid, userid},
+                      {QStringLiteral("smsid"), smsid},
+                      {kToken, OAuthClient::currentToken()},
+                      {QStringLiteral("dtype"), dtype},
+                      {QStringLiteral("size"), size},
+                      {QStringLiteral("startdate"), startdate},
+                      {QStringLiteral("enddate"), enddate},
+                      {QStringLiteral("querycontent"), querycontent}};
+}
+} // namespace
+
+void OAuthClient::getRecevieSMSList(const QString& userid, const QString& smsid, const QString& dtype,
+                                    const QString& size, Model<RecevieSMSList> success, Failure failure)
+{
+    FormParams f{{kUserid, userid},
+                 {QStringLiteral("smsid"), smsid},
+                 {QStringLiteral("dtype"), dtype},
+                 {QStringLiteral("size"), size},
+                 {kToken, currentToken()}};
+    Call call{QStringLiteral("getsmsreceivelist"), f};
+    call.successLog = QStringLiteral("getsmsreceivelist result = %@");
+    send(std::move(call), as<RecevieSMSList>(std::move(success)), std::move(failure));
+}
+
+void OAuthClient::getQueryRecevieSMSList(const QString& userid, const QString& smsid, const QString& dtype,
+                                         const QString& size, const QString& startdate, const QString& enddate,
+                                         const QString& querycontent, Model<RecevieSMSList> success, Failure failure)
+{
+    const FormParams f = searchForm(userid, smsid, dtype, size, startdate, enddate, querycontent);
+    send({QStringLiteral("querysmsreceivelist"), f}, as<RecevieSMSList>(std::move(success)), std::move(failure));
+}
+
+void OAuthClient::getSendSMSList(const QString& userid, const QString& smsid, const QString& dtype,
+                                 const QString& size, Model<SendSMSList> success, Failure failure)
+{
+    FormParams f{{kUserid, userid},
+                 {QStringLiteral("smsid"), smsid},
+                 {kToken, currentToken()},
+                 {QStringLiteral("dtype"), dtype},
+                 {QStringLiteral("size"), size}};
+    send({QStringLiteral("getsmssendlist"), f}, as<SendSMSList>(std::move(success)), std::move(failure));
+}
+
+void OAuthClient::getSearchSendSMSList(const QString& userid, const QString& smsid, const QString& dtype,
+                                       const QString& size, const QString& startdate, const QString& enddate,
+                                       const QString& querycontent, Model<SendSMSList> success, Failure failure)
+{
+    const FormParams f = searchForm(userid, smsid, dtype, size, startdate, enddate, querycontent);
+    send({QStringLiteral("querysmssendlist"), f}, as<SendSMSList>(std::move(success)), std::move(failure));
+}
+
+void OAuthClient::getSendSMSDetailList(const QString& userid, const QString& smsid, const QString& requstUrl,
+                                       Model<SendSMSDetailList> success, Failure failure)
+{
+    const bool groupDetail = requstUrl == QLatin1String("getgroupsmsreceiverdetaillist");
+    FormParams f{{kUserid, userid},
+                 {groupDetail ? QStringLiteral("id") : QStringLiteral("smsid"), smsid},
+                 {kToken, currentToken()}};
+    send({requstUrl, f}, as<SendSMSDetailList>(std::move(success)), std::move(failure));
+}
+
+void OAuthClient::getSendGroupSMSDetailList(const QString& userid, const QString& smsid, const QString& requstUrl,
+                                            Model<SendGroupSMSDetailList> success, Failure failure)
+{
+    FormParams f{{kUserid, userid}, {QStringLiteral("smsid"), smsid}, {kToken, currentToken()}};
+    send({requstUrl, f}, as<SendGroupSMSDetailList>(std::move(success)), std::move(failure));
+}
+
+void OAuthClient::sendAllTeacher(const QString& userid, const QString& teacherids, const QString& smscontent,
+                                 const QString& requestdate, const QString& syncsmsflag, const QString& schoolid,
+                                 const QString& reserveflag, ResultSuccess success, Failure failure)
+{
+    FormParams f = sendForm(userid, smscontent, requestdate, syncsmsflag, reserveflag,
+                            {{QStringLiteral("teacherids"), teacherids}, {QStringLiteral("schoolid"), schoolid}});
+    send({QStringLiteral("sendschteachersms"), f}, asResult(std::move(success)), std::move(failure));
+}
+
+void OAuthClient::sendGradeClasssms(const QString& userid, const QString& classid, const QString& schoolid,
+                                    const QString& smscontent, const QString& requestdate,
+                                    const QString& syncsmsflag, const QString& reserveflag,
+                                    const QString& needreply, ResultSuccess success, Failure failure)
+{
+    if (schoolid.isEmpty()) {
+        // Refused before any request; the caller still hears of it, so its
+        // sending overlay goes away.
+        platform::log(QStringLiteral("家长群发schoolid不能为空"));
+        if (failure) {
+            platform::MainQueue::async([failure] {
+                failure(nullptr, ServerError{ServerError::Kind::InvalidArgument, 0, QStringLiteral("empty schoolid")});
+            });
+        }
+        return;
+    }
+    FormParams f = sendForm(userid, smscontent, requestdate, syncsmsflag, reserveflag,
+                            {{QStringLiteral("classids"), classid}, {QStringLiteral("needreply"), needreply}, {QStringLiteral("schoolid"), schoolid}});
+    send({QStringLiteral("sendgradeclasssms"), f}, asResult(std::move(success)), std::move(failure));
+}
+
+void OAuthClient::sendTearchsms(const QString& userid, const QString& classid, const QString& teacherid,
+                                const QString& smscontent, const QString& requestdate, const QString& syncsmsflag,
+                                const QString& reserveflag, ResultSuccess success, Failure failure)
+{
+    FormParams f = sendForm(userid, smscontent, requestdate, syncsmsflag, reserveflag,
+                            {{QStringLiteral("classid"), classid}, {QStringLiteral("teacherids"), teacherid}});
+    send({QStringLiteral("sendcontectteachersms"), f}, asResult(std::move(success)), std::move(failure));
+}
+
+void OAuthClient::sendMyClasssms(const QString& userid, const QString& classid, const QString& teacherids,
+                                 const QString& smscontent, const QString& requestdate, const QString& syncsmsflag,
+                                 const QString& reserveflag, ResultSuccess success, Failure failure)
+{
+    FormParams f = sendForm(userid, smscontent, requestdate, syncsmsflag, reserveflag,
+                            {{QStringLiteral("classid"), classid}, {QStringLiteral("teacherids"), teacherids}});
+    send({QStringLiteral("sendteacherclasssms"), f}, asResult(std::move(success)), std::move(failure));
+}
+
+void OAuthClient::sendGroupssms(const QString& userid, const QString& teacherids, const QString& smscontent,
+                                const QString& requestdate, const QString& syncsmsflag, const QString& groupid,
+                                const QString& schoolid, const QString& msgtype, const QString& reserveflag,
+                                ResultSuccess success, Failure failure)
+{
+    FormParams f = sendForm(userid, smscontent, requestdate, syncsmsflag, reserveflag,
+                            {{QStringLiteral("memberids"), teacherids}, {QStringLiteral("groupid"), groupid}, {QStringLiteral("schoolid"), schoolid}, {QStringLiteral("msgtype"), msgtype}});
+    send({QStringLiteral("sendgroupsms"), f}, asResult(std::move(success)), std::move(failure));
+}
+
+void OAuthClient::sendclasssms(const QString& userid, const QString& classid, const QString& studentids,
+                               const QString& smscontent, const QString& requestdate, const QString& syncsmsflag,
+                               const QString& reserveflag, ResultSuccess success, Failure failure)
+{
+    FormParams f = sendForm(userid, smscontent, requestdate, syncsmsflag, reserveflag,
+                            {{QStringLiteral("classid"), classid}, {QStringLiteral("memberids"), studentids}});
+    send({QStringLiteral("sendclasssms"), f}, asResult(std::move(success)), std::move(failure));
+}
+
+} // namespace serverclient

@@ -1,0 +1,236 @@
+#include "serverclient/http/JSONReplyOperation.h"
+
+#include "serverclient/ResultMsg.h"
+#include "serverclient/http/ReplyHooks.h"
+
+#include "models/session/LoginCache.h"
+
+#include "platform/core/NotificationCenter.h"
+#include "platform/core/RunLoop.h"
+
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QNetworkReply>
+#include <QStringDecoder>
+
+#include <mutex>
+
+namespace serverclient {
+
+namespace {
+
+const QSet<QString>& builtInTypes()
+{
+    static const QSet<QString> types{QStringLiteral("application/json"), QStringLiteral("text/json"),
+                                     QStringLiteral("text/javascript"), QStringLiteral("text/plain")};
+    return types;
+}
+
+std::mutex& typesMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+QSet<QString>& typesRef()
+{
+    static QSet<QString> types = builtInTypes();
+    return types;
+}
+
+platform::DispatchQueue& processingQueue()
+{
+    static std::shared_ptr<platform::DispatchQueue> queue =
+        platform::DispatchQueue::serial(QStringLiteral("cn.schoolhome.serverclient.json-reply"));
+    return *queue;
+}
+
+//! "text/plain; charset=UTF-8" -> media type "text/plain" and charset "UTF-8".
+void splitContentType(const QString& header, QString* mediaType, QString* charset)
+{
+    const QStringList parts = header.split(QLatin1Char(';'));
+    *mediaType = parts.value(0).trimmed().toLower();
+    charset->clear();
+    for (int i = 1; i < parts.size(); ++i) {
+        const QString p = parts.at(i).trimmed();
+        if (p.startsWith(QLatin1String("charset="), Qt::CaseInsensitive)) {
+            QString c = p.mid(8).trimmed();
+            if (c.size() >= 2 && c.startsWith(QLatin1Char('"')) && c.endsWith(QLatin1Char('"')))
+                c = c.mid(1, c.size() - 2);
+            *charset = c;
+        }
+    }
+}
+
+} // namespace
+
+QSet<QString> JSONReplyOperation::acceptableContentTypes()
+{
+    std::lock_guard lock(typesMutex());
+    return typesRef();
+}
+
+void JSONReplyOperation::addAcceptableContentTypes(const QSet<QString>& types)
+{
+    std::lock_guard lock(typesMutex());
+    for (const QString& t : types)
+        typesRef().insert(t.toLower());
+}
+
+void JSONReplyOperation::resetAcceptableContentTypes()
+{
+    std::lock_guard lock(typesMutex());
+    typesRef() = builtInTypes();
+}
+
+std::shared_ptr<JSONReplyOperation> JSONReplyOperation::start(QNetworkReply* reply, Success success, Failure failure)
+{
+    std::shared_ptr<JSONReplyOperation> op(new JSONReplyOperation);
+    op->reply_ = reply;
+    op->request_ = reply->request();
+    op->success_ = std::move(success);
+    op->failure_ = std::move(failure);
+    op->keepAlive_ = op; // released once the callbacks have run
+    QObject::connect(reply, &QNetworkReply::finished, reply, [weak = std::weak_ptr<JSONReplyOperation>(op)] {
+        if (auto self = weak.lock())
+            self->finished();
+    });
+    return op;
+}
+
+void JSONReplyOperation::cancel()
+{
+    if (cancelled_ || finished_)
+        return;
+    cancelled_ = true;
+    if (reply_)
+        reply_->abort();
+}
+
+void JSONReplyOperation::finished()
+{
+    auto self = std::move(keepAlive_);
+    finished_ = true;
+    QNetworkReply* reply = reply_.data();
+    if (!reply)
+        return;
+    reply->deleteLater();
+    if (cancelled_)
+        return;
+
+    status_ = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    contentType_ = reply->header(QNetworkRequest::ContentTypeHeader).toString();
+    body_ = reply->readAll();
+
+    // Transport failures, statuses outside 2xx and unaccepted content types
+    // fail without reading the body.
+    std::optional<ServerError> error;
+    const auto netError = reply->error();
+    if (status_ != 0 && (status_ < 200 || status_ > 299)) {
+        error = ServerError{ServerError::Kind::HttpStatus, status_,
+                            reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString()};
+    } else if (netError == QNetworkReply::OperationCanceledError || netError == QNetworkReply::TimeoutError) {
+        error = ServerError{ServerError::Kind::TimedOut, 0, reply->errorString()};
+    } else if (netError != QNetworkReply::NoError) {
+        error = ServerError{ServerError::Kind::Transport, status_, reply->errorString()};
+    } else if (!body_.isEmpty()) {
+        QString media, charset;
+        splitContentType(contentType_, &media, &charset);
+        if (media.isEmpty())
+            media = QStringLiteral("application/octet-stream");
+        if (!acceptableContentTypes().contains(media))
+            error = ServerError{ServerError::Kind::ContentType, status_,
+                                QStringLiteral("unacceptable content-type: %1").arg(media)};
+    }
+
+    if (error) {
+        if (failure_) {
+            platform::MainQueue::async([self, e = *error] {
+                if (!self->cancelled_)
+                    self->failure_(self.get(), e);
+            });
+        }
+        return;
+    }
+
+    processingQueue().async([self] {
+        QVariant parsed;
+        QString readError;
+        const bool ok = readReply(self->body_, self->contentType_, &parsed, &readError);
+        platform::MainQueue::async([self, ok, parsed, readError] {
+            if (self->cancelled_)
+                return;
+            self->parsed_ = parsed;
+            if (!ok) {
+                if (self->failure_)
+                    self->failure_(self.get(), ServerError{ServerError::Kind::Unreadable, self->status_, readError});
+                return;
+            }
+            if (self->success_) {
+                applyReplyCodes(parsed);
+                self->success_(self.get(), parsed);
+            }
+        });
+    });
+}
+
+bool JSONReplyOperation::readReply(const QByteArray& body, const QString& contentTypeHeader, QVariant* reply,
+                                   QString* error)
+{
+    *reply = QVariant();
+    if (body.isEmpty())
+        return true;
+
+    QString media, charset;
+    splitContentType(contentTypeHeader, &media, &charset);
+    // A reply that names no charset is taken as UTF-8 (the server writes UTF-8).
+    const QByteArray charsetName = charset.isEmpty() ? QByteArray("UTF-8") : charset.toLatin1();
+    QStringDecoder decoder(charsetName.constData());
+    if (!decoder.isValid()) {
+        *error = QStringLiteral("unknown charset %1").arg(charset);
+        return false;
+    }
+    QString text = decoder.decode(body);
+    if (decoder.hasError()) {
+        *error = QStringLiteral("body is not valid %1 text").arg(decoder.name());
+        return false;
+    }
+    if (text == QLatin1String(" "))
+        return true;
+
+    // Some replies come with a second object glued on: keep the first.
+    const qsizetype cut = text.indexOf(QLatin1String("\"}{\""));
+    if (cut >= 0)
+        text.truncate(cut + 2);
+
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &parseError);
+    if (parseError.error != QJsonParseError::NoError || (!doc.isObject() && !doc.isArray())) {
+        *error = parseError.error != QJsonParseError::NoError ? parseError.errorString()
+                                                              : QStringLiteral("top level is not an object or array");
+        return false;
+    }
+    *reply = doc.toVariant();
+    return true;
+}
+
+void JSONReplyOperation::applyReplyCodes(const QVariant& reply)
+{
+    if (reply.typeId() != QMetaType::QVariantMap)
+        return;
+    const QVariantMap map = reply.toMap();
+    const QVariant code = map.value(QStringLiteral("code"));
+    if (code.typeId() != QMetaType::QString)
+        return;
+    const QString text = code.toString();
+    if (text == QLatin1String("S1")) {
+        ReplyHooks::hideLoading();
+        platform::NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("NewVersionNotification"));
+        LoginCache::shareInstance().updateUrl = textValue(map.value(QStringLiteral("msg")));
+    } else if (text == QLatin1String("S2")) {
+        ReplyHooks::hideLoading();
+        platform::NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("TakeOffLineNotification"));
+    }
+}
+
+} // namespace serverclient

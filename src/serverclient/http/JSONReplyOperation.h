@@ -1,0 +1,77 @@
+#pragma once
+
+#include "serverclient/http/ServerError.h"
+
+#include <QByteArray>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+class QNetworkReply;
+
+namespace serverclient {
+
+//! One form post whose reply is read as JSON, with the reply rules of the
+//! platform server built in:
+//! - only the acceptable content types are read (a shared set that only grows);
+//! - a body of one space is no reply; a second object glued on after `"}{"`
+//!   is cut off;
+//! - "code" "S1" hides the overlay, posts NewVersionNotification and keeps
+//!   "msg" as the update link; "S2" hides the overlay and posts
+//!   TakeOffLineNotification; the success callback runs after them.
+//! The body is read on one serial queue; callbacks run on the UI thread.
+class JSONReplyOperation : public std::enable_shared_from_this<JSONReplyOperation> {
+public:
+    using Success = std::function<void(JSONReplyOperation* operation, const QVariant& reply)>;
+    using Failure = std::function<void(JSONReplyOperation* operation, const ServerError& error)>;
+
+    //! Takes over `reply` (deleted when done).
+    static std::shared_ptr<JSONReplyOperation> start(QNetworkReply* reply, Success success, Failure failure);
+
+    //! Stops the request; neither callback runs afterwards.
+    void cancel();
+    bool isCancelled() const { return cancelled_; }
+    bool isFinished() const { return finished_; }
+
+    const QNetworkRequest& request() const { return request_; }
+    int statusCode() const { return status_; }
+    QByteArray responseData() const { return body_; }
+    QString contentType() const { return contentType_; }
+    //! The parsed reply (a map, a list, or invalid for none).
+    QVariant responseJSON() const { return parsed_; }
+
+    //! The shared set of acceptable content types.
+    static QSet<QString> acceptableContentTypes();
+    static void addAcceptableContentTypes(const QSet<QString>& types);
+    //! Back to the four built-in types (tests).
+    static void resetAcceptableContentTypes();
+
+    //! The body fix-ups and the JSON read, on their own: sets `reply` (invalid
+    //! for an empty or one-space body) or returns false with `error` set.
+    static bool readReply(const QByteArray& body, const QString& contentTypeHeader, QVariant* reply, QString* error);
+    //! The "S1"/"S2" codes of a parsed reply, on the UI thread.
+    static void applyReplyCodes(const QVariant& reply);
+
+private:
+    JSONReplyOperation() = default;
+    void finished();
+
+    QPointer<QNetworkReply> reply_;
+    QNetworkRequest request_;
+    Success success_;
+    Failure failure_;
+    QByteArray body_;
+    QString contentType_;
+    QVariant parsed_;
+    int status_ = 0;
+    bool cancelled_ = false;
+    bool finished_ = false;
+    std::shared_ptr<JSONReplyOperation> keepAlive_;
+};
+
+} // namespace serverclient

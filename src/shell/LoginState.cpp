@@ -1,0 +1,80 @@
+#include "shell/LoginState.h"
+
+#include "platform/core/CredentialStore.h"
+#include "platform/core/UserDefaults.h"
+
+namespace shell {
+
+namespace {
+QString key(const char* name) { return QString::fromLatin1(name); }
+platform::UserDefaults& defaults() { return platform::UserDefaults::standard(); }
+} // namespace
+
+void LoginState::normalize()
+{
+    auto& d = defaults();
+    d.setString(QStringLiteral("NO"), key(kCheckUserPassword));
+    d.setString(QStringLiteral("NO"), key(kCheckUserPasswordModified));
+    if (!d.contains(key(kLoginName)))
+        d.setString(QString(""), key(kLoginName));
+    if (!d.contains(key(kUserName)))
+        d.setString(QString(""), key(kUserName));
+    if (!d.contains(key(kAccessToken))) {
+        d.setString(QString(""), key(kAccessToken));
+        d.setString(QString(""), key(kUserId));
+    }
+    if (!d.contains(key(kPushNotifNum))) {
+        d.setString(QStringLiteral("0"), key(kPushNotifNum));
+        d.synchronize();
+    }
+    if (!isLoggedIn())
+        d.setString(QStringLiteral("login"), key(kLoginType));
+    d.synchronize();
+}
+
+bool LoginState::isLoggedIn()
+{
+    const QVariant v = defaults().objectForKey(key(kLoginType));
+    return v.typeId() == QMetaType::QString && v.toString().isEmpty();
+}
+
+QString LoginState::savedPassword()
+{
+    return platform::CredentialStore::shared().readPassword(key(kLoginPwd));
+}
+
+void LoginState::setSavedPassword(const QString& password)
+{
+    platform::CredentialStore::shared().writePassword(key(kLoginPwd), password);
+}
+
+void LoginState::clearCredentials()
+{
+    platform::CredentialStore::shared().writePassword(key(kLoginPwd), QString(""));
+    auto& d = defaults();
+    if (d.contains(key(kAccessToken)))
+        d.setString(QString(""), key(kAccessToken));
+    d.removeObjectForKey(key(kEncipheredPwd));
+}
+
+void LoginState::resetToLoggedOut()
+{
+    clearCredentials();
+    auto& d = defaults();
+    d.setString(QStringLiteral("login"), key(kLoginType));
+    d.setString(QStringLiteral("no"), key(kLoginAuto));
+    d.setString(QStringLiteral("NO"), key(kCheckUserPasswordModified));
+    d.synchronize();
+}
+
+void LoginState::markPasswordChangedElsewhere()
+{
+    auto& d = defaults();
+    d.setString(QStringLiteral("YES"), key(kCheckUserPasswordModified));
+    clearCredentials();
+    d.setString(QStringLiteral("no"), key(kLoginAuto));
+    d.setString(QStringLiteral("login"), key(kLoginType));
+    d.synchronize();
+}
+
+} // namespace shell

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+
+namespace shell {
+
+//! The login state: the user-defaults keys that choose the root screen, and
+//! the saved login password, which lives in the credential store.
+class LoginState {
+public:
+    static constexpr const char* kLoginType = "login_type";   //!< "" logged in, "login" not
+    static constexpr const char* kLoginAuto = "login_auto";   //!< "yes" / "no"
+    static constexpr const char* kCheckUserPassword = "checkuserpassword";                  //!< "NO" / "YES"
+    static constexpr const char* kCheckUserPasswordModified = "checkuserpasswordmodified";  //!< "YES" / "NO"
+    static constexpr const char* kLoginName = "login_name";
+    static constexpr const char* kLoginPwd = "login_pwd";     //!< credential store only
+    static constexpr const char* kUserName = "userName";
+    static constexpr const char* kAccessToken = "accessToken";
+    static constexpr const char* kUserId = "userid";
+    static constexpr const char* kPushNotifNum = "PushNotifNum";
+    //! The enciphered copy of the password the session store keeps.
+    static constexpr const char* kEncipheredPwd = "pwd";
+
+    //! Launch normalisation: both check flags "NO", missing names and token
+    //! the empty text (and the user id with a missing token), "PushNotifNum"
+    //! "0" when missing, and "login_type" "login" unless it is the empty text.
+    static void normalize();
+
+    //! A user is logged in: "login_type" holds the empty text.
+    static bool isLoggedIn();
+
+    static QString savedPassword();
+    static void setSavedPassword(const QString& password);
+
+    //! Logout and forced logout: nobody is logged in afterwards and no
+    //! credential of the last user is left for later requests.
+    static void resetToLoggedOut();
+    //! The server said the password was changed elsewhere (re-check code 2).
+    static void markPasswordChangedElsewhere();
+
+    //! The password of the user's instant-messaging account. The peer
+    //! service's accounts were made with the platform user id as both name and
+    //! password, so the rule must stay as it is for those accounts to log in.
+    static QString imPassword(const QString& userId) { return userId; }
+
+private:
+    static void clearCredentials();
+};
+
+} // namespace shell

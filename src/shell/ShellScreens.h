@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/ui/ViewController.h"
+
+#include <functional>
+
+namespace shell {
+
+//! What the main tabs ask of the notices tab's screen. The notices screen
+//! implements it; the main tabs find it on the screen of tab position 1.
+class NoticesTab {
+public:
+    virtual ~NoticesTab() = default;
+    //! Fetches the unread-notice count and shows it on the tab item and icon.
+    virtual void sendRequestToGetUnreadSMSNumber() {}
+    //! Restarts the list's pull-down refresh.
+    virtual void setupRefresh() {}
+    //! Opens the notice search.
+    virtual void searchxxtAction() {}
+};
+
+//! The screens that the shell opens but that the feature folders build. Each
+//! folder puts its maker here at start; an unset tab maker gives an empty
+//! screen with the tab's title, an unset screen maker opens nothing.
+struct ShellScreens {
+    using Maker = std::function<ui::ViewController*()>;
+    Maker home;
+    Maker notices;
+    //! The web-portal tab for an address and a title.
+    std::function<ui::ViewController*(const QString& url, const QString& title)> portal;
+    Maker settings;
+    Maker registration;
+    Maker resetPassword;
+    Maker changePassword;
+    //! The join-a-class screen, opening on the joined classes.
+    Maker addClass;
+
+    static ShellScreens& shared();
+};
+
+//! A tab whose screen is not built yet: its title on a white page.
+class EmptyTabViewController : public ui::ViewController {
+    Q_OBJECT
+public:
+    explicit EmptyTabViewController(const QString& title);
+
+protected:
+    void viewDidLoad() override;
+};
+
+} // namespace shell

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "platform/ui/ViewController.h"
+
+#include <QImage>
+
+namespace ui {
+class ImageView;
+}
+
+namespace shell {
+
+//! The first root screen of each run: shows the stored cover picture, asks the
+//! server for the current one, keeps it for the next start and then posts
+//! `loginStateChange` (exactly once, at the latest after kSplashTimeout).
+class SplashViewController : public ui::ViewController {
+    Q_OBJECT
+public:
+    SplashViewController();
+    ~SplashViewController() override;
+
+    //! Starts the cover-picture request.
+    void getDentify();
+    //! Fetches the picture at `url` and stores it as Documents/ppp.png; `done`
+    //! runs once the fetch has ended, however it ended.
+    static void savePicturefromurl(const QString& url, std::function<void()> done);
+    static bool savePicturefromimage(const QImage& image, const QString& path);
+    static QImage getImagefrompath(const QString& path);
+    //! "<home>/Documents/ppp.png".
+    static QString picturePath();
+
+    ui::ImageView* image_flash() const { return image_flash_; }
+
+protected:
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+
+private:
+    void startpage();
+
+    ui::ImageView* image_flash_ = nullptr;
+    QString loginName_;
+    bool posted_ = false;
+    std::uint64_t deadline_ = 0;
+};
+
+} // namespace shell

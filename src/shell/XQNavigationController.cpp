@@ -1,0 +1,19 @@
+#include "shell/XQNavigationController.h"
+
+#include "platform/ui/Image.h"
+
+namespace shell {
+
+XQNavigationController::XQNavigationController(ui::ViewController* root) : ui::NavigationController(root)
+{
+    ui::NavigationBar* bar = navigationBar();
+    bar->setBarTintColor(barTintColor());
+    const ui::Image background = ui::Image::named(QStringLiteral("titleBar"));
+    if (!background.isNull())
+        bar->setBackgroundImage(background.stretchable(1, 20).qimage());
+    bar->setTitleTextAttributes(bar->font(), Qt::white);
+    bar->setItemTintColor(Qt::white);
+    ui::PhoneWindow::shared().setStatusBarStyle(ui::StatusBarStyle::LightContent);
+}
+
+} // namespace shell

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/PhoneWindow.h"
+
+namespace shell {
+
+//! The app's styled navigation controller: orange bar drawn from the
+//! stretched "titleBar" image, white status-bar content.
+class XQNavigationController : public ui::NavigationController {
+    Q_OBJECT
+public:
+    explicit XQNavigationController(ui::ViewController* root);
+
+    static QColor barTintColor() { return QColor(226, 103, 8); }
+    ui::StatusBarStyle preferredStatusBarStyle() const { return ui::StatusBarStyle::LightContent; }
+};
+
+} // namespace shell

@@ -1,0 +1,167 @@
+#include "UiTest.h"
+
+#include "platform/core/UserDefaults.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/PickerView.h"
+#include "platform/ui/RefreshControl.h"
+#include "platform/ui/SegmentedControl.h"
+#include "platform/ui/Switch.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/ViewController.h"
+
+using namespace ui;
+
+namespace {
+
+class ListControlsTest : public uitest::UiScreenTest {};
+
+struct Rows : TableViewDataSource {
+    int count = 30;
+    int numberOfRows(TableView&, int) override { return count; }
+    TableViewCell* cellForRow(TableView&, const IndexPath&) override { return new TableViewCell(); }
+};
+
+TEST_F(ListControlsTest, PullDownPastTheHeaderBeginsRefreshingUntilEnded)
+{
+    Rows rows;
+    auto* table = new TableView(root->bounds(), TableViewStyle::Plain, root);
+    table->setDataSource(&rows);
+    table->reloadData();
+    auto* header = new RefreshHeader(table, "notices");
+    int refreshes = 0;
+    header->onRefresh = [&] { ++refreshes; };
+    EXPECT_EQ(header->stateText(), "下拉刷新");
+
+    table->drag(Point(0, 40)); // not far enough
+    EXPECT_EQ(refreshes, 0);
+    advance(1);
+    table->drag(Point(0, 200));
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_TRUE(header->isRefreshing());
+    EXPECT_EQ(header->stateText(), "刷新中,请稍候...");
+    EXPECT_DOUBLE_EQ(table->contentInset().top, RefreshHeader::kHeight);
+
+    header->endRefreshing();
+    advance(1);
+    EXPECT_DOUBLE_EQ(table->contentInset().top, 0);
+    EXPECT_EQ(header->lastUpdatedText(), "最后更新：今天 10:00");
+}
+
+TEST_F(ListControlsTest, PullUpPastTheEndLoadsMore)
+{
+    Rows rows;
+    auto* table = new TableView(root->bounds(), TableViewStyle::Plain, root);
+    table->setDataSource(&rows);
+    table->reloadData();
+    auto* footer = new RefreshFooter(table);
+    int loads = 0;
+    footer->onRefresh = [&] { ++loads; };
+    table->setContentOffset(table->maximumOffset());
+    table->drag(Point(0, -150));
+    EXPECT_EQ(loads, 1);
+    EXPECT_EQ(footer->stateText(), "正在加载中,请稍候...");
+    footer->endRefreshing();
+    EXPECT_EQ(footer->stateText(), "上拉加载更多");
+}
+
+class Grid : public CollectionViewDataSource, public CollectionViewDelegate {
+public:
+    QList<IndexPath> picked;
+    int numberOfItems(CollectionView&, int) override { return 7; }
+    CollectionViewCell* cellForItem(CollectionView& c, const IndexPath& ip) override
+    {
+        auto* cell = c.dequeueReusableCell("item", ip);
+        auto* l = cell->contentView()->findChild<Label*>();
+        if (!l)
+            l = new Label(Rect(0, 0, 75, 20), cell->contentView());
+        l->setText(QStringLiteral("功能%1").arg(ip.item()));
+        return cell;
+    }
+    void didSelectItem(CollectionView&, const IndexPath& ip) override { picked << ip; }
+};
+
+TEST_F(ListControlsTest, FlowLayoutFillsRowsLeftToRight)
+{
+    Grid grid;
+    CollectionViewFlowLayout layout;
+    layout.itemSize = {75, 75};
+    layout.minimumInteritemSpacing = 4;
+    layout.minimumLineSpacing = 4;
+    layout.sectionInset = {2, 4, 2, 4};
+    auto* view = new CollectionView(Rect(0, 64, 320, 300), layout, root);
+    view->registerCellClass<CollectionViewCell>("item");
+    view->setDataSource(&grid);
+    view->setDelegate(&grid);
+    view->setScrollEnabled(false);
+    view->reloadData();
+    EXPECT_EQ(view->frameForItem({0, 0}), Rect(4, 2, 75, 75));
+    EXPECT_EQ(view->frameForItem({0, 3}), Rect(241, 2, 75, 75));
+    EXPECT_EQ(view->frameForItem({0, 4}), Rect(4, 81, 75, 75));
+    EXPECT_DOUBLE_EQ(view->contentExtent(), 2 + 75 + 4 + 75 + 2);
+    ASSERT_TRUE(TestDriver::tap(view->cellForItem({0, 5})));
+    EXPECT_EQ(grid.picked, QList<IndexPath>({{0, 5}}));
+}
+
+TEST_F(ListControlsTest, ScrollViewTakesADragOverFromAButtonInside)
+{
+    auto* scroll = new ScrollView(Rect(0, 64, 320, 400), root);
+    scroll->setContentSize(Size(320, 1200));
+    auto* button = new Button(Rect(10, 100, 300, 44), scroll);
+    QStringList events;
+    button->addAction(ControlEvent::TouchUpInside, [&] { events << "upInside"; });
+    button->addAction(ControlEvent::TouchCancel, [&] { events << "cancel"; });
+    const Point c = TestDriver::screenFrame(button).center();
+    TestDriver::drag(c, c - Point(0, 150));
+    EXPECT_EQ(events, QStringList({"cancel"}));
+    EXPECT_GT(scroll->contentOffset().y(), 100);
+    EXPECT_TRUE(TestDriver::tap(button));
+    EXPECT_EQ(events.last(), "upInside");
+}
+
+TEST_F(ListControlsTest, DatePickerModesAndLocale)
+{
+    auto* picker = new DatePicker(Rect(0, 300, 320, 216), root);
+    int changes = 0;
+    picker->addAction(ControlEvent::ValueChanged, [&] { ++changes; });
+    picker->setMode(DatePickerMode::Date);
+    picker->setDate(QDateTime(QDate(2026, 12, 15), QTime(10, 30)));
+    EXPECT_EQ(picker->wheelTexts(), QStringList({"2026年", "12月", "15日"}));
+    picker->setMode(DatePickerMode::Time);
+    EXPECT_EQ(picker->wheelTexts(), QStringList({"10", "30"}));
+    picker->spinTo(QDateTime(QDate(2026, 12, 15), QTime(8, 5)));
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(picker->date().time(), QTime(8, 5));
+    picker->setMode(DatePickerMode::CountDownTimer);
+    picker->spinToCountDown(1, 30);
+    EXPECT_DOUBLE_EQ(picker->countDownDuration(), 5400);
+    EXPECT_EQ(picker->wheelTexts(), QStringList({"1 小时", "30 分钟"}));
+    // The minimum date holds against the wheels.
+    picker->setMode(DatePickerMode::DateAndTime);
+    picker->setMinimumDate(QDateTime(QDate(2026, 12, 15), QTime(9, 0)));
+    picker->spinTo(QDateTime(QDate(2026, 12, 1), QTime(9, 0)));
+    EXPECT_EQ(picker->date(), QDateTime(QDate(2026, 12, 15), QTime(9, 0)));
+}
+
+TEST_F(ListControlsTest, SwitchAndSegmentsSendValueChangedOnlyForAPerson)
+{
+    auto* sw = new Switch(Rect(10, 100, 51, 31), root);
+    int flips = 0;
+    sw->addAction(ControlEvent::ValueChanged, [&] { ++flips; });
+    sw->setOn(true);
+    EXPECT_EQ(flips, 0);
+    TestDriver::tap(sw);
+    EXPECT_FALSE(sw->isOn());
+    EXPECT_EQ(flips, 1);
+
+    auto* seg = new SegmentedControl({"收件箱", "发件箱"}, root);
+    seg->setFrame(Rect(60, 150, 200, 29));
+    seg->setSelectedSegmentIndex(0);
+    int changed = -1;
+    seg->addAction(ControlEvent::ValueChanged, [&] { changed = seg->selectedSegmentIndex(); });
+    TestDriver::tapAt(TestDriver::screenFrame(seg).center() + Point(50, 0));
+    EXPECT_EQ(changed, 1);
+}
+
+} // namespace

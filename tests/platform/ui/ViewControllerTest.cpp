@@ -1,0 +1,174 @@
+#include "UiTest.h"
+
+#include "platform/ui/Button.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/ui/Window.h"
+
+using namespace ui;
+
+namespace {
+
+//! Records its life-cycle calls into a shared journal.
+class Screen : public ViewController {
+public:
+    Screen(QString name, QStringList* journal) : name_(std::move(name)), journal_(journal) { setTitle(name_); }
+    QString name_;
+
+protected:
+    void viewDidLoad() override { *journal_ << name_ + ".load"; }
+    void viewWillAppear(bool) override { *journal_ << name_ + ".willAppear"; }
+    void viewDidAppear(bool) override { *journal_ << name_ + ".didAppear"; }
+    void viewWillDisappear(bool) override { *journal_ << name_ + ".willDisappear"; }
+    void viewDidDisappear(bool) override { *journal_ << name_ + ".didDisappear"; }
+
+private:
+    QStringList* journal_;
+};
+
+class AppearanceTest : public uitest::UiTest {
+protected:
+    QStringList journal;
+    QStringList take()
+    {
+        QStringList out = journal;
+        journal.clear();
+        return out;
+    }
+};
+
+TEST_F(AppearanceTest, PushAndPopGiveTheCoveredScreenAppearanceAgain)
+{
+    auto* a = new Screen("A", &journal);
+    auto* nav = new NavigationController(a);
+    TestDriver::showInWindow(nav);
+    EXPECT_EQ(take(), QStringList({"A.load", "A.willAppear", "A.didAppear"}));
+
+    auto* b = new Screen("B", &journal);
+    nav->pushViewController(b, true);
+    // The transition runs on the virtual clock: the did-calls come at its end.
+    EXPECT_EQ(take(), QStringList({"B.load", "A.willDisappear", "B.willAppear"}));
+    TestDriver::settle();
+    EXPECT_EQ(take(), QStringList({"A.didDisappear", "B.didAppear"}));
+    EXPECT_EQ(nav->count(), 2);
+    EXPECT_EQ(TestDriver::navigationTitle(nav), "B");
+
+    nav->popViewController(true);
+    TestDriver::settle();
+    EXPECT_EQ(take(), QStringList({"B.willDisappear", "A.willAppear", "B.didDisappear", "A.didAppear"}));
+    EXPECT_EQ(nav->topViewController(), a);
+}
+
+TEST_F(AppearanceTest, PopToRootSkipsTheScreensInBetween)
+{
+    auto* a = new Screen("A", &journal);
+    auto* nav = new NavigationController(a);
+    TestDriver::showInWindow(nav);
+    nav->pushViewController(new Screen("B", &journal), false);
+    auto* c = new Screen("C", &journal);
+    nav->pushViewController(c, false);
+    take();
+
+    const QList<ViewController*> popped = nav->popToRootViewController(false);
+    EXPECT_EQ(popped.size(), 2);
+    EXPECT_EQ(take(), QStringList({"C.willDisappear", "A.willAppear", "C.didDisappear", "A.didAppear"}));
+    EXPECT_EQ(nav->count(), 1);
+}
+
+TEST_F(AppearanceTest, PopToAGivenScreen)
+{
+    auto* nav = new NavigationController(new Screen("A", &journal));
+    TestDriver::showInWindow(nav);
+    auto* b = new Screen("B", &journal);
+    nav->pushViewController(b, false);
+    nav->pushViewController(new Screen("C", &journal), false);
+    nav->pushViewController(new Screen("D", &journal), false);
+    take();
+    nav->popToViewController(b, true);
+    TestDriver::settle();
+    EXPECT_EQ(take(), QStringList({"D.willDisappear", "B.willAppear", "D.didDisappear", "B.didAppear"}));
+    EXPECT_EQ(nav->count(), 2);
+    EXPECT_TRUE(nav->popToViewController(new Screen("X", &journal), false).isEmpty());
+}
+
+TEST_F(AppearanceTest, ModalDismissGivesThePresenterAppearanceAgain)
+{
+    auto* a = new Screen("A", &journal);
+    auto* nav = new NavigationController(a);
+    TestDriver::showInWindow(nav);
+    take();
+
+    auto* m = new Screen("M", &journal);
+    bool presented = false;
+    a->presentViewController(new NavigationController(m), true, [&] { presented = true; });
+    TestDriver::settle();
+    EXPECT_TRUE(presented);
+    EXPECT_EQ(take(), QStringList({"M.load", "A.willDisappear", "M.willAppear", "A.didDisappear", "M.didAppear"}));
+    EXPECT_EQ(nav->presentedViewController(), m->navigationController());
+
+    bool dismissed = false;
+    m->dismissViewController(true, [&] { dismissed = true; });
+    TestDriver::settle();
+    EXPECT_TRUE(dismissed);
+    EXPECT_EQ(take(), QStringList({"M.willDisappear", "A.willAppear", "M.didDisappear", "A.didAppear"}));
+    EXPECT_EQ(nav->presentedViewController(), nullptr);
+}
+
+TEST_F(AppearanceTest, TabSwitchMovesAppearanceBetweenTabs)
+{
+    auto* tabs = new TabBarController;
+    auto* one = new Screen("One", &journal);
+    auto* two = new Screen("Two", &journal);
+    one->tabBarItem()->setTag(0);
+    two->tabBarItem()->setTag(4);
+    tabs->setViewControllers({new NavigationController(one), new NavigationController(two)});
+    QList<ViewController*> told;
+    tabs->onDidSelect = [&](ViewController* c) { told << c; };
+    TestDriver::showInWindow(tabs);
+    EXPECT_EQ(take(), QStringList({"One.load", "One.willAppear", "One.didAppear"}));
+
+    ASSERT_TRUE(TestDriver::tap(tabs->tabBar()->itemView(1)));
+    EXPECT_EQ(take(), QStringList({"Two.load", "One.willDisappear", "Two.willAppear", "One.didDisappear", "Two.didAppear"}));
+    EXPECT_EQ(tabs->selectedIndex(), 1);
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told.first(), two->navigationController());
+
+    // Selecting in code does not tell the callback.
+    tabs->setSelectedIndex(0);
+    EXPECT_EQ(told.size(), 1);
+}
+
+TEST_F(AppearanceTest, HidesBottomBarWhilePushedScreenAsksForIt)
+{
+    auto* tabs = new TabBarController;
+    auto* root = new Screen("Root", &journal);
+    auto* nav = new NavigationController(root);
+    tabs->setViewControllers({nav});
+    TestDriver::showInWindow(tabs);
+    auto* detail = new Screen("Detail", &journal);
+    detail->setHidesBottomBarWhenPushed(true);
+    nav->pushViewController(detail, false);
+    EXPECT_TRUE(tabs->tabBar()->isHiddenView());
+    nav->popViewController(false);
+    EXPECT_FALSE(tabs->tabBar()->isHiddenView());
+}
+
+TEST_F(AppearanceTest, BackButtonPopsAndBarItemsRun)
+{
+    auto* nav = new NavigationController(new Screen("列表", &journal));
+    TestDriver::showInWindow(nav);
+    auto* detail = new Screen("详情", &journal);
+    int saved = 0;
+    detail->navigationItem()->setRightBarButtonItem(new BarButtonItem("保存", [&] { ++saved; }));
+    nav->pushViewController(detail, false);
+    ASSERT_NE(nav->navigationBar()->backButton(), nullptr);
+    EXPECT_TRUE(TestDriver::tapText("保存"));
+    EXPECT_EQ(saved, 1);
+    ASSERT_TRUE(TestDriver::tap(nav->navigationBar()->backButton()));
+    TestDriver::settle();
+    EXPECT_EQ(nav->count(), 1);
+    EXPECT_EQ(TestDriver::navigationTitle(nav), "列表");
+}
+
+} // namespace

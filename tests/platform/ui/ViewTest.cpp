@@ -1,0 +1,186 @@
+#include "UiTest.h"
+
+#include "platform/ui/Button.h"
+#include "platform/ui/Gesture.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/Font.h"
+
+#include <QPainter>
+
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+
+using namespace ui;
+
+namespace {
+
+class ViewTest : public uitest::UiScreenTest {};
+
+TEST_F(ViewTest, AnimationMovesOnThePlatformClockAndCompletes)
+{
+    auto* v = new View(Rect(0, 0, 100, 100), root);
+    bool finished = false;
+    View::animate(0.4, 0.1, AnimationOptions{AnimationCurve::Linear}, [v] {
+        v->setFrame(Rect(100, 0, 100, 100));
+        v->setAlpha(0.5);
+    }, [&](bool done) { finished = done; });
+    // The model value is the target at once; the screen follows the clock.
+    EXPECT_EQ(v->frame().x(), 100);
+    EXPECT_EQ(v->geometry().x(), 0);
+    advance(0.1 + 0.2);
+    EXPECT_NEAR(v->geometry().x(), 50, 3);
+    EXPECT_FALSE(finished);
+    advance(0.2);
+    EXPECT_EQ(v->geometry().x(), 100);
+    EXPECT_TRUE(finished);
+}
+
+TEST_F(ViewTest, ANewValueCutsARunningAnimationShort)
+{
+    auto* v = new View(Rect(0, 0, 10, 10), root);
+    std::optional<bool> first;
+    View::animate(1.0, [v] { v->setAlpha(0); }, [&](bool done) { first = done; });
+    advance(0.2);
+    v->setAlpha(1);
+    drain();
+    ASSERT_TRUE(first.has_value());
+    EXPECT_FALSE(*first);
+    EXPECT_DOUBLE_EQ(v->alpha(), 1);
+}
+
+TEST_F(ViewTest, TagsHiddenAndInteraction)
+{
+    auto* box = new View(Rect(0, 100, 320, 100), root);
+    auto* a = new Button(Rect(10, 10, 100, 40), box);
+    a->setTag(11);
+    int taps = 0;
+    a->addAction(ControlEvent::TouchUpInside, [&] { ++taps; });
+    EXPECT_EQ(root->viewWithTag(11), a);
+    EXPECT_EQ(root->viewWithTag(99), nullptr);
+
+    EXPECT_TRUE(TestDriver::tap(a));
+    EXPECT_EQ(taps, 1);
+    box->setUserInteractionEnabled(false);
+    TestDriver::tap(a);
+    EXPECT_EQ(taps, 1);
+    box->setUserInteractionEnabled(true);
+    a->setHidden(true);
+    EXPECT_FALSE(TestDriver::tap(a));
+    a->setHidden(false);
+    a->setEnabled(false);
+    TestDriver::tap(a);
+    EXPECT_EQ(taps, 1);
+
+    // Moving a view keeps its hidden flag; removing leaves it to the caller.
+    a->setHidden(true);
+    root->addSubview(a);
+    EXPECT_TRUE(a->isHiddenView());
+    a->removeFromSuperview();
+    EXPECT_EQ(a->superview(), nullptr);
+    delete a;
+}
+
+TEST_F(ViewTest, HoldToTalkSeesDragExitAndTouchUpOutside)
+{
+    auto* talk = new Button(Rect(10, 500, 300, 40), root);
+    QStringList events;
+    talk->addAction(ControlEvent::TouchDown, [&] { events << "down"; });
+    talk->addAction(ControlEvent::TouchDragExit, [&] { events << "exit"; });
+    talk->addAction(ControlEvent::TouchDragEnter, [&] { events << "enter"; });
+    talk->addAction(ControlEvent::TouchUpInside, [&] { events << "upInside"; });
+    talk->addAction(ControlEvent::TouchUpOutside, [&] { events << "upOutside"; });
+    const Point c = TestDriver::screenFrame(talk).center();
+    TestDriver::drag(c, c - Point(0, 200));
+    EXPECT_EQ(events, QStringList({"down", "exit", "upOutside"}));
+    events.clear();
+    TestDriver::drag(c, c - Point(0, 20));
+    EXPECT_EQ(events, QStringList({"down", "upInside"}));
+}
+
+TEST_F(ViewTest, TapAndLongPressRecognizers)
+{
+    auto* image = new ImageView(Rect(10, 100, 80, 80), root);
+    image->setUserInteractionEnabled(true);
+    int taps = 0;
+    QList<GestureState> states;
+    image->onTap([&] { ++taps; });
+    image->addGestureRecognizer(new LongPressGestureRecognizer([&](GestureRecognizer& g) { states << g.state(); }));
+    TestDriver::tap(image);
+    EXPECT_EQ(taps, 1);
+    TestDriver::longPress(image, 1.0);
+    EXPECT_EQ(states, QList<GestureState>({GestureState::Began, GestureState::Ended}));
+    // An image view takes no touches unless asked to.
+    auto* plain = new ImageView(Rect(100, 100, 80, 80), root);
+    int plainTaps = 0;
+    plain->onTap([&] { ++plainTaps; });
+    TestDriver::tap(plain);
+    EXPECT_EQ(plainTaps, 0);
+}
+
+TEST_F(ViewTest, ControlsAreAccessibleByRoleNameAndPress)
+{
+    auto* b = new Button(Rect(10, 100, 120, 40), root);
+    b->setTitle("登录");
+    int pressed = 0;
+    b->addAction(ControlEvent::TouchUpInside, [&] { ++pressed; });
+    auto* label = new Label("用户名", Rect(10, 150, 120, 20), root);
+    auto* image = new ImageView(Rect(10, 200, 40, 40), root);
+    image->setImageNamed("back.png");
+    image->setUserInteractionEnabled(true);
+    image->onTap([] {});
+
+    QAccessibleInterface* ib = QAccessible::queryAccessibleInterface(b);
+    ASSERT_NE(ib, nullptr);
+    EXPECT_EQ(ib->role(), QAccessible::Button);
+    EXPECT_EQ(ib->text(QAccessible::Name), "登录");
+    ASSERT_NE(ib->actionInterface(), nullptr);
+    ib->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(pressed, 1);
+
+    QAccessibleInterface* il = QAccessible::queryAccessibleInterface(label);
+    EXPECT_EQ(il->role(), QAccessible::StaticText);
+    EXPECT_EQ(il->text(QAccessible::Name), "用户名");
+
+    QAccessibleInterface* ii = QAccessible::queryAccessibleInterface(image);
+    EXPECT_EQ(ii->role(), QAccessible::Button);
+    EXPECT_EQ(ii->text(QAccessible::Name), "back.png");
+}
+
+TEST_F(ViewTest, LabelWrapsAndShrinks)
+{
+    auto* l = new Label(Rect(0, 0, 100, 20), root);
+    l->setFont(Font::systemFont(17));
+    l->setText("一二三四五六七八九十一二三四五六七八九十");
+    l->setNumberOfLines(0);
+    const Size two = l->sizeThatFits(Size(100, 0));
+    EXPECT_GT(two.height(), Font::lineHeight(l->font()) * 2);
+    EXPECT_LE(two.width(), 100);
+    l->setNumberOfLines(1);
+    l->setAdjustsFontSizeToFitWidth(true);
+    l->setMinimumScaleFactor(0.5);
+    EXPECT_LT(l->effectiveFont().pixelSize(), 17);
+    EXPECT_GE(l->effectiveFont().pixelSize(), 8);
+}
+
+TEST_F(ViewTest, BundleImagesAndStretchCaps)
+{
+    const Image back = Image::named("back.png");
+    ASSERT_FALSE(back.isNull());
+    EXPECT_EQ(back.size(), Size(23, 23));
+    EXPECT_EQ(Image::named("back"), back);
+    EXPECT_TRUE(Image::named("no-such-picture.png").isNull());
+    const Image bar = Image::named("titleBar").stretchable(1, 20);
+    EXPECT_TRUE(bar.isStretchable());
+    EXPECT_EQ(bar.leftCapWidth(), 1);
+    QImage canvas(640, 64, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    QPainter p(&canvas);
+    bar.draw(p, Rect(0, 0, 640, 64));
+    p.end();
+    EXPECT_GT(canvas.pixelColor(600, 30).alpha(), 200); // stretched across the whole width
+}
+
+} // namespace

@@ -1,0 +1,219 @@
+// The JSON reply rules every form post passes: content types, blank and
+// doubled bodies, "S1"/"S2", HTTP errors, cancellation, threads.
+#include "ServerTest.h"
+
+#include "serverclient/UserClient.h"
+#include "serverclient/http/JSONReplyOperation.h"
+#include "serverclient/http/ReplyHooks.h"
+
+#include "models/session/LoginCache.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/core/RunLoop.h"
+
+#include <QJsonObject>
+#include <QThread>
+
+using namespace serverclient;
+using servertest::Outcome;
+
+namespace {
+
+QJsonObject raw(const QString& contentType, const QString& body, int status = 200)
+{
+    return QJsonObject{{"loopback", QJsonObject{{"contentType", contentType}, {"rawBody", body}, {"status", status}}}};
+}
+
+class ReplyRulesTest : public servertest::ServerTest {
+protected:
+    //! Posts one dictionary operation against `fixture` and waits for its outcome.
+    Outcome run(const QJsonValue& fixture)
+    {
+        server->setFixture(QStringLiteral("checkmanager"), fixture);
+        Outcome o;
+        client->checkmanagerSuccess(onSuccess(o), onFailure(o));
+        EXPECT_TRUE(waitFor(o));
+        return o;
+    }
+};
+
+TEST_F(ReplyRulesTest, BodiesAndContentTypes)
+{
+    struct Case {
+        const char* name;
+        QJsonObject fixture;
+        bool success;
+        QString code; // expected "code" of the reply on success ("" for no reply)
+        ServerError::Kind kind = ServerError::Kind::Unreadable;
+    } cases[] = {
+        {"text/plain utf-8", raw("text/plain; charset=utf-8", R"({"code":"0"})"), true, "0"},
+        {"text/json", raw("text/json", R"({"code":"0"})"), true, "0"},
+        {"text/javascript", raw("text/javascript", R"({"code":"0"})"), true, "0"},
+        {"html refused", raw("text/html", R"({"code":"0"})"), false, "", ServerError::Kind::ContentType},
+        {"no type names octet-stream", raw("", R"({"code":"0"})"), false, "", ServerError::Kind::ContentType},
+        {"empty body", raw("text/html", ""), true, ""},
+        {"one space", raw("application/json", " "), true, ""},
+        {"two spaces", raw("application/json", "  "), false, ""},
+        {"plain text", raw("text/plain", "hello"), false, ""},
+        {"top-level number", raw("application/json", "42"), false, ""},
+        {"cut after text value", raw("application/json", R"({"code":"0","msg":"a"}{"code":"9"})"), true, "0"},
+        {"no cut after number", raw("application/json", R"({"code":0}{"code":"9"})"), false, ""},
+        {"no cut with space", raw("application/json", R"({"code":"0"} {"code":"9"})"), false, ""},
+        {"status 404 with JSON", raw("application/json", R"({"code":"0"})", 404), false, "",
+         ServerError::Kind::HttpStatus},
+        {"status 500", raw("application/json", R"({"code":"0"})", 500), false, "", ServerError::Kind::HttpStatus},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome o = run(c.fixture);
+        EXPECT_EQ(o.succeeded, c.success);
+        if (c.success) {
+            EXPECT_EQ(o.reply.value(QStringLiteral("code")).toString(), c.code);
+        } else if (c.kind != ServerError::Kind::Unreadable) {
+            EXPECT_EQ(int(o.error->kind), int(c.kind));
+        }
+    }
+}
+
+TEST_F(ReplyRulesTest, BodyWithInvalidUtf8Fails)
+{
+    // The JSON text is not valid UTF-8: refused rather than guessed at.
+    QVariant reply;
+    QString error;
+    EXPECT_FALSE(JSONReplyOperation::readReply(QByteArray("{\"code\":\"\xff\"}"), QStringLiteral("text/plain"),
+                                               &reply, &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_F(ReplyRulesTest, TextReplyWithoutCharsetIsReadAsUtf8)
+{
+    const Outcome o = run(raw("text/plain", QStringLiteral(R"({"code":"0","msg":"获取数据失败"})")));
+    ASSERT_TRUE(o.succeeded);
+    EXPECT_EQ(o.reply.value(QStringLiteral("msg")).toString(), QStringLiteral("获取数据失败"));
+}
+
+TEST_F(ReplyRulesTest, GbkCharsetIsHonoured)
+{
+    QVariant reply;
+    QString error;
+    // "通知" in GBK.
+    ASSERT_TRUE(JSONReplyOperation::readReply(QByteArray("{\"msg\":\"\xcd\xa8\xd6\xaa\"}"),
+                                              QStringLiteral("text/plain; charset=GBK"), &reply, &error))
+        << error.toStdString();
+    EXPECT_EQ(reply.toMap().value(QStringLiteral("msg")).toString(), QStringLiteral("通知"));
+}
+
+TEST_F(ReplyRulesTest, HtmlIsAcceptedOnceTheAccountClientExists)
+{
+    EXPECT_TRUE(run(raw("text/html", R"({"code":"0"})")).failed);
+    UserClient accountClient(server->baseUrl());
+    EXPECT_TRUE(run(raw("text/html", R"({"code":"0"})")).succeeded);
+}
+
+TEST_F(ReplyRulesTest, NewVersionCodeHidesOverlayPostsOnceAndKeepsTheLink)
+{
+    int hidden = 0;
+    auto previous = ReplyHooks::setHideLoading([&] { ++hidden; });
+    LoginCache::shareInstance().updateUrl.clear();
+    QStringList order;
+    QString urlSeenByObserver = QStringLiteral("unset");
+    auto& nc = platform::NotificationCenter::defaultCenter();
+    const auto id = nc.addObserver(this, QStringLiteral("NewVersionNotification"), [&](const platform::Notification&) {
+        order << QStringLiteral("notified");
+        urlSeenByObserver = LoginCache::shareInstance().updateUrl;
+    });
+    server->setReply(QStringLiteral("checkmanager"), QJsonObject{{"code", "S1"}, {"msg", "http://x/app.plist"}});
+    Outcome o;
+    client->checkmanagerSuccess(
+        [&](const QVariantMap& r) {
+            order << QStringLiteral("success");
+            o.succeeded = true;
+            o.reply = r;
+        },
+        onFailure(o));
+    ASSERT_TRUE(waitFor(o));
+    nc.removeObserver(id);
+    ReplyHooks::setHideLoading(previous);
+
+    EXPECT_EQ(hidden, 1);
+    EXPECT_EQ(postedNames().count(QStringLiteral("NewVersionNotification")), 1);
+    EXPECT_EQ(order, (QStringList{"notified", "success"}));
+    EXPECT_EQ(urlSeenByObserver, QStringLiteral("")); // stored after the observers ran
+    EXPECT_EQ(LoginCache::shareInstance().updateUrl, QStringLiteral("http://x/app.plist"));
+    EXPECT_EQ(o.reply.value(QStringLiteral("code")).toString(), QStringLiteral("S1"));
+}
+
+TEST_F(ReplyRulesTest, OfflineCodeHidesOverlayAndStillSucceeds)
+{
+    int hidden = 0;
+    auto previous = ReplyHooks::setHideLoading([&] { ++hidden; });
+    const Outcome o = run(QJsonObject{{"code", "S2"}, {"msg", "offline"}});
+    ReplyHooks::setHideLoading(previous);
+    EXPECT_TRUE(o.succeeded);
+    EXPECT_EQ(hidden, 1);
+    EXPECT_EQ(postedNames(), QStringList{QStringLiteral("TakeOffLineNotification")});
+}
+
+TEST_F(ReplyRulesTest, NumericCodesAndArraysPostNothing)
+{
+    EXPECT_TRUE(run(QJsonObject{{"code", 0}}).succeeded);
+    EXPECT_TRUE(run(QJsonArray{QJsonObject{{"code", "S1"}}}).succeeded);
+    EXPECT_TRUE(run(QJsonObject{{"msg", "no code"}}).succeeded);
+    EXPECT_TRUE(postedNames().isEmpty());
+}
+
+TEST_F(ReplyRulesTest, FailureIsLoggedAndReachesTheCaller)
+{
+    const Outcome o = run(raw("application/json", R"({"code":"0"})", 500));
+    ASSERT_TRUE(o.failed);
+    EXPECT_EQ(o.error->httpStatus, 500);
+    EXPECT_TRUE(logged(QStringLiteral("get token failure,reason = HTTP status 500")));
+}
+
+TEST_F(ReplyRulesTest, SuccessIsLoggedWithTheReply)
+{
+    run(QJsonObject{{"code", "1"}, {"msg", "bad"}});
+    EXPECT_TRUE(logged(QStringLiteral("result = ")));
+    EXPECT_TRUE(logged(QStringLiteral("\"msg\": \"bad\"")));
+}
+
+TEST_F(ReplyRulesTest, CancelledRequestCallsNeitherCallback)
+{
+    server->setFixture(QStringLiteral("checkmanager"),
+                       QJsonObject{{"loopback", QJsonObject{{"delayMs", 300}, {"body", QJsonObject{{"code", "0"}}}}}});
+    Outcome o;
+    auto op = client->send({QStringLiteral("checkmanager"), FormParams{}}, onSuccess(o), onFailure(o));
+    ASSERT_TRUE(waitForRequests(1));
+    op->cancel();
+    EXPECT_TRUE(op->isCancelled());
+    waitUntil([] { return false; }, 500);
+    EXPECT_FALSE(o.done());
+}
+
+TEST_F(ReplyRulesTest, ConnectionRefusedIsATransportFailure)
+{
+    const QUrl dead = server->baseUrl();
+    server.reset(); // nothing listens on that port any more
+    OAuthClient offline(dead);
+    Outcome o;
+    offline.checkmanagerSuccess(onSuccess(o), onFailure(o));
+    ASSERT_TRUE(waitFor(o));
+    EXPECT_TRUE(o.failed);
+    EXPECT_EQ(int(o.error->kind), int(ServerError::Kind::Transport));
+}
+
+TEST_F(ReplyRulesTest, CallbacksRunOnTheUiThread)
+{
+    server->setReply(QStringLiteral("checkmanager"), QJsonObject{{"code", "0"}});
+    Outcome o;
+    bool onMain = false;
+    client->checkmanagerSuccess(
+        [&](const QVariantMap&) {
+            onMain = platform::MainQueue::isMainThread();
+            o.succeeded = true;
+        },
+        onFailure(o));
+    ASSERT_TRUE(waitFor(o));
+    EXPECT_TRUE(onMain);
+}
+
+} // namespace

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "core/LoopbackServer.h"
+#include "serverclient/OAuthClient.h"
+
+#include "support/AppTest.h"
+
+#include <QSet>
+
+#include <memory>
+#include <optional>
+
+namespace servertest {
+
+//! What one call came back with.
+struct Outcome {
+    bool succeeded = false;
+    bool failed = false;
+    std::optional<serverclient::ServerError> error;
+    QVariantMap reply;
+    bool done() const { return succeeded || failed; }
+};
+
+//! A loopback server on a random port and a client pointed at it, with a
+//! logged-in user ("815", access token "tok-abc") in user defaults.
+class ServerTest : public testsupport::AppTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    //! Waits until `n` requests reached the server.
+    bool waitForRequests(int n, int timeoutMs = 5000);
+    //! Waits for exactly one request and returns it.
+    loopback::RecordedRequest onlyRequest();
+    //! Waits for the outcome to arrive.
+    bool waitFor(const Outcome& outcome, int timeoutMs = 5000);
+
+    serverclient::OAuthClient::DictSuccess onSuccess(Outcome& o);
+    serverclient::OAuthClient::Failure onFailure(Outcome& o);
+
+    //! The decoded parts of the token text.
+    static QStringList tokenFields(const QString& token);
+    static QSet<QString> keySet(const loopback::RecordedRequest& r);
+
+    std::unique_ptr<loopback::LoopbackServer> server;
+    std::unique_ptr<serverclient::OAuthClient> client;
+};
+
+} // namespace servertest

@@ -1,0 +1,222 @@
+#include "ShellTest.h"
+
+#include "platform/ui/Window.h"
+#include "foundation/hud/LoadingClass.h"
+#include "platform/core/UserDefaults.h"
+#include "platform/services/im/LocalClient.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/ProgressOverlay.h"
+#include "platform/ui/TestDriver.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/Window.h"
+#include "serverclient/OAuthClient.h"
+#include "shell/AppDelegate.h"
+#include "shell/LoginPageViewController.h"
+#include "shell/LoginState.h"
+#include "shell/MainViewController.h"
+
+using namespace shelltest;
+using shell::LoginPageViewController;
+using Op = platform::im::LocalClient::Operation;
+
+namespace {
+
+class LoginPageTest : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        launch();
+        ASSERT_TRUE(until([&] { return page() != nullptr; }));
+        server().clearRequests();
+    }
+    LoginPageViewController* page() { return rootAs<LoginPageViewController>(); }
+    QString s(const char* key) { return platform::UserDefaults::standard().stringForKey(QString::fromLatin1(key)); }
+    platform::im::LocalClient& im() { return *platform::im::LocalClient::current(); }
+    void fill(const QString& name, const QString& password)
+    {
+        page()->userName()->setText(name);
+        page()->pwd()->setText(password);
+    }
+    QString alertMessage()
+    {
+        ui::AlertView* alert = ui::TestDriver::currentAlert();
+        return alert ? alert->message() : QString();
+    }
+    QString overlayText()
+    {
+        ui::ProgressOverlay* overlay = LoadingClass::shared().HUD();
+        if (!overlay || !overlay->isShowing())
+            return QString();
+        return overlay->labelText().isEmpty() ? overlay->detailsLabelText() : overlay->labelText();
+    }
+    bool inMainTabs() { return until([&] { return rootAs<shell::MainViewController>() != nullptr; }); }
+};
+
+TEST_F(LoginPageTest, EmptyFieldsAreRefusedWithoutARequest)
+{
+    const struct {
+        const char* name;
+        const char* password;
+        const char* message;
+    } cases[] = {
+        {"", "abc12345", "用户名不能为空。"},
+        {"   ", "abc12345", "用户名不能为空。"},
+        {"parent01", "", "密码不能为空。"},
+    };
+    for (const auto& c : cases) {
+        fill(QString::fromUtf8(c.name), QString::fromUtf8(c.password));
+        page()->login();
+        EXPECT_EQ(alertMessage(), QString::fromUtf8(c.message)) << c.name;
+        EXPECT_EQ(ui::TestDriver::currentAlert()->title(), "提示");
+        ASSERT_TRUE(ui::TestDriver::tapAlertButton(0));
+    }
+    drain();
+    EXPECT_EQ(server().requestCount(), 0);
+}
+
+TEST_F(LoginPageTest, ParentLogsInAndLandsInTheMainTabs)
+{
+    server().setReply("login", loginReply("1001", "P_USER", 3));
+    fill("parent01 ", "  ");
+    page()->login();
+    EXPECT_EQ(overlayText(), "正在登录");
+    ASSERT_TRUE(inMainTabs());
+
+    const loopback::RecordedRequest r = server().requestsTo("login").first();
+    EXPECT_EQ(r.formKeys(), (QStringList{"token", "username", "userpwd"}));
+    EXPECT_EQ(r.formValue("username"), "parent01 ");
+    EXPECT_EQ(r.formValue("userpwd"), serverclient::OAuthClient::md5("  "));
+    EXPECT_FALSE(r.hasFormKey("userid"));
+
+    EXPECT_EQ(s("login_type"), QString(""));
+    EXPECT_EQ(s("login_name"), "parent01 ");
+    EXPECT_EQ(shell::LoginState::savedPassword(), "  ");
+    EXPECT_FALSE(s("pwd").isEmpty());
+    EXPECT_NE(s("pwd"), "  ");
+    EXPECT_FALSE(platform::UserDefaults::standard().contains("login_pwd"));
+    EXPECT_EQ(s("userid"), "1001");
+    EXPECT_EQ(s("accessToken"), "tok-1001");
+    EXPECT_EQ(s("username"), "张老师");
+    EXPECT_EQ(s("true_username"), "u1001");
+    EXPECT_EQ(s("userCode"), "C1001");
+    EXPECT_EQ(s("set_tag"), "家长");
+    EXPECT_EQ(platform::UserDefaults::standard().integerForKey("schoolinfolist"), 3);
+    EXPECT_TRUE(until([&] { return requestsTo("getteacherschoolbyuid") == 1 && requestsTo("setusereditpasswordlogstatus") == 1; }));
+    EXPECT_EQ(im().currentUsername(), "1001");
+    EXPECT_TRUE(im().isAutoLoginEnabled());
+}
+
+TEST_F(LoginPageTest, TeacherTagCarriesTheSchoolName)
+{
+    server().setReply("login", loginReply("2001", "T_USER", 0));
+    fill("teacher01", "abc12345");
+    page()->login();
+    ASSERT_TRUE(inMainTabs());
+    EXPECT_EQ(s("set_tag"), "教师,实验小学");
+    EXPECT_EQ(platform::UserDefaults::standard().integerForKey("schoolinfolist"), 0);
+}
+
+TEST_F(LoginPageTest, RefusedLoginStoresNothing)
+{
+    const struct {
+        QJsonObject reply;
+        const char* message;
+    } cases[] = {
+        {QJsonObject{{"code", "1"}, {"msg", "用户名或密码错误"}}, "用户名或密码错误"},
+        {QJsonObject{{"code", 1}}, "登录失败"},
+        {QJsonObject{}, "登录失败"},
+    };
+    for (const auto& c : cases) {
+        server().setReply("login", c.reply);
+        fill("parent01", "abc12345");
+        page()->login();
+        ASSERT_TRUE(until([&] { return ui::TestDriver::currentAlert() != nullptr; }));
+        EXPECT_EQ(ui::TestDriver::currentAlert()->title(), "登录失败");
+        EXPECT_EQ(alertMessage(), QString::fromUtf8(c.message));
+        ASSERT_TRUE(ui::TestDriver::tapAlertButton(0));
+        EXPECT_EQ(s("login_type"), "login");
+        EXPECT_TRUE(s("set_tag").isNull());
+        EXPECT_TRUE(page());
+    }
+}
+
+TEST_F(LoginPageTest, TransportFailureShowsTheNetworkText)
+{
+    server().setFixture("login", QJsonObject{{"loopback", QJsonObject{{"status", 503}}}});
+    fill("parent01", "abc12345");
+    page()->login();
+    ASSERT_TRUE(until([&] { return overlayText() == "通讯失败，请检查网络是否正常！"; }));
+    EXPECT_EQ(s("login_type"), "login");
+}
+
+TEST_F(LoginPageTest, InstantMessagingAnswersByCode)
+{
+    const struct {
+        int code;
+        const char* alert; // null: none
+    } cases[] = {
+        {1003, "连接服务器失败!"},
+        {1004, "连接服务器超时!"},
+        {1009, nullptr},
+        {1011, "登录失败"},
+    };
+    for (const auto& c : cases) {
+        app_.reset();
+        platform::UserDefaults::standard().setString("login", "login_type");
+        launch();
+        ASSERT_TRUE(until([&] { return page() != nullptr; }));
+        server().setReply("login", loginReply("1001", "P_USER", 1));
+        im().setLatency(0);
+        im().failNext(Op::Login, c.code);
+        fill("parent01", "abc12345");
+        page()->login();
+        ASSERT_TRUE(inMainTabs()) << c.code;
+        // The main tabs' own weak-password alert is not in play: the password is strong.
+        EXPECT_EQ(alertMessage(), c.alert ? QString::fromUtf8(c.alert) : QString()) << c.code;
+        ui::AlertView::dismissAll();
+    }
+}
+
+TEST_F(LoginPageTest, UnknownInstantMessagingAccountIsRegisteredFirst)
+{
+    server().setReply("login", loginReply("1001", "P_USER", 1));
+    im().failNext(Op::Login, 404);
+    fill("parent01", "abc12345");
+    page()->login();
+    ASSERT_TRUE(inMainTabs());
+    EXPECT_TRUE(im().hasAccount("1001"));
+    EXPECT_EQ(im().currentUsername(), "1001");
+}
+
+TEST_F(LoginPageTest, FailedRegistrationLeavesTheUserLoggedOut)
+{
+    server().setReply("login", loginReply("1001", "P_USER", 1));
+    im().failNext(Op::Login, 1005);
+    im().failNext(Op::Register, 1007);
+    fill("parent01", "abc12345");
+    page()->login();
+    ASSERT_TRUE(until([&] { return ui::TestDriver::currentAlert() != nullptr; }));
+    EXPECT_EQ(alertMessage(), "登录失败,请重新登录");
+    EXPECT_TRUE(page());
+    EXPECT_EQ(s("login_type"), "login");
+    EXPECT_EQ(s("accessToken"), QString(""));
+}
+
+TEST_F(LoginPageTest, FieldsStopAtThirtyCharacters)
+{
+    ui::TextField* name = page()->userName();
+    name->setText(QString(20, 'a'));
+    EXPECT_FALSE(name->insertText(QString(15, 'b')));
+    EXPECT_EQ(name->text(), QString(20, 'a') + QString(10, 'b'));
+    EXPECT_EQ(alertMessage(), "超过最大30字数不能输入了");
+}
+
+TEST_F(LoginPageTest, ChangingTheLoginNameClearsThePassword)
+{
+    fill("parent01", "abc12345");
+    ASSERT_TRUE(ui::TestDriver::type(page()->userName(), "x"));
+    EXPECT_EQ(page()->pwd()->text(), QString(""));
+}
+
+} // namespace

@@ -1,0 +1,142 @@
+#include "ShellTest.h"
+
+#include "platform/core/NotificationCenter.h"
+#include "platform/core/UserDefaults.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/TestDriver.h"
+#include "shell/AppDelegate.h"
+#include "shell/LoginState.h"
+#include "shell/MainViewController.h"
+#include "shell/ShellConfig.h"
+#include "shell/ShellScreens.h"
+#include "shell/XQNavigationController.h"
+
+using namespace shelltest;
+using shell::MainViewController;
+
+namespace {
+
+class MainTabsTest : public ShellTest {
+protected:
+    void enter(const QString& password, const QString& role, int schools)
+    {
+        storeLoggedInUser(password);
+        auto& d = platform::UserDefaults::standard();
+        d.setString(role, "roleid");
+        d.setInteger(schools, "schoolinfolist");
+        shell::ShellScreens::shared().addClass = [] { return new shell::EmptyTabViewController("加入班级"); };
+        server().setReply("checkuserpassword", QJsonObject{{"code", "0"}});
+        launch();
+        app_->openURLHandler = [this](const QString& url) { opened_ << url; };
+        ASSERT_TRUE(until([&] { return tabs() != nullptr; }));
+    }
+    MainViewController* tabs() { return rootAs<MainViewController>(); }
+    int screens() { return app_->rootNavigationConroller()->count(); }
+    void post(const char* name) { platform::NotificationCenter::defaultCenter().postNotificationName(name); }
+    QStringList opened_;
+};
+
+TEST_F(MainTabsTest, FourTabsWithTheirTitlesAndButtons)
+{
+    enter("abc12345", "T_USER", 1);
+    MainViewController* t = tabs();
+    QStringList titles;
+    QList<int> tags;
+    for (ui::ViewController* screen : t->viewControllers()) {
+        titles << screen->tabBarItem()->title();
+        tags << screen->tabBarItem()->tag();
+    }
+    EXPECT_EQ(titles, (QStringList{"首页", "通知", "微门户", "设置"}));
+    EXPECT_EQ(tags, (QList<int>{0, 1, 2, 4}));
+    EXPECT_EQ(t->selectedIndex(), 0);
+    EXPECT_EQ(t->titleLabel()->text(), "张三");
+    EXPECT_EQ(t->navigationItem()->rightBarButtonItem(), t->addClassItem());
+
+    const struct {
+        int index;
+        const char* title;
+        bool search;
+    } taps[] = {{1, "通知", false}, {2, "微门户", false}, {3, "系统设置", false}, {0, "张三", false}};
+    for (const auto& tap : taps) {
+        t->tapTab(tap.index);
+        EXPECT_EQ(t->titleLabel()->text(), QString::fromUtf8(tap.title));
+    }
+    EXPECT_EQ(t->navigationItem()->rightBarButtonItem(), t->addClassItem());
+
+    platform::NotificationCenter::defaultCenter().postNotificationName("NotificationShowSearchButton", "show");
+    EXPECT_EQ(t->navigationItem()->rightBarButtonItem(), t->searchItem());
+    t->tapTab(2);
+    t->tapTab(1);
+    EXPECT_EQ(t->navigationItem()->rightBarButtonItem(), t->searchItem());
+    platform::NotificationCenter::defaultCenter().postNotificationName("NotificationShowSearchButton", "noshow");
+    EXPECT_EQ(t->navigationItem()->rightBarButtonItem(), nullptr);
+    EXPECT_TRUE(postedNames().contains("pushchanel"));
+}
+
+TEST_F(MainTabsTest, WeakPasswordPromptsAndLaterOpensJoinAClassForAParent)
+{
+    enter("abc1234", "P_USER", 0);
+    ui::AlertView* alert = ui::TestDriver::currentAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->tag, MainViewController::kPasswordAlertTag);
+    EXPECT_EQ(alert->message(), "您的密码过于简单，请修改密码");
+    ASSERT_TRUE(ui::TestDriver::tapAlertButton(1)); // 下次再说
+    EXPECT_EQ(screens(), 1);
+    advance(1.0);
+    ui::TestDriver::settle();
+    EXPECT_EQ(screens(), 2);
+}
+
+TEST_F(MainTabsTest, JoinAClassOpensOnlyForAParentWithoutSchools)
+{
+    const struct {
+        const char* role;
+        int schools;
+        int screens;
+    } cases[] = {{"P_USER", 0, 2}, {"T_USER", 0, 1}, {"P_USER", 1, 1}};
+    for (const auto& c : cases) {
+        app_.reset();
+        enter("abc12345", c.role, c.schools);
+        EXPECT_EQ(ui::TestDriver::currentAlert(), nullptr);
+        advance(1.0);
+        ui::TestDriver::settle();
+        EXPECT_EQ(screens(), c.screens) << c.role << c.schools;
+    }
+}
+
+TEST_F(MainTabsTest, OneVersionOrOfflineAlertAtATime)
+{
+    enter("abc1234", "T_USER", 1);
+    ASSERT_EQ(ui::TestDriver::currentAlert()->tag, MainViewController::kPasswordAlertTag);
+    post("NewVersionNotification");
+    post("TakeOffLineNotification");
+    ASSERT_EQ(ui::AlertView::visibleAlerts().size(), 1);
+    EXPECT_EQ(ui::TestDriver::currentAlert()->tag, MainViewController::kNewVersionAlertTag);
+    ASSERT_TRUE(ui::TestDriver::tapAlertButton(0));
+    EXPECT_EQ(opened_, QStringList{shell::ShellConfig::defaultInstallLink()});
+    EXPECT_FALSE(tabs()->isShowTakeOffAlert);
+
+    post("NewVersionNotification");
+    EXPECT_EQ(ui::TestDriver::currentAlert()->tag, MainViewController::kNewVersionAlertTag);
+}
+
+TEST_F(MainTabsTest, ForcedLogoutChangesOnlyTheLoginState)
+{
+    enter("abc12345", "T_USER", 1);
+    post("TakeOffLineNotification");
+    ASSERT_EQ(ui::TestDriver::currentAlert()->message(), "同一账号已在其他设备登录");
+    ASSERT_TRUE(ui::TestDriver::tapAlertButton(0));
+    auto& d = platform::UserDefaults::standard();
+    EXPECT_EQ(d.stringForKey("login_type"), "login");
+    EXPECT_EQ(d.stringForKey("login_auto"), "no");
+    EXPECT_EQ(d.stringForKey("checkuserpasswordmodified"), "NO");
+    EXPECT_TRUE(shell::LoginState::savedPassword().isEmpty());
+    EXPECT_EQ(d.stringForKey("login_name"), "parent01");
+    EXPECT_EQ(d.stringForKey("userid"), "1001");
+    EXPECT_FALSE(app_->m_isLogin);
+}
+
+} // namespace

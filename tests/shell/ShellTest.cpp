@@ -1,0 +1,134 @@
+#include "ShellTest.h"
+
+#include "models/session/LoginCache.h"
+#include "platform/core/RunLoop.h"
+#include "platform/core/UserDefaults.h"
+#include "platform/services/ServiceSettings.h"
+#include "platform/services/crash/CrashRecorder.h"
+#include "platform/services/im/ImClient.h"
+#include "platform/services/im/LocalClient.h"
+#include "platform/services/objectstore/ObjectStore.h"
+#include "platform/services/push/PushService.h"
+#include "platform/services/push/RemoteNotifications.h"
+#include "platform/services/share/ShareService.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/TestDriver.h"
+#include "platform/ui/Window.h"
+#include "serverclient/http/ServerConfig.h"
+#include "shell/AppDelegate.h"
+#include "shell/LoginState.h"
+#include "shell/ShellScreens.h"
+#include "shell/XQNavigationController.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+
+namespace shelltest {
+
+loopback::LoopbackServer& ShellTest::server()
+{
+    static loopback::LoopbackServer* s = [] {
+        auto* created = new loopback::LoopbackServer;
+        if (!created->listen())
+            ADD_FAILURE() << "loopback server did not start";
+        serverclient::ServerConfig::setBaseUrl(created->baseUrl());
+        return created;
+    }();
+    return *s;
+}
+
+void ShellTest::SetUp()
+{
+    qputenv("SCHOOLHOME_CREDENTIALS", "file");
+    AppTest::SetUp();
+    ui::TestDriver::resetKit();
+    server().clearFixtures();
+    server().clearRequests();
+    platform::ServiceSettings::reset();
+    platform::im::Client::resetShared();
+    platform::push::PushService::resetShared();
+    platform::push::RemoteNotifications::resetShared();
+    platform::share::ShareService::resetShared();
+    platform::ObjectStore::cleanUp();
+    shell::ShellScreens::shared() = {};
+    LoginCache::shareInstance().updateUrl = QString();
+    if (auto* im = platform::im::LocalClient::current())
+        im->setLatency(0);
+    if (auto* push = platform::push::LocalPushService::current())
+        push->setLatency(0);
+    platform::push::RemoteNotifications::shared().setLatency(0);
+}
+
+void ShellTest::TearDown()
+{
+    app_.reset();
+    platform::CrashRecorder::uninstall();
+    ui::AlertView::dismissAll();
+    drain();
+    QCoreApplication::processEvents();
+    ui::TestDriver::resetKit();
+    platform::ObjectStore::cleanUp();
+    AppTest::TearDown();
+}
+
+bool ShellTest::until(const std::function<bool()>& done, int timeoutMs)
+{
+    return waitUntil(
+        [&] {
+            platform::Clock::advance(0);
+            return done();
+        },
+        timeoutMs);
+}
+
+shell::AppDelegate& ShellTest::launch()
+{
+    app_ = std::make_unique<shell::AppDelegate>();
+    app_->didFinishLaunchingWithOptions();
+    return *app_;
+}
+
+QObject* ShellTest::rootScreen() const
+{
+    if (!app_ || !app_->rootNavigationConroller())
+        return nullptr;
+    const auto screens = app_->rootNavigationConroller()->viewControllers();
+    return screens.isEmpty() ? nullptr : screens.first();
+}
+
+QJsonObject ShellTest::loginReply(const QString& userid, const QString& roleid, int schools)
+{
+    QJsonArray list;
+    for (int i = 0; i < schools; ++i)
+        list.append(QJsonObject{{"schoolid", QString::number(100 + i)},
+                                {"schoolname", QStringLiteral("第%1小学").arg(i + 1)},
+                                {"membertype", "1"}});
+    return QJsonObject{{"code", "0"},
+                       {"msg", "ok"},
+                       {"userinfo", QJsonObject{{"access_token", "tok-" + userid},
+                                                {"userid", userid},
+                                                {"schoolid", "100"},
+                                                {"name", QStringLiteral("张老师")},
+                                                {"mobile", "13800000000"},
+                                                {"roleid", roleid},
+                                                {"username", "u" + userid},
+                                                {"schoolname", QStringLiteral("实验小学")},
+                                                {"headurl", "http://127.0.0.1/h.png"},
+                                                {"usercode", "C" + userid},
+                                                {"schoolinfolist", list}}}};
+}
+
+void ShellTest::storeLoggedInUser(const QString& password)
+{
+    auto& d = platform::UserDefaults::standard();
+    d.setString(QString(""), QStringLiteral("login_type"));
+    d.setString(QStringLiteral("parent01"), QStringLiteral("login_name"));
+    d.setString(QStringLiteral("张三"), QStringLiteral("userName"));
+    d.setString(QStringLiteral("tok"), QStringLiteral("accessToken"));
+    d.setString(QStringLiteral("1001"), QStringLiteral("userid"));
+    d.setString(QStringLiteral("P_USER"), QStringLiteral("roleid"));
+    d.setInteger(1, QStringLiteral("schoolinfolist"));
+    shell::LoginState::setSavedPassword(password);
+}
+
+} // namespace shelltest

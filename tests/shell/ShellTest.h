@@ -1,0 +1,46 @@
+#pragma once
+
+#include "core/LoopbackServer.h"
+#include "support/AppTest.h"
+
+#include <QJsonObject>
+#include <QString>
+
+#include <memory>
+
+namespace shell {
+class AppDelegate;
+}
+
+namespace shelltest {
+
+//! A fresh app home, fresh hosted-service stand-ins answering at once, and
+//! the loopback platform server of this test program with no fixtures.
+class ShellTest : public testsupport::AppTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    //! The server every client of this program talks to (made on first use).
+    static loopback::LoopbackServer& server();
+
+    //! Runs the event loop, the main queue and the due timers until `done`.
+    bool until(const std::function<bool()>& done, int timeoutMs = 5000);
+    int requestsTo(const QString& path) const { return server().requestsTo(path).size(); }
+
+    //! Launches a new application delegate.
+    shell::AppDelegate& launch();
+    //! The screen at the root of the window's navigation controller.
+    QObject* rootScreen() const;
+    template <typename T>
+    T* rootAs() const { return qobject_cast<T*>(rootScreen()); }
+
+    //! A login reply for a user ("code" 0).
+    static QJsonObject loginReply(const QString& userid, const QString& roleid, int schools);
+    //! Stores a session as a logged-in user of an earlier run would have left it.
+    static void storeLoggedInUser(const QString& password);
+
+    std::unique_ptr<shell::AppDelegate> app_;
+};
+
+} // namespace shelltest

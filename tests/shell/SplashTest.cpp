@@ -1,0 +1,106 @@
+#include "ShellTest.h"
+
+#include "platform/core/UserDefaults.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
+#include "shell/AppDelegate.h"
+#include "shell/LoginPageViewController.h"
+#include "shell/ShellConfig.h"
+#include "shell/SplashViewController.h"
+
+#include <QFile>
+#include <QImage>
+
+using namespace shelltest;
+using shell::SplashViewController;
+
+namespace {
+
+const char* kSvg =
+    "<svg xmlns='http://www.w3.org/2000/svg' width='40' height='60'><rect width='40' height='60' fill='#00ff00'/></svg>";
+
+class SplashTest : public ShellTest {
+protected:
+    QString s(const char* key) { return platform::UserDefaults::standard().stringForKey(QString::fromLatin1(key)); }
+    void serveCover(const QJsonValue& code, const QString& img)
+    {
+        server().setReply("getcoverimg", QJsonObject{{"code", code}, {"msg", ""}, {"coverimg", img}});
+        server().setFixture("cover.svg", QJsonObject{{"loopback", QJsonObject{{"contentType", "image/svg+xml"},
+                                                                                 {"rawBody", kSvg}}}});
+    }
+    QString coverUrl() const { return server().baseUrl().toString() + "cover.svg"; }
+    bool leftSplash() { return until([&] { return rootAs<shell::LoginPageViewController>() != nullptr; }); }
+};
+
+TEST_F(SplashTest, ShowsTheStoredPicture)
+{
+    QImage red(10, 10, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(SplashViewController::savePicturefromimage(red, SplashViewController::picturePath()));
+    platform::UserDefaults::standard().setString("http://old/cover.png", "splashimg");
+    launch();
+    auto* splash = rootAs<SplashViewController>();
+    ASSERT_TRUE(splash);
+    EXPECT_EQ(splash->image_flash()->image().qimage().pixelColor(5, 5), QColor(Qt::red));
+}
+
+TEST_F(SplashTest, NewPictureIsStoredForTheNextStart)
+{
+    serveCover("0", coverUrl());
+    launch();
+    auto* splash = rootAs<SplashViewController>();
+    ASSERT_TRUE(splash);
+    const QImage before = splash->image_flash()->image().qimage();
+    ASSERT_TRUE(leftSplash());
+    EXPECT_EQ(s("splashimg"), coverUrl());
+    const QImage stored(SplashViewController::picturePath());
+    ASSERT_FALSE(stored.isNull());
+    EXPECT_EQ(stored.pixelColor(20, 30), QColor(0, 255, 0));
+    EXPECT_EQ(server().requestsTo("getcoverimg").first().formValue("mobile"), QString(""));
+    EXPECT_FALSE(server().requestsTo("getcoverimg").first().hasFormKey("token"));
+}
+
+TEST_F(SplashTest, NumericCodeZeroCounts)
+{
+    serveCover(0, coverUrl());
+    launch();
+    ASSERT_TRUE(leftSplash());
+    EXPECT_EQ(s("splashimg"), coverUrl());
+}
+
+TEST_F(SplashTest, RepliesWithoutAPictureStoreNothing)
+{
+    for (const auto& [code, img] : {std::pair<QJsonValue, QString>{"0", ""}, {"1", "http://127.0.0.1:1/x.png"}}) {
+        app_.reset();
+        serveCover(code, img);
+        launch();
+        ASSERT_TRUE(leftSplash());
+        EXPECT_TRUE(s("splashimg").isNull());
+        EXPECT_FALSE(QFile::exists(SplashViewController::picturePath()));
+    }
+}
+
+TEST_F(SplashTest, UndecodablePictureKeepsTheOldFile)
+{
+    QImage red(10, 10, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(SplashViewController::savePicturefromimage(red, SplashViewController::picturePath()));
+    server().setReply("getcoverimg", QJsonObject{{"code", "0"}, {"coverimg", server().baseUrl().toString() + "bad.png"}});
+    server().setFixture("bad.png", QJsonObject{{"loopback", QJsonObject{{"contentType", "image/png"}, {"rawBody", "not a picture"}}}});
+    launch();
+    ASSERT_TRUE(leftSplash());
+    EXPECT_EQ(QImage(SplashViewController::picturePath()).pixelColor(5, 5), QColor(Qt::red));
+}
+
+TEST_F(SplashTest, StalledServerDoesNotHoldTheSplash)
+{
+    server().setFixture("getcoverimg", QJsonObject{{"loopback", QJsonObject{{"delayMs", 20000}, {"body", QJsonObject{{"code", "0"}}}}}});
+    launch();
+    ASSERT_TRUE(until([&] { return requestsTo("getcoverimg") == 1; }));
+    EXPECT_TRUE(rootAs<SplashViewController>());
+    advance(shell::ShellConfig::kSplashTimeout);
+    EXPECT_TRUE(rootAs<shell::LoginPageViewController>());
+    EXPECT_EQ(postedNames().count("loginStateChange"), 1);
+}
+
+} // namespace

@@ -64,9 +64,9 @@ TEST_F(ScreenshotTest, NavigationTableAndAlertRenderToPng)
     ASSERT_TRUE(TestDriver::screenshot(plain));
     QImage shot(plain);
     ASSERT_EQ(shot.size() / shot.devicePixelRatio(), QSize(320, 568));
-    // The bar is the titleBar blue, the rows white.
+    // The bar is the titleBar orange, the rows white.
     const QColor bar = shot.pixelColor(160 * shot.devicePixelRatio(), 40 * shot.devicePixelRatio());
-    EXPECT_GT(bar.blue(), bar.red());
+    EXPECT_GT(bar.red(), bar.blue());
     EXPECT_EQ(shot.pixelColor(5, 300 * shot.devicePixelRatio()), QColor(Qt::white));
 
     (new AlertView("提示", "确定要删除这条通知吗？", nullptr, "取消", {"删除"}))->show();

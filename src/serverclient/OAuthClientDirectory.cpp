@@ -1,6 +1,7 @@
 // Recipient directory, class and timetable operations.
 #include "serverclient/OAuthClient.h"
 
+#include "foundation/NSMutableDictionaryUtils.h"
 #include "platform/core/UserDefaults.h"
 
 namespace serverclient {
@@ -99,7 +100,7 @@ OAuthClient::Call timetableCall(const OAuthClient& client, const QString& path,
 {
     FormParams f = client.getRequestCommonParams();
     for (const auto& kv : keys)
-        f.addUnEmptyString(kv.second, kv.first);
+        NSMutableDictionaryUtils::addUnEmptyString(f, kv.second, kv.first);
     OAuthClient::Call call{path, f};
     call.successLog = QString();
     call.failureLog = QString();

@@ -1,5 +1,7 @@
 #include "platform/ui/CollectionView.h"
 
+#include "platform/ui/SectionedCells_p.h"
+
 #include "platform/core/Log.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -201,18 +203,12 @@ int CollectionView::numberOfItems(int section) const
 
 CollectionViewCell* CollectionView::cellForItem(const IndexPath& ip) const
 {
-    if (ip.section < 0 || ip.section >= numberOfSections() || ip.row < 0 || ip.row >= numberOfItems(ip.section))
-        return nullptr;
-    return sections_[size_t(ip.section)].cells[size_t(ip.row)];
+    return detail::cellAt(sections_, ip, [this](int section) { return numberOfItems(section); });
 }
 
 std::optional<IndexPath> CollectionView::indexPathForCell(const CollectionViewCell* cell) const
 {
-    for (size_t s = 0; s < sections_.size(); ++s)
-        for (size_t i = 0; i < sections_[s].cells.size(); ++i)
-            if (sections_[s].cells[i] == cell)
-                return IndexPath{int(s), int(i)};
-    return std::nullopt;
+    return detail::indexPathOf(sections_, cell);
 }
 
 QList<CollectionViewCell*> CollectionView::visibleCells() const

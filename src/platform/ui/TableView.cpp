@@ -1,5 +1,7 @@
 #include "platform/ui/TableView.h"
 
+#include "platform/ui/SectionedCells_p.h"
+
 #include "platform/core/Log.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Font.h"
@@ -452,18 +454,12 @@ void TableView::endUpdates()
 
 TableViewCell* TableView::cellForRow(const IndexPath& ip) const
 {
-    if (ip.section < 0 || ip.section >= numberOfSections() || ip.row < 0 || ip.row >= numberOfRows(ip.section))
-        return nullptr;
-    return sections_[size_t(ip.section)].cells[size_t(ip.row)];
+    return detail::cellAt(sections_, ip, [this](int section) { return numberOfRows(section); });
 }
 
 std::optional<IndexPath> TableView::indexPathForCell(const TableViewCell* cell) const
 {
-    for (size_t s = 0; s < sections_.size(); ++s)
-        for (size_t r = 0; r < sections_[s].cells.size(); ++r)
-            if (sections_[s].cells[r] == cell)
-                return IndexPath{int(s), int(r)};
-    return std::nullopt;
+    return detail::indexPathOf(sections_, cell);
 }
 
 std::optional<IndexPath> TableView::indexPathForRowAt(const Point& point) const

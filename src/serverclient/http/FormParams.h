@@ -16,8 +16,9 @@ public:
     FormParams(std::initializer_list<QPair<QString, QString>> pairs);
 
     void set(const QString& key, const QString& value);
-    //! The "addUnEmptyString:forKey:" of request building: same as set().
-    void addUnEmptyString(const QString& value, const QString& key) { set(key, value); }
+    //! Map-style setter, so the dictionary helpers of the foundation
+    //! (NSMutableDictionaryUtils) work on a form too.
+    void insert(const QString& key, const QString& value) { set(key, value); }
     bool contains(const QString& key) const;
     QString value(const QString& key) const;
     void remove(const QString& key);

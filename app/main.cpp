@@ -6,6 +6,7 @@
 #include "platform/ui/PhoneWindow.h"
 #include "serverclient/http/ServerConfig.h"
 #include "shell/AppDelegate.h"
+#include "shell/ShellScreens.h"
 
 #include <QApplication>
 #include <QRegularExpression>
@@ -38,6 +39,24 @@ QSize screenOption(const QStringList& args)
     return size;
 }
 
+//! "--open <name>" / "--open=<name>": a screen from the shell's registry,
+//! pushed over the main tabs once they appear ("--open list" prints the names).
+QString openOption(const QStringList& args)
+{
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--open") && i + 1 < args.size())
+            return args[i + 1];
+        if (args[i].startsWith(QLatin1String("--open=")))
+            return args[i].mid(7);
+    }
+    return QString();
+}
+
+//! Every feature folder puts its screens into the shell's registry here.
+void registerFeatureScreens()
+{
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -48,6 +67,19 @@ int main(int argc, char** argv)
 
     // "--server <url>" or SCHOOLHOME_SERVER: the platform server to talk to.
     serverclient::ServerConfig::configure(app.arguments());
+
+    registerFeatureScreens();
+    const QString open = openOption(app.arguments());
+    if (open == QLatin1String("list")) {
+        for (const QString& name : shell::ShellScreens::shared().screenNames())
+            std::printf("%s\n", qPrintable(name));
+        return 0;
+    }
+    if (!open.isEmpty() && !shell::ShellScreens::shared().hasScreen(open)) {
+        std::fprintf(stderr, "unknown --open %s; \"--open list\" prints the screen names\n", qPrintable(open));
+        return 2;
+    }
+    shell::ShellScreens::shared().launchScreen = open;
 
     ui::PhoneWindow& phone = ui::PhoneWindow::shared();
     shell::AppDelegate delegate;

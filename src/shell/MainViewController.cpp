@@ -14,7 +14,9 @@
 #include "shell/ShellConfig.h"
 #include "shell/ShellScreens.h"
 
+#include "platform/core/Log.h"
 #include <cctype>
+#include <utility>
 
 namespace shell {
 
@@ -182,6 +184,23 @@ void MainViewController::viewWillAppear(bool animated)
     TabBarController::viewWillAppear(animated);
     if (NoticesTab* notices = noticesTab())
         notices->sendRequestToGetUnreadSMSNumber();
+}
+
+void MainViewController::viewDidAppear(bool animated)
+{
+    TabBarController::viewDidAppear(animated);
+    // The "--open <name>" launch option: the named screen, once, over the tabs.
+    ShellScreens& screens = ShellScreens::shared();
+    if (screens.launchScreen.isEmpty() || detached_)
+        return;
+    const QString name = std::exchange(screens.launchScreen, QString());
+    ui::ViewController* screen = screens.makeScreen(name);
+    if (!screen) {
+        platform::log(QStringLiteral("--open: no screen named %1").arg(name));
+        return;
+    }
+    if (auto* nav = navigationController())
+        nav->pushViewController(screen, true);
 }
 
 void MainViewController::refreshNoticeCount()

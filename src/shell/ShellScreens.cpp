@@ -12,6 +12,31 @@ ShellScreens& ShellScreens::shared()
     return screens;
 }
 
+void ShellScreens::registerScreen(const QString& name, Maker maker)
+{
+    named_[name] = std::move(maker);
+}
+
+ui::ViewController* ShellScreens::makeScreen(const QString& name) const
+{
+    const auto it = named_.find(name);
+    return it != named_.end() && it->second ? it->second() : nullptr;
+}
+
+bool ShellScreens::hasScreen(const QString& name) const
+{
+    const auto it = named_.find(name);
+    return it != named_.end() && it->second;
+}
+
+QStringList ShellScreens::screenNames() const
+{
+    QStringList names;
+    for (const auto& [name, maker] : named_)
+        names << name;
+    return names;
+}
+
 EmptyTabViewController::EmptyTabViewController(const QString& title)
 {
     setTitle(title);

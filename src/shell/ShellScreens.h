@@ -2,7 +2,10 @@
 
 #include "platform/ui/ViewController.h"
 
+#include <QStringList>
+
 #include <functional>
+#include <map>
 
 namespace shell {
 
@@ -35,7 +38,23 @@ struct ShellScreens {
     //! The join-a-class screen, opening on the joined classes.
     Maker addClass;
 
+    //! Screens by name: what the home grid, pushed notices and the app's
+    //! "--open <name>" launch option open. A feature folder registers its
+    //! screens at start; a later registration under a name replaces the earlier.
+    void registerScreen(const QString& name, Maker maker);
+    //! A new screen for `name`, or null when nothing is registered under it.
+    ui::ViewController* makeScreen(const QString& name) const;
+    bool hasScreen(const QString& name) const;
+    QStringList screenNames() const;
+
+    //! The screen the "--open" option asked for; pushed once over the main
+    //! tabs when they first appear, then cleared.
+    QString launchScreen;
+
     static ShellScreens& shared();
+
+private:
+    std::map<QString, Maker> named_;
 };
 
 //! A tab whose screen is not built yet: its title on a white page.

@@ -1,5 +1,7 @@
 #include "platform/audio/AudioSession.h"
 
+#include "platform/core/ResetRegistry.h"
+
 namespace platform::audio {
 
 AudioSession& AudioSession::sharedInstance()
@@ -49,3 +51,9 @@ void AudioSession::resetForTesting()
 }
 
 } // namespace platform::audio
+
+namespace {
+// Tests put this single instance back to its start state between cases.
+const platform::RegisteredReset resetRegistration(platform::ResetStage::Services, "audio session",
+                                                  [] { platform::audio::AudioSession::sharedInstance().resetForTesting(); });
+} // namespace

@@ -1,5 +1,6 @@
 #include "serverclient/http/JSONReplyOperation.h"
 
+#include "platform/core/ResetRegistry.h"
 #include "serverclient/ResultMsg.h"
 #include "serverclient/http/ReplyHooks.h"
 
@@ -234,3 +235,9 @@ void JSONReplyOperation::applyReplyCodes(const QVariant& reply)
 }
 
 } // namespace serverclient
+
+namespace {
+// Tests put this single instance back to its start state between cases.
+const platform::RegisteredReset resetRegistration(platform::ResetStage::ServerClient, "acceptable content types",
+                                                  [] { serverclient::JSONReplyOperation::resetAcceptableContentTypes(); });
+} // namespace

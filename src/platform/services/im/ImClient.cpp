@@ -1,5 +1,6 @@
 #include "platform/services/im/ImClient.h"
 
+#include "platform/core/ResetRegistry.h"
 #include "platform/services/SharedService.h"
 #include "platform/services/im/LocalClient.h"
 
@@ -36,3 +37,9 @@ QString Client::currentUsername() const
 }
 
 } // namespace platform::im
+
+namespace {
+// Tests put this single instance back to its start state between cases.
+const platform::RegisteredReset resetRegistration(platform::ResetStage::Services, "im client",
+                                                  [] { platform::im::Client::resetShared(); });
+} // namespace

@@ -256,12 +256,13 @@ bool TestDriver::selectRow(TableView* table, int row, int section)
     if (!table)
         return false;
     const IndexPath ip{section, row};
-    TableViewCell* cell = table->cellForRow(ip);
-    if (!cell)
+    if (!table->hasRow(ip))
         return false;
+    // A finger taps a row it sees: bring it on screen first (rows off screen have no cell).
     table->scrollToRow(ip, ScrollPosition::None, false);
     pump();
-    if (isOnScreen(cell)) {
+    TableViewCell* cell = table->cellForRow(ip);
+    if (cell && isOnScreen(cell)) {
         const bool ok = tap(cell);
         if (ok)
             return true;
@@ -297,9 +298,9 @@ QStringList TestDriver::rowTexts(TableView* table, int section)
     for (int s = 0; s < table->numberOfSections(); ++s) {
         if (section >= 0 && s != section)
             continue;
+        // Rows off screen are read through the data source: the list does not move.
         for (int r = 0; r < table->numberOfRows(s); ++r)
-            if (TableViewCell* c = table->cellForRow({s, r}))
-                out << c->texts().join(QStringLiteral(" | "));
+            out << table->textsForRow({s, r}).join(QStringLiteral(" | "));
     }
     return out;
 }

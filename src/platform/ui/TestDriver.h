@@ -61,9 +61,11 @@ public:
     static void pressReturn(TextField* field);
 
     // Tables -----------------------------------------------------------------
+    //! Scrolls the row on screen (as a person would) and taps it.
     static bool selectRow(TableView* table, int row, int section = 0);
     static bool swipeDelete(TableView* table, int row, int section = 0);
-    //! Texts of each row's labels, joined with " | " per row, section by section.
+    //! Texts of each row's labels, joined with " | " per row, section by section;
+    //! rows off screen are read through the data source (the list does not scroll).
     static QStringList rowTexts(TableView* table, int section = -1);
 
     // Alerts -------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "platform/ui/Animator_p.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/KeyboardManager.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
@@ -70,6 +71,7 @@ void TestDriver::resetKit()
     NotificationBanner::reset();
     PhoneWindow::destroyShared();
     Keyboard::reset();
+    KeyboardManager::reset();
     Animator::shared().reset();
     View::setAnimationsEnabled(true);
     pump();

@@ -61,6 +61,8 @@ void registerFeatureScreens()
 
 int main(int argc, char** argv)
 {
+    // The web view's engine (loaded on the first page) shares GL contexts with the app.
+    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     platform::AppHome::configure(app.arguments());
     platform::Device::setScreenSize(screenOption(app.arguments()));

@@ -3,6 +3,12 @@
 #include "platform/ui/View.h"
 #include "platform/ui/Weak.h"
 
+#include <memory>
+
+namespace platform {
+class Timer;
+}
+
 namespace ui {
 
 class ScrollView;
@@ -94,6 +100,8 @@ private:
     void applyOffset();
     void settle(bool animated);
     View* content_ = nullptr;
+    //! The running glide (animated offset or deceleration); a new one replaces it.
+    std::shared_ptr<platform::Timer> glide_;
     Size contentSize_;
     Point offset_;
     EdgeInsets inset_;

@@ -76,6 +76,13 @@ public:
     static bool tapAlertButton(int index);
     static bool tapActionSheetButton(int index);
 
+    // Edit menu ------------------------------------------------------------------
+    //! Taps the edit menu's item `title`; false when the menu is hidden, has no
+    //! such item, or something covers it.
+    static bool tapMenuItem(const QString& title);
+    //! The titles of the edit menu's items while it shows.
+    static QStringList menuItemTitles();
+
     // Reading the screen ---------------------------------------------------------
     //! The accessible texts of the visible views inside `root` (labels, buttons,
     //! fields), top to bottom then left to right.

@@ -1,5 +1,7 @@
 #include "platform/audio/AudioSession.h"
 
+#include "platform/services/ServiceSettings.h"
+
 namespace platform::audio {
 
 AudioSession& AudioSession::sharedInstance()
@@ -36,7 +38,13 @@ bool AudioSession::setActive(bool active, bool notifyOthersOnDeactivation, QStri
 void AudioSession::requestRecordPermission(const std::function<void(bool)>& answer)
 {
     if (answer)
-        answer(true);
+        answer(recordPermissionGranted());
+}
+
+bool AudioSession::recordPermissionGranted() const
+{
+    const QString v = ServiceSettings::value(QString::fromLatin1(ServiceSettings::kMediaMicrophone)).trimmed();
+    return v.compare(QLatin1String("denied"), Qt::CaseInsensitive) != 0;
 }
 
 void AudioSession::resetForTesting()

@@ -1,15 +1,18 @@
-// Photo-library thumbnails: a cold square thumbnail of a 12-megapixel JPEG
-// (4000 x 3000) in a 1,000-picture album, read at the thumbnail's size, against
-// the plain way of decoding the whole picture and scaling it down. The album
-// itself is read (listed, sorted, its poster decoded) once per run of the
-// listing benchmark. Single thread throughout.
+// Photo-library thumbnails: a cold square thumbnail of a 12-megapixel camera
+// JPEG (4000 x 3000, with the 160 x 120 thumbnail cameras embed in its EXIF
+// block) in a 1,000-picture album, against the same JPEG without an embedded
+// thumbnail (decoded at reduced size) and the plain way of decoding the whole
+// picture and scaling it down. The album itself is read (listed, sorted, its
+// poster made) per iteration of the listing benchmark. Single thread throughout.
 #include "platform/core/AppHome.h"
+#include "platform/media/ExifThumbnail.h"
 #include "platform/media/PhotoLibrary.h"
 #include "platform/media/ThumbnailLoader.h"
 #include "platform/services/ServiceSettings.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QGuiApplication>
 #include <QImageReader>
@@ -59,6 +62,7 @@ struct Album {
     QTemporaryDir dir;
     QString folder;
     QStringList files;
+    QString plain; // the same photo without an embedded thumbnail
     qint64 jpegBytes = 0;
 
     Album()
@@ -68,7 +72,20 @@ struct Album {
         QDir().mkpath(folder + "/Bench");
         platform::ServiceSettings::set(platform::ServiceSettings::kMediaLibraryFolder, folder);
         const QString first = folder + "/Bench/IMG_0000.JPG";
-        photoLike(4000, 3000).save(first, "JPG", 90);
+        const QImage picture = photoLike(4000, 3000);
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "JPG", 90);
+        plain = dir.path() + "/plain.jpg";
+        QFile p(plain);
+        p.open(QIODevice::WriteOnly);
+        p.write(jpeg);
+        p.close();
+        QFile f(first);
+        f.open(QIODevice::WriteOnly);
+        f.write(ExifThumbnail::embed(jpeg, picture.scaled(160, 120, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+        f.close();
         jpegBytes = QFileInfo(first).size();
         files << first;
         // The other 999 pictures are hard links of the first: 1,000 entries to
@@ -101,6 +118,17 @@ void BM_ColdThumbnail12MP(benchmark::State& state)
     state.counters["jpeg_MB"] = double(a.jpegBytes) / 1e6;
 }
 BENCHMARK(BM_ColdThumbnail12MP)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// A JPEG without an embedded thumbnail: decoded at reduced size.
+void BM_ColdThumbnail12MPNoExif(benchmark::State& state)
+{
+    Album& a = album();
+    for (auto _ : state) {
+        const QImage t = ThumbnailLoader::decode(a.plain, kThumbPixels);
+        benchmark::DoNotOptimize(t.constBits());
+    }
+}
+BENCHMARK(BM_ColdThumbnail12MPNoExif)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // Baseline: decode the whole picture, then scale and crop.
 void BM_FullDecodeThenScale12MP(benchmark::State& state)

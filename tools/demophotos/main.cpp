@@ -1,7 +1,11 @@
 // demophotos <folder>: fills <folder> with the demo photo library: a few
 // pictures at its top (the saved-photos album) and two albums as sub-folders,
 // all drawn here, dated a day apart, oldest first. An existing picture is
-// left as it is, so a person's own pictures in the folder survive.
+// left as it is, so a person's own pictures in the folder survive. Like a
+// camera's, each JPEG carries a 160 x 120 thumbnail in its EXIF block.
+#include "platform/media/ExifThumbnail.h"
+
+#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -139,13 +143,21 @@ int main(int argc, char** argv)
         const QDateTime when = first.addDays(index++);
         if (QFile::exists(path))
             continue;
-        if (!draw(s).save(path, "JPG", 85)) {
+        const QImage picture = draw(s);
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "JPG", 85);
+        jpeg = platform::media::ExifThumbnail::embed(
+            jpeg, picture.scaled(160, 120, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly) || out.write(jpeg) != jpeg.size()) {
             std::fprintf(stderr, "demophotos: cannot write %s\n", qPrintable(path));
             return 1;
         }
-        QFile f(path);
-        if (f.open(QIODevice::ReadWrite))
-            f.setFileTime(when, QFileDevice::FileModificationTime);
+        out.flush();
+        out.setFileTime(when, QFileDevice::FileModificationTime);
+        out.close();
         ++made;
     }
     std::printf("demophotos: %d pictures made in %s\n", made, argv[1]);

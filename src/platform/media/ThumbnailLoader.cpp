@@ -1,6 +1,7 @@
 #include "platform/media/ThumbnailLoader.h"
 
 #include "platform/core/RunLoop.h"
+#include "platform/media/ExifThumbnail.h"
 #include "platform/media/PhotoLibrary.h"
 
 #include <QFileInfo>
@@ -114,6 +115,17 @@ QImage ThumbnailLoader::decode(const QString& path, int pixels)
     QImageReader reader(path);
     reader.setAutoTransform(true);
     const QSize stored = reader.size();
+    if (reader.format() == "jpeg") {
+        // A camera's JPEG carries a small picture of itself: far quicker than
+        // decoding the photo, when it is large enough.
+        const QImage embedded = ExifThumbnail::read(path, stored);
+        if (!embedded.isNull() && qMin(embedded.width(), embedded.height()) * 4 >= pixels * 3) {
+            const QImage fill =
+                embedded.scaled(pixels, pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+            return fill.copy((fill.width() - pixels) / 2, (fill.height() - pixels) / 2, pixels, pixels)
+                .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        }
+    }
     if (stored.isValid() && stored.width() > 0 && stored.height() > 0) {
         // Decode straight at the size that covers the square (JPEG scales while
         // it decodes), then take the middle.

@@ -1,9 +1,11 @@
 #include "platform/core/RunLoop.h"
+#include "platform/media/ExifThumbnail.h"
 #include "platform/media/PhotoLibrary.h"
 #include "platform/media/ThumbnailLoader.h"
 #include "platform/services/ServiceSettings.h"
 #include "support/AppTest.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -265,6 +267,57 @@ TEST_F(PhotoLibraryTest, CacheKeepsTheRecentThumbnailsWithinItsCost)
     EXPECT_TRUE(loader.cached(paths[0], 100).isNull());
     EXPECT_FALSE(loader.cached(paths[4], 100).isNull());
     loader.setMaximumCost(24 * 1024 * 1024);
+}
+
+TEST_F(PhotoLibraryTest, CameraJpegsGiveTheirEmbeddedThumbnail)
+{
+    // The photo is red; the thumbnail embedded in its EXIF block green with a
+    // blue right half, so a thumbnail tells where it came from and how it was turned.
+    auto photo = [](QSize size) {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QByteArray jpeg;
+        QBuffer b(&jpeg);
+        b.open(QIODevice::WriteOnly);
+        image.save(&b, "JPEG", 90);
+        return jpeg;
+    };
+    auto thumb = [](QSize size) {
+        QImage t(size, QImage::Format_RGB32);
+        t.fill(Qt::green);
+        QPainter(&t).fillRect(size.width() / 2, 0, size.width() - size.width() / 2, size.height(), Qt::blue);
+        return t;
+    };
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QColor middle;  // colour at the thumbnail's middle row, left edge
+    };
+    QByteArray truncated = ExifThumbnail::embed(photo({640, 480}), thumb({160, 120}));
+    truncated[37] = char(0x7F); // the offset of the thumbnail's IFD now points far past the block
+    const Case cases[] = {
+        {"embedded", ExifThumbnail::embed(photo({640, 480}), thumb({160, 120})), Qt::green},
+        // Orientation 3 (turned half round): the blue half comes to the left.
+        {"turned", ExifThumbnail::embed(photo({640, 480}), thumb({160, 120}), 3), Qt::blue},
+        {"letterboxed", ExifThumbnail::embed(photo({640, 360}), thumb({160, 120})), Qt::red},
+        {"too small", ExifThumbnail::embed(photo({640, 480}), thumb({40, 30})), Qt::red},
+        {"malformed", truncated, Qt::red},
+        {"plain", photo({640, 480}), Qt::red},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = PhotoLibrary::folder() + QStringLiteral("/%1.jpg").arg(QLatin1String(c.name));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        const QImage t = ThumbnailLoader::decode(path, 100);
+        ASSERT_EQ(t.size(), QSize(100, 100));
+        const QColor got(t.pixel(2, 50));
+        EXPECT_NEAR(got.red(), c.middle.red(), 60);
+        EXPECT_NEAR(got.green(), c.middle.green(), 60);
+        EXPECT_NEAR(got.blue(), c.middle.blue(), 60);
+    }
 }
 
 } // namespace

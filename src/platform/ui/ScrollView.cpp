@@ -40,6 +40,8 @@ public:
         if (!w || cancelling_)
             return false;
         auto* me = static_cast<QMouseEvent*>(event);
+        if (me->modifiers() & Qt::AltModifier)
+            return false; // Alt+drag is two fingers (TwoFingerTouch)
         const QPointF global = me->globalPosition();
         if (type == QEvent::MouseButtonPress) {
             scroll_ = nullptr;

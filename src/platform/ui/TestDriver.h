@@ -13,6 +13,8 @@ namespace ui {
 
 class AlertView;
 class ActionSheet;
+class ImageCropperViewController;
+class ImagePickerController;
 class Button;
 class NavigationController;
 class TableView;
@@ -52,6 +54,22 @@ public:
     //! Presses the accessibility action of a view (as a screen reader would).
     static bool press(View* view);
     static void pressEscape();
+
+    // Two fingers -----------------------------------------------------------
+    //! Pinches `view` from its middle until the fingers stand `scale` times as far apart.
+    static void pinch(View* view, double scale, int steps = 8);
+    //! Drags two fingers from the middle of `view` by `delta`.
+    static void twoFingerDrag(View* view, const Point& delta, int steps = 8);
+
+    // Picker, camera, cropper ----------------------------------------------------
+    //! Lets the photo library's reads and thumbnail decodes finish and hands them over.
+    static void waitForMedia();
+    //! In a library picker: opens the album `album` and picks its item `index` (oldest first).
+    static bool pickFromLibrary(ImagePickerController* picker, const QString& album, int index);
+    //! Presses the shutter of a camera picker.
+    static bool takePicture(ImagePickerController* picker);
+    //! Sets the cropper's zoom and offset, then presses "确定".
+    static bool crop(ImageCropperViewController* cropper, double zoom, const Point& offset);
 
     // Typing -----------------------------------------------------------------
     //! Focuses the field (keyboard comes up) and types `text` character by character.

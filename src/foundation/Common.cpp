@@ -10,6 +10,7 @@
 #include "platform/ui/AlertView.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -221,6 +222,7 @@ QString Common::getCachePathWithFolor(const QString& folder)
                                                      {QStringLiteral("cannot create folder ") + path}));
             return QString();
         }
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     return path;
 }

@@ -212,38 +212,16 @@ void LoginPageViewController::login()
 
 void LoginPageViewController::storeSession(const serverclient::OAuthToken_new& reply)
 {
-    auto& d = defaults();
-    const QString name = userName_->text();
-    const QString password = pwd_->text();
-    bridge::storeLoginReply(reply);
-    d.setBool(false, QStringLiteral("vtLogin_flag"));
-    d.setString(QStringLiteral("1"), QStringLiteral("readme"));
-    d.setString(reply.userid, QStringLiteral("userid"));
-    d.setString(reply.name, QStringLiteral("username"));
-    d.setString(reply.username, QStringLiteral("true_username"));
-    d.setString(reply.mobile, QStringLiteral("true_mobile"));
-    d.setString(reply.userid, QStringLiteral("studentid"));
-    d.setString(reply.headurl, QStringLiteral("user_pic"));
-    bridge::storeEncipheredPassword(password);
-    d.setString(name, QString::fromLatin1(LoginState::kLoginName));
-    LoginState::setSavedPassword(password);
-    d.setString(reply.schoolid, QStringLiteral("schoolid"));
-    d.setInteger(reply.schoolinfolist.size(), QStringLiteral("schoolinfolist"));
-    d.setString(reply.usercode, QStringLiteral("userCode"));
-    bridge::saveAccount(name, password);
+    LoginState::storeLogin(reply, userName_->text(), pwd_->text());
     userName_->resignFirstResponder();
     pwd_->resignFirstResponder();
-    d.synchronize();
+    defaults().synchronize();
 
     auto& client = serverclient::OAuthClient::sharedClient();
     client.getTeacherschoolList();
     client.setusereditpasswordlogstatus();
 
-    d.setString(reply.roleid == QLatin1String("P_USER")
-                    ? QStringLiteral("家长")
-                    : platform::stringWithFormat(QStringLiteral("教师,%@"), {reply.schoolname}),
-                QStringLiteral("set_tag"));
-    d.setString(QString(""), QString::fromLatin1(LoginState::kLoginType));
+    LoginState::markLoggedIn(reply);
 }
 
 void LoginPageViewController::doLogin(const QString& userId)
@@ -325,11 +303,18 @@ void LoginPageViewController::resetPwd()
             presentViewController(new ui::NavigationController(screen), true);
 }
 
+void LoginPageViewController::confirmDeleteAccount(const QString& name)
+{
+    deleteName_ = name;
+    auto* alert = new ui::AlertView(QStringLiteral("删除账号"), QStringLiteral("您确定要删除当前账号吗?"), this,
+                                    QStringLiteral("取消"), {QStringLiteral("确定")});
+    alert->show();
+}
+
 void LoginPageViewController::alertViewClickedButtonAtIndex(ui::AlertView& alert, int buttonIndex)
 {
-    if (alert.title() == QLatin1String("删除账号") && buttonIndex == 1) {
-        // Saved accounts are not listed on this page; nothing opens this
-        // confirmation yet.
+    if (alert.title() == QStringLiteral("删除账号") && buttonIndex == 1) {
+        bridge::deleteAccount(deleteName_);
         userName_->setText(QString(""));
         pwd_->setText(QString(""));
     }

@@ -42,6 +42,11 @@ public:
     //! Longest text of either field.
     static constexpr int kMaxLength = 30;
 
+    //! Asks whether to delete the saved account `name` ("删除账号"); on
+    //! "确定" its rows go and both fields are emptied. No list of saved
+    //! accounts is shown, so nothing on the page opens it yet.
+    void confirmDeleteAccount(const QString& name);
+
     void alertViewClickedButtonAtIndex(ui::AlertView& alert, int buttonIndex) override;
 
 protected:

@@ -308,12 +308,14 @@ void XmppClient::pumpSendQueue()
     if (sendQueue_.empty())
         return;
     Send& s = sendQueue_.front();
-    if (s.sent || s.timer)
-        return; // waiting for its acknowledgement or for the connection
+    if (s.sent)
+        return; // waiting for its acknowledgement
     if (connected_) {
         transmit(s);
         return;
     }
+    if (s.timer)
+        return; // waiting for the connection
     const QString id = s.message->messageId;
     s.timer = MainQueue::after(config_.connectWait, [this, id] {
         if (!sendQueue_.empty() && sendQueue_.front().message->messageId == id)

@@ -6,6 +6,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimeZone>
+#include <QFile>
+#include <QTemporaryDir>
 
 using namespace imtest;
 using platform::im::xmpp::Connection;
@@ -69,7 +71,7 @@ TEST_F(XmppMessagingTest, EachBodyKindTravelsAndIsDelivered)
     txt.text = QString::fromUtf8("你好[):]");
     MessageBody img;
     img.type = MessageBodyType::Image;
-    img.remotePath = "http://files/1";
+    img.remotePath = "http://127.0.0.1:9/1";
     img.displayName = "image.jpg";
     img.width = 4;
     img.height = 3;
@@ -78,7 +80,7 @@ TEST_F(XmppMessagingTest, EachBodyKindTravelsAndIsDelivered)
     video.type = MessageBodyType::Video;
     video.displayName = "video.mp4";
     video.duration = 5;
-    video.thumbnailRemotePath = "http://files/1t";
+    video.thumbnailRemotePath = "http://127.0.0.1:9/1t";
     MessageBody loc;
     loc.type = MessageBodyType::Location;
     loc.address = "学校";
@@ -124,8 +126,8 @@ TEST_F(XmppMessagingTest, EachBodyKindTravelsAndIsDelivered)
         EXPECT_EQ(got.duration, kinds[i].duration);
     }
     // The video came with its own thumbnail, the picture sent in the clear with none.
-    EXPECT_EQ(events(b).received[2]->messageBodies[0].thumbnailRemotePath, "http://files/1t");
-    EXPECT_EQ(events(b).received[1]->messageBodies[0].thumbnailRemotePath, "http://files/1");
+    EXPECT_EQ(events(b).received[2]->messageBodies[0].thumbnailRemotePath, "http://127.0.0.1:9/1t");
+    EXPECT_EQ(events(b).received[1]->messageBodies[0].thumbnailRemotePath, "http://127.0.0.1:9/1");
 
     ConversationPtr withAlice = b.conversationForChatter(alice, ConversationType::Chat);
     ASSERT_TRUE(withAlice);
@@ -333,6 +335,63 @@ TEST_F(XmppMessagingTest, PagesBeforeATimeComeOldestFirst)
     EXPECT_TRUE(a.removeConversationByChatter("bob", true, false));
     for (const ConversationPtr& left : a.conversations())
         EXPECT_NE(left->chatter(), "bob");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(XmppMessagingTest, PicturesAreUploadedAndFetchedByThePeer)
+{
+    QString alice, bob;
+    XmppClient& a = loggedIn("alice", &alice);
+    XmppClient& b = loggedIn("bob", &bob);
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/photo.jpg";
+    QByteArray bytes(200 * 1024, '\0');
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 31 % 251);
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    auto m = std::make_shared<Message>();
+    m->to = bob;
+    MessageBody img;
+    img.type = MessageBodyType::Image;
+    img.localPath = path;
+    img.displayName = "image.jpg";
+    img.width = 640;
+    img.height = 480;
+    m->messageBodies = {img};
+    float lastProgress = 0;
+    a.asyncSendMessage(m, [&](float p) { lastProgress = p; });
+    ASSERT_TRUE(waitUntil([&] { return !events(a).sent.empty(); }, 10000));
+    ASSERT_FALSE(events(a).sent[0].second) << events(a).sent[0].second->description.toStdString();
+    EXPECT_FLOAT_EQ(lastProgress, 1.0f);
+    EXPECT_TRUE(m->messageBodies[0].remotePath.startsWith("http://127.0.0.1:"));
+    EXPECT_EQ(m->messageBodies[0].fileLength, bytes.size());
+
+    ASSERT_TRUE(waitUntil([&] { return !events(b).received.empty(); }));
+    MessagePtr in = events(b).received[0];
+    ASSERT_TRUE(waitUntil([&] { return in->messageBodies[0].attachmentDownloadStatus == AttachmentDownloadState::Successed; }, 10000));
+    QFile got(in->messageBodies[0].localPath);
+    ASSERT_TRUE(got.open(QIODevice::ReadOnly));
+    EXPECT_EQ(got.readAll(), bytes);
+    EXPECT_FALSE(in->messageBodies[0].localPath.contains("..")) << "the peer's name never makes the path";
+
+    // A file that is gone fails the message before anything is sent.
+    auto missing = std::make_shared<Message>();
+    missing->to = bob;
+    MessageBody file;
+    file.type = MessageBodyType::File;
+    file.localPath = dir.path() + "/gone.pdf";
+    missing->messageBodies = {file};
+    a.asyncSendMessage(missing, {});
+    ASSERT_TRUE(waitUntil([&] { return events(a).sent.size() == 2; }));
+    EXPECT_TRUE(events(a).sent[1].second);
+    EXPECT_EQ(missing->deliveryState, MessageDeliveryState::Failed);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -106,6 +107,7 @@ XmppClient::XmppClient(const ServerConfig& config, const QString& folder)
 
 XmppClient::~XmppClient()
 {
+    aliveToken_.reset();
     MainQueue::cancel(loginTimer_);
     MainQueue::cancel(reconnectTimer_);
     for (const Send& s : sendQueue_)

@@ -9,6 +9,8 @@
 #include <QHash>
 #include <QSet>
 
+class QNetworkAccessManager;
+
 #include <deque>
 #include <vector>
 
@@ -26,6 +28,8 @@ struct ServerConfig {
     double connectWait = 60;   //!< how long a send waits for the connection
     double ackWait = 120;      //!< how long a send waits for the server's acknowledgement
     double loginTimeout = 30;  //!< how long a login or registration may take
+    QString uploadDomain;      //!< the HTTP upload service; "upload." and the chat domain when empty
+    QString upload() const { return uploadDomain.isEmpty() ? QStringLiteral("upload.") + chatDomain : uploadDomain; }
     static ServerConfig fromSettings();
 };
 
@@ -76,6 +80,9 @@ public:
 
     MessagePtr asyncSendMessage(const MessagePtr& message, ProgressCallback progress) override;
     MessagePtr asyncResendMessage(const MessagePtr& message, ProgressCallback progress) override;
+    void asyncFetchMessage(const MessagePtr& message, ProgressCallback progress, MessageCompletion completion) override;
+    void asyncFetchMessageThumbnail(const MessagePtr& message, ProgressCallback progress,
+                                    MessageCompletion completion) override;
     bool insertMessageToDB(const MessagePtr& message) override;
     bool updateMessageExtToDB(const MessagePtr& message) override;
 
@@ -122,6 +129,8 @@ private:
         ProgressCallback progress;
         bool sent = false;
         bool resentAfterReconnect = false;
+        bool uploaded = false;
+        bool uploading = false;
         int connectionEpoch = 0;
         std::uint64_t timer = 0;
     };
@@ -158,6 +167,13 @@ private:
     void onSendError(const Stanza& stanza);
     MessagePtr liveMessage(const Message& stored) const;
     void storeAndTrack(const MessagePtr& message);
+
+    // Attachments.
+    void uploadAttachments(const QString& messageId);
+    void uploadFile(const QString& path, std::function<void(const QString& getUrl, const OptionalError&)> done,
+                    ProgressCallback progress);
+    void fetch(const MessagePtr& message, bool thumbnail, ProgressCallback progress, MessageCompletion completion);
+    QString filesFolder() const;
 
     // Receiving.
     bool isRepeat(const QString& id);
@@ -207,6 +223,9 @@ private:
     QByteArray deviceToken_;
     QStringList ignoredGroups_;
 
+    QNetworkAccessManager* network();
+    std::unique_ptr<QNetworkAccessManager> network_;
+    std::shared_ptr<int> aliveToken_ = std::make_shared<int>(0);
     ImStore store_;
     mutable QHash<QString, std::weak_ptr<Message>> live_;
     std::deque<Send> sendQueue_;

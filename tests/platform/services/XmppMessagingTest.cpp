@@ -239,6 +239,7 @@ TEST_F(XmppMessagingTest, ACutBeforeTheAcknowledgementSendsOnceMore)
     ASSERT_TRUE(waitUntil([&] { return events(b).received.size() >= 2; }));
     EXPECT_EQ(events(b).received.size(), 2u);
     EXPECT_EQ(events(b).received[1]->messageBodies[0].text, "and the next");
+    ASSERT_TRUE(waitUntil([&] { return events(a).sent.size() == 2; }));
 
     // No connection within the wait: the message fails as unreachable.
     link.setRefusing(true);

@@ -96,6 +96,35 @@ public:
     OptionalError blockBuddy(const QString& username) override;
     OptionalError unblockBuddy(const QString& username) override;
 
+    QList<Group> groupList() const override;
+    void asyncCreateGroup(const QString& subject, const QString& description, const QStringList& invitees,
+                          const QString& welcomeMessage, GroupStyle style, GroupCompletion completion) override;
+    void asyncFetchGroupInfo(const QString& groupId, GroupCompletion completion) override;
+    void asyncFetchAllPublicGroups(GroupListCompletion completion) override;
+    void asyncFetchMyGroupsList(GroupListCompletion completion) override;
+    void asyncAddOccupants(const QStringList& occupants, const QString& groupId, const QString& welcomeMessage,
+                           GroupCompletion completion) override;
+    void asyncRemoveOccupants(const QStringList& occupants, const QString& groupId, GroupCompletion completion) override;
+    void asyncDestroyGroup(const QString& groupId, GroupCompletion completion) override;
+    OptionalError leaveGroup(const QString& groupId) override;
+    void asyncJoinPublicGroup(const QString& groupId, GroupCompletion completion) override;
+    void asyncApplyJoinPublicGroup(const QString& groupId, const QString& groupName, const QString& message,
+                                   GroupCompletion completion) override;
+    OptionalError acceptApplyJoinGroup(const QString& groupId, const QString& groupName, const QString& applicant) override;
+    OptionalError rejectApplyJoinGroup(const QString& groupId, const QString& groupName, const QString& applicant,
+                                       const QString& reason) override;
+    void asyncAcceptInvitationFromGroup(const QString& groupId, GroupCompletion completion) override;
+    OptionalError rejectInvitationForGroup(const QString& groupId, const QString& inviter, const QString& reason) override;
+    void asyncBlockOccupants(const QStringList& occupants, const QString& groupId, GroupCompletion completion) override;
+    void asyncUnblockOccupants(const QStringList& occupants, const QString& groupId, GroupCompletion completion) override;
+    void asyncFetchGroupBans(const QString& groupId, NamesCompletion completion) override;
+    OptionalError ignoreGroupPushNotification(const QString& groupId, bool ignore) override;
+    QStringList ignoredGroupIds() const override { return ignoredGroups_; }
+
+    std::optional<CallSession> makeVoiceCall(const QString& username) override;
+    OptionalError acceptCallSession(const QString& sessionId) override;
+    OptionalError endCallSession(const QString& sessionId, int reason) override;
+
     MessagePtr latestMessageOf(const QString& chatter) const override;
     int unreadCountOf(const QString& chatter) const override;
     bool markAllRead(const QString& chatter, bool isRead) override;
@@ -190,6 +219,23 @@ private:
     void requestBlockList();
     void sendPresenceTo(const QString& username, const char* type, const QString& status = QString());
 
+    // Groups.
+    bool onGroupMessage(const Stanza& stanza);
+    void onGroupPresence(const Stanza& stanza);
+    void enterGroup(const QString& groupId, std::function<void(const OptionalError&)> done);
+    void setAffiliations(const QString& groupId, const QStringList& users, const char* affiliation,
+                         std::function<void(const OptionalError&)> done);
+    void invite(const QString& groupId, const QString& user, const QString& reason);
+    void rememberGroup(const Group& group);
+    void forgetGroup(const QString& groupId, GroupLeaveReason reason, bool tell);
+    OptionalError groupCheck(const QString& groupId) const;
+    void answerGroup(GroupCompletion completion, const Group& group, const OptionalError& error);
+    void enterRememberedGroups();
+
+    // Calls.
+    bool onCallMessage(const Stanza& stanza);
+    void setCallStatus(const QString& sessionId, int status, int reason);
+
     // Private storage.
     void loadPrivateStorage();
     void savePrivateStorage();
@@ -233,6 +279,13 @@ private:
     QHash<QString, std::function<void(const Stanza&)>> iqHandlers_;
     QList<MessagePtr> offlineBatch_;
     bool catchingUp_ = false;
+
+    QHash<QString, Group> groups_;
+    QStringList rememberedGroups_;
+    QSet<QString> appliedGroups_;
+    QHash<QString, std::function<void(const OptionalError&)>> pendingEnter_;
+    QSet<QString> leaving_;
+    QHash<QString, CallSession> calls_;
 
     QList<Buddy> buddies_;
     QHash<QString, QString> requestMessages_;

@@ -274,6 +274,11 @@ void AddClassViewController::bringPageToFront(ui::View* page)
 {
     if (!page)
         return;
+    // Only the page on top is shown, so that nothing beneath takes focus or touches.
+    for (ui::View* other : {joinedClassesView, schoolTypeView, schoolsView, classesView, rolesView, coursesView,
+                            joinClassView})
+        if (other)
+            other->setHidden(other != page);
     view()->bringSubviewToFront(page);
     if (m_noClassLabel && !m_noClassLabel->isHiddenView())
         view()->bringSubviewToFront(m_noClassLabel);

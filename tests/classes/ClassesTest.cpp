@@ -9,6 +9,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "serverclient/http/JSONReplyOperation.h"
 #include "serverclient/http/ServerConfig.h"
 
 #include <QCoreApplication>
@@ -75,14 +76,8 @@ bool ClassesTest::until(const std::function<bool()>& done, int timeoutMs)
 
 bool ClassesTest::untilRequests(const QString& path, int count)
 {
-    if (!until([&] { return requestsTo(path) >= count; }))
-        return false;
-    // Let the reply arrive and its callback run.
-    for (int i = 0; i < 20; ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        platform::Clock::advance(0);
-    }
-    return true;
+    // The request arrived, and every reply was read and handed to its callback.
+    return until([&] { return requestsTo(path) >= count && serverclient::JSONReplyOperation::outstanding() == 0; });
 }
 
 void ClassesTest::open(ui::ViewController* screen)

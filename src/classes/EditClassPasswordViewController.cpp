@@ -27,7 +27,7 @@ void EditClassPasswordViewController::viewDidLoad()
     view()->setBackgroundColor(rgb(244, 245, 246));
     initNavigationBar();
     initView();
-    if (dic.value(QStringLiteral("classpwd")).toString() != QLatin1String("无")) {
+    if (dic.value(QStringLiteral("classpwd")).toString() != QStringLiteral("无")) {
         yesBtnClicked();
         pwdLabel->setText(dic.value(QStringLiteral("classpwd")).toString());
     }

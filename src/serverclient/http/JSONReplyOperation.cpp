@@ -1,6 +1,9 @@
 #include "serverclient/http/JSONReplyOperation.h"
 
 #include "platform/core/ResetRegistry.h"
+
+#include <atomic>
+
 #include "serverclient/ResultMsg.h"
 #include "serverclient/http/ReplyHooks.h"
 
@@ -84,9 +87,18 @@ void JSONReplyOperation::resetAcceptableContentTypes()
     typesRef() = builtInTypes();
 }
 
+namespace {
+std::atomic<int> liveOperations{0};
+}
+
+JSONReplyOperation::~JSONReplyOperation() { --liveOperations; }
+
+int JSONReplyOperation::outstanding() { return liveOperations.load(); }
+
 std::shared_ptr<JSONReplyOperation> JSONReplyOperation::start(QNetworkReply* reply, Success success, Failure failure)
 {
     std::shared_ptr<JSONReplyOperation> op(new JSONReplyOperation);
+    ++liveOperations;
     op->reply_ = reply;
     op->request_ = reply->request();
     op->success_ = std::move(success);

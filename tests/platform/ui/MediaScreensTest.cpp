@@ -1,4 +1,4 @@
-#include "UiTest.h"
+#include "support/ScreenTest.h"
 
 #include "platform/core/AppHome.h"
 #include "platform/media/Camera.h"
@@ -90,12 +90,12 @@ public:
     }
 };
 
-class MediaScreensTest : public uitest::UiTest {
+class MediaScreensTest : public testsupport::ScreenTest {
 protected:
     Opener* opener = nullptr;
     void SetUp() override
     {
-        UiTest::SetUp();
+        ScreenTest::SetUp();
         platform::media::ThumbnailLoader::shared().clear();
         opener = new Opener;
         TestDriver::showInWindow(opener);
@@ -104,7 +104,7 @@ protected:
     {
         TestDriver::waitForMedia();
         platform::media::ThumbnailLoader::shared().clear();
-        UiTest::TearDown();
+        ScreenTest::TearDown();
     }
     ImagePickerController* present(ImagePickerController::SourceType source, QStringList types = {})
     {

@@ -1,7 +1,7 @@
 // The web view on the real engine, headless: local pages from the test's
 // folder, a loopback socket that never answers for the time-out, and the
 // app's own schemes served by a handler.
-#include "UiTest.h"
+#include "support/ScreenTest.h"
 
 #include "platform/ui/PhoneWindow.h"
 #include "platform/ui/WebView.h"
@@ -54,7 +54,7 @@ struct Events {
     }
 };
 
-class WebViewTest : public uitest::UiScreenTest {
+class WebViewTest : public testsupport::BlankScreenTest {
 protected:
     static constexpr int kEngineWait = 30000;
     WebView* web = nullptr;
@@ -62,7 +62,7 @@ protected:
 
     void SetUp() override
     {
-        UiScreenTest::SetUp();
+        BlankScreenTest::SetUp();
         // Before the first page of the process; later calls are no-ops.
         if (!WebView::isEngineLoaded()) {
             for (const char* s : {"getiosparam", "myweb", "webviewprogressproxy"})
@@ -76,7 +76,7 @@ protected:
     {
         WebView::setSchemeHandler(QStringLiteral("pagecache"), {});
         WebView::setRequestInterceptor({});
-        UiScreenTest::TearDown();
+        BlankScreenTest::TearDown();
     }
 
     QUrl page(const QString& name, const QString& html)
@@ -362,7 +362,7 @@ TEST(WebScriptText, ValuesReadAsThePhoneGaveThem)
         EXPECT_EQ(WebView::scriptResultText(c.value), c.text) << c.value.typeName();
 }
 
-class WebProgressViewTest : public uitest::UiScreenTest {};
+class WebProgressViewTest : public testsupport::BlankScreenTest {};
 
 TEST_F(WebProgressViewTest, FillsFadesAtTheEndAndStartsAgain)
 {

@@ -4,6 +4,9 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/Gesture.h"
 #include "platform/ui/Responder_p.h"
+#include "platform/ui/ViewController.h"
+
+#include "platform/core/RunLoop.h"
 
 #include <QChildEvent>
 #include <QGraphicsOpacityEffect>
@@ -11,7 +14,50 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+#include <vector>
+
 namespace ui {
+
+namespace {
+// The views that asked for a layout since the last pass.
+struct LayoutQueue {
+    QList<QPointer<View>> views;
+    bool scheduled = false;
+};
+LayoutQueue& layoutQueue()
+{
+    static LayoutQueue q;
+    return q;
+}
+
+int depthOf(const QWidget* w)
+{
+    int depth = 0;
+    for (; w; w = w->parentWidget())
+        ++depth;
+    return depth;
+}
+
+// The new lengths of the three parts of one axis (margin, size, margin) when
+// the superview's length changes by `delta`.
+void resizeAxis(double& lead, double& size, double& trail, bool flexLead, bool flexSize, bool flexTrail,
+                double delta)
+{
+    const int count = int(flexLead) + int(flexSize) + int(flexTrail);
+    if (count == 0 || delta == 0)
+        return;
+    const double total = (flexLead ? qMax(0.0, lead) : 0) + (flexSize ? qMax(0.0, size) : 0) +
+                         (flexTrail ? qMax(0.0, trail) : 0);
+    auto share = [&](double part) { return total > 0 ? delta * qMax(0.0, part) / total : delta / count; };
+    const double dLead = flexLead ? share(lead) : 0;
+    const double dSize = flexSize ? share(size) : 0;
+    const double dTrail = flexTrail ? share(trail) : 0;
+    lead += dLead;
+    size += dSize;
+    trail += dTrail;
+}
+} // namespace
 
 AnimationOptions AnimationOptions::fromRaw(unsigned bits)
 {
@@ -29,6 +75,8 @@ View::View(const Rect& frame, QWidget* parent) : QWidget(parent)
     installAccessibility();
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
+    // A new view is laid out when it first shows (or its size changes).
+    appliedSize_ = frame.size();
     applyFrame(frame);
     frame_ = frame;
     if (parent)
@@ -54,10 +102,18 @@ void View::setFrame(const Rect& frame)
 
 void View::applyFrame(const Rect& f)
 {
-    const QSize oldSize = size();
+    const Size oldSize = appliedSize_;
+    appliedSize_ = f.size();
+    if (oldSize != appliedSize_) {
+        // Subviews follow at once (their frames are the model); the layout of
+        // this view comes in the next pass, or right now from resizeEvent when
+        // the view is on screen.
+        if (autoresizesSubviews_)
+            for (View* child : subviews())
+                child->parentResized(oldSize, appliedSize_);
+        setNeedsLayout();
+    }
     setGeometry(QRect(qRound(f.x()), qRound(f.y()), qMax(0, qRound(f.width())), qMax(0, qRound(f.height()))));
-    if (oldSize == size() && needsLayout_)
-        layoutIfNeeded();
 }
 
 void View::setCenter(const Point& c)
@@ -84,37 +140,90 @@ void View::sizeToFit() { setSize(sizeThatFits(frame_.size())); }
 
 void View::setNeedsLayout()
 {
-    needsLayout_ = true;
+    LayoutQueue& q = layoutQueue();
+    if (!needsLayout_) {
+        needsLayout_ = true;
+        q.views.append(this);
+    }
+    if (!q.scheduled) {
+        q.scheduled = true;
+        platform::MainQueue::async([] { runLayoutPass(); });
+    }
     update();
+}
+
+void View::runLayoutPass()
+{
+    LayoutQueue& q = layoutQueue();
+    q.scheduled = false;
+    QList<QPointer<View>> views;
+    views.swap(q.views);
+    std::vector<std::pair<int, QPointer<View>>> order;
+    order.reserve(views.size());
+    for (const QPointer<View>& v : views)
+        if (v && v->needsLayout_)
+            order.emplace_back(depthOf(v), v);
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // A superview's layout may have deleted or already laid out a later one.
+    for (const auto& [depth, view] : order)
+        if (view && view->needsLayout_)
+            view->performLayout();
 }
 
 void View::layoutIfNeeded()
 {
+    if (needsLayout_)
+        performLayout();
+    // Pending subviews, superviews first.
+    const QList<QPointer<View>> pending = layoutQueue().views;
+    std::vector<std::pair<int, QPointer<View>>> below;
+    for (const QPointer<View>& v : pending)
+        if (v && v != this && v->needsLayout_ && v->isDescendantOf(this))
+            below.emplace_back(depthOf(v), v);
+    std::stable_sort(below.begin(), below.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [depth, v] : below)
+        if (v && v->needsLayout_)
+            v->performLayout();
+}
+
+void View::performLayout()
+{
     needsLayout_ = false;
+    QPointer<ViewController> screen = qobject_cast<ViewController*>(controller_.data());
+    if (screen)
+        screen->viewWillLayoutSubviews();
     layoutSubviews();
+    if (screen)
+        screen->viewDidLayoutSubviews();
 }
 
 void View::resizeEvent(QResizeEvent* event)
 {
-    const Size oldSize = event->oldSize().isValid() ? Size(event->oldSize()) : Size(0, 0);
-    const Size newSize(event->size());
-    for (View* child : subviews())
-        child->parentResized(oldSize, newSize);
     if (opacity_ == nullptr && clips_ && cornerRadius_ > 0)
         setClipsToBounds(true);
-    needsLayout_ = false;
-    layoutSubviews();
+    performLayout();
 }
 
 void View::parentResized(const Size& oldSize, const Size& newSize)
 {
-    if (!autoresizeWidth_ && !autoresizeHeight_)
+    if (!autoresizing_)
         return;
     Rect f = frame_;
-    if (autoresizeWidth_ && oldSize.width() > 0)
-        f.setWidth(f.width() + newSize.width() - oldSize.width());
-    if (autoresizeHeight_ && oldSize.height() > 0)
-        f.setHeight(f.height() + newSize.height() - oldSize.height());
+    // A superview that had no length yet on an axis gives no margins to keep.
+    if (oldSize.width() > 0) {
+        double left = f.x(), width = f.width(), right = oldSize.width() - f.x() - f.width();
+        resizeAxis(left, width, right, autoresizing_.testFlag(Autoresizing::FlexibleLeftMargin),
+                   autoresizing_.testFlag(Autoresizing::FlexibleWidth),
+                   autoresizing_.testFlag(Autoresizing::FlexibleRightMargin), newSize.width() - oldSize.width());
+        f = Rect(left, f.y(), qMax(0.0, width), f.height());
+    }
+    if (oldSize.height() > 0) {
+        double top = f.y(), height = f.height(), bottom = oldSize.height() - f.y() - f.height();
+        resizeAxis(top, height, bottom, autoresizing_.testFlag(Autoresizing::FlexibleTopMargin),
+                   autoresizing_.testFlag(Autoresizing::FlexibleHeight),
+                   autoresizing_.testFlag(Autoresizing::FlexibleBottomMargin), newSize.height() - oldSize.height());
+        f = Rect(f.x(), top, f.width(), qMax(0.0, height));
+    }
     if (f != frame_)
         setFrame(f);
 }

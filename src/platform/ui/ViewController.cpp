@@ -34,7 +34,14 @@ View* ViewController::view()
     return view_;
 }
 
-void ViewController::setView(View* view) { view_ = view; }
+void ViewController::setView(View* view)
+{
+    if (view_ && view_ != view && view_->controller_ == this)
+        view_->controller_ = nullptr;
+    view_ = view;
+    if (view)
+        view->controller_ = this;
+}
 
 void ViewController::loadView()
 {
@@ -139,8 +146,9 @@ void ViewController::beginAppearanceTransition(bool appearing, bool animated)
             return;
         view();
         state_ = State::Appearing;
-        viewWillLayoutSubviews();
         viewWillAppear(animated);
+        // Coming on screen lays the view out, with the layout hooks, in the next pass.
+        view_->setNeedsLayout();
     } else {
         if (state_ == State::Disappeared || state_ == State::Disappearing)
             return;

@@ -4,6 +4,7 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/Gesture.h"
 #include "platform/ui/Responder_p.h"
+#include "platform/ui/UiThread.h"
 #include "platform/ui/ViewController.h"
 
 #include "platform/core/RunLoop.h"
@@ -72,6 +73,7 @@ View::View(QWidget* parent) : View(Rect(), parent) {}
 
 View::View(const Rect& frame, QWidget* parent) : QWidget(parent)
 {
+    UI_THREAD_CHECK("View::View");
     installAccessibility();
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
@@ -90,6 +92,7 @@ View::~View()
 
 void View::setFrame(const Rect& frame)
 {
+    UI_THREAD_ENTRY("View::setFrame");
     const Rect old = frame_;
     frame_ = frame;
     if (Animator::shared().isRecording()) {
@@ -140,6 +143,7 @@ void View::sizeToFit() { setSize(sizeThatFits(frame_.size())); }
 
 void View::setNeedsLayout()
 {
+    UI_THREAD_ENTRY("View::setNeedsLayout");
     LayoutQueue& q = layoutQueue();
     if (!needsLayout_) {
         needsLayout_ = true;
@@ -158,32 +162,29 @@ void View::runLayoutPass()
     q.scheduled = false;
     QList<QPointer<View>> views;
     views.swap(q.views);
+    layOutSuperviewsFirst(views, nullptr);
+}
+
+void View::layoutIfNeeded()
+{
+    UI_THREAD_ENTRY("View::layoutIfNeeded");
+    if (needsLayout_)
+        performLayout();
+    layOutSuperviewsFirst(layoutQueue().views, this);
+}
+
+void View::layOutSuperviewsFirst(const QList<QPointer<View>>& views, const View* within)
+{
     std::vector<std::pair<int, QPointer<View>>> order;
     order.reserve(views.size());
     for (const QPointer<View>& v : views)
-        if (v && v->needsLayout_)
+        if (v && v->needsLayout_ && (!within || v->isDescendantOf(within)))
             order.emplace_back(depthOf(v), v);
     std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     // A superview's layout may have deleted or already laid out a later one.
     for (const auto& [depth, view] : order)
         if (view && view->needsLayout_)
             view->performLayout();
-}
-
-void View::layoutIfNeeded()
-{
-    if (needsLayout_)
-        performLayout();
-    // Pending subviews, superviews first.
-    const QList<QPointer<View>> pending = layoutQueue().views;
-    std::vector<std::pair<int, QPointer<View>>> below;
-    for (const QPointer<View>& v : pending)
-        if (v && v != this && v->needsLayout_ && v->isDescendantOf(this))
-            below.emplace_back(depthOf(v), v);
-    std::stable_sort(below.begin(), below.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [depth, v] : below)
-        if (v && v->needsLayout_)
-            v->performLayout();
 }
 
 void View::performLayout()
@@ -230,12 +231,14 @@ void View::parentResized(const Size& oldSize, const Size& newSize)
 
 void View::setBackgroundColor(const QColor& color)
 {
+    UI_THREAD_ENTRY("View::setBackgroundColor");
     background_ = color;
     update();
 }
 
 void View::setAlpha(double alpha)
 {
+    UI_THREAD_ENTRY("View::setAlpha");
     alpha = qBound(0.0, alpha, 1.0);
     const double old = alpha_;
     alpha_ = alpha;
@@ -267,6 +270,7 @@ void View::applyAlpha(double alpha)
 
 void View::setCornerRadius(double radius)
 {
+    UI_THREAD_ENTRY("View::setCornerRadius");
     cornerRadius_ = radius;
     if (clips_)
         setClipsToBounds(true);
@@ -275,6 +279,7 @@ void View::setCornerRadius(double radius)
 
 void View::setBorder(double width, const QColor& color)
 {
+    UI_THREAD_ENTRY("View::setBorder");
     borderWidth_ = width;
     borderColor_ = color;
     update();
@@ -282,6 +287,7 @@ void View::setBorder(double width, const QColor& color)
 
 void View::setClipsToBounds(bool clips)
 {
+    UI_THREAD_ENTRY("View::setClipsToBounds");
     clips_ = clips;
     if (clips && cornerRadius_ > 0 && width() > 0 && height() > 0) {
         QPainterPath path;
@@ -310,12 +316,14 @@ QColor View::tintColor() const
 
 void View::setTintColor(const QColor& color)
 {
+    UI_THREAD_ENTRY("View::setTintColor");
     tint_ = color;
     update();
 }
 
 void View::addSubview(QWidget* view)
 {
+    UI_THREAD_ENTRY("View::addSubview");
     if (!view)
         return;
     if (view->parentWidget() == this) {
@@ -335,6 +343,7 @@ void View::addSubview(QWidget* view)
 
 void View::setVisible(bool visible)
 {
+    UI_THREAD_ENTRY("View::setVisible");
     if (!reparenting_)
         hiddenFlag_ = !visible;
     QWidget::setVisible(visible);
@@ -342,6 +351,7 @@ void View::setVisible(bool visible)
 
 void View::insertSubviewAt(QWidget* view, int index)
 {
+    UI_THREAD_ENTRY("View::insertSubviewAt");
     addSubview(view);
     const QList<View*> kids = subviews();
     if (index >= 0 && index < kids.size() - 1)
@@ -350,6 +360,7 @@ void View::insertSubviewAt(QWidget* view, int index)
 
 void View::insertSubviewBelow(QWidget* view, QWidget* sibling)
 {
+    UI_THREAD_ENTRY("View::insertSubviewBelow");
     addSubview(view);
     if (sibling && sibling->parentWidget() == this)
         view->stackUnder(sibling);
@@ -357,6 +368,7 @@ void View::insertSubviewBelow(QWidget* view, QWidget* sibling)
 
 void View::insertSubviewAbove(QWidget* view, QWidget* sibling)
 {
+    UI_THREAD_ENTRY("View::insertSubviewAbove");
     addSubview(view);
     if (sibling && sibling->parentWidget() == this) {
         view->stackUnder(sibling);
@@ -366,18 +378,21 @@ void View::insertSubviewAbove(QWidget* view, QWidget* sibling)
 
 void View::bringSubviewToFront(QWidget* view)
 {
+    UI_THREAD_ENTRY("View::bringSubviewToFront");
     if (view && view->parentWidget() == this)
         view->raise();
 }
 
 void View::sendSubviewToBack(QWidget* view)
 {
+    UI_THREAD_ENTRY("View::sendSubviewToBack");
     if (view && view->parentWidget() == this)
         view->lower();
 }
 
 void View::removeFromSuperview()
 {
+    UI_THREAD_ENTRY("View::removeFromSuperview");
     if (!parentWidget())
         return;
     resignResponderWithin(this);
@@ -389,6 +404,7 @@ void View::removeFromSuperview()
 
 void View::removeFromSuperviewAndDelete()
 {
+    UI_THREAD_ENTRY("View::removeFromSuperviewAndDelete");
     removeFromSuperview();
     deleteLater();
 }
@@ -424,12 +440,14 @@ bool View::isDescendantOf(const QWidget* view) const
 
 void View::setUserInteractionEnabled(bool enabled)
 {
+    UI_THREAD_ENTRY("View::setUserInteractionEnabled");
     interaction_ = enabled;
     setAttribute(Qt::WA_TransparentForMouseEvents, !enabled || alpha_ < 0.01);
 }
 
 void View::addGestureRecognizer(GestureRecognizer* recognizer)
 {
+    UI_THREAD_ENTRY("View::addGestureRecognizer");
     if (!recognizer)
         return;
     recognizer->setParent(this);
@@ -499,12 +517,14 @@ void View::animate(double duration, const std::function<void()>& animations, std
 void View::animate(double duration, double delay, AnimationOptions options, const std::function<void()>& animations,
                    std::function<void(bool)> completion)
 {
+    UI_THREAD_ENTRY("View::animate");
     Animator::shared().run(duration, delay, options, animations, std::move(completion));
 }
 
 void View::animateWithSpring(double duration, double delay, double, double, AnimationOptions options,
                              const std::function<void()>& animations, std::function<void(bool)> completion)
 {
+    UI_THREAD_ENTRY("View::animateWithSpring");
     options.curve = AnimationCurve::EaseOut;
     Animator::shared().run(duration, delay, options, animations, std::move(completion));
 }

@@ -200,6 +200,9 @@ private:
     //! the screen's did-layout hook.
     void performLayout();
     static void runLayoutPass();
+    //! Lays out the views of `views` that wait for it (within `within`, when
+    //! given), superviews first.
+    static void layOutSuperviewsFirst(const QList<QPointer<View>>& views, const View* within);
     bool hasTapHandlers() const;
 
     Rect frame_;

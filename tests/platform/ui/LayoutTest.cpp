@@ -184,3 +184,41 @@ TEST_F(LayoutTest, ScreenHearsWillAndDidLayoutAroundEveryLayoutOfItsView)
 }
 
 } // namespace
+
+#include "platform/ui/UiThread.h"
+
+#include <thread>
+
+namespace {
+
+class UiThreadTest : public testsupport::BlankScreenTest {};
+
+TEST_F(UiThreadTest, KitCallsFromAnotherThreadAreReportedAndDropped)
+{
+#ifndef SCHOOLHOME_UI_THREAD_CHECKS
+    GTEST_SKIP() << "the check is compiled out of Release builds";
+#else
+    std::vector<std::string> reported;
+    auto previous = UiThread::setViolationHandler([&](const char* where) { reported.emplace_back(where); });
+    auto* v = new View(Rect(0, 0, 100, 100), root);
+    ViewController screen;
+    std::thread worker([&] {
+        v->setFrame(Rect(0, 0, 10, 10));
+        v->setNeedsLayout();
+        v->addSubview(nullptr);
+        EXPECT_EQ(screen.view(), nullptr);
+        screen.setTitle("后台");
+    });
+    worker.join();
+    UiThread::setViolationHandler(previous);
+    EXPECT_EQ(reported, (std::vector<std::string>{"View::setFrame", "View::setNeedsLayout", "View::addSubview",
+                                                  "ViewController::view", "ViewController::setTitle"}));
+    EXPECT_EQ(v->frame(), Rect(0, 0, 100, 100)) << "the call from the worker changed nothing";
+    EXPECT_FALSE(screen.isViewLoaded());
+    // On the UI thread nothing is reported.
+    v->setFrame(Rect(0, 0, 10, 10));
+    EXPECT_EQ(reported.size(), 5u);
+#endif
+}
+
+} // namespace

@@ -58,9 +58,8 @@ struct CollectionViewFlowLayout {
     Size footerReferenceSize{0, 0};
 };
 
-class CollectionViewDataSource {
+class CollectionViewDataSource : public WeakTarget {
 public:
-    virtual ~CollectionViewDataSource() = default;
     virtual int numberOfSections(CollectionView&) { return 1; }
     virtual int numberOfItems(CollectionView&, int section) = 0;
     virtual CollectionViewCell* cellForItem(CollectionView&, const IndexPath&) = 0;
@@ -133,8 +132,8 @@ private:
     void layoutItems();
     void cellTapped(CollectionViewCell* cell);
     CollectionViewFlowLayout layout_;
-    CollectionViewDataSource* dataSource_ = nullptr;
-    CollectionViewDelegate* delegate_ = nullptr;
+    Weak<CollectionViewDataSource> dataSource_;
+    Weak<CollectionViewDelegate> delegate_;
     std::vector<Section> sections_;
     QHash<QString, QList<CollectionViewCell*>> pool_;
     QHash<QString, std::function<CollectionViewCell*()>> factories_;

@@ -1,5 +1,6 @@
 #include "platform/ui/NavigationController.h"
 
+#include "platform/core/Log.h"
 #include "platform/ui/BarItemView_p.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Font.h"
@@ -410,6 +411,8 @@ void NavigationController::transition(ViewController* from, ViewController* to, 
         gone << r;
     QPointer<NavigationController> self(this);
     auto finish = [f, t, gone, visible, self](bool) {
+        if (self)
+            self->transitionBusy_ = false;
         if (f && f->isViewLoaded() && (!self || f != self->topViewController()))
             f->view()->setHidden(true);
         if (visible) {
@@ -426,6 +429,7 @@ void NavigationController::transition(ViewController* from, ViewController* to, 
             }
     };
     if (animated && visible && View::areAnimationsEnabled() && from && from->isViewLoaded()) {
+        transitionBusy_ = true;
         View* fromView = from->view();
         const double w = frame.width();
         if (forward) {
@@ -455,10 +459,24 @@ void NavigationController::transition(ViewController* from, ViewController* to, 
     }
 }
 
+bool NavigationController::refuseDuringTransition(const char* what)
+{
+    if (!transitionBusy_)
+        return false;
+    platform::log(QStringLiteral("NavigationController: %1 while a transition runs, dropped").arg(QLatin1String(what)));
+    return true;
+}
+
 void NavigationController::pushViewController(ViewController* controller, bool animated)
 {
     if (!controller || stack_.contains(controller))
         return;
+    if (refuseDuringTransition("push")) {
+        // Nobody else owns it: a controller handed over and refused goes.
+        if (!controller->parentViewController() && !controller->parent())
+            controller->deleteLater();
+        return;
+    }
     ViewController* from = topViewController();
     controller->removeFromParentViewController();
     controller->parent_ = this;
@@ -469,6 +487,8 @@ void NavigationController::pushViewController(ViewController* controller, bool a
 
 ViewController* NavigationController::popViewController(bool animated)
 {
+    if (refuseDuringTransition("pop"))
+        return nullptr;
     stack_.removeAll(nullptr);
     if (stack_.size() <= 1)
         return nullptr;
@@ -480,6 +500,8 @@ ViewController* NavigationController::popViewController(bool animated)
 
 QList<ViewController*> NavigationController::popToViewController(ViewController* controller, bool animated)
 {
+    if (refuseDuringTransition("pop"))
+        return {};
     stack_.removeAll(nullptr);
     const int index = stack_.indexOf(controller);
     if (index < 0 || index == stack_.size() - 1)

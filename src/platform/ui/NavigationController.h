@@ -73,6 +73,9 @@ class NavigationController : public ViewController {
 public:
     explicit NavigationController(ViewController* root = nullptr, QObject* parent = nullptr);
 
+    //! A push or pop that arrives while an animated push or pop runs is dropped
+    //! (with a log line): a double tap on a row opens one screen. A refused
+    //! controller that no one else owns is deleted.
     void pushViewController(ViewController* controller, bool animated);
     //! Pops the top screen; returns it (deleted later) or null at the root.
     ViewController* popViewController(bool animated);
@@ -116,6 +119,7 @@ private:
     void transition(ViewController* from, ViewController* to, bool animated, bool forward,
                     QList<ViewController*> removed);
     void stackChanged();
+    bool refuseDuringTransition(const char* what);
     QList<QPointer<ViewController>> stack_;
     NavigationBar* bar_ = nullptr;
     View* content_ = nullptr;

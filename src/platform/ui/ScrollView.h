@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ui/View.h"
+#include "platform/ui/Weak.h"
 
 #include <memory>
 
@@ -13,9 +14,8 @@ namespace ui {
 class ScrollView;
 
 //! What a scroll view tells as it moves (all optional).
-class ScrollViewDelegate {
+class ScrollViewDelegate : public WeakTarget {
 public:
-    virtual ~ScrollViewDelegate() = default;
     virtual void scrollViewDidScroll(ScrollView&) {}
     virtual void scrollViewWillBeginDragging(ScrollView&) {}
     virtual void scrollViewDidEndDragging(ScrollView&, bool willDecelerate) {}
@@ -116,7 +116,7 @@ private:
     Point lastDrag_;
     qint64 lastDragMs_ = 0;
     Point velocity_;
-    ScrollViewDelegate* delegate_ = nullptr;
+    Weak<ScrollViewDelegate> delegate_;
     struct Obs {
         QPointer<QObject> owner;
         Observer fn;

@@ -110,9 +110,8 @@ private:
 };
 
 //! Where a table's rows come from. Only the row count and cells are required.
-class TableViewDataSource {
+class TableViewDataSource : public WeakTarget {
 public:
-    virtual ~TableViewDataSource() = default;
     virtual int numberOfSections(TableView&) { return 1; }
     virtual int numberOfRows(TableView&, int section) = 0;
     virtual TableViewCell* cellForRow(TableView&, const IndexPath&) = 0;
@@ -269,8 +268,8 @@ private:
     void cellSwiped(TableViewCell* cell);
     void updateIndex();
     TableViewStyle style_;
-    TableViewDataSource* dataSource_ = nullptr;
-    TableViewDelegate* tableDelegate_ = nullptr;
+    Weak<TableViewDataSource> dataSource_;
+    Weak<TableViewDelegate> tableDelegate_;
     std::vector<Section> sections_;
     QHash<QString, QList<TableViewCell*>> reusePool_;
     QHash<QString, std::function<TableViewCell*()>> factories_;

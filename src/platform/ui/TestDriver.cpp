@@ -6,21 +6,24 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/KeyboardManager.h"
-#include "platform/ui/MenuController.h"
-#include "platform/ui/Pasteboard.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/MenuController.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/NotificationBanner.h"
+#include "platform/ui/Pasteboard.h"
 #include "platform/ui/PhoneWindow.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/TextEditing_p.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/Window.h"
 
 #include <QApplication>
 #include <QGraphicsEffect>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QWindow>
 
 #include <algorithm>
@@ -237,7 +240,52 @@ bool typeInto(Input* input, const QString& text)
     pump();
     return all;
 }
+
+//! The input method's road: preedit events to the input's editor, one per letter.
+template <typename Input>
+bool composeInto(Input* input, QWidget* editor, const QString& letters)
+{
+    if (!input || (!input->isFirstResponder() && !input->becomeFirstResponder()))
+        return false;
+    const QString start = input->markedText();
+    for (int i = 1; i <= letters.size(); ++i)
+        showPreedit(editor, start + letters.left(i));
+    pump();
+    return input->hasMarkedText();
+}
+
+template <typename Input>
+bool commitInto(Input* input, QWidget* editor, const QString& candidate)
+{
+    if (!input || !input->hasMarkedText())
+        return false;
+    QInputMethodEvent event;
+    event.setCommitString(candidate.isNull() ? input->markedText() : candidate);
+    QCoreApplication::sendEvent(editor, &event);
+    pump();
+    return !input->hasMarkedText();
+}
 } // namespace
+
+bool TestDriver::compose(TextField* field, const QString& letters)
+{
+    return composeInto(field, field ? field->lineEdit() : nullptr, letters);
+}
+
+bool TestDriver::compose(TextView* view, const QString& letters)
+{
+    return composeInto(view, view ? view->textEdit() : nullptr, letters);
+}
+
+bool TestDriver::commitComposition(TextField* field, const QString& candidate)
+{
+    return commitInto(field, field ? field->lineEdit() : nullptr, candidate);
+}
+
+bool TestDriver::commitComposition(TextView* view, const QString& candidate)
+{
+    return commitInto(view, view ? view->textEdit() : nullptr, candidate);
+}
 
 bool TestDriver::type(TextField* field, const QString& text) { return typeInto(field, text); }
 

@@ -75,6 +75,13 @@ public:
     //! Focuses the field (keyboard comes up) and types `text` character by character.
     static bool type(TextField* field, const QString& text);
     static bool type(TextView* view, const QString& text);
+    //! Composes `letters` one at a time as the input method does: the field's
+    //! marked text grows, each step an editing change; nothing is committed.
+    static bool compose(TextField* field, const QString& letters);
+    static bool compose(TextView* view, const QString& letters);
+    //! Ends the composition with `candidate` chosen (null: the letters as typed).
+    static bool commitComposition(TextField* field, const QString& candidate = QString());
+    static bool commitComposition(TextView* view, const QString& candidate = QString());
     static void clear(TextField* field);
     static void pressReturn(TextField* field);
 

@@ -1,6 +1,7 @@
 #include "platform/ui/TestDriver.h"
 
 #include "platform/core/RunLoop.h"
+#include "platform/media/ThumbnailLoader.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Animator_p.h"
 #include "platform/ui/Button.h"
@@ -10,6 +11,7 @@
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/NotificationBanner.h"
 #include "platform/ui/PhoneWindow.h"
+#include "platform/ui/PinchPanGesture.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
@@ -66,6 +68,8 @@ void deliver(QEvent::Type type, const QPoint& phonePoint, Qt::MouseButtons butto
 
 void TestDriver::resetKit()
 {
+    TwoFingerTouch::cancel();
+    platform::media::ThumbnailLoader::shared().clear();
     AlertView::dismissAll();
     NotificationBanner::reset();
     PhoneWindow::destroyShared();

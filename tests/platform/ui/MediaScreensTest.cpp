@@ -242,6 +242,26 @@ TEST_F(MediaScreensTest, APickerPicksOncePerShowingAndABadFileIsRefused)
     EXPECT_EQ(opener->picked.size(), 1);
 }
 
+TEST_F(MediaScreensTest, ADelegateThatIsGoneIsNotCalledAndThePickerClosesItself)
+{
+    struct Listener : ImagePickerControllerDelegate {
+        int* calls;
+        explicit Listener(int* c) : calls(c) {}
+        void imagePickerController(ImagePickerController&, const QVariantMap&) override { ++*calls; }
+    };
+    int calls = 0;
+    auto* listener = new Listener(&calls);
+    auto* picker = present(ImagePickerController::SourceType::PhotoLibrary);
+    picker->setDelegate(listener);
+    delete listener;
+    const QString file = platform::AppHome::documents() + "/p.png";
+    quarters({32, 32}).save(file);
+    EXPECT_TRUE(picker->pickFile(file));
+    TestDriver::settle();
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(opener->presentedViewController(), nullptr);
+}
+
 class CropperTest : public MediaScreensTest {
 protected:
     ImageCropperViewController* open(const QImage& image, double limit = 3)

@@ -52,9 +52,18 @@ bool TestDriver::pickFromLibrary(ImagePickerController* picker, const QString& a
     if (!picker)
         return false;
     waitForMedia();
-    auto* table = find<TableView>(picker->topViewController() ? picker->topViewController()->view() : nullptr);
-    if (!table)
+    if (!picker->topViewController())
         return false;
+    auto* table = find<TableView>(picker->topViewController()->view());
+    if (!table) {
+        // The saved-photos source shows its album's grid at once.
+        auto* grid = find<CollectionView>(picker->topViewController()->view());
+        if (!grid || index < 0 || index >= grid->numberOfItems(0))
+            return false;
+        grid->tapItem(IndexPath::forRow(index, 0));
+        platform::MainQueue::drain();
+        return true;
+    }
     const QStringList rows = rowTexts(table);
     int row = -1;
     for (int i = 0; i < rows.size(); ++i)

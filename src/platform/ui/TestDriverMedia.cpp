@@ -54,25 +54,19 @@ bool TestDriver::pickFromLibrary(ImagePickerController* picker, const QString& a
     waitForMedia();
     if (!picker->topViewController())
         return false;
-    auto* table = find<TableView>(picker->topViewController()->view());
-    if (!table) {
-        // The saved-photos source shows its album's grid at once.
-        auto* grid = find<CollectionView>(picker->topViewController()->view());
-        if (!grid || index < 0 || index >= grid->numberOfItems(0))
+    // The saved-photos source shows its album's grid at once; the library
+    // source lists the albums first.
+    if (auto* table = find<TableView>(picker->topViewController()->view())) {
+        const QStringList rows = rowTexts(table);
+        int row = -1;
+        for (int i = 0; i < rows.size(); ++i)
+            if (rows[i].startsWith(album + QStringLiteral(" (")))
+                row = i;
+        if (row < 0 || !selectRow(table, row))
             return false;
-        grid->tapItem(IndexPath::forRow(index, 0));
-        platform::MainQueue::drain();
-        return true;
+        settle();
+        waitForMedia();
     }
-    const QStringList rows = rowTexts(table);
-    int row = -1;
-    for (int i = 0; i < rows.size(); ++i)
-        if (rows[i].startsWith(album + QStringLiteral(" (")))
-            row = i;
-    if (row < 0 || !selectRow(table, row))
-        return false;
-    settle();
-    waitForMedia();
     auto* grid = find<CollectionView>(picker->topViewController()->view());
     if (!grid || index < 0 || index >= grid->numberOfItems(0))
         return false;

@@ -1,5 +1,6 @@
 #include "platform/audio/AudioSession.h"
 
+#include "platform/core/ResetRegistry.h"
 #include "platform/services/ServiceSettings.h"
 
 namespace platform::audio {
@@ -57,3 +58,9 @@ void AudioSession::resetForTesting()
 }
 
 } // namespace platform::audio
+
+namespace {
+// Tests put this single instance back to its start state between cases.
+const platform::RegisteredReset resetRegistration(platform::ResetStage::Services, "audio session",
+                                                  [] { platform::audio::AudioSession::sharedInstance().resetForTesting(); });
+} // namespace

@@ -14,7 +14,11 @@ constexpr qint64 kDoubleTapMs = 350;
 } // namespace
 
 GestureRecognizer::GestureRecognizer(Handler handler) : handler_(std::move(handler)) {}
-GestureRecognizer::~GestureRecognizer() = default;
+GestureRecognizer::~GestureRecognizer()
+{
+    if (view_)
+        view_->recognizers_.removeAll(this);
+}
 
 Point GestureRecognizer::locationInView(const View* view) const
 {

@@ -183,7 +183,7 @@ void ScrollView::setContentOffset(const Point& offset, bool animated)
     const Point from = offset_;
     const qint64 start = platform::Clock::nowMs();
     QPointer<ScrollView> self(this);
-    platform::Timer::scheduled(1.0 / 60.0, true, [self, from, offset, start](platform::Timer& t) {
+    glide_ = platform::Timer::scheduled(1.0 / 60.0, true, [self, from, offset, start](platform::Timer& t) {
         if (!self) {
             t.invalidate();
             return;
@@ -333,7 +333,7 @@ void ScrollView::endDrag(const Point& velocity)
     const Point from = offset_;
     const qint64 start = platform::Clock::nowMs();
     QPointer<ScrollView> self(this);
-    platform::Timer::scheduled(1.0 / 60.0, true, [self, from, target, start](platform::Timer& t) {
+    glide_ = platform::Timer::scheduled(1.0 / 60.0, true, [self, from, target, start](platform::Timer& t) {
         if (!self || self->dragging_) {
             t.invalidate();
             return;

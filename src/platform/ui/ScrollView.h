@@ -140,6 +140,8 @@ private:
     std::shared_ptr<platform::Timer> zoomTimer_;
     void settle(bool animated);
     View* content_ = nullptr;
+    //! The running glide (animated offset or deceleration); a new one replaces it.
+    std::shared_ptr<platform::Timer> glide_;
     Size contentSize_;
     Point offset_;
     EdgeInsets inset_;

@@ -80,9 +80,11 @@ public:
     static void pressReturn(TextField* field);
 
     // Tables -----------------------------------------------------------------
+    //! Scrolls the row on screen (as a person would) and taps it.
     static bool selectRow(TableView* table, int row, int section = 0);
     static bool swipeDelete(TableView* table, int row, int section = 0);
-    //! Texts of each row's labels, joined with " | " per row, section by section.
+    //! Texts of each row's labels, joined with " | " per row, section by section;
+    //! rows off screen are read through the data source (the list does not scroll).
     static QStringList rowTexts(TableView* table, int section = -1);
 
     // Alerts -------------------------------------------------------------------
@@ -92,6 +94,13 @@ public:
     //! Taps button `index` of the alert shown now, once it has come in (0.35 s).
     static bool tapAlertButton(int index);
     static bool tapActionSheetButton(int index);
+
+    // Edit menu ------------------------------------------------------------------
+    //! Taps the edit menu's item `title`; false when the menu is hidden, has no
+    //! such item, or something covers it.
+    static bool tapMenuItem(const QString& title);
+    //! The titles of the edit menu's items while it shows.
+    static QStringList menuItemTitles();
 
     // Reading the screen ---------------------------------------------------------
     //! The accessible texts of the visible views inside `root` (labels, buttons,

@@ -1,6 +1,7 @@
 #include "platform/ui/TestDriver.h"
 
 #include "platform/core/RunLoop.h"
+#include "platform/media/ThumbnailLoader.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Animator_p.h"
 #include "platform/ui/Button.h"
@@ -13,6 +14,7 @@
 #include "platform/ui/NotificationBanner.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/PhoneWindow.h"
+#include "platform/ui/PinchPanGesture.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextEditing_p.h"
 #include "platform/ui/TextField.h"
@@ -72,6 +74,8 @@ void deliver(QEvent::Type type, const QPoint& phonePoint, Qt::MouseButtons butto
 
 void TestDriver::resetKit()
 {
+    TwoFingerTouch::cancel();
+    platform::media::ThumbnailLoader::shared().clear();
     AlertView::dismissAll();
     NotificationBanner::reset();
     PhoneWindow::destroyShared();

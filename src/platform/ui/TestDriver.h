@@ -64,7 +64,8 @@ public:
     // Picker, camera, cropper ----------------------------------------------------
     //! Lets the photo library's reads and thumbnail decodes finish and hands them over.
     static void waitForMedia();
-    //! In a library picker: opens the album `album` and picks its item `index` (oldest first).
+    //! In a library picker: opens the album `album` and picks its item `index`
+    //! (oldest first); a saved-photos picker picks from its one album.
     static bool pickFromLibrary(ImagePickerController* picker, const QString& album, int index);
     //! Presses the shutter of a camera picker.
     static bool takePicture(ImagePickerController* picker);

@@ -79,7 +79,10 @@ public:
     void setCursorPosition(int position);
 
     QLineEdit* lineEdit() const { return edit_; }
-    QAccessible::Role accessibleRole() const override { return QAccessible::EditableText; }
+    //! The line edit inside is the field on the accessibility bus; this
+    //! view only groups it with the clear button (accessibleText() is what
+    //! the field shows, for the kit's own text lookups).
+    QAccessible::Role accessibleRole() const override { return QAccessible::Grouping; }
     QString accessibleText() const override;
 
 protected:

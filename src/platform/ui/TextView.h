@@ -51,7 +51,8 @@ public:
     void setSelectedRange(int position, int length);
 
     QPlainTextEdit* textEdit() const { return edit_; }
-    QAccessible::Role accessibleRole() const override { return QAccessible::EditableText; }
+    //! The text edit inside is the field on the accessibility bus.
+    QAccessible::Role accessibleRole() const override { return QAccessible::Grouping; }
     QString accessibleText() const override;
 
 signals:

@@ -1,5 +1,6 @@
 // The app's entry: sets up the platform stand-ins, opens the phone window and
 // launches the application delegate.
+#include "classes/ClassesScreens.h"
 #include "platform/core/AppHome.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/TerminationSignals.h"
@@ -60,6 +61,7 @@ QString openOption(const QStringList& args)
 //! Every feature folder puts its screens into the shell's registry here.
 void registerFeatureScreens()
 {
+    classes::registerScreens();
 }
 
 //! With SCHOOLHOME_FIRST_FRAME_MARK set, prints "first frame <ms>" to stderr
@@ -91,6 +93,8 @@ private:
 
 int main(int argc, char** argv)
 {
+    // The web view's engine (loaded on the first page) shares GL contexts with the app.
+    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     platform::quitOnTerminationSignals();
     platform::AppHome::configure(app.arguments());

@@ -7,6 +7,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/KeyboardManager.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TextField.h"
@@ -53,6 +54,9 @@ void LoginPageViewController::postLoginStateChange()
 
 void LoginPageViewController::viewDidLoad()
 {
+    // 1.
+    ui::KeyboardManager::shared().setEnabled(true);
+
     // 2. The unread counter of friend applications starts again at 0.
     const QString unreadKey = platform::stringWithFormat(QStringLiteral("%@_apply_unread"),
                                                          {defaults().stringForKey(QStringLiteral("userid"))});
@@ -107,15 +111,8 @@ void LoginPageViewController::viewDidLoad()
     label_bottom_->setTextAlignment(ui::TextAlignment::Center);
 
     // 4. The fields' hooks; changing the login name clears the password.
+    // The keyboard manager keeps the field being edited above the keyboard.
     for (ui::TextField* field : {userName_, pwd_}) {
-        field->shouldBeginEditingHook = [this] {
-            moveView(-130, 0.3);
-            return true;
-        };
-        field->shouldEndEditingHook = [this] {
-            moveView(0, 0.03);
-            return true;
-        };
         field->shouldChangeCharacters = [this, field](int position, int length, const QString& replacement) {
             return shouldChange(field, position, length, replacement);
         };
@@ -158,12 +155,6 @@ void LoginPageViewController::viewWillAppear(bool)
     if (defaults().stringForKey(QStringLiteral("ReSetPWDSucessFlag")) == QLatin1String("YES"))
         bridge::showContent(QStringLiteral("密码设置成功!"));
     defaults().setString(QStringLiteral("NO"), QStringLiteral("ReSetPWDSucessFlag"));
-}
-
-void LoginPageViewController::moveView(double y, double duration)
-{
-    ui::View* v = view();
-    ui::View::animate(duration, [v, y] { v->setOrigin(ui::Point(0, y)); });
 }
 
 void LoginPageViewController::textFieldDidChange() { pwd_->setText(QString("")); }

@@ -56,7 +56,6 @@ protected:
 private:
     void textFieldDidChange();
     bool shouldChange(ui::TextField* field, int position, int length, const QString& replacement);
-    void moveView(double y, double duration);
     void storeSession(const serverclient::OAuthToken_new& reply);
     static void showAlert(const QString& title, const QString& message, const QString& button,
                           ui::AlertViewDelegate* delegate = nullptr);

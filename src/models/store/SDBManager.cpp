@@ -2,6 +2,7 @@
 
 #include "platform/core/AppHome.h"
 #include "platform/core/Log.h"
+#include "platform/core/ResetRegistry.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
@@ -114,3 +115,9 @@ QSqlDatabase SDBManager::dataBase() const {
         return {};
     return QSqlDatabase::database(connectionName_, false);
 }
+
+namespace {
+// Tests put this single instance back to its start state between cases.
+const platform::RegisteredReset resetRegistration(platform::ResetStage::Models, "SDBManager",
+                                                  [] { managerRef().reset(); });
+} // namespace

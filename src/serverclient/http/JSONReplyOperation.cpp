@@ -1,5 +1,9 @@
 #include "serverclient/http/JSONReplyOperation.h"
 
+#include "platform/core/ResetRegistry.h"
+
+#include <atomic>
+
 #include "serverclient/ResultMsg.h"
 #include "serverclient/http/ReplyHooks.h"
 
@@ -83,9 +87,18 @@ void JSONReplyOperation::resetAcceptableContentTypes()
     typesRef() = builtInTypes();
 }
 
+namespace {
+std::atomic<int> liveOperations{0};
+}
+
+JSONReplyOperation::~JSONReplyOperation() { --liveOperations; }
+
+int JSONReplyOperation::outstanding() { return liveOperations.load(); }
+
 std::shared_ptr<JSONReplyOperation> JSONReplyOperation::start(QNetworkReply* reply, Success success, Failure failure)
 {
     std::shared_ptr<JSONReplyOperation> op(new JSONReplyOperation);
+    ++liveOperations;
     op->reply_ = reply;
     op->request_ = reply->request();
     op->success_ = std::move(success);
@@ -262,3 +275,9 @@ void JSONReplyOperation::applyReplyCodes(const QVariant& reply)
 }
 
 } // namespace serverclient
+
+namespace {
+// Tests put this single instance back to its start state between cases.
+const platform::RegisteredReset resetRegistration(platform::ResetStage::ServerClient, "acceptable content types",
+                                                  [] { serverclient::JSONReplyOperation::resetAcceptableContentTypes(); });
+} // namespace

@@ -36,6 +36,10 @@ public:
     //! Takes over `reply` (deleted when done).
     static std::shared_ptr<JSONReplyOperation> start(QNetworkReply* reply, Success success, Failure failure);
 
+    ~JSONReplyOperation();
+    //! Operations started whose callbacks have not run yet (tests wait for 0).
+    static int outstanding();
+
     //! Stops the request; neither callback runs afterwards.
     void cancel();
     bool isCancelled() const { return cancelled_; }

@@ -1,4 +1,4 @@
-#include "UiTest.h"
+#include "support/ScreenTest.h"
 
 #include "platform/ui/Button.h"
 #include "platform/ui/Gesture.h"
@@ -21,7 +21,7 @@ using namespace ui;
 
 namespace {
 
-class ViewTest : public uitest::UiScreenTest {};
+class ViewTest : public testsupport::BlankScreenTest {};
 
 TEST_F(ViewTest, AnimationMovesOnThePlatformClockAndCompletes)
 {

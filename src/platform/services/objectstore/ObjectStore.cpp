@@ -3,6 +3,7 @@
 #include "platform/core/AppHome.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/Log.h"
+#include "platform/core/ResetRegistry.h"
 #include "platform/core/RunLoop.h"
 
 #include <QCoreApplication>
@@ -316,3 +317,9 @@ bool ObjectStore::saveToPersistentStoreAndWait()
 }
 
 } // namespace platform
+
+namespace {
+// Tests put this single instance back to its start state between cases.
+const platform::RegisteredReset resetRegistration(platform::ResetStage::Services, "ObjectStore",
+                                                  [] { platform::ObjectStore::cleanUp(); });
+} // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/core/AppHome.h"
 #include "platform/core/Log.h"
+#include "platform/core/ResetRegistry.h"
 #include "platform/core/RunLoop.h"
 #include "platform/services/SharedService.h"
 
@@ -253,3 +254,9 @@ std::vector<LocalNotification> RemoteNotifications::scheduledLocalNotifications(
 }
 
 } // namespace platform::push
+
+namespace {
+// Tests put this single instance back to its start state between cases.
+const platform::RegisteredReset resetRegistration(platform::ResetStage::Services, "remote notifications",
+                                                  [] { platform::push::RemoteNotifications::resetShared(); });
+} // namespace

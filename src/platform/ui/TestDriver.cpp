@@ -21,7 +21,9 @@
 #include "platform/ui/TextView.h"
 #include "platform/ui/Window.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QMetaEnum>
 #include <QGraphicsEffect>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -488,6 +490,23 @@ bool TestDriver::screenshot(const QString& path)
 {
     pump();
     return PhoneWindow::shared().renderToPng(path);
+}
+
+QStringList TestDriver::accessibilityTree(QWidget* root)
+{
+    if (!root)
+        root = &PhoneWindow::shared();
+    const QMetaEnum roles = QMetaEnum::fromType<QAccessible::Role>();
+    QStringList out;
+    std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
+        if (!node || node->state().invisible)
+            return;
+        out << QString::fromLatin1(roles.valueToKey(node->role())) + u' ' + node->text(QAccessible::Name);
+        for (int i = 0; i < node->childCount(); ++i)
+            walk(node->child(i));
+    };
+    walk(QAccessible::queryAccessibleInterface(root));
+    return out;
 }
 
 bool TestDriver::tapMenuItem(const QString& title)

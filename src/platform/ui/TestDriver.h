@@ -115,6 +115,10 @@ public:
     static QStringList visibleTexts(QWidget* root = nullptr);
     //! Whether some visible view inside `root` shows exactly `text`.
     static bool showsText(const QString& text, QWidget* root = nullptr);
+    //! What the accessibility bus shows below `root` (the phone window when
+    //! null), depth first: one line "<role> <name>" per visible node, the
+    //! role as Qt names it ("EditableText 请输入用户名", "Button 登录").
+    static QStringList accessibilityTree(QWidget* root = nullptr);
     //! The title the navigation bar shows now.
     static QString navigationTitle(NavigationController* nav);
     static ViewController* topScreen(NavigationController* nav);

@@ -97,7 +97,10 @@ public:
     bool unmarkText() { return commitMarkedText(marked_.text); }
 
     QLineEdit* lineEdit() const { return edit_; }
-    QAccessible::Role accessibleRole() const override { return QAccessible::EditableText; }
+    //! The line edit inside is the field on the accessibility bus; this
+    //! view only groups it with the clear button (accessibleText() is what
+    //! the field shows, for the kit's own text lookups).
+    QAccessible::Role accessibleRole() const override { return QAccessible::Grouping; }
     QString accessibleText() const override;
 
 protected:

@@ -1,4 +1,5 @@
 #include "platform/ui/TextView.h"
+#include "platform/ui/Responder_p.h"
 
 #include "platform/ui/Font.h"
 #include "platform/ui/TextEditing_p.h"
@@ -19,6 +20,11 @@ void TextView::init()
 {
     setBackgroundColor(Qt::white);
     edit_ = new QPlainTextEdit(this);
+    // Shown with this view also when the view is made on a visible screen
+    // (a child made under a visible parent stays hidden until shown).
+    edit_->setVisible(true);
+    // The editor is the field on the accessibility bus; this view only groups it.
+    setProperty(kEditorInside, true);
     edit_->setFrameShape(QFrame::NoFrame);
     edit_->setFont(Font::systemFont(12));
     edit_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));

@@ -69,7 +69,8 @@ public:
     bool unmarkText() { return commitMarkedText(marked_.text); }
 
     QPlainTextEdit* textEdit() const { return edit_; }
-    QAccessible::Role accessibleRole() const override { return QAccessible::EditableText; }
+    //! The text edit inside is the field on the accessibility bus.
+    QAccessible::Role accessibleRole() const override { return QAccessible::Grouping; }
     QString accessibleText() const override;
 
 signals:

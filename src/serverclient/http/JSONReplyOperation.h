@@ -2,6 +2,8 @@
 
 #include "serverclient/http/ServerError.h"
 
+#include <optional>
+
 #include <QByteArray>
 #include <QNetworkRequest>
 #include <QPointer>
@@ -58,6 +60,10 @@ public:
     //! The body fix-ups and the JSON read, on their own: sets `reply` (invalid
     //! for an empty or one-space body) or returns false with `error` set.
     static bool readReply(const QByteArray& body, const QString& contentTypeHeader, QVariant* reply, QString* error);
+    //! How a finished reply failed before its body is looked at: a status
+    //! outside 2xx, a time-out or cancellation, a transport error; nothing
+    //! when it came through. Every request of the client sorts them so.
+    static std::optional<ServerError> transportError(QNetworkReply* reply);
     //! The "S1"/"S2" codes of a parsed reply, on the UI thread.
     static void applyReplyCodes(const QVariant& reply);
 

@@ -1,4 +1,4 @@
-#include "ScreenTest.h"
+#include "support/ScreenTest.h"
 
 #include "foundation/KeyboardAccessories.h"
 #include "foundation/cells/BaseTableViewCell.h"
@@ -10,11 +10,12 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Keyboard.h"
 
+#include <QRegularExpression>
 #include <QTextCursor>
 
 namespace {
 
-using foundationtest::ScreenTest;
+using testsupport::ScreenTest;
 
 QImage foundation_image(const QString& name) { return foundation::imageNamed(name).qimage(); }
 
@@ -161,6 +162,20 @@ TEST_F(ScreenTest, PlaceholderTextViewAnswersEmptyWhilePlaceholderShows)
     EXPECT_EQ(view->text(), QStringLiteral("群描述"));
 }
 
+TEST_F(ScreenTest, SearchBarAndPlaceholderTextViewAreOneFieldEach)
+{
+    auto* screen = new ui::ViewController();
+    ui::TestDriver::showInWindow(screen);
+    auto* bar = new TSSearchBar(ui::Rect(0, 64, 320, 44), screen->view());
+    bar->setPlaceholder(QStringLiteral("搜索"));
+    bar->cancelButton()->setHidden(false);
+    auto* view = new TSTextView(ui::Rect(10, 120, 300, 100), screen->view());
+    view->setPlaceholder(QStringLiteral("群描述"));
+    const QStringList tree = ui::TestDriver::accessibilityTree(screen->view());
+    EXPECT_EQ(tree.filter(QRegularExpression(QStringLiteral("^EditableText"))).size(), 2) << tree.join(" | ").toStdString();
+    EXPECT_EQ(tree.filter(QStringLiteral("取消")), QStringList{QStringLiteral("Button 取消")});
+}
+
 // Banner ---------------------------------------------------------------------------------
 
 class Clicks : public WHScrollAndPageViewDelegate {
@@ -254,7 +269,7 @@ TEST_F(ScreenTest, PlainStringPutsEmojiTagsInPlaceOfTheirImages)
 
 namespace {
 
-using foundationtest::ScreenTest;
+using testsupport::ScreenTest;
 
 TEST_F(ScreenTest, TapAnywhereDismissesTheKeyboardWhileItIsUp)
 {

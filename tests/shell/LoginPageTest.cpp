@@ -1,10 +1,13 @@
 #include "ShellTest.h"
 
+#include <QRegularExpression>
+
 #include "platform/ui/Window.h"
 #include "foundation/hud/LoadingClass.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/services/im/LocalClient.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/PhoneWindow.h"
 #include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/TextField.h"
@@ -14,6 +17,9 @@
 #include "shell/LoginPageViewController.h"
 #include "shell/LoginState.h"
 #include "shell/MainViewController.h"
+#include "shell/SessionBridge.h"
+#include "models/store/SUserDB.h"
+#include "models/store/Records.h"
 
 using namespace shelltest;
 using shell::LoginPageViewController;
@@ -216,6 +222,45 @@ TEST_F(LoginPageTest, ChangingTheLoginNameClearsThePassword)
 {
     fill("parent01", "abc12345");
     ASSERT_TRUE(ui::TestDriver::type(page()->userName(), "x"));
+    EXPECT_EQ(page()->pwd()->text(), QString(""));
+}
+
+TEST_F(LoginPageTest, EachFieldIsOneNodeOnTheAccessibilityBus)
+{
+    ui::PhoneWindow::shared().show(); // the bus lists what is on screen
+    const QStringList tree = ui::TestDriver::accessibilityTree();
+    SCOPED_TRACE(tree.join(" | ").toStdString());
+    EXPECT_EQ(tree.filter(QRegularExpression("^EditableText")),
+              (QStringList{"EditableText 请输入用户名", "EditableText 请输入密码"}));
+    EXPECT_EQ(tree.filter(QRegularExpression("^Button 登录$")).size(), 1);
+    EXPECT_TRUE(tree.filter(QRegularExpression("^StaticText 登录$")).size() <= 1); // the page's own heading
+}
+
+TEST_F(LoginPageTest, DeletingASavedAccountRemovesItsRows)
+{
+    auto saved = [] {
+        QStringList names;
+        for (const SUser& u : SUserDB().findWithUid(QString(), 10))
+            names << u.name;
+        return names;
+    };
+    shell::bridge::saveAccount("parent01", "abc12345");
+    shell::bridge::saveAccount("teacher02", "xyz98765");
+    fill("parent01", "abc12345");
+
+    page()->confirmDeleteAccount("parent01");
+    ASSERT_EQ(alertMessage(), "您确定要删除当前账号吗?");
+    ASSERT_TRUE(ui::TestDriver::tapAlertButton(0)); // 取消 keeps everything
+    advance(1);
+    EXPECT_EQ(saved(), (QStringList{"teacher02", "parent01"}));
+    EXPECT_EQ(page()->userName()->text(), "parent01");
+
+    page()->confirmDeleteAccount("parent01");
+    ASSERT_EQ(alertMessage(), "您确定要删除当前账号吗?");
+    ASSERT_TRUE(ui::TestDriver::tapAlertButton(1));
+    advance(1);
+    EXPECT_EQ(saved(), QStringList{"teacher02"});
+    EXPECT_EQ(page()->userName()->text(), QString(""));
     EXPECT_EQ(page()->pwd()->text(), QString(""));
 }
 

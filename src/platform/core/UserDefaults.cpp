@@ -2,6 +2,7 @@
 
 #include "platform/core/AppHome.h"
 #include "platform/core/Log.h"
+#include "platform/core/ResetRegistry.h"
 #include "platform/core/RunLoop.h"
 
 #include <QCborMap>
@@ -185,7 +186,13 @@ void UserDefaults::setObject(const QVariant& value, const QString& key)
         removeObjectForKey(key);
         return;
     }
-    values_.insert(key, fixStrings(value));
+    QVariant fixed = fixStrings(value);
+    // The same value again changes nothing, and costs no write (a launch
+    // sets the login-state keys it finds already set).
+    const auto it = values_.constFind(key);
+    if (it != values_.constEnd() && it->typeId() == fixed.typeId() && *it == fixed)
+        return;
+    values_.insert(key, std::move(fixed));
     scheduleWrite();
 }
 
@@ -237,3 +244,9 @@ bool UserDefaults::synchronize()
 }
 
 } // namespace platform
+
+namespace {
+// Tests put this single instance back to its start state between cases.
+const platform::RegisteredReset resetRegistration(platform::ResetStage::Core, "UserDefaults",
+                                                  [] { platform::UserDefaults::resetStandard(); });
+} // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ui/View.h"
+#include "platform/ui/Weak.h"
 
 #include <QObject>
 #include <QPointer>
@@ -19,6 +20,8 @@ struct PanelButtons {
     };
     std::vector<Spec> list;
     int add(const QString& title, std::function<void()> action);
+    //! The action, run only while `receiver` lives.
+    static std::function<void()> guarded(QObject* receiver, std::function<void()> action);
     bool valid(int index) const { return index >= 0 && index < int(list.size()); }
     QString title(int index) const { return valid(index) ? list[size_t(index)].title : QString(); }
     //! The first index not among `skip`, or -1.
@@ -30,9 +33,8 @@ struct PanelButtons {
 } // namespace detail
 
 //! Told which button of an alert a person pressed (all optional).
-class AlertViewDelegate {
+class AlertViewDelegate : public WeakTarget {
 public:
-    virtual ~AlertViewDelegate() = default;
     virtual void alertViewClickedButtonAtIndex(AlertView&, int buttonIndex) {}
     virtual void alertViewWillDismiss(AlertView&, int buttonIndex) {}
     virtual void alertViewDidDismiss(AlertView&, int buttonIndex) {}
@@ -48,7 +50,8 @@ enum class AlertViewStyle { Default, SecureTextInput, PlainTextInput, LoginAndPa
 //! runs that button's callback, and dismisses the alert. Esc on the phone window
 //! only ever presses the cancel button (nothing when there is none).
 //! Alerts shown while one is up wait their turn. An alert deletes itself after
-//! it is dismissed (keep a QPointer if you hold one).
+//! it is dismissed (keep a QPointer if you hold one). The delegate is held
+//! weakly: one destroyed while the alert is up is not called.
 class AlertView : public QObject {
     Q_OBJECT
 public:
@@ -69,6 +72,9 @@ public:
 
     //! Appends a button; returns its index.
     int addButton(const QString& title, std::function<void()> action = {});
+    //! A button whose callback runs only while `receiver` (the screen it
+    //! captures) lives: the press of an alert that outlived its screen is safe.
+    int addButton(const QString& title, QObject* receiver, std::function<void()> action);
     int numberOfButtons() const { return int(buttons_.list.size()); }
     QString buttonTitleAtIndex(int index) const { return buttons_.title(index); }
     int cancelButtonIndex() const { return cancelIndex_; }
@@ -99,7 +105,7 @@ private:
     void finish(int index, bool clicked);
     QString title_;
     QString message_;
-    AlertViewDelegate* delegate_;
+    Weak<AlertViewDelegate> delegate_;
     detail::PanelButtons buttons_;
     int cancelIndex_ = -1;
     bool visible_ = false;
@@ -112,9 +118,8 @@ private:
 
 class ActionSheet;
 
-class ActionSheetDelegate {
+class ActionSheetDelegate : public WeakTarget {
 public:
-    virtual ~ActionSheetDelegate() = default;
     virtual void actionSheetClickedButtonAtIndex(ActionSheet&, int buttonIndex) {}
     virtual void actionSheetWillDismiss(ActionSheet&, int buttonIndex) {}
     virtual void actionSheetDidDismiss(ActionSheet&, int buttonIndex) {}
@@ -135,6 +140,8 @@ public:
     int tag = 0;
     void setDelegate(ActionSheetDelegate* delegate) { delegate_ = delegate; }
     int addButton(const QString& title, std::function<void()> action = {});
+    //! As AlertView's: the callback runs only while `receiver` lives.
+    int addButton(const QString& title, QObject* receiver, std::function<void()> action);
     int numberOfButtons() const { return int(buttons_.list.size()); }
     QString buttonTitleAtIndex(int index) const { return buttons_.title(index); }
     int cancelButtonIndex() const { return cancelIndex_; }
@@ -155,7 +162,7 @@ private:
     friend class AlertView;
     void finish(int index, bool clicked);
     QString title_;
-    ActionSheetDelegate* delegate_;
+    Weak<ActionSheetDelegate> delegate_;
     detail::PanelButtons buttons_;
     int cancelIndex_ = -1;
     int destructiveIndex_ = -1;

@@ -1,23 +1,33 @@
 #include "platform/ui/TestDriver.h"
 
 #include "platform/core/RunLoop.h"
+#include "platform/media/ThumbnailLoader.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Animator_p.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/KeyboardManager.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/MenuController.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/NotificationBanner.h"
+#include "platform/ui/Pasteboard.h"
 #include "platform/ui/PhoneWindow.h"
+#include "platform/ui/PinchPanGesture.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/TextEditing_p.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/Window.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QMetaEnum>
 #include <QGraphicsEffect>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QWindow>
 
 #include <algorithm>
@@ -66,10 +76,15 @@ void deliver(QEvent::Type type, const QPoint& phonePoint, Qt::MouseButtons butto
 
 void TestDriver::resetKit()
 {
+    TwoFingerTouch::cancel();
+    platform::media::ThumbnailLoader::shared().clear();
     AlertView::dismissAll();
     NotificationBanner::reset();
     PhoneWindow::destroyShared();
     Keyboard::reset();
+    KeyboardManager::reset();
+    MenuController::reset();
+    Pasteboard::reset();
     Animator::shared().reset();
     View::setAnimationsEnabled(true);
     pump();
@@ -231,7 +246,52 @@ bool typeInto(Input* input, const QString& text)
     pump();
     return all;
 }
+
+//! The input method's road: preedit events to the input's editor, one per letter.
+template <typename Input>
+bool composeInto(Input* input, QWidget* editor, const QString& letters)
+{
+    if (!input || (!input->isFirstResponder() && !input->becomeFirstResponder()))
+        return false;
+    const QString start = input->markedText();
+    for (int i = 1; i <= letters.size(); ++i)
+        showPreedit(editor, start + letters.left(i));
+    pump();
+    return input->hasMarkedText();
+}
+
+template <typename Input>
+bool commitInto(Input* input, QWidget* editor, const QString& candidate)
+{
+    if (!input || !input->hasMarkedText())
+        return false;
+    QInputMethodEvent event;
+    event.setCommitString(candidate.isNull() ? input->markedText() : candidate);
+    QCoreApplication::sendEvent(editor, &event);
+    pump();
+    return !input->hasMarkedText();
+}
 } // namespace
+
+bool TestDriver::compose(TextField* field, const QString& letters)
+{
+    return composeInto(field, field ? field->lineEdit() : nullptr, letters);
+}
+
+bool TestDriver::compose(TextView* view, const QString& letters)
+{
+    return composeInto(view, view ? view->textEdit() : nullptr, letters);
+}
+
+bool TestDriver::commitComposition(TextField* field, const QString& candidate)
+{
+    return commitInto(field, field ? field->lineEdit() : nullptr, candidate);
+}
+
+bool TestDriver::commitComposition(TextView* view, const QString& candidate)
+{
+    return commitInto(view, view ? view->textEdit() : nullptr, candidate);
+}
 
 bool TestDriver::type(TextField* field, const QString& text) { return typeInto(field, text); }
 
@@ -256,12 +316,13 @@ bool TestDriver::selectRow(TableView* table, int row, int section)
     if (!table)
         return false;
     const IndexPath ip{section, row};
-    TableViewCell* cell = table->cellForRow(ip);
-    if (!cell)
+    if (!table->hasRow(ip))
         return false;
+    // A finger taps a row it sees: bring it on screen first (rows off screen have no cell).
     table->scrollToRow(ip, ScrollPosition::None, false);
     pump();
-    if (isOnScreen(cell)) {
+    TableViewCell* cell = table->cellForRow(ip);
+    if (cell && isOnScreen(cell)) {
         const bool ok = tap(cell);
         if (ok)
             return true;
@@ -297,9 +358,9 @@ QStringList TestDriver::rowTexts(TableView* table, int section)
     for (int s = 0; s < table->numberOfSections(); ++s) {
         if (section >= 0 && s != section)
             continue;
+        // Rows off screen are read through the data source: the list does not move.
         for (int r = 0; r < table->numberOfRows(s); ++r)
-            if (TableViewCell* c = table->cellForRow({s, r}))
-                out << c->texts().join(QStringLiteral(" | "));
+            out << table->textsForRow({s, r}).join(QStringLiteral(" | "));
     }
     return out;
 }
@@ -429,6 +490,44 @@ bool TestDriver::screenshot(const QString& path)
 {
     pump();
     return PhoneWindow::shared().renderToPng(path);
+}
+
+QStringList TestDriver::accessibilityTree(QWidget* root)
+{
+    if (!root)
+        root = &PhoneWindow::shared();
+    const QMetaEnum roles = QMetaEnum::fromType<QAccessible::Role>();
+    QStringList out;
+    std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
+        if (!node || node->state().invisible)
+            return;
+        out << QString::fromLatin1(roles.valueToKey(node->role())) + u' ' + node->text(QAccessible::Name);
+        for (int i = 0; i < node->childCount(); ++i)
+            walk(node->child(i));
+    };
+    walk(QAccessible::queryAccessibleInterface(root));
+    return out;
+}
+
+bool TestDriver::tapMenuItem(const QString& title)
+{
+    View* menu = MenuController::shared().menuView();
+    if (!menu || !MenuController::shared().isMenuVisible())
+        return false;
+    for (View* item : menu->subviews())
+        if (!item->isHiddenView() && item->accessibleText() == title)
+            return tap(item);
+    return false;
+}
+
+QStringList TestDriver::menuItemTitles()
+{
+    QStringList titles;
+    if (!MenuController::shared().isMenuVisible())
+        return titles;
+    for (const MenuItem& item : MenuController::shared().menuItems())
+        titles << item.title;
+    return titles;
 }
 
 } // namespace ui

@@ -13,6 +13,8 @@ namespace ui {
 
 class AlertView;
 class ActionSheet;
+class ImageCropperViewController;
+class ImagePickerController;
 class Button;
 class NavigationController;
 class TableView;
@@ -53,17 +55,43 @@ public:
     static bool press(View* view);
     static void pressEscape();
 
+    // Two fingers -----------------------------------------------------------
+    //! Pinches `view` from its middle until the fingers stand `scale` times as far apart.
+    static void pinch(View* view, double scale, int steps = 8);
+    //! Drags two fingers from the middle of `view` by `delta`.
+    static void twoFingerDrag(View* view, const Point& delta, int steps = 8);
+
+    // Picker, camera, cropper ----------------------------------------------------
+    //! Lets the photo library's reads and thumbnail decodes finish and hands them over.
+    static void waitForMedia();
+    //! In a library picker: opens the album `album` and picks its item `index`
+    //! (oldest first); a saved-photos picker picks from its one album.
+    static bool pickFromLibrary(ImagePickerController* picker, const QString& album, int index);
+    //! Presses the shutter of a camera picker.
+    static bool takePicture(ImagePickerController* picker);
+    //! Sets the cropper's zoom and offset, then presses "确定".
+    static bool crop(ImageCropperViewController* cropper, double zoom, const Point& offset);
+
     // Typing -----------------------------------------------------------------
     //! Focuses the field (keyboard comes up) and types `text` character by character.
     static bool type(TextField* field, const QString& text);
     static bool type(TextView* view, const QString& text);
+    //! Composes `letters` one at a time as the input method does: the field's
+    //! marked text grows, each step an editing change; nothing is committed.
+    static bool compose(TextField* field, const QString& letters);
+    static bool compose(TextView* view, const QString& letters);
+    //! Ends the composition with `candidate` chosen (null: the letters as typed).
+    static bool commitComposition(TextField* field, const QString& candidate = QString());
+    static bool commitComposition(TextView* view, const QString& candidate = QString());
     static void clear(TextField* field);
     static void pressReturn(TextField* field);
 
     // Tables -----------------------------------------------------------------
+    //! Scrolls the row on screen (as a person would) and taps it.
     static bool selectRow(TableView* table, int row, int section = 0);
     static bool swipeDelete(TableView* table, int row, int section = 0);
-    //! Texts of each row's labels, joined with " | " per row, section by section.
+    //! Texts of each row's labels, joined with " | " per row, section by section;
+    //! rows off screen are read through the data source (the list does not scroll).
     static QStringList rowTexts(TableView* table, int section = -1);
 
     // Alerts -------------------------------------------------------------------
@@ -74,12 +102,23 @@ public:
     static bool tapAlertButton(int index);
     static bool tapActionSheetButton(int index);
 
+    // Edit menu ------------------------------------------------------------------
+    //! Taps the edit menu's item `title`; false when the menu is hidden, has no
+    //! such item, or something covers it.
+    static bool tapMenuItem(const QString& title);
+    //! The titles of the edit menu's items while it shows.
+    static QStringList menuItemTitles();
+
     // Reading the screen ---------------------------------------------------------
     //! The accessible texts of the visible views inside `root` (labels, buttons,
     //! fields), top to bottom then left to right.
     static QStringList visibleTexts(QWidget* root = nullptr);
     //! Whether some visible view inside `root` shows exactly `text`.
     static bool showsText(const QString& text, QWidget* root = nullptr);
+    //! What the accessibility bus shows below `root` (the phone window when
+    //! null), depth first: one line "<role> <name>" per visible node, the
+    //! role as Qt names it ("EditableText 请输入用户名", "Button 登录").
+    static QStringList accessibilityTree(QWidget* root = nullptr);
     //! The title the navigation bar shows now.
     static QString navigationTitle(NavigationController* nav);
     static ViewController* topScreen(NavigationController* nav);

@@ -1,5 +1,9 @@
 #include "serverclient/http/JSONReplyOperation.h"
 
+#include "platform/core/ResetRegistry.h"
+
+#include <atomic>
+
 #include "serverclient/ResultMsg.h"
 #include "serverclient/http/ReplyHooks.h"
 
@@ -83,9 +87,18 @@ void JSONReplyOperation::resetAcceptableContentTypes()
     typesRef() = builtInTypes();
 }
 
+namespace {
+std::atomic<int> liveOperations{0};
+}
+
+JSONReplyOperation::~JSONReplyOperation() { --liveOperations; }
+
+int JSONReplyOperation::outstanding() { return liveOperations.load(); }
+
 std::shared_ptr<JSONReplyOperation> JSONReplyOperation::start(QNetworkReply* reply, Success success, Failure failure)
 {
     std::shared_ptr<JSONReplyOperation> op(new JSONReplyOperation);
+    ++liveOperations;
     op->reply_ = reply;
     op->request_ = reply->request();
     op->success_ = std::move(success);
@@ -107,6 +120,20 @@ void JSONReplyOperation::cancel()
         reply_->abort();
 }
 
+std::optional<ServerError> JSONReplyOperation::transportError(QNetworkReply* reply)
+{
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const auto netError = reply->error();
+    if (status != 0 && (status < 200 || status > 299))
+        return ServerError{ServerError::Kind::HttpStatus, status,
+                           reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString()};
+    if (netError == QNetworkReply::OperationCanceledError || netError == QNetworkReply::TimeoutError)
+        return ServerError{ServerError::Kind::TimedOut, 0, reply->errorString()};
+    if (netError != QNetworkReply::NoError)
+        return ServerError{ServerError::Kind::Transport, status, reply->errorString()};
+    return std::nullopt;
+}
+
 void JSONReplyOperation::finished()
 {
     auto self = std::move(keepAlive_);
@@ -124,23 +151,14 @@ void JSONReplyOperation::finished()
 
     // Transport failures, statuses outside 2xx and unaccepted content types
     // fail without reading the body.
-    std::optional<ServerError> error;
-    const auto netError = reply->error();
-    if (status_ != 0 && (status_ < 200 || status_ > 299)) {
-        error = ServerError{ServerError::Kind::HttpStatus, status_,
-                            reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString()};
-    } else if (netError == QNetworkReply::OperationCanceledError || netError == QNetworkReply::TimeoutError) {
-        error = ServerError{ServerError::Kind::TimedOut, 0, reply->errorString()};
-    } else if (netError != QNetworkReply::NoError) {
-        error = ServerError{ServerError::Kind::Transport, status_, reply->errorString()};
-    } else if (!body_.isEmpty()) {
+    std::optional<ServerError> error = transportError(reply);
+    if (!error && !body_.isEmpty()) {
         QString media, charset;
         splitContentType(contentType_, &media, &charset);
         if (media.isEmpty())
             media = QStringLiteral("application/octet-stream");
         if (!acceptableContentTypes().contains(media))
-            error = ServerError{ServerError::Kind::ContentType, status_,
-                                QStringLiteral("unacceptable content-type: %1").arg(media)};
+            error = ServerError{ServerError::Kind::ContentType, status_, media};
     }
 
     if (error) {
@@ -153,14 +171,15 @@ void JSONReplyOperation::finished()
         return;
     }
 
-    processingQueue().async([self] {
-        QVariant parsed;
-        QString readError;
-        const bool ok = readReply(self->body_, self->contentType_, &parsed, &readError);
-        platform::MainQueue::async([self, ok, parsed, readError] {
+    // A usual reply (a page of notices is a few kB) is read here at once:
+    // that costs less than handing it to a thread and back. A large one is
+    // read on the serial queue, so the UI never waits for it.
+    auto deliver = [self](bool ok, const QVariant& parsed, const QString& readError, const QString& text) {
+        platform::MainQueue::async([self, ok, parsed, readError, text] {
             if (self->cancelled_)
                 return;
             self->parsed_ = parsed;
+            self->text_ = text;
             if (!ok) {
                 if (self->failure_)
                     self->failure_(self.get(), ServerError{ServerError::Kind::Unreadable, self->status_, readError});
@@ -171,11 +190,21 @@ void JSONReplyOperation::finished()
                 self->success_(self.get(), parsed);
             }
         });
-    });
+    };
+    auto read = [self, deliver] {
+        QVariant parsed;
+        QString readError, text;
+        const bool ok = readReply(self->body_, self->contentType_, &parsed, &readError, &text);
+        deliver(ok, parsed, readError, text);
+    };
+    if (body_.size() <= kReadInPlaceBytes)
+        read();
+    else
+        processingQueue().async(read);
 }
 
 bool JSONReplyOperation::readReply(const QByteArray& body, const QString& contentTypeHeader, QVariant* reply,
-                                   QString* error)
+                                   QString* error, QString* parsedText)
 {
     *reply = QVariant();
     if (body.isEmpty())
@@ -211,7 +240,19 @@ bool JSONReplyOperation::readReply(const QByteArray& body, const QString& conten
         return false;
     }
     *reply = doc.toVariant();
+    if (parsedText)
+        *parsedText = std::move(text);
     return true;
+}
+
+QVariant JSONReplyOperation::loggedReply(const JSONReplyOperation* operation, const QVariant& reply,
+                                         const std::function<QVariant(const QVariant&)>& redact)
+{
+    if (redact)
+        return redact(reply);
+    if (!operation || operation->text_.isNull())
+        return reply;
+    return operation->text_.trimmed();
 }
 
 void JSONReplyOperation::applyReplyCodes(const QVariant& reply)
@@ -234,3 +275,9 @@ void JSONReplyOperation::applyReplyCodes(const QVariant& reply)
 }
 
 } // namespace serverclient
+
+namespace {
+// Tests put this single instance back to its start state between cases.
+const platform::RegisteredReset resetRegistration(platform::ResetStage::ServerClient, "acceptable content types",
+                                                  [] { serverclient::JSONReplyOperation::resetAcceptableContentTypes(); });
+} // namespace

@@ -1,5 +1,6 @@
 #include "platform/services/im/ImClient.h"
 
+#include "platform/core/ResetRegistry.h"
 #include "platform/core/RunLoop.h"
 #include "platform/services/SharedService.h"
 #include "platform/services/ServiceSettings.h"
@@ -149,3 +150,9 @@ void Client::asyncUnblockOccupants(const QStringList&, const QString& groupId, G
 void Client::asyncFetchGroupBans(const QString&, NamesCompletion c) { answerNotLoggedIn(c, QStringList()); }
 
 } // namespace platform::im
+
+namespace {
+// Tests put this single instance back to its start state between cases.
+const platform::RegisteredReset resetRegistration(platform::ResetStage::Services, "im client",
+                                                  [] { platform::im::Client::resetShared(); });
+} // namespace

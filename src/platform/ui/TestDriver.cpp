@@ -5,6 +5,9 @@
 #include "platform/ui/Animator_p.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/KeyboardManager.h"
+#include "platform/ui/MenuController.h"
+#include "platform/ui/Pasteboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
@@ -70,6 +73,9 @@ void TestDriver::resetKit()
     NotificationBanner::reset();
     PhoneWindow::destroyShared();
     Keyboard::reset();
+    KeyboardManager::reset();
+    MenuController::reset();
+    Pasteboard::reset();
     Animator::shared().reset();
     View::setAnimationsEnabled(true);
     pump();
@@ -430,6 +436,27 @@ bool TestDriver::screenshot(const QString& path)
 {
     pump();
     return PhoneWindow::shared().renderToPng(path);
+}
+
+bool TestDriver::tapMenuItem(const QString& title)
+{
+    View* menu = MenuController::shared().menuView();
+    if (!menu || !MenuController::shared().isMenuVisible())
+        return false;
+    for (View* item : menu->subviews())
+        if (!item->isHiddenView() && item->accessibleText() == title)
+            return tap(item);
+    return false;
+}
+
+QStringList TestDriver::menuItemTitles()
+{
+    QStringList titles;
+    if (!MenuController::shared().isMenuVisible())
+        return titles;
+    for (const MenuItem& item : MenuController::shared().menuItems())
+        titles << item.title;
+    return titles;
 }
 
 } // namespace ui

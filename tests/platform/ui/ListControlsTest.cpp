@@ -1,4 +1,4 @@
-#include "UiTest.h"
+#include "support/ScreenTest.h"
 
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/Button.h"
@@ -15,7 +15,7 @@ using namespace ui;
 
 namespace {
 
-class ListControlsTest : public uitest::UiScreenTest {};
+class ListControlsTest : public testsupport::BlankScreenTest {};
 
 struct Rows : TableViewDataSource {
     int count = 30;

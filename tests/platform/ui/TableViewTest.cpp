@@ -1,4 +1,4 @@
-#include "UiTest.h"
+#include "support/ScreenTest.h"
 
 #include "platform/ui/Button.h"
 #include "platform/ui/TableView.h"
@@ -55,12 +55,12 @@ public:
     void didSelectRow(TableView&, const IndexPath& ip) override { selectedRows << ip; }
 };
 
-class TableViewTest : public uitest::UiTest {
+class TableViewTest : public testsupport::ScreenTest {
 protected:
     Contacts* screen = nullptr;
     void SetUp() override
     {
-        UiTest::SetUp();
+        ScreenTest::SetUp();
         screen = new Contacts;
         TestDriver::showInWindow(screen);
     }

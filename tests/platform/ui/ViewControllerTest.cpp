@@ -1,4 +1,4 @@
-#include "UiTest.h"
+#include "support/ScreenTest.h"
 
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
@@ -28,7 +28,7 @@ private:
     QStringList* journal_;
 };
 
-class AppearanceTest : public uitest::UiTest {
+class AppearanceTest : public testsupport::ScreenTest {
 protected:
     QStringList journal;
     QStringList take()

@@ -1,4 +1,4 @@
-#include "UiTest.h"
+#include "support/ScreenTest.h"
 
 #include "platform/ui/AlertView.h"
 #include "platform/ui/CollectionView.h"
@@ -33,14 +33,14 @@ private:
     int* calls_;
 };
 
-class WeakDelegateTest : public uitest::UiTest {
+class WeakDelegateTest : public testsupport::ScreenTest {
 protected:
     int calls = 0;
     NavigationController* nav = nullptr;
     QPointer<AskingScreen> screen;
     void SetUp() override
     {
-        UiTest::SetUp();
+        ScreenTest::SetUp();
         nav = new NavigationController(new ViewController);
         TestDriver::showInWindow(nav);
         screen = new AskingScreen(&calls);

@@ -75,6 +75,11 @@ TSSearchDisplayController::TSSearchDisplayController(TSSearchBar* searchBar, ui:
 
 TSSearchDisplayController::~TSSearchDisplayController()
 {
+    // The bar may outlive this controller: its hooks must not call a gone one.
+    if (searchBar_) {
+        searchBar_->didBeginEditing = nullptr;
+        searchBar_->cancelButtonClicked = nullptr;
+    }
     if (results_ && !results_->superview())
         delete results_.data();
 }

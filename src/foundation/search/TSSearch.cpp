@@ -75,7 +75,7 @@ TSSearchDisplayController::TSSearchDisplayController(TSSearchBar* searchBar, ui:
 
 TSSearchDisplayController::~TSSearchDisplayController()
 {
-    // The bar may outlive this controller: its hooks must not call a gone one.
+    // The bar outlives a controller that goes first: it must not call back.
     if (searchBar_) {
         searchBar_->didBeginEditing = nullptr;
         searchBar_->cancelButtonClicked = nullptr;

@@ -11,6 +11,7 @@
 #include "platform/ui/AlertView.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -222,6 +223,7 @@ QString Common::getCachePathWithFolor(const QString& folder)
                                                      {QStringLiteral("cannot create folder ") + path}));
             return QString();
         }
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     return path;
 }

@@ -418,7 +418,7 @@ void AppDelegate::creatWebViewCacheFile()
     const QString path = platform::AppHome::tmp() + QStringLiteral("/WebView/");
     const QFileInfo info(path);
     if (!info.exists() || !info.isDir())
-        QDir().mkpath(path);
+        platform::AppHome::ensureDir(path); // owner-only, as every folder of the home
 }
 
 void AppDelegate::openURL(const QString& url)

@@ -28,12 +28,21 @@ void TcpProxy::accept()
         pairs_.append(Pair{client, upstream});
         if (!stalled_) {
             upstream->connectToHost(QHostAddress::LocalHost, quint16(target_));
-            connect(client, &QTcpSocket::readyRead, upstream, [client, upstream] {
-                if (upstream->state() == QAbstractSocket::ConnectedState)
-                    upstream->write(client->readAll());
+            connect(client, &QTcpSocket::readyRead, upstream, [this, client, upstream] {
+                if (upstream->state() != QAbstractSocket::ConnectedState)
+                    return;
+                const QByteArray data = client->readAll();
+                if (!dropping_)
+                    upstream->write(data);
+                else
+                    dropped_ += data.size();
             });
             connect(upstream, &QTcpSocket::connected, client, [client, upstream] { upstream->write(client->readAll()); });
-            connect(upstream, &QTcpSocket::readyRead, client, [client, upstream] { client->write(upstream->readAll()); });
+            connect(upstream, &QTcpSocket::readyRead, client, [this, client, upstream] {
+                const QByteArray data = upstream->readAll();
+                if (!dropping_)
+                    client->write(data);
+            });
             connect(upstream, &QTcpSocket::disconnected, client, [client] { client->disconnectFromHost(); });
             connect(client, &QTcpSocket::disconnected, upstream, [upstream] { upstream->disconnectFromHost(); });
         }

@@ -21,7 +21,11 @@ public:
     void cut();
     void setStalled(bool stalled) { stalled_ = stalled; }
     void setRefusing(bool refusing) { refusing_ = refusing; }
+    //! Open connections stay up but what is sent through them is lost.
+    void setDropping(bool dropping) { dropping_ = dropping; }
     int connectionCount() const;
+    //! Bytes lost while dropping.
+    qint64 droppedBytes() const { return dropped_; }
 
 private:
     struct Pair {
@@ -32,6 +36,8 @@ private:
     int target_;
     bool stalled_ = false;
     bool refusing_ = false;
+    bool dropping_ = false;
+    qint64 dropped_ = 0;
     QTcpServer server_;
     QList<Pair> pairs_;
 };

@@ -1,6 +1,7 @@
 #include "platform/audio/AudioSession.h"
 
 #include "platform/core/ResetRegistry.h"
+#include "platform/services/ServiceSettings.h"
 
 namespace platform::audio {
 
@@ -38,7 +39,13 @@ bool AudioSession::setActive(bool active, bool notifyOthersOnDeactivation, QStri
 void AudioSession::requestRecordPermission(const std::function<void(bool)>& answer)
 {
     if (answer)
-        answer(true);
+        answer(recordPermissionGranted());
+}
+
+bool AudioSession::recordPermissionGranted() const
+{
+    const QString v = ServiceSettings::value(QString::fromLatin1(ServiceSettings::kMediaMicrophone)).trimmed();
+    return v.compare(QLatin1String("denied"), Qt::CaseInsensitive) != 0;
 }
 
 void AudioSession::resetForTesting()

@@ -12,6 +12,7 @@ class BarButtonItem;
 class Button;
 class Label;
 class NavigationController;
+class Toolbar;
 
 //! The bar at the top of a navigation controller: 44 points high below the
 //! status bar; its background (tint colour or image) also fills the 20 points
@@ -93,6 +94,14 @@ public:
     bool isNavigationBarHidden() const { return barHidden_; }
     void setNavigationBarHidden(bool hidden, bool animated = false);
 
+    //! The bar at the bottom; hidden by default. While shown it carries the top
+    //! screen's toolbarItems().
+    Toolbar* toolbar();
+    bool isToolbarHidden() const { return toolbarHidden_; }
+    void setToolbarHidden(bool hidden, bool animated = false);
+    //! Puts the top screen's toolbar items on the toolbar again (setToolbarItems calls it).
+    void refreshToolbar();
+
     //! Where the top screen's view stands: the whole screen when the bar is hidden
     //! or translucent, else below the bar.
     Rect contentFrame() const;
@@ -115,6 +124,8 @@ private:
     NavigationBar* bar_ = nullptr;
     View* content_ = nullptr;
     bool barHidden_ = false;
+    Toolbar* toolbar_ = nullptr;
+    bool toolbarHidden_ = true;
 };
 
 } // namespace ui

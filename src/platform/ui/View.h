@@ -194,6 +194,7 @@ protected:
 
 private:
     friend class Animator;
+    friend class GestureRecognizer;
     friend class ViewController;
     void parentResized(const Size& oldSize, const Size& newSize);
     //! One layout of this view: the screen's will-layout hook, layoutSubviews(),

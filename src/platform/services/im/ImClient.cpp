@@ -108,6 +108,47 @@ void Client::asyncFetchBuddyList(BuddyListCompletion completion)
         MainQueue::async([completion] { completion({}, notLoggedIn()); });
 }
 
+namespace {
+template <typename C, typename V>
+void answerNotLoggedIn(const C& completion, const V& value)
+{
+    if (completion)
+        MainQueue::async([completion, value] { completion(value, Error{ErrorCode::NotLoggedIn, QStringLiteral("nobody is logged in")}); });
+}
+} // namespace
+
+void Client::asyncCreateGroup(const QString&, const QString&, const QStringList&, const QString&, GroupStyle, GroupCompletion c)
+{
+    answerNotLoggedIn(c, Group());
+}
+void Client::asyncFetchGroupInfo(const QString& groupId, GroupCompletion c) { answerNotLoggedIn(c, Group::withId(groupId)); }
+void Client::asyncFetchAllPublicGroups(GroupListCompletion c) { answerNotLoggedIn(c, QList<Group>()); }
+void Client::asyncFetchMyGroupsList(GroupListCompletion c) { answerNotLoggedIn(c, QList<Group>()); }
+void Client::asyncAddOccupants(const QStringList&, const QString& groupId, const QString&, GroupCompletion c)
+{
+    answerNotLoggedIn(c, Group::withId(groupId));
+}
+void Client::asyncRemoveOccupants(const QStringList&, const QString& groupId, GroupCompletion c)
+{
+    answerNotLoggedIn(c, Group::withId(groupId));
+}
+void Client::asyncDestroyGroup(const QString& groupId, GroupCompletion c) { answerNotLoggedIn(c, Group::withId(groupId)); }
+void Client::asyncJoinPublicGroup(const QString& groupId, GroupCompletion c) { answerNotLoggedIn(c, Group::withId(groupId)); }
+void Client::asyncApplyJoinPublicGroup(const QString& groupId, const QString&, const QString&, GroupCompletion c)
+{
+    answerNotLoggedIn(c, Group::withId(groupId));
+}
+void Client::asyncAcceptInvitationFromGroup(const QString& groupId, GroupCompletion c) { answerNotLoggedIn(c, Group::withId(groupId)); }
+void Client::asyncBlockOccupants(const QStringList&, const QString& groupId, GroupCompletion c)
+{
+    answerNotLoggedIn(c, Group::withId(groupId));
+}
+void Client::asyncUnblockOccupants(const QStringList&, const QString& groupId, GroupCompletion c)
+{
+    answerNotLoggedIn(c, Group::withId(groupId));
+}
+void Client::asyncFetchGroupBans(const QString&, NamesCompletion c) { answerNotLoggedIn(c, QStringList()); }
+
 } // namespace platform::im
 
 namespace {

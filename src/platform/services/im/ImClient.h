@@ -57,6 +57,9 @@ using ConversationPtr = std::shared_ptr<Conversation>;
 
 using ProgressCallback = std::function<void(float progress)>;
 using MessageCompletion = std::function<void(const MessagePtr& message, const OptionalError& error)>;
+using GroupCompletion = std::function<void(const Group& group, const OptionalError& error)>;
+using GroupListCompletion = std::function<void(const QList<Group>& groups, const OptionalError& error)>;
+using NamesCompletion = std::function<void(const QStringList& names, const OptionalError& error)>;
 using BuddyListCompletion = std::function<void(const QList<Buddy>& buddies, const OptionalError& error)>;
 
 class Client {
@@ -173,6 +176,61 @@ public:
     virtual QStringList blockedList() const { return {}; }
     virtual OptionalError blockBuddy(const QString& username) { return notLoggedIn(); }
     virtual OptionalError unblockBuddy(const QString& username) { return notLoggedIn(); }
+
+    // Groups. Completions run on the main queue; a group the user is not in
+    // answers 404, a repeated join 1009.
+    //! The groups the user is in, as last heard.
+    virtual QList<Group> groupList() const { return {}; }
+    virtual void asyncCreateGroup(const QString& subject, const QString& description, const QStringList& invitees,
+                                  const QString& welcomeMessage, GroupStyle style, GroupCompletion completion);
+    //! A private group whose members may invite others.
+    virtual void asyncCreatePrivateGroup(const QString& subject, const QString& description, const QStringList& invitees,
+                                         const QString& welcomeMessage, GroupCompletion completion)
+    {
+        asyncCreateGroup(subject, description, invitees, welcomeMessage, GroupStyle::PrivateMemberCanInvite,
+                         std::move(completion));
+    }
+    virtual void asyncFetchGroupInfo(const QString& groupId, GroupCompletion completion);
+    virtual void asyncFetchAllPublicGroups(GroupListCompletion completion);
+    virtual void asyncFetchMyGroupsList(GroupListCompletion completion);
+    virtual void asyncAddOccupants(const QStringList& occupants, const QString& groupId, const QString& welcomeMessage,
+                                   GroupCompletion completion);
+    virtual void asyncRemoveOccupants(const QStringList& occupants, const QString& groupId, GroupCompletion completion);
+    virtual void asyncDestroyGroup(const QString& groupId, GroupCompletion completion);
+    //! Leaves a group; the local error only, then didLeave with reason 2.
+    virtual OptionalError leaveGroup(const QString& groupId) { return notLoggedIn(); }
+    //! Joins a public group open to anyone (style 3).
+    virtual void asyncJoinPublicGroup(const QString& groupId, GroupCompletion completion);
+    //! Asks the owner of a public group (style 2) to let the user in.
+    virtual void asyncApplyJoinPublicGroup(const QString& groupId, const QString& groupName, const QString& message,
+                                           GroupCompletion completion);
+    virtual OptionalError acceptApplyJoinGroup(const QString& groupId, const QString& groupName, const QString& applicant)
+    {
+        return notLoggedIn();
+    }
+    virtual OptionalError rejectApplyJoinGroup(const QString& groupId, const QString& groupName, const QString& applicant,
+                                               const QString& reason)
+    {
+        return notLoggedIn();
+    }
+    virtual void asyncAcceptInvitationFromGroup(const QString& groupId, GroupCompletion completion);
+    virtual OptionalError rejectInvitationForGroup(const QString& groupId, const QString& inviter, const QString& reason)
+    {
+        return notLoggedIn();
+    }
+    virtual void asyncBlockOccupants(const QStringList& occupants, const QString& groupId, GroupCompletion completion);
+    virtual void asyncUnblockOccupants(const QStringList& occupants, const QString& groupId, GroupCompletion completion);
+    virtual void asyncFetchGroupBans(const QString& groupId, NamesCompletion completion);
+    //! Stops (or resumes) the pushes of a group's messages.
+    virtual OptionalError ignoreGroupPushNotification(const QString& groupId, bool ignore) { return notLoggedIn(); }
+    virtual QStringList ignoredGroupIds() const { return {}; }
+
+    // Calls (voice, signalling only).
+    //! Starts a call to a user; null without a login.
+    virtual std::optional<CallSession> makeVoiceCall(const QString& username) { return std::nullopt; }
+    virtual OptionalError acceptCallSession(const QString& sessionId) { return notLoggedIn(); }
+    //! Ends a call: reason 3 hang-up, 4 reject.
+    virtual OptionalError endCallSession(const QString& sessionId, int reason) { return notLoggedIn(); }
 
     // Store of the conversations: the calls Conversation forwards to.
     virtual MessagePtr latestMessageOf(const QString& chatter) const { return nullptr; }

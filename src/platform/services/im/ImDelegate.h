@@ -58,6 +58,21 @@ public:
     virtual void didRemovedByBuddy(const QString& username) {}
     virtual void didAcceptBuddySucceed(const QString& username) {}
     virtual void didUpdateBlockedList(const QStringList& blockedList) {}
+
+    // Groups.
+    virtual void didUpdateGroupList(const QList<Group>& groups, const OptionalError& error) {}
+    virtual void groupDidUpdateInfo(const Group& group, const OptionalError& error) {}
+    virtual void didReceiveGroupInvitationFrom(const QString& groupId, const QString& inviter, const QString& message) {}
+    virtual void didReceiveGroupRejectFrom(const QString& groupId, const QString& invitee, const QString& reason) {}
+    virtual void didReceiveApplyToJoinGroup(const QString& groupId, const QString& groupName, const QString& applicant,
+                                            const QString& reason) {}
+    virtual void didReceiveAcceptApplyToJoinGroup(const QString& groupId, const QString& groupName) {}
+    virtual void didReceiveRejectApplyToJoinGroup(const QString& groupId, const QString& groupName, const QString& reason) {}
+    //! The user is out of a group: removed (1), left (2) or the group was destroyed (3).
+    virtual void groupDidLeave(const Group& group, GroupLeaveReason reason, const OptionalError& error) {}
+
+    // Calls.
+    virtual void callSessionStatusChanged(const CallSession& session, int status, int reason, const OptionalError& error) {}
 };
 
 } // namespace platform::im

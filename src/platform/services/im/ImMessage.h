@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -93,5 +94,58 @@ struct Buddy {
     bool isPendingApproval = false; //!< the user's request waits for the other's answer
     bool operator==(const Buddy&) const = default;
 };
+
+//! Who may join a group: 0 private, only the owner invites; 1 private,
+//! members invite too; 2 public, joining needs the owner's approval; 3
+//! public, anyone joins.
+enum class GroupStyle { PrivateOnlyOwnerInvite = 0, PrivateMemberCanInvite = 1, PublicJoinNeedApproval = 2, PublicOpenJoin = 3 };
+
+//! Why the user is no longer in a group.
+enum class GroupLeaveReason { BeRemoved = 1, UserLeave = 2, Destroyed = 3 };
+
+//! An IM group (a multi-user chat room of the service).
+struct Group {
+    QString groupId;
+    QString groupSubject;
+    QString groupDescription;
+    QString owner;
+    QStringList members;      //!< members and admins, owner excluded
+    QStringList occupants;    //!< the owner and the members
+    QStringList bans;
+    GroupStyle groupStyle = GroupStyle::PrivateOnlyOwnerInvite;
+    bool isPublic = false;
+    bool isPushNotificationEnabled = true;
+    int groupOccupantsCount() const { return int(occupants.size()); }
+    static Group withId(const QString& id)
+    {
+        Group g;
+        g.groupId = id;
+        return g;
+    }
+};
+
+//! A voice call of the call service.
+struct CallSession {
+    QString sessionId;
+    QString remoteUsername;
+    bool isIncoming = false;
+    int status = 0;  //!< 0 over, 1 connecting, 2 ringing, 6 connected
+};
+
+//! Call states and the reasons a call ends.
+namespace CallStatus {
+constexpr int Disconnected = 0;
+constexpr int Connecting = 1;
+constexpr int Ringing = 2;
+constexpr int Accepted = 6;
+} // namespace CallStatus
+namespace CallReason {
+constexpr int Null = 0;
+constexpr int Offline = 1;
+constexpr int NoResponse = 2;
+constexpr int Hangup = 3;
+constexpr int Reject = 4;
+constexpr int Busy = 5;
+} // namespace CallReason
 
 } // namespace platform::im

@@ -14,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -55,13 +56,14 @@ QString settingText(const char* key, const QString& fallback)
 }
 
 
-QJsonObject pushJson(const PushOptions& o, const QByteArray& token, const QStringList& ignored)
+QJsonObject pushJson(const PushOptions& o, const QByteArray& token, const QStringList& ignored, const QStringList& groups)
 {
     QJsonObject j{{"displayStyle", o.displayStyle},
                   {"noDisturbing", o.noDisturbing},
                   {"noDisturbingStartH", o.noDisturbingStartH},
                   {"noDisturbingEndH", o.noDisturbingEndH},
-                  {"ignoredGroups", QJsonArray::fromStringList(ignored)}};
+                  {"ignoredGroups", QJsonArray::fromStringList(ignored)},
+                  {"groups", QJsonArray::fromStringList(groups)}};
     if (!o.nickname.isNull())
         j.insert("nickname", o.nickname);
     if (!token.isEmpty())
@@ -106,6 +108,7 @@ XmppClient::XmppClient(const ServerConfig& config, const QString& folder)
 
 XmppClient::~XmppClient()
 {
+    aliveToken_.reset();
     MainQueue::cancel(loginTimer_);
     MainQueue::cancel(reconnectTimer_);
     for (const Send& s : sendQueue_)
@@ -466,6 +469,9 @@ void XmppClient::setConnected(bool connected)
 void XmppClient::onConnectionLost(const Connection::Failure& failure)
 {
     iqHandlers_.clear();
+    for (auto pending = std::move(pendingEnter_); auto& done : pending)
+        done(Error{ErrorCode::ServerNotReachable, QStringLiteral("the connection ended")});
+    pendingEnter_.clear();
     catchingUp_ = false;
     if (user_.isEmpty() || phase_ == Phase::Idle) {
         phase_ = Phase::Idle;
@@ -531,6 +537,12 @@ void XmppClient::setLoggedOut(bool keepAutoLogin)
     dataLoaded_ = false;
     buddies_.clear();
     blocked_.clear();
+    groups_.clear();
+    rememberedGroups_.clear();
+    appliedGroups_.clear();
+    pendingEnter_.clear();
+    leaving_.clear();
+    calls_.clear();
     requestMessages_.clear();
     iqHandlers_.clear();
     recentIds_.clear();
@@ -655,6 +667,10 @@ void XmppClient::loadPrivateStorage()
         ignoredGroups_.clear();
         for (const QJsonValue& v : j.value("ignoredGroups").toArray())
             ignoredGroups_ << v.toString();
+        rememberedGroups_.clear();
+        for (const QJsonValue& v : j.value("groups").toArray())
+            rememberedGroups_ << v.toString();
+        enterRememberedGroups();
     });
 }
 
@@ -663,7 +679,7 @@ void XmppClient::savePrivateStorage()
     if (!connected_)
         return;
     Stanza iq = newIq("set");
-    const QByteArray json = QJsonDocument(pushJson(pushOptions_, deviceToken_, ignoredGroups_)).toJson(QJsonDocument::Compact);
+    const QByteArray json = QJsonDocument(pushJson(pushOptions_, deviceToken_, ignoredGroups_, rememberedGroups_)).toJson(QJsonDocument::Compact);
     iq.addChild("query", ns::kPrivate).addChild("push", ns::kPush).setText(QString::fromUtf8(json));
     sendIq(iq, [](const Stanza& reply) {
         if (reply.attr("type") != QLatin1String("result"))
@@ -694,10 +710,15 @@ void XmppClient::sendIq(Stanza iq, std::function<void(const Stanza& reply)> onRe
 void XmppClient::onStanza(const Stanza& stanza)
 {
     const QString name = stanza.name();
-    if (name == QLatin1String("message"))
-        onMessage(stanza, 0, false);
-    else if (name == QLatin1String("presence"))
-        onPresence(stanza);
+    if (name == QLatin1String("message")) {
+        if (!onGroupMessage(stanza) && !onCallMessage(stanza))
+            onMessage(stanza, 0, false);
+    } else if (name == QLatin1String("presence")) {
+        if (addressing_.isGroupJid(stanza.attr("from")))
+            onGroupPresence(stanza);
+        else
+            onPresence(stanza);
+    }
     else if (name == QLatin1String("iq"))
         onIq(stanza);
 }

@@ -9,6 +9,8 @@
 #include <QHash>
 #include <QSet>
 
+class QNetworkAccessManager;
+
 #include <deque>
 #include <vector>
 
@@ -26,6 +28,8 @@ struct ServerConfig {
     double connectWait = 60;   //!< how long a send waits for the connection
     double ackWait = 120;      //!< how long a send waits for the server's acknowledgement
     double loginTimeout = 30;  //!< how long a login or registration may take
+    QString uploadDomain;      //!< the HTTP upload service; "upload." and the chat domain when empty
+    QString upload() const { return uploadDomain.isEmpty() ? QStringLiteral("upload.") + chatDomain : uploadDomain; }
     static ServerConfig fromSettings();
 };
 
@@ -76,6 +80,9 @@ public:
 
     MessagePtr asyncSendMessage(const MessagePtr& message, ProgressCallback progress) override;
     MessagePtr asyncResendMessage(const MessagePtr& message, ProgressCallback progress) override;
+    void asyncFetchMessage(const MessagePtr& message, ProgressCallback progress, MessageCompletion completion) override;
+    void asyncFetchMessageThumbnail(const MessagePtr& message, ProgressCallback progress,
+                                    MessageCompletion completion) override;
     bool insertMessageToDB(const MessagePtr& message) override;
     bool updateMessageExtToDB(const MessagePtr& message) override;
 
@@ -88,6 +95,35 @@ public:
     QStringList blockedList() const override { return blocked_; }
     OptionalError blockBuddy(const QString& username) override;
     OptionalError unblockBuddy(const QString& username) override;
+
+    QList<Group> groupList() const override;
+    void asyncCreateGroup(const QString& subject, const QString& description, const QStringList& invitees,
+                          const QString& welcomeMessage, GroupStyle style, GroupCompletion completion) override;
+    void asyncFetchGroupInfo(const QString& groupId, GroupCompletion completion) override;
+    void asyncFetchAllPublicGroups(GroupListCompletion completion) override;
+    void asyncFetchMyGroupsList(GroupListCompletion completion) override;
+    void asyncAddOccupants(const QStringList& occupants, const QString& groupId, const QString& welcomeMessage,
+                           GroupCompletion completion) override;
+    void asyncRemoveOccupants(const QStringList& occupants, const QString& groupId, GroupCompletion completion) override;
+    void asyncDestroyGroup(const QString& groupId, GroupCompletion completion) override;
+    OptionalError leaveGroup(const QString& groupId) override;
+    void asyncJoinPublicGroup(const QString& groupId, GroupCompletion completion) override;
+    void asyncApplyJoinPublicGroup(const QString& groupId, const QString& groupName, const QString& message,
+                                   GroupCompletion completion) override;
+    OptionalError acceptApplyJoinGroup(const QString& groupId, const QString& groupName, const QString& applicant) override;
+    OptionalError rejectApplyJoinGroup(const QString& groupId, const QString& groupName, const QString& applicant,
+                                       const QString& reason) override;
+    void asyncAcceptInvitationFromGroup(const QString& groupId, GroupCompletion completion) override;
+    OptionalError rejectInvitationForGroup(const QString& groupId, const QString& inviter, const QString& reason) override;
+    void asyncBlockOccupants(const QStringList& occupants, const QString& groupId, GroupCompletion completion) override;
+    void asyncUnblockOccupants(const QStringList& occupants, const QString& groupId, GroupCompletion completion) override;
+    void asyncFetchGroupBans(const QString& groupId, NamesCompletion completion) override;
+    OptionalError ignoreGroupPushNotification(const QString& groupId, bool ignore) override;
+    QStringList ignoredGroupIds() const override { return ignoredGroups_; }
+
+    std::optional<CallSession> makeVoiceCall(const QString& username) override;
+    OptionalError acceptCallSession(const QString& sessionId) override;
+    OptionalError endCallSession(const QString& sessionId, int reason) override;
 
     MessagePtr latestMessageOf(const QString& chatter) const override;
     int unreadCountOf(const QString& chatter) const override;
@@ -122,6 +158,8 @@ private:
         ProgressCallback progress;
         bool sent = false;
         bool resentAfterReconnect = false;
+        bool uploaded = false;
+        bool uploading = false;
         int connectionEpoch = 0;
         std::uint64_t timer = 0;
     };
@@ -159,6 +197,13 @@ private:
     MessagePtr liveMessage(const Message& stored) const;
     void storeAndTrack(const MessagePtr& message);
 
+    // Attachments.
+    void uploadAttachments(const QString& messageId);
+    void uploadFile(const QString& path, std::function<void(const QString& getUrl, const OptionalError&)> done,
+                    ProgressCallback progress);
+    void fetch(const MessagePtr& message, bool thumbnail, ProgressCallback progress, MessageCompletion completion);
+    QString filesFolder() const;
+
     // Receiving.
     bool isRepeat(const QString& id);
     void sendReceipt(const Stanza& stanza);
@@ -173,6 +218,23 @@ private:
     void applyRosterItem(const Stanza& item, bool push);
     void requestBlockList();
     void sendPresenceTo(const QString& username, const char* type, const QString& status = QString());
+
+    // Groups.
+    bool onGroupMessage(const Stanza& stanza);
+    void onGroupPresence(const Stanza& stanza);
+    void enterGroup(const QString& groupId, std::function<void(const OptionalError&)> done);
+    void setAffiliations(const QString& groupId, const QStringList& users, const char* affiliation,
+                         std::function<void(const OptionalError&)> done);
+    void invite(const QString& groupId, const QString& user, const QString& reason);
+    void rememberGroup(const Group& group);
+    void forgetGroup(const QString& groupId, GroupLeaveReason reason, bool tell);
+    OptionalError groupCheck(const QString& groupId) const;
+    void answerGroup(GroupCompletion completion, const Group& group, const OptionalError& error);
+    void enterRememberedGroups();
+
+    // Calls.
+    bool onCallMessage(const Stanza& stanza);
+    void setCallStatus(const QString& sessionId, int status, int reason);
 
     // Private storage.
     void loadPrivateStorage();
@@ -207,6 +269,9 @@ private:
     QByteArray deviceToken_;
     QStringList ignoredGroups_;
 
+    QNetworkAccessManager* network();
+    std::unique_ptr<QNetworkAccessManager> network_;
+    std::shared_ptr<int> aliveToken_ = std::make_shared<int>(0);
     ImStore store_;
     mutable QHash<QString, std::weak_ptr<Message>> live_;
     std::deque<Send> sendQueue_;
@@ -214,6 +279,13 @@ private:
     QHash<QString, std::function<void(const Stanza&)>> iqHandlers_;
     QList<MessagePtr> offlineBatch_;
     bool catchingUp_ = false;
+
+    QHash<QString, Group> groups_;
+    QStringList rememberedGroups_;
+    QSet<QString> appliedGroups_;
+    QHash<QString, std::function<void(const OptionalError&)>> pendingEnter_;
+    QSet<QString> leaving_;
+    QHash<QString, CallSession> calls_;
 
     QList<Buddy> buddies_;
     QHash<QString, QString> requestMessages_;

@@ -308,12 +308,22 @@ void XmppClient::pumpSendQueue()
     if (sendQueue_.empty())
         return;
     Send& s = sendQueue_.front();
-    if (s.sent || s.timer)
-        return; // waiting for its acknowledgement or for the connection
+    if (s.sent)
+        return; // waiting for its acknowledgement
     if (connected_) {
+        MainQueue::cancel(s.timer);
+        s.timer = 0;
+        if (s.uploading)
+            return;
+        if (!s.uploaded) {
+            uploadAttachments(s.message->messageId);
+            return;
+        }
         transmit(s);
         return;
     }
+    if (s.timer || s.uploading)
+        return; // waiting for the connection
     const QString id = s.message->messageId;
     s.timer = MainQueue::after(config_.connectWait, [this, id] {
         if (!sendQueue_.empty() && sendQueue_.front().message->messageId == id)
@@ -567,6 +577,12 @@ void XmppClient::onMessage(const Stanza& stanza, qint64 delayedMs, bool fromArch
     if (!store_.insertMessage(*m))
         return; // known already (an archive page, or the offline copy)
     live_.insert(m->messageId, m);
+    // Pictures, videos and voice are fetched at once; files on request.
+    if (!m->isOutgoing && !m->messageBodies.isEmpty()) {
+        const MessageBodyType kind = m->messageBodies[0].type;
+        if (kind == MessageBodyType::Image || kind == MessageBodyType::Video || kind == MessageBodyType::Voice)
+            deferred_.soon([this, m] { fetch(m, false, {}, {}); });
+    }
     if (catchingUp_ || fromArchive || delayed) {
         offlineBatch_.append(m);
         if (!catchingUp_ && !fromArchive)

@@ -1,5 +1,6 @@
 #include "serverclient/OAuthClient.h"
 
+#include "serverclient/http/ReplyLog.h"
 #include "serverclient/http/ServerConfig.h"
 
 #include "models/crypto/XXTEncrypt.h"
@@ -104,7 +105,7 @@ std::shared_ptr<JSONReplyOperation> OAuthClient::send(Call call, DictSuccess suc
         call.path, call.form,
         [successLog, redact, success](JSONReplyOperation*, const QVariant& reply) {
             if (!successLog.isNull())
-                platform::log(platform::stringWithFormat(successLog, {redact ? redact(reply) : reply}));
+                platform::logIn(serverclient::kReplyLogCategory, platform::stringWithFormat(successLog, {redact ? redact(reply) : reply}));
             if (success)
                 success(reply.toMap());
         },

@@ -1,5 +1,6 @@
 #include "serverclient/UserClient.h"
 
+#include "serverclient/http/ReplyLog.h"
 #include "serverclient/http/ServerConfig.h"
 
 #include "models/crypto/XXTEncrypt.h"
@@ -46,7 +47,7 @@ void UserClient::post(const QString& path, const FormParams& form, std::function
         path, form,
         [redact, success, logged](JSONReplyOperation*, const QVariant& reply) {
             if (logged)
-                platform::log(platform::stringWithFormat(QStringLiteral("result = %@"), {redact ? redact(reply) : reply}));
+                platform::logIn(serverclient::kReplyLogCategory, platform::stringWithFormat(QStringLiteral("result = %@"), {redact ? redact(reply) : reply}));
             if (success)
                 success(reply.toMap());
         },

@@ -19,6 +19,9 @@ function(schoolhome_library name)
   endif()
   add_library(${name} STATIC ${srcs} ${ARG_RESOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  # platform::log() lines of this library go to its own logging category.
+  string(REPLACE "_" "." log_category "schoolhome.${name}")
+  target_compile_definitions(${name} PRIVATE SCHOOLHOME_LOG_CATEGORY="${log_category}")
   target_compile_options(${name} PRIVATE ${SCHOOLHOME_WARNINGS})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   target_precompile_headers(${name} PRIVATE <QtCore/QString> <QtCore/QVariant> <QtCore/QDateTime>

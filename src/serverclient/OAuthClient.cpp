@@ -1,5 +1,6 @@
 #include "serverclient/OAuthClient.h"
 
+#include "serverclient/http/ReplyLog.h"
 #include "serverclient/http/ServerConfig.h"
 
 #include "models/crypto/XXTEncrypt.h"
@@ -104,8 +105,9 @@ std::shared_ptr<JSONReplyOperation> OAuthClient::send(Call call, DictSuccess suc
         call.path, call.form,
         [successLog, redact, success](JSONReplyOperation* operation, const QVariant& reply) {
             if (!successLog.isNull())
-                platform::log(platform::stringWithFormat(successLog,
-                                                         {JSONReplyOperation::loggedReply(operation, reply, redact)}));
+                platform::logIn(serverclient::kReplyLogCategory,
+                                platform::stringWithFormat(successLog,
+                                                           {JSONReplyOperation::loggedReply(operation, reply, redact)}));
             if (success)
                 success(reply.toMap());
         },

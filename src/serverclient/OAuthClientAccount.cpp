@@ -2,6 +2,7 @@
 #include "serverclient/OAuthClient.h"
 
 #include "models/session/LoginCache.h"
+#include "serverclient/Names.h"
 
 #include "platform/core/Bundle.h"
 #include "platform/core/Format.h"
@@ -77,7 +78,7 @@ void OAuthClient::postCrashInfo(const QVariantMap& info, ResultSuccess success, 
     // "channelid" is named twice; as in a dictionary, the later value stands.
     FormParams f = userForm({{QStringLiteral("os"), systemText()},
                              {QStringLiteral("model"), deviceString()},
-                             {QStringLiteral("channelid"), storedString("deviceTokenStr")},
+                             {QStringLiteral("channelid"), storedString(kDeviceTokenKey)},
                              {QStringLiteral("devicetype"), QStringLiteral("IOS")},
                              {QStringLiteral("channelid"), QStringLiteral("postCrashInfo")},
                              {QStringLiteral("cause"), textValue(info.value(QStringLiteral("crashInfo")))}});
@@ -163,7 +164,7 @@ void OAuthClient::getuserpushmsglist(const QString& msgid, const QString& dtype,
 void OAuthClient::addchannel(const QString& channelid, const QString&, ResultSuccess success, Failure failure)
 {
     FormParams f = userForm({{QStringLiteral("channelid"), channelid},
-                             {QStringLiteral("imuserid"), storedString("login_name")},
+                             {QStringLiteral("imuserid"), storedString(kLoginNameKey)},
                              {QStringLiteral("devicetype"), QStringLiteral("IOS")},
                              {QStringLiteral("system"), systemText()},
                              {QStringLiteral("model"), deviceString()}});
@@ -180,7 +181,7 @@ void OAuthClient::GetTags(const QString& channelid, Model<::GetTags> success, Fa
 void OAuthClient::cancelchannel(const QString& channelid, const QString&, ResultSuccess success, Failure failure)
 {
     FormParams f = userForm({{QStringLiteral("channelid"), channelid},
-                             {QStringLiteral("baiduuserid"), storedString("login_name")},
+                             {QStringLiteral("baiduuserid"), storedString(kLoginNameKey)},
                              {QStringLiteral("devicetype"), QStringLiteral("IOS")}});
     send({QStringLiteral("cancelchannel"), f}, asResult(std::move(success)), std::move(failure));
 }

@@ -3,6 +3,7 @@
 
 #include "serverclient/OAuthToken_new.h"
 #include "serverclient/http/JSONReplyOperation.h"
+#include "serverclient/http/ReplyLog.h"
 
 #include "platform/core/Bundle.h"
 #include "platform/core/Format.h"
@@ -62,7 +63,7 @@ void OAuthClient::uploadPictures(const QString& path, const QList<FilePart>& fil
                     failure(nullptr, *error);
                 return;
             }
-            platform::log(platform::stringWithFormat(QStringLiteral("result = %@"), {QString::fromUtf8(body)}));
+            platform::logIn(serverclient::kReplyLogCategory, platform::stringWithFormat(QStringLiteral("result = %@"), {QString::fromUtf8(body)}));
             if (success)
                 success(body);
         });

@@ -1,5 +1,6 @@
 #include "serverclient/UserClient.h"
 
+#include "serverclient/http/ReplyLog.h"
 #include "serverclient/http/ServerConfig.h"
 
 #include "models/crypto/XXTEncrypt.h"
@@ -46,8 +47,9 @@ void UserClient::post(const QString& path, const FormParams& form, std::function
         path, form,
         [redact, success, logged](JSONReplyOperation* operation, const QVariant& reply) {
             if (logged)
-                platform::log(platform::stringWithFormat(QStringLiteral("result = %@"),
-                                                         {JSONReplyOperation::loggedReply(operation, reply, redact)}));
+                platform::logIn(serverclient::kReplyLogCategory,
+                                platform::stringWithFormat(QStringLiteral("result = %@"),
+                                                           {JSONReplyOperation::loggedReply(operation, reply, redact)}));
             if (success)
                 success(reply.toMap());
         },

@@ -17,6 +17,7 @@
 #include "platform/services/share/ShareService.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Window.h"
+#include "serverclient/Names.h"
 #include "serverclient/OAuthClient.h"
 #include "serverclient/OAuthToken_new.h"
 #include "serverclient/ResultMsg.h"
@@ -25,6 +26,7 @@
 #include "shell/LoginState.h"
 #include "shell/MainViewController.h"
 #include "shell/SessionBridge.h"
+#include "shell/ShellNotifications.h"
 #include "shell/SplashViewController.h"
 #include "shell/XQNavigationController.h"
 
@@ -131,9 +133,9 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOptions
 
     // 14.
     auto& center = platform::NotificationCenter::defaultCenter();
-    center.removeObserver(this, QStringLiteral("pushchanel"));
-    center.addObserver(this, QStringLiteral("pushchanel"), [this](const platform::Notification&) { pushchanel(); });
-    center.addObserver(this, QStringLiteral("loginStateChange"),
+    center.removeObserver(this, QString::fromLatin1(kPushChanelNotification));
+    center.addObserver(this, QString::fromLatin1(kPushChanelNotification), [this](const platform::Notification&) { pushchanel(); });
+    center.addObserver(this, QString::fromLatin1(kLoginStateChangeNotification),
                        [this](const platform::Notification&) { loginStateChange(); });
     step(QStringLiteral("observers"));
 
@@ -221,12 +223,12 @@ void AppDelegate::sendRequestToCheckUserPassword()
             defaults().setString(QStringLiteral("YES"), QString::fromLatin1(LoginState::kCheckUserPassword));
             if (serverclient::integerValue(reply.value(QStringLiteral("code"))) == 2)
                 LoginState::markPasswordChangedElsewhere();
-            center.postNotificationName(QStringLiteral("loginStateChange"), false);
+            center.postNotificationName(QString::fromLatin1(kLoginStateChangeNotification), false);
         },
         [&center](serverclient::JSONReplyOperation*, const serverclient::ServerError& error) {
             platform::log(fmt(QStringLiteral("retDic:%@"), {error.toString()}));
             defaults().setString(QStringLiteral("YES"), QString::fromLatin1(LoginState::kCheckUserPassword));
-            center.postNotificationName(QStringLiteral("loginStateChange"), false);
+            center.postNotificationName(QString::fromLatin1(kLoginStateChangeNotification), false);
         });
 }
 
@@ -312,7 +314,7 @@ void AppDelegate::didRegisterForRemoteNotificationsWithDeviceToken(const QByteAr
     auto& push = platform::push::PushService::shared();
     m_deviceTokenStr = push.registerDevice(deviceToken);
     platform::log(fmt(QStringLiteral("pushDeviceTokenStr:%@"), {m_deviceTokenStr}));
-    defaults().setString(m_deviceTokenStr, QStringLiteral("deviceTokenStr"));
+    defaults().setString(m_deviceTokenStr, QString::fromLatin1(serverclient::kDeviceTokenKey));
     defaults().synchronize();
     push.registerDevice(
         deviceToken, [] { platform::log(QStringLiteral("[Push] registerDevice successBlock")); },
@@ -437,7 +439,7 @@ void AppDelegate::willAutoLoginWithInfo(const platform::im::LoginInfo&, const pl
                                         platform::Strings::localized(QStringLiteral("login.errorAutoLogin")),
                                         nullptr, platform::Strings::localized(QStringLiteral("ok")));
         alert->show();
-        platform::NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("loginStateChange"), false);
+        platform::NotificationCenter::defaultCenter().postNotificationName(QString::fromLatin1(kLoginStateChangeNotification), false);
         return;
     }
     if (!im.importDataToNewDatabase())

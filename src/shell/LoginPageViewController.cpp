@@ -15,6 +15,7 @@
 #include "serverclient/OAuthToken_new.h"
 #include "shell/LoginState.h"
 #include "shell/SessionBridge.h"
+#include "shell/ShellNotifications.h"
 #include "shell/ShellScreens.h"
 
 namespace shell {
@@ -49,7 +50,7 @@ void LoginPageViewController::showAlert(const QString& title, const QString& mes
 
 void LoginPageViewController::postLoginStateChange()
 {
-    platform::NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("loginStateChange"), true);
+    platform::NotificationCenter::defaultCenter().postNotificationName(QString::fromLatin1(kLoginStateChangeNotification), true);
 }
 
 void LoginPageViewController::viewDidLoad()

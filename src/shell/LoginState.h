@@ -1,5 +1,7 @@
 #pragma once
 
+#include "serverclient/Names.h"
+
 #include <QString>
 
 namespace serverclient {
@@ -16,7 +18,7 @@ public:
     static constexpr const char* kLoginAuto = "login_auto";   //!< "yes" / "no"
     static constexpr const char* kCheckUserPassword = "checkuserpassword";                  //!< "NO" / "YES"
     static constexpr const char* kCheckUserPasswordModified = "checkuserpasswordmodified";  //!< "YES" / "NO"
-    static constexpr const char* kLoginName = "login_name";
+    static constexpr const char* kLoginName = serverclient::kLoginNameKey;
     static constexpr const char* kLoginPwd = "login_pwd";     //!< credential store only
     static constexpr const char* kUserName = "userName";
     static constexpr const char* kAccessToken = "accessToken";

@@ -1,5 +1,6 @@
 #include "shell/MainViewController.h"
 
+#include "models/session/LoginCache.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/UserDefaults.h"
@@ -8,10 +9,11 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
-#include "models/session/LoginCache.h"
+#include "serverclient/Names.h"
 #include "shell/AppDelegate.h"
 #include "shell/LoginState.h"
 #include "shell/ShellConfig.h"
+#include "shell/ShellNotifications.h"
 #include "shell/ShellScreens.h"
 
 #include "platform/core/Log.h"
@@ -105,15 +107,15 @@ void MainViewController::viewDidLoad()
         app->checkUpdate();
     setSelectedIndex(0);
     auto& center = platform::NotificationCenter::defaultCenter();
-    center.postNotificationName(QStringLiteral("pushchanel"));
+    center.postNotificationName(QString::fromLatin1(kPushChanelNotification));
     center.removeObserver(this, QStringLiteral("NotificationShowSearchButton"));
     center.addObserver(this, QStringLiteral("NotificationShowSearchButton"),
                        [this](const platform::Notification& n) { showBarBt(n.object.toString()); });
     tabBar()->setSelectedTintColor(kAccent);
     showPasswordAlertView();
-    center.addObserver(this, QStringLiteral("NewVersionNotification"),
+    center.addObserver(this, QString::fromLatin1(serverclient::kNewVersionNotification),
                        [this](const platform::Notification&) { NewVersionAction(); });
-    center.addObserver(this, QStringLiteral("TakeOffLineNotification"),
+    center.addObserver(this, QString::fromLatin1(serverclient::kTakeOffLineNotification),
                        [this](const platform::Notification&) { TakeOffLineAction(); });
 }
 
@@ -338,7 +340,7 @@ void MainViewController::alertViewClickedButtonAtIndex(ui::AlertView& alert, int
     case kTakeOffLineAlertTag:
         isShowTakeOffAlert = false;
         LoginState::resetToLoggedOut();
-        platform::NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("loginStateChange"), false);
+        platform::NotificationCenter::defaultCenter().postNotificationName(QString::fromLatin1(kLoginStateChangeNotification), false);
         break;
     case kNewVersionAlertTag: {
         isShowTakeOffAlert = false;

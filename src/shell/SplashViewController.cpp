@@ -9,8 +9,10 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
+#include "serverclient/Names.h"
 #include "shell/SessionBridge.h"
 #include "shell/ShellConfig.h"
+#include "shell/ShellNotifications.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -59,7 +61,7 @@ void SplashViewController::viewDidLoad()
         nav->setNavigationBarHidden(true);
     auto& d = platform::UserDefaults::standard();
     const QString splashimg = d.stringForKey(QStringLiteral("splashimg"));
-    loginName_ = d.stringForKey(QStringLiteral("login_name"));
+    loginName_ = d.stringForKey(QString::fromLatin1(serverclient::kLoginNameKey));
 
     view()->setBackgroundColor(Qt::white);
     const double height = 600;
@@ -90,7 +92,7 @@ void SplashViewController::startpage()
         platform::MainQueue::cancel(deadline_);
         deadline_ = 0;
     }
-    platform::NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("loginStateChange"), true);
+    platform::NotificationCenter::defaultCenter().postNotificationName(QString::fromLatin1(kLoginStateChangeNotification), true);
 }
 
 void SplashViewController::getDentify()

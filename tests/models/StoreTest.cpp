@@ -7,6 +7,7 @@
 #include "models/store/SUserDB.h"
 #include "models/store/Sql.h"
 #include "platform/audio/SystemSound.h"
+#include "platform/core/AppHome.h"
 #include "platform/core/UserDefaults.h"
 #include "support/AppTest.h"
 
@@ -498,6 +499,57 @@ TEST_F(StoreTest, ChatDetailAndListTables) {
     EXPECT_EQ(list.findWithType("group", "me").value(0).chat_id, "(null)");
     list.deleteWithName("c1", "me");
     EXPECT_TRUE(list.findWithType("chat", "me").isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// The file's schema version and the migration of files older apps left.
+class StoreSchemaTest : public testsupport::AppTest {
+protected:
+    static QString path() { return platform::AppHome::documents() + QStringLiteral("/userInfo.sqlite"); }
+    //! Writes a file as an app of schema version `version` would have left it.
+    static void writeFile(int version) {
+        platform::AppHome::ensureDir(platform::AppHome::documents());
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("older-app"));
+            db.setDatabaseName(path());
+            ASSERT_TRUE(db.open());
+            QSqlQuery q(db);
+            ASSERT_TRUE(q.exec("CREATE TABLE IMContact_user (uid INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, "
+                               "userid VARCHAR(100), friendsuserid VARCHAR(100), name VARCHAR(100))"));
+            ASSERT_TRUE(q.exec("INSERT INTO IMContact_user (userid, friendsuserid, name) VALUES ('u1', 'f1', '李四')"));
+            ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA user_version = %1").arg(version)));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("older-app"));
+    }
+    static QStringList column(const QString& sql) {
+        QStringList out;
+        models::sql::query(SDBManager::defaultDBManager().dataBase(), sql, {},
+                           [&](const QSqlQuery& q) { out << q.value(0).toString(); });
+        return out;
+    }
+};
+
+TEST_F(StoreSchemaTest, NewFileGetsTheCurrentVersion) {
+    EXPECT_EQ(SDBManager::defaultDBManager().schemaVersion(), SDBManager::kSchemaVersion);
+}
+
+TEST_F(StoreSchemaTest, OlderFileIsMigratedAndKeepsItsRows) {
+    writeFile(0);
+    EXPECT_EQ(SDBManager::defaultDBManager().schemaVersion(), SDBManager::kSchemaVersion);
+    EXPECT_EQ(column("SELECT name FROM IMContact_user"), QStringList({"李四"}));
+    EXPECT_EQ(column("SELECT name FROM sqlite_master WHERE type = 'index' AND name = 'IMContact_user_owner'"),
+              QStringList({"IMContact_user_owner"}));
+}
+
+TEST_F(StoreSchemaTest, FileOfANewerAppIsUsedAsItIs) {
+    writeFile(SDBManager::kSchemaVersion + 5);
+    EXPECT_EQ(SDBManager::defaultDBManager().schemaVersion(), SDBManager::kSchemaVersion + 5);
+    EXPECT_EQ(column("SELECT name FROM IMContact_user"), QStringList({"李四"}));
+    EXPECT_TRUE(logged("newer than this app"));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "models/store/SDBManager.h"
 
 #include "platform/core/AppHome.h"
+#include "models/store/Sql.h"
 #include "platform/core/Log.h"
 #include "platform/core/ResetRegistry.h"
 
@@ -9,7 +10,10 @@
 #include <QFileInfo>
 #include <QSqlQuery>
 
+#include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -97,6 +101,67 @@ void SDBManager::connect() {
     QSqlQuery(db).exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
     platform::AppHome::protectSqliteFile(name_);
+    migrate(db);
+}
+
+namespace {
+// One step brings the file from version `to - 1` to `to`. Steps only add
+// (tables, indexes, columns with defaults): what older apps stored stays.
+struct MigrationStep {
+    int to;
+    std::function<bool(QSqlDatabase)> run;
+};
+
+const std::vector<MigrationStep>& migrationSteps() {
+    static const std::vector<MigrationStep> steps = {
+        // 1: the lookup indexes by owner and id, for files made before them.
+        {1, [](QSqlDatabase db) {
+             const std::pair<const char*, const char*> indexes[] = {
+                 {"IMContact_user", "CREATE INDEX IF NOT EXISTS IMContact_user_owner ON IMContact_user (userid, friendsuserid)"},
+                 {"IMContactMember_group", "CREATE INDEX IF NOT EXISTS IMContactMember_group_owner ON IMContactMember_group (userid, friendsuserid)"},
+                 {"IMContact_group", "CREATE INDEX IF NOT EXISTS IMContact_group_owner ON IMContact_group (userid, groupid)"},
+                 {"IMInfo", "CREATE INDEX IF NOT EXISTS IMInfo_owner ON IMInfo (userid)"},
+             };
+             for (const auto& [table, statement] : indexes)
+                 if (models::sql::hasTable(db, QString::fromLatin1(table)) &&
+                     !models::sql::exec(db, QString::fromLatin1(statement)))
+                     return false;
+             return true;
+         }},
+    };
+    return steps;
+}
+} // namespace
+
+int SDBManager::schemaVersion() const {
+    QSqlDatabase db = dataBase();
+    if (!db.isOpen())
+        return -1;
+    QSqlQuery q(db);
+    return q.exec(QStringLiteral("PRAGMA user_version")) && q.next() ? q.value(0).toInt() : -1;
+}
+
+void SDBManager::migrate(QSqlDatabase db) {
+    const int version = schemaVersion();
+    if (version < 0)
+        return;
+    if (version > kSchemaVersion) {
+        platform::log(QStringLiteral("userInfo.sqlite: schema version %1 is newer than this app's %2; used as it is")
+                          .arg(version)
+                          .arg(kSchemaVersion));
+        return;
+    }
+    for (const MigrationStep& step : migrationSteps()) {
+        if (step.to <= version)
+            continue;
+        const bool done = models::sql::transaction(db, [&] {
+            return step.run(db) && models::sql::exec(db, QStringLiteral("PRAGMA user_version = %1").arg(step.to));
+        });
+        if (!done) {
+            platform::log(QStringLiteral("userInfo.sqlite: migration to schema version %1 failed").arg(step.to));
+            return;
+        }
+    }
 }
 
 bool SDBManager::close() {

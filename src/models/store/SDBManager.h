@@ -29,7 +29,17 @@ public:
     QSqlDatabase dataBase() const;
     QString name() const { return name_; }
 
+    //! The file's schema version (SQLite's user_version) this app writes.
+    //! Opening an older file runs the migration steps up to it; a file of a
+    //! newer app is used as it is and never written down to this version.
+    static constexpr int kSchemaVersion = 1;
+    //! The version of the open file (-1 when it is not open).
+    int schemaVersion() const;
+
 private:
+    //! Brings an older file up to kSchemaVersion, one step per transaction.
+    void migrate(QSqlDatabase db);
+
     QString name_;
     QString connectionName_;
 };

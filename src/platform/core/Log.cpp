@@ -1,5 +1,9 @@
 #include "platform/core/Log.h"
 
+#include <QByteArray>
+#include <QHash>
+#include <QLoggingCategory>
+
 #include <cstdio>
 #include <mutex>
 
@@ -15,10 +19,33 @@ LogSink& sinkRef()
     static LogSink sink;
     return sink;
 }
+
+// One Qt logging category per name, made on first use and kept for the run
+// (Qt keeps the name's pointer and applies the filter rules to it).
+const QLoggingCategory& categoryNamed(const char* name)
+{
+    static std::mutex m;
+    static QHash<QByteArray, const QLoggingCategory*> categories;
+    std::lock_guard lock(m);
+    const QByteArray key(name);
+    if (const QLoggingCategory* c = categories.value(key))
+        return *c;
+    const char* kept = qstrdup(name);
+    auto* c = new QLoggingCategory(kept, QtInfoMsg);
+    categories.insert(key, c);
+    return *c;
+}
 } // namespace
 
-void log(const QString& line)
+bool logEnabled(const char* category)
 {
+    return categoryNamed(category).isInfoEnabled();
+}
+
+void logIn(const char* category, const QString& line)
+{
+    if (!logEnabled(category))
+        return;
     LogSink sink;
     {
         std::lock_guard lock(sinkMutex());
@@ -28,8 +55,12 @@ void log(const QString& line)
         sink(line);
         return;
     }
+    static const bool prefixed = qEnvironmentVariableIntValue("SCHOOLHOME_LOG_CATEGORIES") != 0;
     const QByteArray bytes = line.toUtf8();
-    std::fprintf(stderr, "%s\n", bytes.constData());
+    if (prefixed)
+        std::fprintf(stderr, "[%s] %s\n", category, bytes.constData());
+    else
+        std::fprintf(stderr, "%s\n", bytes.constData());
 }
 
 LogSink setLogSink(LogSink sink)

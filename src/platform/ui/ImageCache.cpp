@@ -20,7 +20,32 @@ ImageCache& ImageCache::shared()
     return cache;
 }
 
-ImageCache::ImageCache() = default;
+namespace {
+constexpr qint64 kDefaultMemoryLimit = 48 * 1024 * 1024;
+
+qint64 costOf(const Image& image)
+{
+    return qMax<qint64>(1, image.qimage().sizeInBytes());
+}
+
+void writeFile(const QString& path, const QByteArray& data)
+{
+    platform::AppHome::ensureDir(QFileInfo(path).absolutePath());
+    QSaveFile f(path);
+    if (f.open(QIODevice::WriteOnly)) {
+        f.write(data);
+        f.commit();
+    }
+}
+} // namespace
+
+ImageCache::ImageCache()
+{
+    memory_.setMaxCost(kDefaultMemoryLimit);
+    // Decoding is CPU work; two workers keep a scrolling list fed without
+    // taking every core.
+    workers_.setMaxThreadCount(2);
+}
 
 QString ImageCache::pathFor(const QUrl& url) const
 {
@@ -28,17 +53,33 @@ QString ImageCache::pathFor(const QUrl& url) const
     return platform::AppHome::caches() + QStringLiteral("/images/") + QString::fromLatin1(key);
 }
 
+void ImageCache::keep(const QString& key, const Image& image)
+{
+    // QCache drops the least recently used pictures to stay within its cost,
+    // and refuses (deletes) one that alone is over it.
+    memory_.insert(key, new Image(image), costOf(image));
+}
+
+bool ImageCache::inMemory(const QUrl& url) const
+{
+    return memory_.contains(url.toString(QUrl::FullyEncoded));
+}
+
+void ImageCache::setMemoryLimit(qint64 bytes)
+{
+    memory_.setMaxCost(qMax<qint64>(0, bytes));
+}
+
 Image ImageCache::cached(const QUrl& url)
 {
     const QString key = url.toString(QUrl::FullyEncoded);
-    auto it = memory_.find(key);
-    if (it != memory_.end())
-        return *it;
+    if (const Image* hit = memory_.object(key))
+        return *hit;
     QFile f(pathFor(url));
     if (f.exists() && f.size() <= maximumBytes && f.open(QIODevice::ReadOnly)) {
-        Image img = Image::fromData(f.readAll());
+        Image img = decoder_ ? decoder_(f.readAll()) : Image::fromData(f.readAll());
         if (!img.isNull()) {
-            memory_.insert(key, img);
+            keep(key, img);
             return img;
         }
     }
@@ -47,26 +88,18 @@ Image ImageCache::cached(const QUrl& url)
 
 void ImageCache::store(const QUrl& url, const Image& image)
 {
-    if (!image.isNull())
-        storeData(url, image, image.pngData());
-}
-
-void ImageCache::storeData(const QUrl& url, const Image& image, const QByteArray& data)
-{
-    memory_.insert(url.toString(QUrl::FullyEncoded), image);
+    if (image.isNull())
+        return;
+    keep(url.toString(QUrl::FullyEncoded), image);
     const QString path = pathFor(url);
-    platform::AppHome::ensureDir(QFileInfo(path).absolutePath());
-    QSaveFile f(path);
-    if (f.open(QIODevice::WriteOnly)) {
-        f.write(data);
-        f.commit();
-    }
+    workers_.start([path, image] { writeFile(path, image.pngData()); });
 }
 
 void ImageCache::clearMemory() { memory_.clear(); }
 
 void ImageCache::clearDisk()
 {
+    workers_.waitForDone();
     memory_.clear();
     QDir(platform::AppHome::caches() + QStringLiteral("/images")).removeRecursively();
 }
@@ -84,29 +117,77 @@ qint64 ImageCache::diskSize() const
 
 void ImageCache::setFetcher(Fetcher fetcher) { fetcher_ = std::move(fetcher); }
 
+void ImageCache::setDecoder(Decoder decoder) { decoder_ = std::move(decoder); }
+
+void ImageCache::reset()
+{
+    workers_.waitForDone();
+    ++generation_;
+    waiting_.clear();
+    memory_.clear();
+    memory_.setMaxCost(kDefaultMemoryLimit);
+    fetcher_ = {};
+    decoder_ = {};
+}
+
 quint64 ImageCache::load(const QUrl& url, Completion completion)
 {
     const quint64 id = ++next_;
-    Image hit = cached(url);
-    if (!hit.isNull()) {
+    const QString key = url.toString(QUrl::FullyEncoded);
+    if (const Image* hit = memory_.object(key)) {
+        const Image image = *hit;
         if (completion)
-            completion(hit, {});
+            completion(image, {});
         return id;
     }
-    const QString key = url.toString(QUrl::FullyEncoded);
     const bool inFlight = waiting_.contains(key);
     waiting_[key].append({id, std::move(completion)});
-    if (inFlight)
-        return id;
-    if (fetcher_) {
-        fetcher_(url, [this, url](const QByteArray& data, const QString& error) {
-            platform::MainQueue::async([this, url, data, error] { finish(url, data, error); });
+    if (!inFlight)
+        readDiskCopy(url);
+    return id;
+}
+
+void ImageCache::readDiskCopy(const QUrl& url)
+{
+    const QString path = pathFor(url);
+    const qint64 limit = maximumBytes;
+    const Decoder decoder = decoder_;
+    const quint64 generation = generation_;
+    workers_.start([this, url, path, limit, decoder, generation] {
+        Image img;
+        QFile f(path);
+        if (f.exists() && f.size() <= limit && f.open(QIODevice::ReadOnly)) {
+            const QByteArray data = f.readAll();
+            img = decoder ? decoder(data) : Image::fromData(data);
+        }
+        platform::MainQueue::async([this, url, img, generation] {
+            if (generation != generation_)
+                return;
+            if (img.isNull()) {
+                fetch(url);
+                return;
+            }
+            keep(url.toString(QUrl::FullyEncoded), img);
+            deliver(url, img, {});
         });
-        return id;
+    });
+}
+
+void ImageCache::fetch(const QUrl& url)
+{
+    const quint64 generation = generation_;
+    if (fetcher_) {
+        fetcher_(url, [this, url, generation](const QByteArray& data, const QString& error) {
+            platform::MainQueue::async([this, url, data, error, generation] {
+                if (generation == generation_)
+                    finish(url, data, error);
+            });
+        });
+        return;
     }
     if (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) {
         platform::MainQueue::async([this, url] { finish(url, {}, QStringLiteral("unsupported URL")); });
-        return id;
+        return;
     }
     if (!network_)
         network_ = new QNetworkAccessManager();
@@ -119,14 +200,15 @@ quint64 ImageCache::load(const QUrl& url, Completion completion)
         if (received > limit || total > limit)
             reply->abort();
     });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply, url] {
+    QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply, url, generation] {
         reply->deleteLater();
+        if (generation != generation_)
+            return;
         if (reply->error() != QNetworkReply::NoError)
             finish(url, {}, reply->errorString());
         else
             finish(url, reply->readAll(), {});
     });
-    return id;
 }
 
 void ImageCache::cancel(quint64 request)
@@ -139,23 +221,40 @@ void ImageCache::cancel(quint64 request)
 
 void ImageCache::finish(const QUrl& url, const QByteArray& data, const QString& error)
 {
-    const QList<Waiter> waiters = waiting_.take(url.toString(QUrl::FullyEncoded));
-    Image img;
-    QString err = error;
-    if (err.isEmpty()) {
-        if (data.size() > maximumBytes)
-            err = QStringLiteral("picture too large");
-        else {
-            img = Image::fromData(data);
-            if (img.isNull())
-                err = QStringLiteral("not a picture");
-            else
-                storeData(url, img, data);
-        }
+    if (!error.isEmpty()) {
+        deliver(url, {}, error);
+        return;
     }
+    if (data.size() > maximumBytes) {
+        deliver(url, {}, QStringLiteral("picture too large"));
+        return;
+    }
+    const QString path = pathFor(url);
+    const Decoder decoder = decoder_;
+    const quint64 generation = generation_;
+    workers_.start([this, url, data, path, decoder, generation] {
+        const Image img = decoder ? decoder(data) : Image::fromData(data);
+        if (!img.isNull())
+            writeFile(path, data);
+        platform::MainQueue::async([this, url, img, generation] {
+            if (generation != generation_)
+                return;
+            if (img.isNull()) {
+                deliver(url, {}, QStringLiteral("not a picture"));
+                return;
+            }
+            keep(url.toString(QUrl::FullyEncoded), img);
+            deliver(url, img, {});
+        });
+    });
+}
+
+void ImageCache::deliver(const QUrl& url, const Image& image, const QString& error)
+{
+    const QList<Waiter> waiters = waiting_.take(url.toString(QUrl::FullyEncoded));
     for (const Waiter& w : waiters)
         if (w.completion)
-            w.completion(img, err);
+            w.completion(image, error);
 }
 
 } // namespace ui
@@ -163,5 +262,5 @@ void ImageCache::finish(const QUrl& url, const QByteArray& data, const QString& 
 namespace {
 // Tests put this single instance back to its start state between cases.
 const platform::RegisteredReset resetRegistration(platform::ResetStage::Screens, "ImageCache",
-                                                  [] { ui::ImageCache::shared().setFetcher({}); ui::ImageCache::shared().clearMemory(); });
+                                                  [] { ui::ImageCache::shared().reset(); });
 } // namespace

@@ -2,6 +2,8 @@
 
 #include "platform/ui/Image.h"
 
+#include <QCache>
+#include <QThreadPool>
 #include <QUrl>
 
 #include <functional>
@@ -11,7 +13,11 @@ class QNetworkAccessManager;
 namespace ui {
 
 //! Downloads pictures by URL and keeps them in memory and under
-//! Library/Caches/images of the app home. Callbacks arrive on the UI thread.
+//! Library/Caches/images of the app home. Reading the disk copy, decoding and
+//! writing happen on worker threads; callbacks arrive on the UI thread (through
+//! the main queue; tests wait for them with waitUntil). The memory cache holds
+//! decoded pictures up to memoryLimit() bytes, dropping the least recently
+//! used first.
 class ImageCache {
 public:
     using Completion = std::function<void(const Image& image, const QString& error)>;
@@ -21,10 +27,20 @@ public:
     //! Returns a request id; cancel() drops the callback.
     quint64 load(const QUrl& url, Completion completion);
     void cancel(quint64 request);
-    //! The picture when it is in memory or on disk now, else a null image.
+    //! The picture when it is in memory or on disk now, else a null image. A
+    //! disk copy is decoded on the calling thread: screens use load().
     Image cached(const QUrl& url);
+    //! Keeps `image` for `url` (in memory now, on disk from a worker).
     void store(const QUrl& url, const Image& image);
     void clearMemory();
+    //! Whether the decoded picture is in memory (does not count as a use).
+    bool inMemory(const QUrl& url) const;
+    //! Bytes of decoded pictures the memory cache may hold (default 48 MB);
+    //! a picture larger than that is delivered but not kept in memory.
+    qint64 memoryLimit() const { return memory_.maxCost(); }
+    void setMemoryLimit(qint64 bytes);
+    //! Bytes of decoded pictures in memory now.
+    qint64 memoryCost() const { return memory_.totalCost(); }
     //! Removes the memory and disk caches.
     void clearDisk();
     //! Bytes the disk cache uses.
@@ -34,6 +50,13 @@ public:
     //! it hands the bytes (or an error) to `done`.
     using Fetcher = std::function<void(const QUrl&, std::function<void(const QByteArray&, const QString&)> done)>;
     void setFetcher(Fetcher fetcher);
+    //! Turns downloaded or stored bytes into a picture; runs on a worker
+    //! thread (default Image::fromData).
+    using Decoder = std::function<Image(const QByteArray&)>;
+    void setDecoder(Decoder decoder);
+    //! Back to the start state: default fetcher and decoder, empty memory, no
+    //! callbacks pending (work under way is waited for and dropped).
+    void reset();
     //! Largest download accepted (default 20 MB).
     qint64 maximumBytes = 20 * 1024 * 1024;
     //! Network transfer time-out in seconds.
@@ -42,17 +65,26 @@ public:
 private:
     ImageCache();
     QString pathFor(const QUrl& url) const;
+    void keep(const QString& key, const Image& image);
+    //! Reads and decodes the disk copy on a worker; falls back to fetching.
+    void readDiskCopy(const QUrl& url);
+    void fetch(const QUrl& url);
     void finish(const QUrl& url, const QByteArray& data, const QString& error);
-    void storeData(const QUrl& url, const Image& image, const QByteArray& data);
+    //! Calls and forgets the waiters of `url`.
+    void deliver(const QUrl& url, const Image& image, const QString& error);
 
     struct Waiter {
         quint64 id;
         Completion completion;
     };
-    QHash<QString, Image> memory_;
+    QCache<QString, Image> memory_;
     QHash<QString, QList<Waiter>> waiting_;
     quint64 next_ = 0;
+    //! Bumped by reset(): hand-overs of an older generation are dropped.
+    quint64 generation_ = 0;
     Fetcher fetcher_;
+    Decoder decoder_;
+    QThreadPool workers_;
     QNetworkAccessManager* network_ = nullptr;
 };
 

@@ -1,6 +1,7 @@
 #include "serverclient/http/JSONReplyOperation.h"
 
 #include "platform/core/ResetRegistry.h"
+#include "serverclient/Names.h"
 
 #include <atomic>
 
@@ -266,11 +267,11 @@ void JSONReplyOperation::applyReplyCodes(const QVariant& reply)
     const QString text = code.toString();
     if (text == QLatin1String("S1")) {
         ReplyHooks::hideLoading();
-        platform::NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("NewVersionNotification"));
+        platform::NotificationCenter::defaultCenter().postNotificationName(QString::fromLatin1(kNewVersionNotification));
         LoginCache::shareInstance().updateUrl = textValue(map.value(QStringLiteral("msg")));
     } else if (text == QLatin1String("S2")) {
         ReplyHooks::hideLoading();
-        platform::NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("TakeOffLineNotification"));
+        platform::NotificationCenter::defaultCenter().postNotificationName(QString::fromLatin1(kTakeOffLineNotification));
     }
 }
 

@@ -3,6 +3,10 @@
 #include "platform/ui/ImageCache.h"
 #include "platform/ui/ImageView.h"
 
+#include "platform/core/RunLoop.h"
+
+#include <atomic>
+
 using namespace ui;
 
 namespace {
@@ -14,7 +18,6 @@ protected:
     void SetUp() override
     {
         BlankScreenTest::SetUp();
-        ImageCache::shared().clearMemory();
         ImageCache::shared().setFetcher([this](const QUrl& url, auto done) {
             ++fetches;
             if (server.contains(url.toString()))
@@ -25,12 +28,9 @@ protected:
         server.insert("http://host/a.png", Image::filled(Qt::red, Size(8, 8)).pngData());
         server.insert("http://host/bad.png", "<html>not a picture</html>");
     }
-    void TearDown() override
-    {
-        ImageCache::shared().setFetcher({});
-        ImageCache::shared().clearMemory();
-        BlankScreenTest::TearDown();
-    }
+    //! Waits for the hand-over of the decoded picture on the main queue.
+    bool arrived(ImageView* view, const Size& size) { return waitUntil([&] { return view->image().size() == size; }); }
+    static QByteArray png(const QColor& color, int side) { return Image::filled(color, Size(side, side)).pngData(); }
 };
 
 TEST_F(ImageCacheTest, PlaceholderUntilThePictureArrivesThenCached)
@@ -39,14 +39,17 @@ TEST_F(ImageCacheTest, PlaceholderUntilThePictureArrivesThenCached)
     auto* view = new ImageView(Rect(0, 0, 80, 80), root);
     view->setImageWithURL(QUrl("http://host/a.png"), placeholder);
     EXPECT_EQ(view->image(), placeholder);
-    drain();
-    EXPECT_EQ(view->image().size(), Size(8, 8));
+    EXPECT_TRUE(arrived(view, Size(8, 8)));
 
     ImageCache::shared().clearMemory(); // the disk copy still serves
     auto* again = new ImageView(Rect(0, 0, 80, 80), root);
     again->setImageWithURL(QUrl("http://host/a.png"), placeholder);
-    EXPECT_EQ(again->image().size(), Size(8, 8));
+    EXPECT_TRUE(arrived(again, Size(8, 8)));
     EXPECT_EQ(fetches, 1);
+    // Now in memory: a third view has it at once.
+    auto* third = new ImageView(Rect(0, 0, 80, 80), root);
+    third->setImageWithURL(QUrl("http://host/a.png"), placeholder);
+    EXPECT_EQ(third->image().size(), Size(8, 8));
 }
 
 TEST_F(ImageCacheTest, BadReplyKeepsThePlaceholderAndReportsIt)
@@ -55,7 +58,7 @@ TEST_F(ImageCacheTest, BadReplyKeepsThePlaceholderAndReportsIt)
     auto* view = new ImageView(Rect(0, 0, 80, 80), root);
     QString error;
     view->setImageWithURL(QUrl("http://host/bad.png"), placeholder, [&](const Image&, const QString& e) { error = e; });
-    drain();
+    ASSERT_TRUE(waitUntil([&] { return !error.isEmpty(); }));
     EXPECT_EQ(view->image(), placeholder);
     EXPECT_EQ(error, "not a picture");
 }
@@ -66,8 +69,58 @@ TEST_F(ImageCacheTest, ALaterImageWinsOverADownloadUnderWay)
     view->setImageWithURL(QUrl("http://host/a.png"));
     const Image local = Image::filled(Qt::blue, Size(2, 2));
     view->setImage(local);
+    ASSERT_TRUE(waitUntil([] { return ImageCache::shared().inMemory(QUrl("http://host/a.png")); }));
     drain();
     EXPECT_EQ(view->image(), local);
+}
+
+TEST_F(ImageCacheTest, PicturesAreDecodedOffTheUiThreadAndHandedOverOnIt)
+{
+    std::atomic<int> decodedOnUiThread{0}, decodedElsewhere{0};
+    ImageCache::shared().setDecoder([&](const QByteArray& data) {
+        (platform::MainQueue::isMainThread() ? decodedOnUiThread : decodedElsewhere)++;
+        return Image::fromData(data);
+    });
+    bool deliveredOnUiThread = false;
+    auto* view = new ImageView(Rect(0, 0, 80, 80), root);
+    view->setImageWithURL(QUrl("http://host/a.png"), {},
+                          [&](const Image&, const QString&) { deliveredOnUiThread = platform::MainQueue::isMainThread(); });
+    ASSERT_TRUE(arrived(view, Size(8, 8)));
+    ImageCache::shared().clearMemory();
+    auto* fromDisk = new ImageView(Rect(0, 0, 80, 80), root);
+    fromDisk->setImageWithURL(QUrl("http://host/a.png"));
+    ASSERT_TRUE(arrived(fromDisk, Size(8, 8)));
+    EXPECT_EQ(decodedOnUiThread, 0);
+    EXPECT_EQ(decodedElsewhere, 2); // the download, then the disk copy
+    EXPECT_TRUE(deliveredOnUiThread);
+}
+
+TEST_F(ImageCacheTest, MemoryIsBoundedByCostDroppingTheLeastRecentlyUsed)
+{
+    // 20 x 20 ARGB pictures cost 1,600 bytes each: room for two.
+    ImageCache& cache = ImageCache::shared();
+    cache.setMemoryLimit(3500);
+    for (const char* name : {"a", "b", "c", "huge"})
+        server.insert(QString("http://host/%1.png").arg(name), png(Qt::green, QString(name) == "huge" ? 40 : 20));
+    auto load = [&](const char* name) {
+        bool done = false;
+        cache.load(QUrl(QString("http://host/%1.png").arg(name)), [&](const Image&, const QString&) { done = true; });
+        EXPECT_TRUE(waitUntil([&] { return done; })) << name;
+    };
+    load("a");
+    load("b");
+    load("a"); // a is now the more recently used
+    load("c");
+    EXPECT_TRUE(cache.inMemory(QUrl("http://host/a.png")));
+    EXPECT_FALSE(cache.inMemory(QUrl("http://host/b.png")));
+    EXPECT_TRUE(cache.inMemory(QUrl("http://host/c.png")));
+    EXPECT_LE(cache.memoryCost(), 3500);
+
+    // Larger than the whole budget: delivered, kept on disk, not in memory.
+    load("huge");
+    EXPECT_FALSE(cache.inMemory(QUrl("http://host/huge.png")));
+    EXPECT_EQ(cache.cached(QUrl("http://host/b.png")).size(), Size(20, 20)) << "the disk cache keeps what memory dropped";
+    EXPECT_EQ(fetches, 4);
 }
 
 } // namespace

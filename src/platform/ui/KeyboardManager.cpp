@@ -1,6 +1,7 @@
 #include "platform/ui/KeyboardManager.h"
 
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/ResetRegistry.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/PhoneWindow.h"
 #include "platform/ui/Responder.h"
@@ -171,3 +172,8 @@ void KeyboardManager::restore(double duration)
 }
 
 } // namespace ui
+
+namespace {
+// Tests put this single instance back to its start state between cases.
+const platform::RegisteredReset resetRegistration(platform::ResetStage::Screens, "KeyboardManager", [] { ui::KeyboardManager::reset(); });
+} // namespace

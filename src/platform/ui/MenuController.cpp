@@ -1,6 +1,7 @@
 #include "platform/ui/MenuController.h"
 
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/ResetRegistry.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Label.h"
@@ -230,3 +231,8 @@ void MenuController::reset()
 }
 
 } // namespace ui
+
+namespace {
+// Tests put this single instance back to its start state between cases.
+const platform::RegisteredReset resetRegistration(platform::ResetStage::Screens, "MenuController", [] { ui::MenuController::reset(); });
+} // namespace

@@ -1,5 +1,7 @@
 #include "platform/ui/Pasteboard.h"
 
+#include "platform/core/ResetRegistry.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -71,3 +73,8 @@ void Pasteboard::reset()
 }
 
 } // namespace ui
+
+namespace {
+// Tests put this single instance back to its start state between cases.
+const platform::RegisteredReset resetRegistration(platform::ResetStage::Screens, "Pasteboard", [] { ui::Pasteboard::reset(); });
+} // namespace

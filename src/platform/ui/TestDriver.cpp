@@ -6,13 +6,11 @@
 #include "platform/ui/Animator_p.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Keyboard.h"
-#include "platform/ui/KeyboardManager.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/MenuController.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/NotificationBanner.h"
-#include "platform/ui/Pasteboard.h"
 #include "platform/ui/PhoneWindow.h"
 #include "platform/ui/PinchPanGesture.h"
 #include "platform/ui/TableView.h"
@@ -82,9 +80,6 @@ void TestDriver::resetKit()
     NotificationBanner::reset();
     PhoneWindow::destroyShared();
     Keyboard::reset();
-    KeyboardManager::reset();
-    MenuController::reset();
-    Pasteboard::reset();
     Animator::shared().reset();
     View::setAnimationsEnabled(true);
     pump();

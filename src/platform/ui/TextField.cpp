@@ -64,7 +64,10 @@ void TextField::init()
     edit_->setFont(Font::systemFont(17));
     edit_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
     edit_->installEventFilter(this);
-    // Shown with the field, also when the field is made on a view already on screen.
+    // Shown with the field, also when the field is made on a view already on screen;
+    // it takes the focus only from a touch or becomeFirstResponder(), never by itself
+    // when its window becomes active (a first responder is always asked for).
+    edit_->setFocusPolicy(Qt::ClickFocus);
     edit_->show();
     auto* clear = new ClearButton(Rect(0, 0, 22, 22), this);
     clear->setHidden(true);

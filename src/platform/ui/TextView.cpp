@@ -32,7 +32,9 @@ void TextView::init()
     edit_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     edit_->installEventFilter(this);
     edit_->viewport()->installEventFilter(this);
-    // Shown with the view, also when the view is made on a view already on screen.
+    // Shown with the view, also when the view is made on a view already on screen;
+    // it takes the focus only from a touch or becomeFirstResponder(), never by itself.
+    edit_->setFocusPolicy(Qt::ClickFocus);
     edit_->show();
     connect(edit_, &QPlainTextEdit::textChanged, this, [this] {
         if (applying_ || forwardingPreedit_)

@@ -4,7 +4,6 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 
-#include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -54,9 +53,7 @@ TEST_F(CompositionTest, MarkedTextReadsInPlaceAndIsCutOnlyAfterItsCommit)
 
     // For a person to look at: the letters underlined after the committed text.
     TestDriver::settle();
-    const QString dir = QStringLiteral(SCREENSHOT_DIR);
-    QDir().mkpath(dir);
-    EXPECT_TRUE(TestDriver::screenshot(dir + QStringLiteral("/composition.png")));
+    EXPECT_FALSE(screenshotForReview(QStringLiteral("composition")).isNull());
 
     ASSERT_TRUE(TestDriver::commitComposition(field, QStringLiteral("通知书")));
     EXPECT_FALSE(field->hasMarkedText());

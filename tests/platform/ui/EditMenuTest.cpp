@@ -5,7 +5,6 @@
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/PhoneWindow.h"
 
-#include <QDir>
 
 using namespace ui;
 
@@ -47,9 +46,7 @@ TEST_F(EditMenuTest, PointsAtItsTargetAndRunsTheChosenItem)
     EXPECT_LE(menu.bottom(), target.top()) << "room above: the menu stands over the target";
     EXPECT_NEAR(menu.center().x(), target.center().x(), 1);
 
-    const QString dir = QStringLiteral(SCREENSHOT_DIR);
-    QDir().mkpath(dir);
-    EXPECT_TRUE(TestDriver::screenshot(dir + QStringLiteral("/edit-menu.png")));
+    EXPECT_FALSE(screenshotForReview(QStringLiteral("edit-menu")).isNull());
 
     ASSERT_TRUE(TestDriver::tapMenuItem(QStringLiteral("复制")));
     EXPECT_EQ(chosen, QStringList{"copy"});

@@ -7,7 +7,6 @@
 #include "platform/ui/PhoneWindow.h"
 #include "platform/ui/Toolbar.h"
 
-#include <QDir>
 
 using namespace ui;
 
@@ -62,9 +61,7 @@ TEST_F(ToolbarTest, HiddenUntilAskedThenShowsTheTopScreensItemsAtTheBottom)
     EXPECT_TRUE(TestDriver::tap(all));
     EXPECT_EQ(pressed, (QStringList{"delete", "all"}));
 
-    const QString dir = QStringLiteral(SCREENSHOT_DIR);
-    QDir().mkpath(dir);
-    EXPECT_TRUE(TestDriver::screenshot(dir + QStringLiteral("/toolbar.png")));
+    EXPECT_FALSE(screenshotForReview(QStringLiteral("toolbar")).isNull());
 }
 
 TEST_F(ToolbarTest, FollowsTheTopScreenAndItsChanges)

@@ -360,14 +360,10 @@ TEST_F(WebViewTest, PageRendersToPngWithItsProgressBar)
     const QUrl first = page("first.html", QString::fromUtf8(kFirst));
     ASSERT_TRUE(loadAndWait(URLRequest(first)));
     EXPECT_DOUBLE_EQ(bar->progress(), 1.0);
-    // Images for a person to look at: the page as the phone screen shows it.
-    const QString dir = QStringLiteral(SCREENSHOT_DIR);
-    QDir().mkpath(dir);
-    const QString path = dir + QStringLiteral("/webview.png");
     for (int i = 0; i < 10; ++i)
         waitUntil([] { return false; }, 30); // let the engine paint a frame
-    ASSERT_TRUE(TestDriver::screenshot(path));
-    QImage shot(path);
+    // For a person to look at: the page as the phone screen shows it.
+    const QImage shot = screenshotForReview(QStringLiteral("webview"));
     ASSERT_FALSE(shot.isNull());
     EXPECT_EQ(shot.size().width(), int(PhoneWindow::shared().screenSize().width() * shot.devicePixelRatio()));
 }

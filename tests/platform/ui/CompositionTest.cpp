@@ -1,10 +1,9 @@
-#include "UiTest.h"
+#include "support/ScreenTest.h"
 
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 
-#include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -12,7 +11,7 @@ using namespace ui;
 
 namespace {
 
-class CompositionTest : public uitest::UiScreenTest {
+class CompositionTest : public testsupport::BlankScreenTest {
 protected:
     TextField* field = nullptr;
     QStringList changes;   // text() at each editing change
@@ -21,7 +20,7 @@ protected:
 
     void SetUp() override
     {
-        UiScreenTest::SetUp();
+        BlankScreenTest::SetUp();
         field = new TextField(Rect(20, 100, 280, 36), root);
         field->setBorderStyle(TextBorderStyle::RoundedRect);
         field->shouldChangeCharacters = [this](int pos, int len, const QString& text) {
@@ -54,9 +53,7 @@ TEST_F(CompositionTest, MarkedTextReadsInPlaceAndIsCutOnlyAfterItsCommit)
 
     // For a person to look at: the letters underlined after the committed text.
     TestDriver::settle();
-    const QString dir = QStringLiteral(SCREENSHOT_DIR);
-    QDir().mkpath(dir);
-    EXPECT_TRUE(TestDriver::screenshot(dir + QStringLiteral("/composition.png")));
+    EXPECT_FALSE(screenshotForReview(QStringLiteral("composition")).isNull());
 
     ASSERT_TRUE(TestDriver::commitComposition(field, QStringLiteral("通知书")));
     EXPECT_FALSE(field->hasMarkedText());

@@ -6,7 +6,6 @@
 #include "platform/ui/ScrollView.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -238,8 +237,7 @@ TEST_F(ZoomTest, PinchZoomsAboutTheFingersWithinTheLimits)
     // The content point under the fingers (the middle) stayed there.
     EXPECT_NEAR(scroll->contentOffset().x(), (160 * 1.5) - 160, 1e-6);
     EXPECT_NEAR(scroll->contentOffset().y(), (208 * 1.5) - 208, 1e-6);
-    QDir().mkpath(SCREENSHOT_DIR);
-    EXPECT_TRUE(TestDriver::screenshot(QStringLiteral(SCREENSHOT_DIR "/zoom-pinched.png")));
+    EXPECT_FALSE(screenshotForReview(QStringLiteral("zoom-pinched")).isNull());
 }
 
 TEST_F(ZoomTest, PastTheLimitsAPinchBouncesBackOnTheClockUnlessBouncingIsOff)

@@ -148,6 +148,20 @@ TEST_F(GestureTest, ShouldBeginAndSimultaneousRecognitionDecideWhoRuns)
     }
 }
 
+TEST_F(GestureTest, AViewThatOnlyPinchesLetsATapThroughToItsSuperview)
+{
+    auto* parent = new View(Rect(0, 80, 320, 300), root);
+    int taps = 0;
+    parent->onTap([&] { ++taps; });
+    auto* child = new View(Rect(40, 40, 200, 200), parent);
+    Record rec;
+    recorder<PinchGestureRecognizer>(child, rec);
+    EXPECT_TRUE(TestDriver::tap(child));
+    EXPECT_EQ(taps, 1);
+    TestDriver::pinch(child, 1.5);
+    EXPECT_EQ(rec.states.back(), GestureState::Ended);
+}
+
 TEST_F(GestureTest, DesktopCtrlWheelPinchesAndAltDragPansWithTwoFingers)
 {
     auto* v = new View(Rect(20, 100, 200, 200), root);

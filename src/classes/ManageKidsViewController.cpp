@@ -118,7 +118,8 @@ void ManageKidsViewController::initUI()
     m_noChildLabel = classes::label(ui::Rect(0, h / 2 - 50, w, 30), QStringLiteral("您还没有绑定子女"),
                                     ui::Font::systemFont(14), rgb(100, 100, 100), content);
     m_noChildLabel->setTextAlignment(ui::TextAlignment::Center);
-    m_tableView = new ui::TableView(ui::Rect(0, 80, w, h - 80 - 63 + top), ui::TableViewStyle::Plain, content);
+    // The list ends 63 points above the screen's bottom, inside the content below the bar.
+    m_tableView = new ui::TableView(ui::Rect(0, 80, w, qMin(h - 80, h + top - 80 - 63)), ui::TableViewStyle::Plain, content);
     m_tableView->setSeparatorStyle(ui::CellSeparatorStyle::None);
     m_tableView->setTableFooterView(new ui::View(ui::Rect()));
     m_tableView->setDataSource(this);

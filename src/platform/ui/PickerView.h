@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ui/Control.h"
+#include "platform/ui/Weak.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -9,16 +10,14 @@ namespace ui {
 
 class PickerView;
 
-class PickerViewDataSource {
+class PickerViewDataSource : public WeakTarget {
 public:
-    virtual ~PickerViewDataSource() = default;
     virtual int numberOfComponents(PickerView&) = 0;
     virtual int numberOfRows(PickerView&, int component) = 0;
 };
 
-class PickerViewDelegate {
+class PickerViewDelegate : public WeakTarget {
 public:
-    virtual ~PickerViewDelegate() = default;
     virtual QString titleForRow(PickerView&, int row, int component) { return {}; }
     virtual void didSelectRow(PickerView&, int row, int component) {}
     virtual double widthForComponent(PickerView&, int component) { return -1; }
@@ -56,8 +55,8 @@ protected:
 private:
     Rect componentRect(int component) const;
     int componentAt(double x) const;
-    PickerViewDataSource* dataSource_ = nullptr;
-    PickerViewDelegate* delegate_ = nullptr;
+    Weak<PickerViewDataSource> dataSource_;
+    Weak<PickerViewDelegate> delegate_;
     std::vector<int> selected_;
     std::vector<int> rows_;
     int dragComponent_ = -1;

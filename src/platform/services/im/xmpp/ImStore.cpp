@@ -224,6 +224,7 @@ void ImStore::close()
 {
     if (connection_.isEmpty())
         return;
+    commit();
     {
         QSqlDatabase db = QSqlDatabase::database(connection_, false);
         db.close();
@@ -453,14 +454,15 @@ void ImStore::setValue(const QString& key, const QString& value)
 
 void ImStore::begin()
 {
-    if (isOpen())
-        QSqlDatabase::database(connection_, false).transaction();
+    if (isOpen() && !inTransaction_)
+        inTransaction_ = QSqlDatabase::database(connection_, false).transaction();
 }
 
 void ImStore::commit()
 {
-    if (isOpen())
+    if (isOpen() && inTransaction_)
         QSqlDatabase::database(connection_, false).commit();
+    inTransaction_ = false;
 }
 
 } // namespace platform::im::xmpp

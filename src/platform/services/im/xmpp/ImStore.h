@@ -66,6 +66,7 @@ public:
 
 private:
     QString connection_;
+    bool inTransaction_ = false;
 };
 
 } // namespace platform::im::xmpp

@@ -470,6 +470,8 @@ void XmppClient::setConnected(bool connected)
 void XmppClient::onConnectionLost(const Connection::Failure& failure)
 {
     iqHandlers_.clear();
+    if (catchingUp_)
+        store_.commit(); // what arrived of an archive page stays
     for (auto pending = std::move(pendingEnter_); auto& done : pending)
         done(Error{ErrorCode::ServerNotReachable, QStringLiteral("the connection ended")});
     pendingEnter_.clear();

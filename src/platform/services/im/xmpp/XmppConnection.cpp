@@ -173,6 +173,13 @@ void libraryLog(void*, xmpp_log_level_t level, const char* area, const char* msg
 
 const xmpp_log_t kLog = {&libraryLog, nullptr};
 
+// Steps of the library per wake-up. What the library queues for itself
+// (stream restarts, authentication steps, bind) is written on a later step
+// than the one that queued it; with two steps a login waited for the timer
+// several times (about 210 ms), with eight it does not (about 75 ms). An idle
+// step costs one poll of the socket.
+constexpr int kStepsPerWake = 8;
+
 } // namespace
 
 struct ConnectionAccess {
@@ -415,14 +422,11 @@ void Connection::pump()
         return;
     pumping_ = true;
     std::weak_ptr<int> alive = alive_;
-    // Twice: the library's own queued data (stream restarts, authentication
-    // steps) is written on the step after the one that queued it.
-    xmpp_run_once(ctx_, 0);
-    if (!alive.lock())
-        return;
-    xmpp_run_once(ctx_, 0);
-    if (!alive.lock())
-        return;
+    for (int step = 0; step < kStepsPerWake; ++step) {
+        xmpp_run_once(ctx_, 0);
+        if (!alive.lock())
+            return;
+    }
     pumping_ = false;
     if (write_)
         write_->setEnabled(conn_ && xmpp_conn_is_connecting(conn_));

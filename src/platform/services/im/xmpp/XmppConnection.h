@@ -52,9 +52,9 @@ private:
 
 //! One XMPP connection through libstrophe, driven by the UI thread's event
 //! loop: a socket notifier on the library's socket and a 100 ms timer for the
-//! library's timed work; every wake-up runs the library's step twice, so that
-//! what the library queued for itself (stream restarts, authentication steps,
-//! acknowledgements) goes out at once. One library context per connection.
+//! library's timed work; every wake-up runs several steps of the library, so
+//! that what the library queued for itself (stream restarts, authentication
+//! steps) goes out at once. One library context per connection.
 class Connection : public QObject {
 public:
     enum class Event { Connected, RawConnected, Disconnected };

@@ -592,7 +592,8 @@ void XmppClient::onMessage(const Stanza& stanza, qint64 delayedMs, bool fromArch
     } else {
         notify([m](Delegate* d) { d->didReceiveMessage(m); });
     }
-    if (!m->isOutgoing)
+    // During catch-up the count is told once, with the batch.
+    if (!m->isOutgoing && !catchingUp_)
         notify([](Delegate* d) { d->didUnreadMessagesCountChanged(); });
 }
 
@@ -628,6 +629,8 @@ void XmppClient::queryArchive(const QString& with, const QString& beforeId, int 
         std::sort(batch.begin(), batch.end(),
                   [](const MessagePtr& a, const MessagePtr& b) { return a->timestamp < b->timestamp; });
         notify([batch](Delegate* d) { d->didFinishedReceiveOfflineMessages(batch); });
+        if (!batch.isEmpty())
+            notify([](Delegate* d) { d->didUnreadMessagesCountChanged(); });
     });
 }
 
@@ -641,6 +644,8 @@ void XmppClient::catchUpArchive()
     // empty store.
     const QString after = store_.value(QLatin1String(kArchiveMarker));
     auto page = std::make_shared<std::function<void(const QString&)>>();
+    // A page's messages are written in one transaction.
+    store_.begin();
     *page = [this, page](const QString& from) {
         Stanza iq = newIq("set");
         Stanza query = iq.addChild("query", ns::kMam);
@@ -652,10 +657,12 @@ void XmppClient::catchUpArchive()
         sendIq(iq, [this, page, epoch](const Stanza& reply) {
             if (epoch != connectionEpoch_)
                 return;
+            store_.commit();
             const Stanza fin = reply.child("fin", ns::kMam);
             const QString last = fin.child("set", ns::kRsm).child("last").text();
             if (reply.attr("type") == QLatin1String("result") && fin.attr("complete") != QLatin1String("true")
                 && !last.isEmpty()) {
+                store_.begin();
                 (*page)(last);
                 return;
             }
@@ -667,6 +674,8 @@ void XmppClient::catchUpArchive()
             std::sort(batch.begin(), batch.end(),
                       [](const MessagePtr& a, const MessagePtr& b) { return a->timestamp < b->timestamp; });
             notify([batch](Delegate* d) { d->didFinishedReceiveOfflineMessages(batch); });
+            if (!batch.isEmpty())
+                notify([](Delegate* d) { d->didUnreadMessagesCountChanged(); });
             *page = nullptr; // ends the cycle of the shared function
         });
     };

@@ -2,6 +2,7 @@
 
 #include "platform/core/AppHome.h"
 #include "platform/core/Log.h"
+#include "platform/core/ResetRegistry.h"
 #include "platform/core/RunLoop.h"
 #include "platform/media/ThumbnailLoader.h"
 #include "platform/services/ServiceSettings.h"
@@ -49,6 +50,10 @@ QString& askedForHome()
     static QString home;
     return home;
 }
+
+// Tests ask the "notDetermined" question anew in each case.
+const platform::RegisteredReset resetRegistration(platform::ResetStage::Services, "photo library",
+                                                  [] { askedForHome().clear(); });
 
 QString idFor(const QString& relativePath)
 {
@@ -423,3 +428,4 @@ Asset PhotoLibrary::assetForFile(const QString& path)
 }
 
 } // namespace platform::media
+

@@ -1,5 +1,6 @@
 #include "platform/media/ThumbnailLoader.h"
 
+#include "platform/core/ResetRegistry.h"
 #include "platform/core/RunLoop.h"
 #include "platform/media/ExifThumbnail.h"
 #include "platform/media/PhotoLibrary.h"
@@ -191,3 +192,11 @@ QImage ThumbnailLoader::moviePoster(int pixels)
 }
 
 } // namespace platform::media
+
+namespace {
+// Tests start each case with an empty cache.
+const platform::RegisteredReset resetRegistration(platform::ResetStage::Services, "thumbnail cache", [] {
+    platform::media::ThumbnailLoader::shared().clear();
+    platform::media::ThumbnailLoader::shared().setMaximumCost(24 * 1024 * 1024);
+});
+} // namespace

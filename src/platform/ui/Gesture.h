@@ -64,6 +64,9 @@ public:
     //! Recognizes the gesture as a person would finish it (accessibility, test driver).
     virtual void activate();
 
+    //! Whether one finger (the mouse) is for this recognizer (false for pinches).
+    virtual bool takesOneFinger() const { return true; }
+
     // Two fingers, fed by TwoFingerTouch (points in the view's coordinates;
     // `spread` is the distance between the fingers).
     virtual bool wantsTwoFingers() const { return false; }

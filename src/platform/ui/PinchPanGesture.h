@@ -24,6 +24,7 @@ public:
     double velocity() const { return velocity_; }
 
     bool wantsTwoFingers() const override { return true; }
+    bool takesOneFinger() const override { return false; }
     void twoFingersBegan(const Point& center, double spread) override;
     void twoFingersMoved(const Point& center, double spread) override;
     void twoFingersEnded() override;
@@ -60,6 +61,7 @@ public:
     void activate() override;
 
     bool wantsTwoFingers() const override { return minimumNumberOfTouches <= 2 && maximumNumberOfTouches >= 2; }
+    bool takesOneFinger() const override { return minimumNumberOfTouches <= 1; }
     void twoFingersBegan(const Point& center, double spread) override;
     void twoFingersMoved(const Point& center, double spread) override;
     void twoFingersEnded() override;

@@ -1,7 +1,6 @@
 #include "platform/ui/TestDriver.h"
 
 #include "platform/core/RunLoop.h"
-#include "platform/media/ThumbnailLoader.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Animator_p.h"
 #include "platform/ui/Button.h"
@@ -75,7 +74,6 @@ void deliver(QEvent::Type type, const QPoint& phonePoint, Qt::MouseButtons butto
 void TestDriver::resetKit()
 {
     TwoFingerTouch::cancel();
-    platform::media::ThumbnailLoader::shared().clear();
     AlertView::dismissAll();
     NotificationBanner::reset();
     PhoneWindow::destroyShared();

@@ -575,9 +575,18 @@ void View::paintEvent(QPaintEvent*)
     }
 }
 
+namespace {
+//! A view whose recognizers all want two fingers (pinches) lets one finger through to its superview.
+bool takesOneFinger(const QList<GestureRecognizer*>& recognizers)
+{
+    return std::any_of(recognizers.begin(), recognizers.end(),
+                       [](const GestureRecognizer* r) { return r->takesOneFinger(); });
+}
+} // namespace
+
 void View::mousePressEvent(QMouseEvent* event)
 {
-    if (recognizers_.isEmpty()) {
+    if (!takesOneFinger(recognizers_)) {
         event->ignore();
         return;
     }
@@ -589,7 +598,7 @@ void View::mousePressEvent(QMouseEvent* event)
 
 void View::mouseMoveEvent(QMouseEvent* event)
 {
-    if (recognizers_.isEmpty()) {
+    if (!takesOneFinger(recognizers_)) {
         event->ignore();
         return;
     }
@@ -600,7 +609,7 @@ void View::mouseMoveEvent(QMouseEvent* event)
 
 void View::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (recognizers_.isEmpty()) {
+    if (!takesOneFinger(recognizers_)) {
         event->ignore();
         return;
     }

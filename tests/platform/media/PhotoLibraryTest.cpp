@@ -48,16 +48,10 @@ QString addPicture(const QString& album, const QString& name, QSize size, int mi
 
 class PhotoLibraryTest : public testsupport::AppTest {
 protected:
-    void SetUp() override
-    {
-        AppTest::SetUp();
-        ThumbnailLoader::shared().clear();
-    }
     void TearDown() override
     {
-        platform::DispatchQueue::global().waitIdle();
+        platform::DispatchQueue::global().waitIdle(); // decodes still under way post to the main queue
         drain();
-        ThumbnailLoader::shared().clear();
         AppTest::TearDown();
     }
 
@@ -266,7 +260,6 @@ TEST_F(PhotoLibraryTest, CacheKeepsTheRecentThumbnailsWithinItsCost)
     EXPECT_EQ(loader.count(), 3);
     EXPECT_TRUE(loader.cached(paths[0], 100).isNull());
     EXPECT_FALSE(loader.cached(paths[4], 100).isNull());
-    loader.setMaximumCost(24 * 1024 * 1024);
 }
 
 TEST_F(PhotoLibraryTest, CameraJpegsGiveTheirEmbeddedThumbnail)

@@ -6,7 +6,6 @@
 #include "platform/ui/ScrollView.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -149,6 +148,20 @@ TEST_F(GestureTest, ShouldBeginAndSimultaneousRecognitionDecideWhoRuns)
     }
 }
 
+TEST_F(GestureTest, AViewThatOnlyPinchesLetsATapThroughToItsSuperview)
+{
+    auto* parent = new View(Rect(0, 80, 320, 300), root);
+    int taps = 0;
+    parent->onTap([&] { ++taps; });
+    auto* child = new View(Rect(40, 40, 200, 200), parent);
+    Record rec;
+    recorder<PinchGestureRecognizer>(child, rec);
+    EXPECT_TRUE(TestDriver::tap(child));
+    EXPECT_EQ(taps, 1);
+    TestDriver::pinch(child, 1.5);
+    EXPECT_EQ(rec.states.back(), GestureState::Ended);
+}
+
 TEST_F(GestureTest, DesktopCtrlWheelPinchesAndAltDragPansWithTwoFingers)
 {
     auto* v = new View(Rect(20, 100, 200, 200), root);
@@ -238,8 +251,7 @@ TEST_F(ZoomTest, PinchZoomsAboutTheFingersWithinTheLimits)
     // The content point under the fingers (the middle) stayed there.
     EXPECT_NEAR(scroll->contentOffset().x(), (160 * 1.5) - 160, 1e-6);
     EXPECT_NEAR(scroll->contentOffset().y(), (208 * 1.5) - 208, 1e-6);
-    QDir().mkpath(SCREENSHOT_DIR);
-    EXPECT_TRUE(TestDriver::screenshot(QStringLiteral(SCREENSHOT_DIR "/zoom-pinched.png")));
+    EXPECT_FALSE(screenshotForReview(QStringLiteral("zoom-pinched")).isNull());
 }
 
 TEST_F(ZoomTest, PastTheLimitsAPinchBouncesBackOnTheClockUnlessBouncingIsOff)

@@ -21,12 +21,6 @@ using platform::media::PhotoLibrary;
 
 namespace {
 
-QString shot(const char* name)
-{
-    QDir().mkpath(SCREENSHOT_DIR);
-    return QStringLiteral(SCREENSHOT_DIR "/") + QLatin1String(name) + QStringLiteral(".png");
-}
-
 //! A picture whose four quarters have four colours, to tell which part a crop took.
 QImage quarters(QSize size)
 {
@@ -96,14 +90,12 @@ protected:
     void SetUp() override
     {
         ScreenTest::SetUp();
-        platform::media::ThumbnailLoader::shared().clear();
         opener = new Opener;
-        TestDriver::showInWindow(opener);
+        show(opener);
     }
     void TearDown() override
     {
         TestDriver::waitForMedia();
-        platform::media::ThumbnailLoader::shared().clear();
         ScreenTest::TearDown();
     }
     ImagePickerController* present(ImagePickerController::SourceType source, QStringList types = {})
@@ -133,7 +125,7 @@ TEST_F(MediaScreensTest, LibraryPickerListsAlbumsAndPicksOneItemWithItsInfo)
     auto* table = TestDriver::find<TableView>(picker->topViewController()->view());
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(TestDriver::rowTexts(table), QStringList({"Trip (2)", "Camera Roll (1)"}));
-    EXPECT_TRUE(TestDriver::screenshot(shot("picker-albums")));
+    EXPECT_FALSE(screenshotForReview(QStringLiteral("picker-albums")).isNull());
 
     ASSERT_TRUE(TestDriver::pickFromLibrary(picker, "Trip", 1));
     ASSERT_EQ(opener->picked.size(), 1);
@@ -160,7 +152,7 @@ TEST_F(MediaScreensTest, PickerGridShowsThumbnailsAndMoviesComeAsACopy)
     TestDriver::settle();
     TestDriver::waitForMedia();
     EXPECT_EQ(TestDriver::navigationTitle(picker), QStringLiteral("班级活动"));
-    EXPECT_TRUE(TestDriver::screenshot(shot("picker-grid")));
+    EXPECT_FALSE(screenshotForReview(QStringLiteral("picker-grid")).isNull());
     picker->popViewController(false);
     TestDriver::settle();
 
@@ -182,7 +174,7 @@ TEST_F(MediaScreensTest, RefusedLibraryShowsTheLockTextAndCancelReachesTheDelega
     auto* picker = present(ImagePickerController::SourceType::PhotoLibrary);
     TestDriver::waitForMedia();
     EXPECT_TRUE(TestDriver::showsText(QStringLiteral("此应用程序没有权限访问您的照片或视频。\n您可以在“设置”中的“隐私”里启用访问。")));
-    EXPECT_TRUE(TestDriver::screenshot(shot("picker-denied")));
+    EXPECT_FALSE(screenshotForReview(QStringLiteral("picker-denied")).isNull());
     ASSERT_TRUE(TestDriver::tapText(QStringLiteral("取消"), picker->view()));
     EXPECT_EQ(opener->cancels, 1);
     EXPECT_TRUE(opener->picked.isEmpty());
@@ -207,7 +199,7 @@ TEST_F(MediaScreensTest, CameraIsAbsentByDefaultAndDeliversWhatItIsGiven)
     EXPECT_TRUE(ImagePickerController::isCameraDeviceAvailable(ImagePickerController::CameraDevice::Front));
     EXPECT_FALSE(ImagePickerController::isCameraDeviceAvailable(ImagePickerController::CameraDevice::Rear));
     auto* camera = present(ImagePickerController::SourceType::Camera);
-    EXPECT_TRUE(TestDriver::screenshot(shot("camera")));
+    EXPECT_FALSE(screenshotForReview(QStringLiteral("camera")).isNull());
     ASSERT_TRUE(TestDriver::takePicture(camera));
     ASSERT_EQ(opener->picked.size(), 1);
     EXPECT_EQ(opener->picked[0].value(ImagePickerController::kMediaType).toString(), "public.image");
@@ -301,7 +293,7 @@ TEST_F(CropperTest, CropsWhatLiesUnderTheFrameWithinTheZoomLimits)
     // Zoom 1: the picture just covers the square, centred.
     EXPECT_EQ(cropper->pictureFrame(), Rect(0, 100 - 80, 320, 480));
     EXPECT_EQ(cropper->cropRectInPixels(), QRect(0, 160, 640, 640));
-    EXPECT_TRUE(TestDriver::screenshot(shot("cropper")));
+    EXPECT_FALSE(screenshotForReview(QStringLiteral("cropper")).isNull());
 
     // Offsets and zooms beyond the limits are held back.
     cropper->setOffset(Point(-50, 1000));

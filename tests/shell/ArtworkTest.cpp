@@ -17,8 +17,8 @@ namespace {
 const QString kSource = QStringLiteral(SCHOOLHOME_SOURCE_DIR);
 
 //! Names in image calls that are no bundle pictures: file names of uploads
-//! and of files the app writes.
-const QSet<QString> kNotArtwork{QStringLiteral("pic.jpg"), QStringLiteral("ppp.png")};
+//! and of files the app writes, type identifiers.
+const QSet<QString> kNotArtwork{QStringLiteral("pic.jpg"), QStringLiteral("ppp.png"), QStringLiteral("public.png")};
 
 QStringList sourceFiles()
 {

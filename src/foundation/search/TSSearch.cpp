@@ -75,6 +75,11 @@ TSSearchDisplayController::TSSearchDisplayController(TSSearchBar* searchBar, ui:
 
 TSSearchDisplayController::~TSSearchDisplayController()
 {
+    // The bar outlives this controller: its hooks must not call into it.
+    if (searchBar_) {
+        searchBar_->didBeginEditing = nullptr;
+        searchBar_->cancelButtonClicked = nullptr;
+    }
     if (results_ && !results_->superview())
         delete results_.data();
 }

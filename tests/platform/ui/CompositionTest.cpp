@@ -1,4 +1,4 @@
-#include "UiTest.h"
+#include "support/ScreenTest.h"
 
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/TextField.h"
@@ -12,7 +12,7 @@ using namespace ui;
 
 namespace {
 
-class CompositionTest : public uitest::UiScreenTest {
+class CompositionTest : public testsupport::BlankScreenTest {
 protected:
     TextField* field = nullptr;
     QStringList changes;   // text() at each editing change
@@ -21,7 +21,7 @@ protected:
 
     void SetUp() override
     {
-        UiScreenTest::SetUp();
+        BlankScreenTest::SetUp();
         field = new TextField(Rect(20, 100, 280, 36), root);
         field->setBorderStyle(TextBorderStyle::RoundedRect);
         field->shouldChangeCharacters = [this](int pos, int len, const QString& text) {

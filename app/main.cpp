@@ -15,9 +15,11 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFontDatabase>
 #include <QRegularExpression>
 
 #include <cstdio>
+#include <thread>
 
 namespace {
 
@@ -96,6 +98,10 @@ int main(int argc, char** argv)
     // The web view's engine (loaded on the first page) shares GL contexts with the app.
     QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    // Reading the font configuration and the list of installed fonts is a
+    // good part of a launch; it runs beside the launch (the font database is
+    // thread-safe, a first use on the UI thread waits for it).
+    std::jthread fontSetUp([] { QFontDatabase::families(); });
     platform::quitOnTerminationSignals();
     platform::AppHome::configure(app.arguments());
     platform::Device::setScreenSize(screenOption(app.arguments()));
@@ -143,13 +149,14 @@ int main(int argc, char** argv)
 
     // A person delivers a push by dropping a JSON file into Library/push/inbox/.
     platform::push::RemoteNotifications::shared().watchInbox();
+    fontSetUp.join();
     const int status = app.exec();
 
     // Quitting (the window closed, SIGINT or SIGTERM): the will-terminate
     // events ran on aboutToQuit; then pending user defaults reach the disk
     // and the stores close while Qt's SQL drivers are still there.
     platform::push::RemoteNotifications::shared().stopWatchingInbox();
-    platform::UserDefaults::standard().synchronize();
+    platform::UserDefaults::standard().writeThrough();
     platform::ObjectStore::cleanUp();
     SDBManager::closeDefault();
     return status;

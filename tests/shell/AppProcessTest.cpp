@@ -45,7 +45,12 @@ TEST_P(AppProcess, SignalQuitsInOrderWithStatusZero)
     env.insert("SCHOOLHOME_SERVER", "http://127.0.0.1:9/"); // nothing answers: the launch stays offline
     app.setProcessEnvironment(env);
     app.setProcessChannelMode(QProcess::MergedChannels);
-    app.start(QStringLiteral(SCHOOLHOME_APP_PATH), {"--home", home.path()});
+    // SCHOOLHOME_APP_UNDER_TEST runs another build of the program (the
+    // sanitizer build) through the same checks.
+    const QString program = qEnvironmentVariableIsEmpty("SCHOOLHOME_APP_UNDER_TEST")
+                                ? QStringLiteral(SCHOOLHOME_APP_PATH)
+                                : qEnvironmentVariable("SCHOOLHOME_APP_UNDER_TEST");
+    app.start(program, {"--home", home.path()});
     ASSERT_TRUE(app.waitForStarted(30000));
 
     QByteArray err;

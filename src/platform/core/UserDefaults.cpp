@@ -11,7 +11,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QCoreApplication>
+
+#include <cstdio>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -22,6 +27,22 @@ std::unique_ptr<UserDefaults>& sharedRef()
 {
     static std::unique_ptr<UserDefaults> p;
     return p;
+}
+
+//! The queue that pushes written files to the disk, in order.
+DispatchQueue& diskQueue()
+{
+    static std::shared_ptr<DispatchQueue> queue = DispatchQueue::serial(QStringLiteral("cn.schoolhome.defaults.disk"));
+    return *queue;
+}
+
+void syncToDisk(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fdatasync(fd);
+    ::close(fd);
 }
 
 QString defaultsPath()
@@ -227,20 +248,36 @@ bool UserDefaults::synchronize()
         return true;
     const QFileInfo info(path_);
     AppHome::ensureDir(info.absolutePath());
-    QSaveFile file(path_);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Written whole to a temporary file, then put in place by a rename: a
+    // reader (or a crash) sees the old file or the new one, never a part.
+    // The rename is not held up by waiting for the disk; the new file is
+    // pushed to it right after, off the UI thread (writeThrough() waits).
+    const QString temporary = path_ + QStringLiteral(".tmp-") + QString::number(QCoreApplication::applicationPid());
+    QFile file(temporary);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         log(QStringLiteral("user defaults: cannot write %1").arg(path_));
         return false;
     }
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    file.write(QCborValue::fromVariant(values_).toCbor());
-    if (!file.commit()) {
+    const QByteArray bytes = QCborValue::fromVariant(values_).toCbor();
+    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    file.close();
+    if (!written || std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path_).constData()) != 0) {
+        QFile::remove(temporary);
         log(QStringLiteral("user defaults: writing %1 failed").arg(path_));
         return false;
     }
-    QFile::setPermissions(path_, QFile::ReadOwner | QFile::WriteOwner);
     dirty_ = false;
+    const QString path = path_;
+    diskQueue().async([path] { syncToDisk(path); });
     return true;
+}
+
+void UserDefaults::writeThrough()
+{
+    synchronize();
+    diskQueue().waitIdle();
+    syncToDisk(path_);
 }
 
 } // namespace platform

@@ -46,8 +46,12 @@ public:
     void setDouble(double value, const QString& key) { setObject(QVariant(value), key); }
     void removeObjectForKey(const QString& key);
 
-    //! Writes pending changes now. False when the file could not be written.
+    //! Writes pending changes now (atomically: the old file or the new one,
+    //! never a part); the disk catches up off the UI thread. False when the
+    //! file could not be written.
     bool synchronize();
+    //! synchronize(), then waits until the file is on the disk (quitting).
+    void writeThrough();
 
     QString filePath() const { return path_; }
     //! Where a corrupt file was moved, when load found one (else empty).

@@ -54,9 +54,6 @@ TextField::TextField(const Rect& frame, QWidget* parent) : ResponderView(frame, 
 void TextField::init()
 {
     edit_ = new QLineEdit(this);
-    // Shown with this view also when the view is made on a visible screen
-    // (a child made under a visible parent stays hidden until shown).
-    edit_->setVisible(true);
     // The editor is the field on the accessibility bus; this view only groups it.
     setProperty(kEditorInside, true);
     edit_->setFrame(false);

@@ -20,9 +20,6 @@ void TextView::init()
 {
     setBackgroundColor(Qt::white);
     edit_ = new QPlainTextEdit(this);
-    // Shown with this view also when the view is made on a visible screen
-    // (a child made under a visible parent stays hidden until shown).
-    edit_->setVisible(true);
     // The editor is the field on the accessibility bus; this view only groups it.
     setProperty(kEditorInside, true);
     edit_->setFrameShape(QFrame::NoFrame);

@@ -168,8 +168,11 @@ TEST_F(LoginPageTest, InstantMessagingAnswersByCode)
         {1011, "登录失败"},
     };
     for (const auto& c : cases) {
+        // Logged out the way the app does it: the last case's user had
+        // automatic login on, and a new login page would sign in by itself.
         app_.reset();
-        platform::UserDefaults::standard().setString("login", "login_type");
+        shell::LoginState::resetToLoggedOut();
+        server().clearRequests();
         launch();
         ASSERT_TRUE(until([&] { return page() != nullptr; }));
         server().setReply("login", loginReply("1001", "P_USER", 1));
@@ -178,6 +181,7 @@ TEST_F(LoginPageTest, InstantMessagingAnswersByCode)
         fill("parent01", "abc12345");
         page()->login();
         ASSERT_TRUE(inMainTabs()) << c.code;
+        EXPECT_EQ(requestsTo("login"), 1) << c.code;
         // The main tabs' own weak-password alert is not in play: the password is strong.
         EXPECT_EQ(alertMessage(), c.alert ? QString::fromUtf8(c.alert) : QString()) << c.code;
         ui::AlertView::dismissAll();

@@ -45,9 +45,11 @@ void UserClient::post(const QString& path, const FormParams& form, std::function
 {
     postForm(
         path, form,
-        [redact, success, logged](JSONReplyOperation*, const QVariant& reply) {
+        [redact, success, logged](JSONReplyOperation* operation, const QVariant& reply) {
             if (logged)
-                platform::logIn(serverclient::kReplyLogCategory, platform::stringWithFormat(QStringLiteral("result = %@"), {redact ? redact(reply) : reply}));
+                platform::logIn(serverclient::kReplyLogCategory,
+                                platform::stringWithFormat(QStringLiteral("result = %@"),
+                                                           {JSONReplyOperation::loggedReply(operation, reply, redact)}));
             if (success)
                 success(reply.toMap());
         },

@@ -75,6 +75,11 @@ TSSearchDisplayController::TSSearchDisplayController(TSSearchBar* searchBar, ui:
 
 TSSearchDisplayController::~TSSearchDisplayController()
 {
+    // The bar outlives a controller that goes first: it must not call back.
+    if (searchBar_) {
+        searchBar_->didBeginEditing = nullptr;
+        searchBar_->cancelButtonClicked = nullptr;
+    }
     if (results_ && !results_->superview())
         delete results_.data();
 }

@@ -544,18 +544,24 @@ void View::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF r = QRectF(rect());
-    QPainterPath shape;
-    if (cornerRadius_ > 0)
+    if (cornerRadius_ > 0) {
+        QPainterPath shape;
         shape.addRoundedRect(r, cornerRadius_, cornerRadius_);
-    else
-        shape.addRect(r);
-    if (background_.alpha() > 0)
-        p.fillPath(shape, background_);
-    p.save();
-    if (clips_ && cornerRadius_ > 0)
-        p.setClipPath(shape);
-    paintContent(p);
-    p.restore();
+        if (background_.alpha() > 0)
+            p.fillPath(shape, background_);
+        p.save();
+        if (clips_)
+            p.setClipPath(shape);
+        paintContent(p);
+        p.restore();
+    } else {
+        // Square views (most of a list's rows and labels) fill without a path.
+        if (background_.alpha() > 0)
+            p.fillRect(r, background_);
+        p.save();
+        paintContent(p);
+        p.restore();
+    }
     if (borderWidth_ > 0) {
         QPen pen(borderColor_, borderWidth_);
         p.setPen(pen);

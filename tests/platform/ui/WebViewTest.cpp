@@ -234,6 +234,37 @@ function go() {
     EXPECT_EQ(web->request().url, bridge);
 }
 
+TEST_F(WebViewTest, TheHookMayRunScriptAndLoadAnotherPageWhileItRefuses)
+{
+    // The page bridge's two moves: answer a command by running script in the
+    // page, and (offline) refuse a link while the current page loads again.
+    const QUrl first = page("first.html", QString::fromUtf8(kFirst));
+    page("second.html", QString::fromUtf8(kSecond));
+    ASSERT_TRUE(loadAndWait(URLRequest(first)));
+    web->shouldStartLoad = [this, first](const URLRequest& r, WebNavigationType) {
+        events.asked << r;
+        events.log << QStringLiteral("ask ") + r.absoluteString();
+        if (r.url.scheme() == QLatin1String("getiosparam")) {
+            web->evaluateJavaScript(QStringLiteral("window.sessionUser = '57';"));
+            return false;
+        }
+        if (r.absoluteString().endsWith(QLatin1String("second.html"))) {
+            web->loadRequest(URLRequest(first));
+            return false;
+        }
+        return true;
+    };
+    eval(QStringLiteral("location.href = 'getiosparam:getUserIdNoNewid'"));
+    ASSERT_TRUE(waitUntil([&] { return eval(QStringLiteral("window.sessionUser || ''")) == QLatin1String("57"); },
+                          kEngineWait));
+    const int finished = events.finished;
+    eval(QStringLiteral("document.getElementById('next').click()"));
+    ASSERT_TRUE(waitUntil([&] { return events.finished > finished; }, kEngineWait)) << events.log.join(", ").toStdString();
+    EXPECT_EQ(web->title(), QStringLiteral("第一页"));
+    EXPECT_EQ(web->request().url, first);
+    EXPECT_TRUE(events.errors.isEmpty());
+}
+
 TEST_F(WebViewTest, ALoadThatNeverAnswersFailsWithTheTimeOut)
 {
     QTcpServer silent; // accepts and never answers

@@ -1,5 +1,6 @@
 // The app's entry: sets up the platform stand-ins, opens the phone window and
 // launches the application delegate.
+#include "notices/NoticesScreens.h"
 #include "platform/core/AppHome.h"
 #include "platform/core/Bundle.h"
 #include "platform/services/push/RemoteNotifications.h"
@@ -55,6 +56,7 @@ QString openOption(const QStringList& args)
 //! Every feature folder puts its screens into the shell's registry here.
 void registerFeatureScreens()
 {
+    notices::registerScreens();
 }
 
 } // namespace

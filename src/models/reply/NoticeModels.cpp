@@ -31,7 +31,7 @@ const auto& receivedArchive() {
     static const auto fields = receivedTable().textFields(
         {"id", "content", "requestDate", "fromuid", "fromuname", "pushmsgtype", "pushmsgtypename",
          "returnstatus", "schoolname", "gradename", "usergroupname", "frompushmsgsubmitcontent",
-         "frompushmsgsubmitid"});
+         "frompushmsgsubmitid", "moduletype", "modulevalue", "usergroupid"});
     return fields;
 }
 
@@ -65,11 +65,15 @@ RecevieSMSListInfo RecevieSMSListInfo::fromDict(const QVariant& json) { return r
 
 void RecevieSMSListInfo::encodeWithCoder(KeyedArchive& coder) const {
     archive::encodeTextFields(*this, coder, receivedArchive());
+    // The reply flag travels as "1"/"0"; copies written before it was kept
+    // have no such key and read back as no reply wanted.
+    coder.encodeObject(needreply ? QStringLiteral("1") : QStringLiteral("0"), QStringLiteral("needreply"));
 }
 
 RecevieSMSListInfo RecevieSMSListInfo::initWithCoder(const KeyedArchive& coder) {
     RecevieSMSListInfo info;
     archive::decodeTextFields(info, coder, receivedArchive());
+    info.needreply = coder.decodeObjectForKey(QStringLiteral("needreply")) == QLatin1String("1");
     return info;
 }
 

@@ -586,7 +586,7 @@ void ReceviceSMSViewController::sendSMS()
         showMessageOn(view(), texts::noEmoji);
         return;
     }
-    if (text.isEmpty() || text == QLatin1String("请输入内容")) {
+    if (text.isEmpty() || text == QStringLiteral("请输入内容")) {
         showMessageOn(view(), texts::emptyContent);
         return;
     }

@@ -21,6 +21,8 @@ namespace {
 serverclient::OAuthClient& client() { return serverclient::OAuthClient::sharedClient(); }
 LoadingClass& hud() { return LoadingClass::shared(); }
 const QFont kDetailFont() { return ui::Font::systemFont(14); }
+// A content row's text view sits tight in its row, so one line keeps the row at 40.
+const ui::EdgeInsets kRowInsets{4, 0, 4, 0};
 
 ui::Label* centredLabel(const ui::Rect& frame, const QFont& font, ui::View* parent, int lines = 1)
 {
@@ -102,16 +104,25 @@ void ReceviceSMSDetailViewController::viewDidLoad()
                     QStringLiteral("通知时间："), empty};
         break;
     }
-    tableView = new ui::TableView(ui::Rect(0, 0, screenWidth(), view()->height() - 70), ui::TableViewStyle::Plain,
+    tableView = new ui::TableView(ui::Rect(0, 0, screenWidth(), screenHeight() - 70), ui::TableViewStyle::Plain,
                                   view());
     tableView->setDataSource(this);
     tableView->setDelegate(this);
     tableView->setSeparatorStyle(ui::CellSeparatorStyle::None);
 }
 
+void ReceviceSMSDetailViewController::viewWillAppear(bool)
+{
+    // The view has its size now: the table leaves 70 points at the bottom,
+    // and starts below the bars when they lie over the view.
+    const double top = contentTop(this);
+    tableView->setFrame(ui::Rect(0, top, screenWidth(), view()->height() - 70 - top));
+    tableView->reloadData();
+}
+
 bool ReceviceSMSDetailViewController::isTextRow(int row) const
 {
-    return row >= 0 && row < titleArr.size() && (titleArr[row].isEmpty() || titleArr[row] == QLatin1String("原通知："));
+    return row >= 0 && row < titleArr.size() && (titleArr[row].isEmpty() || titleArr[row] == QStringLiteral("原通知："));
 }
 
 QString ReceviceSMSDetailViewController::rowText(int row) const
@@ -122,18 +133,18 @@ QString ReceviceSMSDetailViewController::rowText(int row) const
     const RecevieSMSListInfo& n = recevieSMS;
     if (title.isEmpty())
         return n.content;
-    if (title == QLatin1String("原通知："))
+    if (title == QStringLiteral("原通知："))
         return platform::stringWithFormat(QStringLiteral("原通知：%@"), {n.frompushmsgsubmitcontent});
     QString value;
-    if (title == QLatin1String("发件人："))
+    if (title == QStringLiteral("发件人："))
         value = n.fromuname;
-    else if (title == QLatin1String("班级："))
+    else if (title == QStringLiteral("班级："))
         value = n.gradeName + n.className;
-    else if (title == QLatin1String("学校："))
+    else if (title == QStringLiteral("学校："))
         value = n.schoolName;
-    else if (title == QLatin1String("通知类型："))
+    else if (title == QStringLiteral("通知类型："))
         value = n.msgTypeName;
-    else if (title == QLatin1String("通知时间："))
+    else if (title == QStringLiteral("通知时间："))
         value = n.requestDate.isEmpty() ? QString() : withoutSeconds(n.requestDate);
     return title + value;
 }
@@ -142,7 +153,7 @@ double ReceviceSMSDetailViewController::heightForRow(ui::TableView&, const ui::I
 {
     if (!isTextRow(ip.row))
         return 40;
-    return qMax(40.0, ui::TextView::heightForText(rowText(ip.row), kDetailFont(), screenWidth() - 20));
+    return qMax(40.0, ui::TextView::heightForText(rowText(ip.row), kDetailFont(), screenWidth() - 20, kRowInsets));
 }
 
 ui::TableViewCell* ReceviceSMSDetailViewController::cellForRow(ui::TableView& table, const ui::IndexPath& ip)
@@ -159,6 +170,7 @@ ui::TableViewCell* ReceviceSMSDetailViewController::cellForRow(ui::TableView& ta
     const double width = screenWidth() - 20;
     if (isTextRow(ip.row)) {
         ui::TextView* tv = detectingText(ui::Rect(10, 0, width, 40), rowText(ip.row), cell->contentView());
+        tv->setTextContainerInset(kRowInsets);
         tv->setFrame(ui::Rect(10, 0, width, tv->heightThatFits(width)));
     } else {
         auto* l = new ui::Label(ui::Rect(10, 0, width, 40), cell->contentView());
@@ -323,7 +335,7 @@ void SendSMSDetailViewController::loadClassData()
                 return;
             self->_tablist = reply.list;
             const auto read = std::count_if(reply.list.begin(), reply.list.end(), [](const SendSMSDetailListInfo& r) {
-                return r.gatestatus == QLatin1String("已读");
+                return r.gatestatus == QStringLiteral("已读");
             });
             self->readNumText_ = platform::stringWithFormat(QStringLiteral("%ld/%lu"),
                                                             {qint64(read), qint64(reply.list.size())});
@@ -346,7 +358,7 @@ ui::TableViewCell* SendSMSDetailViewController::cellForRow(ui::TableView& table,
     cell->nameLabel->setText(r.receiverUname);
     cell->timeLabel->setText(withoutSeconds(r.requestDate));
     cell->readLabel->setText(r.gatestatus);
-    cell->readLabel->setTextColor(r.gatestatus == QLatin1String("未读") ? QColor(255, 128, 0) : QColor(128, 128, 128));
+    cell->readLabel->setTextColor(r.gatestatus == QStringLiteral("未读") ? QColor(255, 128, 0) : QColor(128, 128, 128));
     cell->pushLabel->setText(r.status);
     cell->callBtn->removeActions(ui::ControlEvent::TouchUpInside);
     if (!r.mobile.isEmpty()) {

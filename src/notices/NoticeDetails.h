@@ -42,6 +42,7 @@ public:
 
 protected:
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
 };
 
 //! One recipient row of a sent notice.

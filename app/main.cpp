@@ -1,15 +1,21 @@
 // The app's entry: sets up the platform stand-ins, opens the phone window and
 // launches the application delegate.
+#include "classes/ClassesScreens.h"
 #include "notices/NoticesScreens.h"
 #include "platform/core/AppHome.h"
 #include "platform/core/Bundle.h"
+#include "platform/core/TerminationSignals.h"
+#include "platform/core/UserDefaults.h"
+#include "platform/services/objectstore/ObjectStore.h"
 #include "platform/services/push/RemoteNotifications.h"
 #include "platform/ui/PhoneWindow.h"
 #include "serverclient/http/ServerConfig.h"
+#include "models/store/SDBManager.h"
 #include "shell/AppDelegate.h"
 #include "shell/ShellScreens.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 
 #include <cstdio>
@@ -56,14 +62,43 @@ QString openOption(const QStringList& args)
 //! Every feature folder puts its screens into the shell's registry here.
 void registerFeatureScreens()
 {
+    classes::registerScreens();
     notices::registerScreens();
 }
+
+//! With SCHOOLHOME_FIRST_FRAME_MARK set, prints "first frame <ms>" to stderr
+//! once the phone window has painted for the first time (the start-up
+//! benchmark and the exit test wait for it).
+class FirstFrameMark : public QObject {
+public:
+    explicit FirstFrameMark(QObject* parent) : QObject(parent) { clock_.start(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !done_) {
+            done_ = true;
+            QMetaObject::invokeMethod(this, [this] {
+                std::fprintf(stderr, "first frame %lld\n", static_cast<long long>(clock_.elapsed()));
+                std::fflush(stderr);
+            }, Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QElapsedTimer clock_;
+    bool done_ = false;
+};
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // The web view's engine (loaded on the first page) shares GL contexts with the app.
+    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    platform::quitOnTerminationSignals();
     platform::AppHome::configure(app.arguments());
     platform::Device::setScreenSize(screenOption(app.arguments()));
 
@@ -86,6 +121,8 @@ int main(int argc, char** argv)
     ui::PhoneWindow& phone = ui::PhoneWindow::shared();
     shell::AppDelegate delegate;
     delegate.didFinishLaunchingWithOptions({});
+    if (qEnvironmentVariableIsSet("SCHOOLHOME_FIRST_FRAME_MARK"))
+        phone.installEventFilter(new FirstFrameMark(&phone));
     phone.show();
 
     // The desktop's focus stands for the phone's foreground.
@@ -108,5 +145,14 @@ int main(int argc, char** argv)
 
     // A person delivers a push by dropping a JSON file into Library/push/inbox/.
     platform::push::RemoteNotifications::shared().watchInbox();
-    return app.exec();
+    const int status = app.exec();
+
+    // Quitting (the window closed, SIGINT or SIGTERM): the will-terminate
+    // events ran on aboutToQuit; then pending user defaults reach the disk
+    // and the stores close while Qt's SQL drivers are still there.
+    platform::push::RemoteNotifications::shared().stopWatchingInbox();
+    platform::UserDefaults::standard().synchronize();
+    platform::ObjectStore::cleanUp();
+    SDBManager::closeDefault();
+    return status;
 }

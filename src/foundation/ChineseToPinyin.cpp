@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <iterator>
+#include <map>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -91,50 +93,145 @@ constexpr int kLevel1Last = 5589;
 constexpr int kLevel2First = 5601;
 constexpr int kLevel2Last = 8794;
 
+// One GB18030 converter per thread, kept open: opening one costs far more
+// than converting a name.
+UConverter* gb18030()
+{
+    struct Holder {
+        UConverter* conv = nullptr;
+        ~Holder()
+        {
+            if (conv)
+                ucnv_close(conv);
+        }
+    };
+    thread_local Holder holder;
+    if (!holder.conv) {
+        UErrorCode status = U_ZERO_ERROR;
+        holder.conv = ucnv_open("GB18030", &status);
+        if (U_FAILURE(status))
+            holder.conv = nullptr;
+    }
+    return holder.conv;
+}
+
 QByteArray toGb18030(const QString& text)
 {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UConverter, decltype(&ucnv_close)> conv(ucnv_open("GB18030", &status), &ucnv_close);
-    if (U_FAILURE(status))
+    UConverter* conv = gb18030();
+    if (!conv)
         return {};
+    UErrorCode status = U_ZERO_ERROR;
     const auto* src = reinterpret_cast<const UChar*>(text.utf16());
-    const int32_t needed = ucnv_fromUChars(conv.get(), nullptr, 0, src, text.size(), &status);
+    // ucnv_fromUChars resets the converter first.
+    const int32_t needed = ucnv_fromUChars(conv, nullptr, 0, src, int32_t(text.size()), &status);
     if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status))
         return {};
     status = U_ZERO_ERROR;
     QByteArray bytes(needed, Qt::Uninitialized);
-    ucnv_fromUChars(conv.get(), bytes.data(), needed, src, text.size(), &status);
+    ucnv_fromUChars(conv, bytes.data(), needed, src, int32_t(text.size()), &status);
     if (U_FAILURE(status) && status != U_STRING_NOT_TERMINATED_WARNING)
         return {};
     return bytes;
 }
 
-} // namespace
-
-QString ChineseToPinyin::FindLetter(int code)
+const char* syllableOf(int code)
 {
     if (code >= kLevel2First && code <= kLevel2Last) {
         const int row = code / 100;
         const int cell = code % 100;
         if (cell < 1 || cell > pinyintables::kCellsPerRow)
-            return QString(QLatin1String(""));
-        const int index = (row - pinyintables::kLevel2FirstRow) * pinyintables::kCellsPerRow + (cell - 1);
-        return QString::fromLatin1(pinyintables::kLevel2[index]);
+            return "";
+        return pinyintables::kLevel2[(row - pinyintables::kLevel2FirstRow) * pinyintables::kCellsPerRow + (cell - 1)];
     }
     if (code >= kLevel1First && code <= kLevel1Last) {
-        const auto* end = std::end(kRuns);
         // The run with the greatest start not above the code.
-        const auto* after = std::upper_bound(std::begin(kRuns), end, code,
+        const auto* after = std::upper_bound(std::begin(kRuns), std::end(kRuns), code,
                                              [](int c, const SyllableRun& run) { return c < run.start; });
-        return QString::fromLatin1(std::prev(after)->syllable);
+        return std::prev(after)->syllable;
     }
-    return QString(QLatin1String(""));
+    return "";
 }
 
-QString ChineseToPinyin::pinyinFromChineseString(const QString& text)
+// The syllable of every BMP code unit, worked out once from the converter:
+// a unit that GB18030 writes as a GB2312 pair adds that pair's syllable, any
+// other non-ASCII unit adds nothing. Units whose bytes could depend on their
+// neighbours (surrogates, and any unit the converter writes as one byte at or
+// above 0x80) are marked, and a text holding one takes the byte walk.
+class UnitTable {
+public:
+    static const UnitTable& shared()
+    {
+        static const UnitTable table;
+        return table;
+    }
+    static constexpr quint16 kNone = 0;
+    static constexpr quint16 kByteWalk = 0xFFFF;
+
+    //! 0 for nothing, kByteWalk, or 1 + an index into syllables().
+    quint16 entry(char16_t unit) const { return entries_[unit]; }
+    const QLatin1StringView& syllable(quint16 entry) const { return syllables_[entry - 1]; }
+    bool ok() const { return ok_; }
+
+private:
+    UnitTable() : entries_(0x10000, kNone)
+    {
+        std::vector<char16_t> units;
+        units.reserve(0x10000);
+        for (char32_t u = 0x80; u < 0x10000; ++u) {
+            if (u >= 0xD800 && u <= 0xDFFF)
+                entries_[u] = kByteWalk;
+            else
+                units.push_back(char16_t(u));
+        }
+        UConverter* conv = gb18030();
+        if (!conv)
+            return;
+        ucnv_resetFromUnicode(conv);
+        std::vector<char> bytes(units.size() * 4 + 16);
+        std::vector<int32_t> offsets(bytes.size());
+        char* target = bytes.data();
+        const UChar* source = reinterpret_cast<const UChar*>(units.data());
+        UErrorCode status = U_ZERO_ERROR;
+        ucnv_fromUnicode(conv, &target, bytes.data() + bytes.size(), &source,
+                         source + units.size(), offsets.data(), true, &status);
+        ucnv_resetFromUnicode(conv);
+        if (U_FAILURE(status))
+            return;
+        const size_t written = size_t(target - bytes.data());
+        std::map<const char*, quint16> ids;
+        size_t i = 0;
+        while (i < written) {
+            const int32_t from = offsets[i];
+            size_t j = i;
+            while (j < written && offsets[j] == from)
+                ++j;
+            if (from < 0 || size_t(from) >= units.size())
+                return; // offsets not as expected: keep the byte walk for all
+            const char16_t unit = units[size_t(from)];
+            const auto b0 = static_cast<unsigned char>(bytes[i]);
+            if (j - i == 1) {
+                entries_[unit] = kByteWalk;
+            } else if (j - i == 2 && b0 >= 0xA1 && static_cast<unsigned char>(bytes[i + 1]) >= 0xA1) {
+                const char* s = syllableOf((b0 - 160) * 100 + (static_cast<unsigned char>(bytes[i + 1]) - 160));
+                if (*s) {
+                    auto [it, fresh] = ids.emplace(s, quint16(syllables_.size() + 1));
+                    if (fresh)
+                        syllables_.emplace_back(s);
+                    entries_[unit] = it->second;
+                }
+            }
+            i = j;
+        }
+        ok_ = true;
+    }
+
+    std::vector<quint16> entries_;
+    std::vector<QLatin1StringView> syllables_;
+    bool ok_ = false;
+};
+
+QString byteWalk(const QString& text)
 {
-    if (text.isEmpty())
-        return QString();
     const QByteArray bytes = toGb18030(text);
     QString result(QLatin1String(""));
     for (qsizetype i = 0; i < bytes.size(); ++i) {
@@ -147,8 +244,44 @@ QString ChineseToPinyin::pinyinFromChineseString(const QString& text)
             break; // a lone lead byte at the end adds nothing
         const auto second = static_cast<unsigned char>(bytes[++i]);
         if (byte >= 0xA1 && second >= 0xA1)
-            result.append(FindLetter((byte - 160) * 100 + (second - 160)));
+            result.append(QLatin1StringView(syllableOf((byte - 160) * 100 + (second - 160))));
     }
+    return result;
+}
+
+} // namespace
+
+QString ChineseToPinyin::FindLetter(int code)
+{
+    return QString::fromLatin1(syllableOf(code));
+}
+
+QString ChineseToPinyin::pinyinFromChineseString(const QString& text)
+{
+    if (text.isEmpty())
+        return QString();
+    const UnitTable& table = UnitTable::shared();
+    if (!table.ok())
+        return byteWalk(text);
+    // A syllable is at most six letters.
+    QString result(text.size() * 6, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(result.data());
+    char16_t* const begin = out;
+    for (const QChar c : text) {
+        const char16_t unit = c.unicode();
+        if (unit < 0x80) {
+            *out++ = unit >= 96 ? char16_t(unit - 32) : unit;
+            continue;
+        }
+        const quint16 entry = table.entry(unit);
+        if (entry == UnitTable::kNone)
+            continue;
+        if (entry == UnitTable::kByteWalk)
+            return byteWalk(text);
+        for (const char letter : table.syllable(entry))
+            *out++ = char16_t(letter);
+    }
+    result.truncate(out - begin);
     return result;
 }
 

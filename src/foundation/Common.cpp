@@ -6,10 +6,12 @@
 #include "platform/core/Format.h"
 #include "platform/core/Log.h"
 #include "platform/core/Reachability.h"
+#include "platform/core/ResetRegistry.h"
 #include "platform/services/ServiceSettings.h"
 #include "platform/ui/AlertView.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -221,6 +223,7 @@ QString Common::getCachePathWithFolor(const QString& folder)
                                                      {QStringLiteral("cannot create folder ") + path}));
             return QString();
         }
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     return path;
 }
@@ -327,3 +330,9 @@ bool Common::openURL(const QUrl& url)
 }
 
 void Common::setHardwareInterfaceName(const QString& name) { interfaceName() = name; }
+
+namespace {
+// Tests put this single instance back to its start state between cases.
+const platform::RegisteredReset resetRegistration(platform::ResetStage::Foundation, "Common hooks",
+                                                  [] { Common::setCanOpenURL({}); Common::setOpenURL({}); Common::setHardwareInterfaceName(QStringLiteral("en0")); });
+} // namespace

@@ -2,12 +2,14 @@
 
 #include "foundation/ChineseToPinyin.h"
 
+#include <QHash>
 #include <QLocale>
 
 #include <unicode/alphaindex.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <vector>
 
 struct IndexedCollation::Impl {
@@ -77,18 +79,48 @@ IndexedCollation::~IndexedCollation() = default;
 
 int IndexedCollation::sectionForString(const QString& text) const
 {
+    if (!text.isEmpty() && isHan(text.at(0)))
+        return sectionForString(text, ChineseToPinyin::pinyinFromChineseString(text));
+    return sectionForString(text, QString());
+}
+
+int IndexedCollation::sectionForString(const QString& text, const QString& pinyin) const
+{
     const int hash = int(titles_.size()) - 1;
     if (!impl_->index || text.isEmpty())
         return hash;
-    QString key = text;
-    if (isHan(text.at(0))) {
-        const QString pinyin = ChineseToPinyin::pinyinFromChineseString(text);
-        if (!pinyin.isEmpty())
-            key = pinyin;
-    }
+    const QString& key = isHan(text.at(0)) && !pinyin.isEmpty() ? pinyin : text;
     UErrorCode status = U_ZERO_ERROR;
     const int32_t bucket = impl_->index->getBucketIndex(toIcu(key), status);
     if (U_FAILURE(status) || bucket < 0 || bucket >= int32_t(impl_->sectionOfBucket.size()))
         return hash;
     return impl_->sectionOfBucket[size_t(bucket)];
+}
+
+QList<QList<qsizetype>> IndexedCollation::sortedSections(const QStringList& texts) const
+{
+    struct Row {
+        QString pinyin;
+        qsizetype index;
+    };
+    std::vector<Row> rows;
+    rows.reserve(size_t(texts.size()));
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        rows.push_back({ChineseToPinyin::pinyinFromChineseString(texts.at(i)), i});
+    std::stable_sort(rows.begin(), rows.end(), [&texts](const Row& a, const Row& b) {
+        const int byKey = QString::compare(a.pinyin, b.pinyin);
+        return byKey != 0 ? byKey < 0 : QString::compare(texts.at(a.index), texts.at(b.index)) < 0;
+    });
+    QList<QList<qsizetype>> sections(titles_.size());
+    // Names repeat their keys (a directory holds many 张伟): look each key up once.
+    QHash<QString, int> sectionOfKey;
+    for (const Row& row : rows) {
+        const QString& text = texts.at(row.index);
+        const QString& key = !text.isEmpty() && isHan(text.at(0)) && !row.pinyin.isEmpty() ? row.pinyin : text;
+        auto it = sectionOfKey.constFind(key);
+        if (it == sectionOfKey.constEnd())
+            it = sectionOfKey.insert(key, sectionForString(text, row.pinyin));
+        sections[*it].append(row.index);
+    }
+    return sections;
 }

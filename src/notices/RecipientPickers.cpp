@@ -27,6 +27,18 @@ LoadingClass& hud() { return LoadingClass::shared(); }
 const QString kEmpty = QString(QLatin1String(""));
 QString userid() { return NoticeDefaults::text(keys::userid); }
 QString countText(const QString& count) { return platform::stringWithFormat(QStringLiteral("%@人"), {idText(count)}); }
+
+//! A group row: the title at the left, the detail at the right, the check.
+FileItemTableCell* groupCell(const QString& text, const QString& detail, bool checked)
+{
+    auto* cell = new FileItemTableCell(ui::CellStyle::Value1, QStringLiteral("Cell"));
+    cell->textLabel()->setText(text);
+    cell->textLabel()->setFont(ui::Font::systemFont(17));
+    if (!detail.isNull())
+        cell->detailTextLabel()->setText(detail);
+    cell->setChecked(checked);
+    return cell;
+}
 } // namespace
 
 double systemVersion() { return 8.0; }
@@ -213,14 +225,8 @@ void RecipientPicker::cellBackground(ui::TableViewCell* cell, const ui::IndexPat
 
 ui::TableViewCell* RecipientPicker::makeCell(const ui::IndexPath&, const PickerItem& item)
 {
-    if (frame_.sort == Sort::Group) {
-        auto* cell = new FileItemTableCell(ui::CellStyle::Value1, QStringLiteral("Cell"));
-        cell->textLabel()->setText(item.title);
-        cell->textLabel()->setFont(ui::Font::systemFont(17));
-        cell->detailTextLabel()->setText(item.count);
-        cell->setChecked(item.isChecked);
-        return cell;
-    }
+    if (frame_.sort == Sort::Group)
+        return groupCell(item.title, item.count, item.isChecked);
     auto* cell = new FileItem_CheckTableCell_TwoPara(ui::CellStyle::Value1, QStringLiteral("Cell"));
     cell->textLabel()->setFont(ui::Font::systemFont(17));
     cell->setShow_one(true, item.title);
@@ -408,12 +414,8 @@ void ClassSelectViewController::handleData(const QList<ClassListInfo>& list)
 
 ui::TableViewCell* ClassSelectViewController::makeCell(const ui::IndexPath& ip, const PickerItem& item)
 {
-    auto* cell = new FileItemTableCell(ui::CellStyle::Value1, QStringLiteral("Cell"));
-    cell->textLabel()->setText(item.title);
-    cell->textLabel()->setFont(ui::Font::systemFont(17));
-    cell->detailTextLabel()->setText(item.count);
+    FileItemTableCell* cell = groupCell(item.title, item.count, selectedIndexPath && *selectedIndexPath == ip);
     cellBackground(cell, ip, QStringLiteral("sms_singlelink_bg"), QStringLiteral("sms_singlelink_bg"));
-    cell->setChecked(selectedIndexPath && *selectedIndexPath == ip);
     return cell;
 }
 
@@ -528,11 +530,8 @@ void SchoolSelectViewController::viewDidLoad()
 
 ui::TableViewCell* SchoolSelectViewController::makeCell(const ui::IndexPath& ip, const PickerItem& item)
 {
-    auto* cell = new FileItemTableCell(ui::CellStyle::Value1, QStringLiteral("Cell"));
-    cell->textLabel()->setText(item.title);
-    cell->textLabel()->setFont(ui::Font::systemFont(17));
+    FileItemTableCell* cell = groupCell(item.title, QString(), m_selectIndexPath && *m_selectIndexPath == ip);
     cellBackground(cell, ip, QStringLiteral("sms_input_bg.png"), QStringLiteral("sms_singlelink_bg"));
-    cell->setChecked(m_selectIndexPath && *m_selectIndexPath == ip);
     return cell;
 }
 
@@ -692,12 +691,8 @@ void TeacherGroupViewController::handleData(const QList<GroupTeacherInfo>& list)
 
 ui::TableViewCell* TeacherGroupViewController::makeCell(const ui::IndexPath& ip, const PickerItem& item)
 {
-    auto* cell = new FileItemTableCell(ui::CellStyle::Value1, QStringLiteral("Cell"));
-    cell->textLabel()->setText(item.title);
-    cell->textLabel()->setFont(ui::Font::systemFont(17));
-    cell->detailTextLabel()->setText(countText(item.count));
+    FileItemTableCell* cell = groupCell(item.title, countText(item.count), item.isChecked);
     cellBackground(cell, ip, QStringLiteral("listtopditu.png"), QStringLiteral("sms_singlelink_bg"));
-    cell->setChecked(item.isChecked);
     return cell;
 }
 
@@ -878,12 +873,8 @@ void MyClassTeacherViewController::handleData(const QList<ClassListInfo>& list)
 
 ui::TableViewCell* MyClassTeacherViewController::makeCell(const ui::IndexPath& ip, const PickerItem& item)
 {
-    auto* cell = new FileItemTableCell(ui::CellStyle::Value1, QStringLiteral("Cell"));
-    cell->textLabel()->setText(item.title);
-    cell->textLabel()->setFont(ui::Font::systemFont(17));
-    cell->detailTextLabel()->setText(countText(item.count));
+    FileItemTableCell* cell = groupCell(item.title, countText(item.count), item.isChecked);
     cellBackground(cell, ip, QStringLiteral("listtopditu.png"), QStringLiteral("sms_singlelink_bg"));
-    cell->setChecked(item.isChecked);
     return cell;
 }
 
@@ -973,12 +964,8 @@ void MyClassTeacherMemberViewController::loadClassData()
 ui::TableViewCell* MyClassTeacherMemberViewController::makeCell(const ui::IndexPath& ip, const PickerItem& item)
 {
     if (contact()) {
-        auto* cell = new FileItemTableCell(ui::CellStyle::Value1, QStringLiteral("Cell"));
-        cell->textLabel()->setText(item.name);
-        cell->textLabel()->setFont(ui::Font::systemFont(17));
-        cell->detailTextLabel()->setText(item.order_des);
+        FileItemTableCell* cell = groupCell(item.name, item.order_des, item.isChecked);
         cellBackground(cell, ip, QStringLiteral("listtopditu.png"), QStringLiteral("sms_singlelink_bg"));
-        cell->setChecked(item.isChecked);
         return cell;
     }
     auto* cell = new FileItem_CheckTableCell_TwoPara(ui::CellStyle::Value1, QStringLiteral("Cell"));

@@ -88,9 +88,12 @@ int XxtPageViewController::rowCount() const
 
 void XxtPageViewController::viewDidLoad()
 {
-    ui::View* v = view();
-    v->setBackgroundColor(QColor(242, 242, 242));
+    view()->setBackgroundColor(QColor(242, 242, 242));
     const double W = screenWidth();
+    // Header and table sit below the bars (placed when the screen shows).
+    content_ = new ui::View(ui::Rect(0, 0, W, screenHeight()), view());
+    content_->setBackgroundColor(Qt::transparent);
+    ui::View* v = content_;
 
     img_1 = new ui::ImageView(ui::Rect(16, 9, 97, 37), v);
     img_2 = new ui::ImageView(ui::Rect(113.3, 9, 97, 37), v);
@@ -141,6 +144,8 @@ void XxtPageViewController::viewDidLoad()
 
 void XxtPageViewController::viewWillAppear(bool animated)
 {
+    if (content_)
+        content_->setFrame(ui::Rect(0, contentTop(this), screenWidth(), screenHeight()));
     if (ui::NavigationController* nav = navigationController())
         nav->setNavigationBarHidden(false, animated);
     sendRequestToGetRightOfSendNotice();

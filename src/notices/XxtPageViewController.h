@@ -129,6 +129,7 @@ private:
     //! Whether a reply asked for in `mode` under `generation` still belongs on screen.
     bool current(int mode, quint64 generation) const;
 
+    ui::View* content_ = nullptr;
     QPointer<ui::RefreshHeader> header_;
     QPointer<ui::RefreshFooter> footer_;
     quint64 generation_ = 0;

@@ -2,6 +2,7 @@
 #include "serverclient/OAuthClient.h"
 
 #include "serverclient/OAuthToken_new.h"
+#include "serverclient/http/JSONReplyOperation.h"
 
 #include "platform/core/Bundle.h"
 #include "platform/core/Format.h"
@@ -51,20 +52,8 @@ void OAuthClient::uploadPictures(const QString& path, const QList<FilePart>& fil
     QNetworkReply* reply = postMultipart(path, fields, files);
     QObject::connect(reply, &QNetworkReply::finished, reply, [reply, success, failure] {
         reply->deleteLater();
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const QByteArray body = reply->readAll();
-        const bool ok = status >= 200 && status <= 299;
-        std::optional<ServerError> error;
-        if (!ok) {
-            if (status != 0)
-                error = ServerError{ServerError::Kind::HttpStatus, status,
-                                    reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString()};
-            else if (reply->error() == QNetworkReply::OperationCanceledError
-                     || reply->error() == QNetworkReply::TimeoutError)
-                error = ServerError{ServerError::Kind::TimedOut, 0, reply->errorString()};
-            else
-                error = ServerError{ServerError::Kind::Transport, 0, reply->errorString()};
-        }
+        const std::optional<ServerError> error = JSONReplyOperation::transportError(reply);
         platform::MainQueue::async([body, error, success, failure] {
             if (error) {
                 platform::log(platform::stringWithFormat(QStringLiteral("send sms error,reason = %@"),
@@ -166,7 +155,10 @@ void OAuthClient::logOnAction()
     call.failureLog = QStringLiteral("+++++++++logOn failed+++++++++++");
     send(std::move(call),
          [this](const QVariantMap& reply) {
-             if (integerValue(reply.value(QStringLiteral("code"))) != 0) {
+             // Success is a "code" of 0 (number or text); a reply without
+             // one is no success.
+             bool ok = false;
+             if (integerValue(reply.value(QStringLiteral("code")), &ok) != 0 || !ok) {
                  platform::log(QStringLiteral("+++++++++logOn failed+++++++++++"));
                  return;
              }

@@ -7,6 +7,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/KeyboardManager.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TextField.h"
@@ -53,6 +54,9 @@ void LoginPageViewController::postLoginStateChange()
 
 void LoginPageViewController::viewDidLoad()
 {
+    // 1.
+    ui::KeyboardManager::shared().setEnabled(true);
+
     // 2. The unread counter of friend applications starts again at 0.
     const QString unreadKey = platform::stringWithFormat(QStringLiteral("%@_apply_unread"),
                                                          {defaults().stringForKey(QStringLiteral("userid"))});
@@ -107,15 +111,8 @@ void LoginPageViewController::viewDidLoad()
     label_bottom_->setTextAlignment(ui::TextAlignment::Center);
 
     // 4. The fields' hooks; changing the login name clears the password.
+    // The keyboard manager keeps the field being edited above the keyboard.
     for (ui::TextField* field : {userName_, pwd_}) {
-        field->shouldBeginEditingHook = [this] {
-            moveView(-130, 0.3);
-            return true;
-        };
-        field->shouldEndEditingHook = [this] {
-            moveView(0, 0.03);
-            return true;
-        };
         field->shouldChangeCharacters = [this, field](int position, int length, const QString& replacement) {
             return shouldChange(field, position, length, replacement);
         };
@@ -158,12 +155,6 @@ void LoginPageViewController::viewWillAppear(bool)
     if (defaults().stringForKey(QStringLiteral("ReSetPWDSucessFlag")) == QLatin1String("YES"))
         bridge::showContent(QStringLiteral("密码设置成功!"));
     defaults().setString(QStringLiteral("NO"), QStringLiteral("ReSetPWDSucessFlag"));
-}
-
-void LoginPageViewController::moveView(double y, double duration)
-{
-    ui::View* v = view();
-    ui::View::animate(duration, [v, y] { v->setOrigin(ui::Point(0, y)); });
 }
 
 void LoginPageViewController::textFieldDidChange() { pwd_->setText(QString("")); }
@@ -221,38 +212,16 @@ void LoginPageViewController::login()
 
 void LoginPageViewController::storeSession(const serverclient::OAuthToken_new& reply)
 {
-    auto& d = defaults();
-    const QString name = userName_->text();
-    const QString password = pwd_->text();
-    bridge::storeLoginReply(reply);
-    d.setBool(false, QStringLiteral("vtLogin_flag"));
-    d.setString(QStringLiteral("1"), QStringLiteral("readme"));
-    d.setString(reply.userid, QStringLiteral("userid"));
-    d.setString(reply.name, QStringLiteral("username"));
-    d.setString(reply.username, QStringLiteral("true_username"));
-    d.setString(reply.mobile, QStringLiteral("true_mobile"));
-    d.setString(reply.userid, QStringLiteral("studentid"));
-    d.setString(reply.headurl, QStringLiteral("user_pic"));
-    bridge::storeEncipheredPassword(password);
-    d.setString(name, QString::fromLatin1(LoginState::kLoginName));
-    LoginState::setSavedPassword(password);
-    d.setString(reply.schoolid, QStringLiteral("schoolid"));
-    d.setInteger(reply.schoolinfolist.size(), QStringLiteral("schoolinfolist"));
-    d.setString(reply.usercode, QStringLiteral("userCode"));
-    bridge::saveAccount(name, password);
+    LoginState::storeLogin(reply, userName_->text(), pwd_->text());
     userName_->resignFirstResponder();
     pwd_->resignFirstResponder();
-    d.synchronize();
+    defaults().synchronize();
 
     auto& client = serverclient::OAuthClient::sharedClient();
     client.getTeacherschoolList();
     client.setusereditpasswordlogstatus();
 
-    d.setString(reply.roleid == QLatin1String("P_USER")
-                    ? QStringLiteral("家长")
-                    : platform::stringWithFormat(QStringLiteral("教师,%@"), {reply.schoolname}),
-                QStringLiteral("set_tag"));
-    d.setString(QString(""), QString::fromLatin1(LoginState::kLoginType));
+    LoginState::markLoggedIn(reply);
 }
 
 void LoginPageViewController::doLogin(const QString& userId)
@@ -334,11 +303,18 @@ void LoginPageViewController::resetPwd()
             presentViewController(new ui::NavigationController(screen), true);
 }
 
+void LoginPageViewController::confirmDeleteAccount(const QString& name)
+{
+    deleteName_ = name;
+    auto* alert = new ui::AlertView(QStringLiteral("删除账号"), QStringLiteral("您确定要删除当前账号吗?"), this,
+                                    QStringLiteral("取消"), {QStringLiteral("确定")});
+    alert->show();
+}
+
 void LoginPageViewController::alertViewClickedButtonAtIndex(ui::AlertView& alert, int buttonIndex)
 {
-    if (alert.title() == QLatin1String("删除账号") && buttonIndex == 1) {
-        // Saved accounts are not listed on this page; nothing opens this
-        // confirmation yet.
+    if (alert.title() == QStringLiteral("删除账号") && buttonIndex == 1) {
+        bridge::deleteAccount(deleteName_);
         userName_->setText(QString(""));
         pwd_->setText(QString(""));
     }

@@ -42,6 +42,11 @@ public:
     //! Longest text of either field.
     static constexpr int kMaxLength = 30;
 
+    //! Asks whether to delete the saved account `name` ("删除账号"); on
+    //! "确定" its rows go and both fields are emptied. No list of saved
+    //! accounts is shown, so nothing on the page opens it yet.
+    void confirmDeleteAccount(const QString& name);
+
     void alertViewClickedButtonAtIndex(ui::AlertView& alert, int buttonIndex) override;
 
 protected:
@@ -51,7 +56,6 @@ protected:
 private:
     void textFieldDidChange();
     bool shouldChange(ui::TextField* field, int position, int length, const QString& replacement);
-    void moveView(double y, double duration);
     void storeSession(const serverclient::OAuthToken_new& reply);
     static void showAlert(const QString& title, const QString& message, const QString& button,
                           ui::AlertViewDelegate* delegate = nullptr);

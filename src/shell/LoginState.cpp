@@ -1,7 +1,10 @@
 #include "shell/LoginState.h"
 
 #include "platform/core/CredentialStore.h"
+#include "platform/core/Format.h"
 #include "platform/core/UserDefaults.h"
+#include "serverclient/OAuthToken_new.h"
+#include "shell/SessionBridge.h"
 
 namespace shell {
 
@@ -30,6 +33,38 @@ void LoginState::normalize()
     if (!isLoggedIn())
         d.setString(QStringLiteral("login"), key(kLoginType));
     d.synchronize();
+}
+
+void LoginState::storeLogin(const serverclient::OAuthToken_new& reply, const QString& loginName,
+                            const QString& password)
+{
+    auto& d = defaults();
+    bridge::storeLoginReply(reply);
+    d.setBool(false, QStringLiteral("vtLogin_flag"));
+    d.setString(QStringLiteral("1"), QStringLiteral("readme"));
+    d.setString(reply.userid, key(kUserId));
+    d.setString(reply.name, QStringLiteral("username"));
+    d.setString(reply.username, QStringLiteral("true_username"));
+    d.setString(reply.mobile, QStringLiteral("true_mobile"));
+    d.setString(reply.userid, QStringLiteral("studentid"));
+    d.setString(reply.headurl, QStringLiteral("user_pic"));
+    bridge::storeEncipheredPassword(password);
+    d.setString(loginName, key(kLoginName));
+    setSavedPassword(password);
+    d.setString(reply.schoolid, QStringLiteral("schoolid"));
+    d.setInteger(reply.schoolinfolist.size(), QStringLiteral("schoolinfolist"));
+    d.setString(reply.usercode, QStringLiteral("userCode"));
+    bridge::saveAccount(loginName, password);
+}
+
+void LoginState::markLoggedIn(const serverclient::OAuthToken_new& reply)
+{
+    auto& d = defaults();
+    d.setString(reply.roleid == QLatin1String("P_USER")
+                    ? QStringLiteral("家长")
+                    : platform::stringWithFormat(QStringLiteral("教师,%@"), {reply.schoolname}),
+                QStringLiteral("set_tag"));
+    d.setString(QString(""), key(kLoginType));
 }
 
 bool LoginState::isLoggedIn()

@@ -2,6 +2,10 @@
 
 #include <QString>
 
+namespace serverclient {
+class OAuthToken_new;
+}
+
 namespace shell {
 
 //! The login state: the user-defaults keys that choose the root screen, and
@@ -25,6 +29,18 @@ public:
     //! the empty text (and the user id with a missing token), "PushNotifNum"
     //! "0" when missing, and "login_type" "login" unless it is the empty text.
     static void normalize();
+
+    //! What a successful login keeps, in this order: the reply's token and
+    //! schools, "vtLogin_flag", "readme", the user's record ("userid",
+    //! "username", "true_username", "true_mobile", "studentid", "user_pic"),
+    //! the enciphered password, "login_name" as typed, the saved password,
+    //! "schoolid", "schoolinfolist", "userCode", then the saved account of
+    //! that login name. Not yet written to disk.
+    static void storeLogin(const serverclient::OAuthToken_new& reply, const QString& loginName,
+                           const QString& password);
+    //! The last writes of a login: the push tag ("set_tag") and the
+    //! logged-in mark ("login_type" the empty text).
+    static void markLoggedIn(const serverclient::OAuthToken_new& reply);
 
     //! A user is logged in: "login_type" holds the empty text.
     static bool isLoggedIn();

@@ -43,6 +43,13 @@ void saveAccount(const QString& loginName, const QString& password)
     db.saveUser(user);
 }
 
+void deleteAccount(const QString& loginName)
+{
+    SUserDB db;
+    db.createDataBase();
+    db.deleteUserWithName(loginName);
+}
+
 void clearLoginCache() { LoginCache::shareInstance().clearLoginCache(); }
 
 void getcoverimg(std::function<void(const CoverReply&)> success, std::function<void()> failure)

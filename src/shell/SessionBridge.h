@@ -27,6 +27,8 @@ void storeLoginReply(const serverclient::OAuthToken_new& reply);
 void storeEncipheredPassword(const QString& password);
 //! Replaces the saved account of that login name (one row per name).
 void saveAccount(const QString& loginName, const QString& password);
+//! Deletes the saved accounts of that login name.
+void deleteAccount(const QString& loginName);
 //! Empties the session lists of the last user.
 void clearLoginCache();
 

@@ -1,5 +1,6 @@
 #include "shell/ShellScreens.h"
 
+#include "platform/core/ResetRegistry.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
@@ -52,3 +53,9 @@ void EmptyTabViewController::viewDidLoad()
 }
 
 } // namespace shell
+
+namespace {
+// Tests put this single instance back to its start state between cases.
+const platform::RegisteredReset resetRegistration(platform::ResetStage::Shell, "ShellScreens",
+                                                  [] { shell::ShellScreens::shared() = {}; });
+} // namespace

@@ -1,4 +1,4 @@
-#include "ScreenTest.h"
+#include "support/ScreenTest.h"
 
 #include "foundation/alerts/BackdropActionSheet.h"
 #include "foundation/alerts/BackdropAlertView.h"
@@ -12,7 +12,7 @@
 
 namespace {
 
-class AlertsTest : public foundationtest::ScreenTest {
+class AlertsTest : public testsupport::ScreenTest {
 protected:
     void SetUp() override
     {
@@ -55,7 +55,7 @@ TEST_F(AlertsTest, ShortButtonsPairUpAndLongOnesTakeTheFullWidth)
     // Settled centred after the overshoot.
     EXPECT_NEAR(alert->view()->center().y(), std::floor(backdrop().height() / 2), 0.5);
     EXPECT_TRUE(backdrop().isKeyWindow());
-    screenshot(QStringLiteral("backdrop-alert"));
+    screenshotForReview(QStringLiteral("backdrop-alert"));
     alert->dismissWithClickedButtonIndex(0, false);
 }
 
@@ -169,7 +169,7 @@ TEST_F(PromptTest, ShowsTheDefaultTextOpensTheKeyboardAndRisesAboveIt)
     const double screenHeight = 568;
     EXPECT_LE(panel.bottom(), screenHeight - ui::Keyboard::kHeight + 0.5);
     EXPECT_GE(panel.top(), 0);
-    screenshot(QStringLiteral("text-prompt"));
+    screenshotForReview(QStringLiteral("text-prompt"));
     // Tapping the dimmed area hides the keyboard and leaves the prompt open.
     ui::TestDriver::tapAt(ui::Point(5, 5));
     EXPECT_FALSE(prompt->textField()->isFirstResponder());
@@ -250,7 +250,7 @@ TEST_F(AlertsTest, ActionSheetKeepsListOrderAndRisesFromTheBottom)
                                    QStringLiteral("删除")}));
     const ui::Rect f = sheet->view()->frame();
     EXPECT_NEAR(f.top(), backdrop().height() - sheet->height, 0.5);
-    screenshot(QStringLiteral("action-sheet"));
+    screenshotForReview(QStringLiteral("action-sheet"));
     ASSERT_TRUE(ui::TestDriver::tap(sheet->buttons().at(3)));
     EXPECT_EQ(calls, QStringList{QStringLiteral("删除")});
     ui::TestDriver::settle();

@@ -2,7 +2,35 @@
 
 #include <gtest/gtest.h>
 
+#include <unicode/ucnv.h>
+
+#include <memory>
+
 namespace {
+
+// The conversion written out as the byte walk over the whole text's GB18030
+// bytes, with a converter of its own: what the per-character tables must match.
+QString byteWalkReference(const QString& text)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UConverter, decltype(&ucnv_close)> conv(ucnv_open("GB18030", &status), &ucnv_close);
+    const auto* src = reinterpret_cast<const UChar*>(text.utf16());
+    QByteArray bytes(int(text.size()) * 4 + 8, Qt::Uninitialized);
+    const int32_t n = ucnv_fromUChars(conv.get(), bytes.data(), int32_t(bytes.size()), src, int32_t(text.size()), &status);
+    bytes.truncate(n);
+    QString out(QLatin1String(""));
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (b < 0x80) {
+            out.append(QChar(b >= 96 ? b - 32 : b));
+        } else if (i + 1 < bytes.size()) {
+            const auto second = static_cast<unsigned char>(bytes[++i]);
+            if (b >= 0xA1 && second >= 0xA1)
+                out.append(ChineseToPinyin::FindLetter((b - 160) * 100 + (second - 160)));
+        }
+    }
+    return out;
+}
 
 struct PinyinCase {
     const char* input;
@@ -79,3 +107,20 @@ TEST(ChineseToPinyin, FirstLetterTableUsesOnlySyllableInitials)
 }
 
 } // namespace
+
+TEST(ChineseToPinyin, EveryCharacterConvertsAsTheByteWalkDoes)
+{
+    // Each BMP unit alone and between neighbours, lone surrogates and pairs included.
+    for (char32_t u = 1; u < 0x10000; ++u) {
+        const QString alone = QString(QChar(char16_t(u)));
+        const QString between = QStringLiteral("a") + alone + QStringLiteral("中");
+        ASSERT_EQ(ChineseToPinyin::pinyinFromChineseString(alone), byteWalkReference(alone)) << int(u);
+        ASSERT_EQ(ChineseToPinyin::pinyinFromChineseString(between), byteWalkReference(between)) << int(u);
+    }
+    for (const char* text : {"😀王b", "王😀", "𠀀山", "Ａ李ｂ"}) {
+        const QString s = QString::fromUtf8(text);
+        EXPECT_EQ(ChineseToPinyin::pinyinFromChineseString(s), byteWalkReference(s)) << text;
+    }
+    const QString lone = QStringLiteral("张") + QChar(char16_t(0xD83D)) + QStringLiteral("三") + QChar(char16_t(0xDE00));
+    EXPECT_EQ(ChineseToPinyin::pinyinFromChineseString(lone), byteWalkReference(lone));
+}

@@ -1,4 +1,4 @@
-#include "ScreenTest.h"
+#include "support/ScreenTest.h"
 
 #include "foundation/AppWindow.h"
 #include "foundation/hud/LoadingClass.h"
@@ -9,7 +9,7 @@
 
 namespace {
 
-class HudTest : public foundationtest::ScreenTest {
+class HudTest : public testsupport::ScreenTest {
 protected:
     void SetUp() override
     {
@@ -45,7 +45,7 @@ TEST_F(HudTest, LoadingBlocksUntilHiddenAndANewShowReplacesIt)
     advance(0.5); // faded in
     EXPECT_FALSE(ui::TestDriver::tap(below_));
     EXPECT_EQ(taps_, 0); // the spinner takes every touch
-    screenshot(QStringLiteral("overlay-loading"));
+    screenshotForReview(QStringLiteral("overlay-loading"));
 
     loading().showLoading(QStringLiteral("正在发送..."));
     ASSERT_EQ(overlays().size(), 1);
@@ -72,7 +72,7 @@ TEST_F(HudTest, ContentLetsTouchesThroughAndLeavesAfterTwoSeconds)
     EXPECT_EQ(message->detailsLabelText(), longText);
     EXPECT_TRUE(message->labelText().isEmpty());
     advance(0.5);
-    screenshot(QStringLiteral("overlay-message"));
+    screenshotForReview(QStringLiteral("overlay-message"));
     EXPECT_TRUE(ui::TestDriver::tap(below_));
     EXPECT_EQ(taps_, 1);
     advance(1.4);

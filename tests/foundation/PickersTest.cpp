@@ -1,4 +1,4 @@
-#include "ScreenTest.h"
+#include "support/ScreenTest.h"
 
 #include "foundation/pickers/DateTimeViewController.h"
 #include "platform/core/RunLoop.h"
@@ -9,7 +9,7 @@
 
 namespace {
 
-class PickersTest : public foundationtest::ScreenTest {
+class PickersTest : public testsupport::ScreenTest {
 protected:
     platform::UserDefaults& defaults() { return platform::UserDefaults::standard(); }
     QString key(const QString& k) { return defaults().stringForKey(k); }
@@ -43,7 +43,7 @@ TEST_F(PickersTest, AcceptedChoiceIsHandedOverThroughTheKeys)
 {
     auto* picker = present(new DateTimeViewController());
     EXPECT_EQ(picker->title(), QStringLiteral("定时发送"));
-    screenshot(QStringLiteral("date-picker"));
+    screenshotForReview(QStringLiteral("date-picker"));
     setWheels(picker, QStringLiteral("2026-12-15 10:01:00"));
     EXPECT_EQ(picker->chosenMoment(), QStringLiteral("2026-12-15 10:01:00"));
     barButton(picker, false)->sendActions(ui::ControlEvent::TouchUpInside);

@@ -134,6 +134,44 @@ TEST_F(RealtimeSearchTest, StoppedAndSupersededSearchesDropTheirResults)
     EXPECT_TRUE(stopped.results.empty());
 }
 
+TEST_F(RealtimeSearchTest, MainQueueFormDeliversOnlyTheNewestOnTheMainThread)
+{
+    const QVariantList source = texts({"abc", "abd", "xyz"});
+    Collector c;
+    util().realtimeSearchOnMainQueue(source, QStringLiteral("a"), {}, c.block());
+    util().realtimeSearchOnMainQueue(source, QStringLiteral("ab"), {}, c.block());
+    util().waitUntilIdle();
+    EXPECT_TRUE(c.results.empty()); // nothing before the main queue runs
+    drain();
+    ASSERT_EQ(c.results.size(), 1u);
+    EXPECT_EQ(c.results[0], texts({"abc", "abd"}));
+    EXPECT_TRUE(c.onMain[0]);
+
+    // A result already on its way to the main queue is dropped by a stop.
+    Collector stopped;
+    util().realtimeSearchOnMainQueue(source, QStringLiteral("x"), {}, stopped.block());
+    util().waitUntilIdle();
+    util().realtimeSearchStop();
+    drain();
+    EXPECT_TRUE(stopped.results.empty());
+}
+
+TEST_F(RealtimeSearchTest, ChangedSourceIsPreparedAgain)
+{
+    QVariantList source = texts({"abc", "xyz"});
+    Collector c;
+    util().realtimeSearchOnMainQueue(source, QStringLiteral("x"), {}, c.block());
+    util().waitUntilIdle();
+    drain();
+    source.append(QStringLiteral("XX"));
+    util().realtimeSearchOnMainQueue(source, QStringLiteral("x"), {}, c.block());
+    util().waitUntilIdle();
+    drain();
+    ASSERT_EQ(c.results.size(), 2u);
+    EXPECT_EQ(c.results[0], texts({"xyz"}));
+    EXPECT_EQ(c.results[1], texts({"xyz", "XX"}));
+}
+
 TEST(RealtimeSearchString, MatchRule)
 {
     EXPECT_FALSE(RealtimeSearchUtil::realtimeSearchString(QString(), QStringLiteral("a")));

@@ -1,4 +1,4 @@
-#include "ScreenTest.h"
+#include "support/ScreenTest.h"
 
 #include "foundation/UIViewUtils.h"
 #include "foundation/screens/BaseViewControllers.h"
@@ -14,7 +14,7 @@
 
 namespace {
 
-using foundationtest::ScreenTest;
+using testsupport::ScreenTest;
 
 class Pushed : public BaseViewController {
 public:
@@ -170,7 +170,7 @@ TEST_F(ChooserTest, FilesObjectsUnderCollationLettersAndSortsThem)
     EXPECT_EQ(chooser_->sectionForString(QStringLiteral("bob")), section(QStringLiteral("B")));
     EXPECT_EQ(chooser_->tableView()->rowHeight, 44); // the chooser answers 50 per row
     EXPECT_EQ(chooser_->heightForRow(*chooser_->tableView(), {0, 0}), 50);
-    screenshot(QStringLiteral("chooser"));
+    screenshotForReview(QStringLiteral("chooser"));
 }
 
 TEST_F(ChooserTest, WithoutBlocksObjectsAreDroppedAndOrderIsKept)

@@ -1,4 +1,4 @@
-#include "ScreenTest.h"
+#include "support/ScreenTest.h"
 
 #include "foundation/KeyboardAccessories.h"
 #include "foundation/cells/BaseTableViewCell.h"
@@ -14,7 +14,7 @@
 
 namespace {
 
-using foundationtest::ScreenTest;
+using testsupport::ScreenTest;
 
 QImage foundation_image(const QString& name) { return foundation::imageNamed(name).qimage(); }
 
@@ -254,7 +254,7 @@ TEST_F(ScreenTest, PlainStringPutsEmojiTagsInPlaceOfTheirImages)
 
 namespace {
 
-using foundationtest::ScreenTest;
+using testsupport::ScreenTest;
 
 TEST_F(ScreenTest, TapAnywhereDismissesTheKeyboardWhileItIsUp)
 {

@@ -92,6 +92,23 @@ TEST_F(CryptoTest, HexAndBase64) {
     const QString b46 = ConverUtil::base64Encoding(QByteArray(46, 'x'));
     EXPECT_EQ(b46.at(60), ' ');
     EXPECT_EQ(b46.mid(61), "eA==");
+    // The blank follows full groups only: a chunk ending in padding has none.
+    struct {
+        int bytes;
+        int chars;
+        QList<int> blanks;
+    } cases[] = {{44, 60, {}}, {45, 61, {60}}, {89, 121, {60}}, {90, 122, {60, 121}}};
+    for (const auto& c : cases) {
+        const QString out = ConverUtil::base64Encoding(QByteArray(c.bytes, 'x'));
+        EXPECT_EQ(out.size(), c.chars) << c.bytes;
+        QList<int> blanks;
+        for (int i = 0; i < out.size(); ++i)
+            if (out.at(i) == u' ')
+                blanks << i;
+        EXPECT_EQ(blanks, c.blanks) << c.bytes;
+        EXPECT_EQ(QByteArray::fromBase64(out.toLatin1().replace(' ', "")), QByteArray(c.bytes, 'x'));
+    }
+    EXPECT_TRUE(ConverUtil::base64Encoding(QByteArray(44, 'x')).endsWith(u'='));
 }
 
 } // namespace

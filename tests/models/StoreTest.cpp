@@ -2,6 +2,7 @@
 #include "models/crypto/XXTEncrypt.h"
 #include "models/store/ChatDB.h"
 #include "models/store/ChatDetailDB.h"
+#include "models/store/NoticeCommand.h"
 #include "models/store/SDBManager.h"
 #include "models/store/SUserDB.h"
 #include "models/store/Sql.h"
@@ -9,6 +10,7 @@
 #include "platform/core/UserDefaults.h"
 #include "support/AppTest.h"
 
+#include <QFileInfo>
 #include <QSqlQuery>
 
 #include <gtest/gtest.h>
@@ -99,6 +101,69 @@ TEST_F(StoreTest, FileIsJournaledAndReportsWhetherItExisted) {
     EXPECT_EQ(other.initializeDBWithName("userInfo.sqlite"), 1);
     EXPECT_EQ(other.initializeDBWithName("fresh.sqlite"), 0);
     EXPECT_EQ(other.initializeDBWithName(QString()), -1);
+}
+
+TEST_F(StoreTest, FileAndItsJournalAreOwnerOnly) {
+    const QString path = SDBManager::defaultDBManager().name();
+    db().saveContactFriend(person("f1", "Ann"), "u1", "1"); // a write makes -wal and -shm
+    const auto group = QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
+    for (const QString& p : {path, path + "-wal", path + "-shm"}) {
+        ASSERT_TRUE(QFileInfo::exists(p)) << p.toStdString();
+        EXPECT_EQ(QFileInfo(p).permissions() & group, QFile::Permissions()) << p.toStdString();
+    }
+    // A file left readable by an earlier version is fixed when it is opened.
+    SDBManager::closeDefault();
+    for (const QString& p : {path, path + "-wal", path + "-shm"})
+        QFile::setPermissions(p, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    ChatDB reopened;
+    reopened.createDataBase();
+    for (const QString& p : {path, path + "-wal", path + "-shm"})
+        if (QFileInfo::exists(p))
+            EXPECT_EQ(QFileInfo(p).permissions() & group, QFile::Permissions()) << p.toStdString();
+}
+
+TEST_F(StoreTest, NoticeCommandsHaveTheirCodesAndTexts) {
+    using NoticeCommand::Event;
+    struct {
+        Event event;
+        const char* codes; // grouptype/commandtype/commandflag
+        const char* text;
+    } cases[] = {
+        {Event::FriendRequest, "1/1/1", "申请加您为好友"},
+        {Event::FriendAccepted, "1/2/2", "同意加您为好友"},
+        {Event::FriendRefused, "1/3/2", "拒绝加您为好友"},
+        {Event::FriendRemoved, "1/4/2", "解除了好友关系"},
+        {Event::GroupInvitation, "2/5/2", "邀请你加入群组"},
+        {Event::GroupJoinedByInvitation, "2/5/2", "管理员把您加入群组"},
+        {Event::GroupApplicationRefused, "2/6/2", "您被管理员拒绝加入"},
+        {Event::GroupInvitationDeclined, "2/6/1", "你被拒绝加入聊天组g42"},
+        {Event::GroupRemoved, "2/7/2", "您被管理员移除该群组"},
+        {Event::GroupDissolved, "2/8/2", "聊天组已解散"},
+        {Event::GroupApplication, "2/9/1", "申请加入群:三年二班"},
+        {Event::GroupApplicationAccepted, "2/9/2", "已同意您的加群申请"},
+    };
+    for (const auto& c : cases) {
+        const QString argument = c.event == Event::GroupApplication ? "三年二班" : "g42";
+        IMInfo n = NoticeCommand::make(c.event, argument);
+        n.infouserid = "u9";
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(n.grouptype + '/' + n.commandtype + '/' + n.commandflag, c.codes);
+        EXPECT_EQ(n.iminfo, QString::fromUtf8(c.text));
+        EXPECT_EQ(NoticeCommand::buttonTitle(n), n.commandflag == "1" ? QStringLiteral("接受") : QString());
+        db().saveIMInfo(n);
+    }
+    // They come back from the store as written, newest first, and an
+    // accepted request reads "已接受".
+    QList<IMInfo> rows = db().findAllIMInfo(QVariant());
+    ASSERT_EQ(rows.size(), 12);
+    EXPECT_EQ(rows.last().iminfo, "申请加您为好友");
+    IMInfo request = rows.last();
+    NoticeCommand::markHandled(request);
+    EXPECT_TRUE(db().updateIMInfobyfriend(request));
+    EXPECT_EQ(NoticeCommand::buttonTitle(db().findAllIMInfo(QVariant()).last()), "已接受");
+    IMInfo old;
+    old.commandflag = "0";
+    EXPECT_TRUE(NoticeCommand::isPending(old));
 }
 
 TEST_F(StoreTest, FriendRowsByScope) {

@@ -14,24 +14,13 @@
 
 namespace noticestest {
 
-loopback::LoopbackServer& NoticesTest::server()
-{
-    static loopback::LoopbackServer* s = [] {
-        auto* created = new loopback::LoopbackServer;
-        if (!created->listen())
-            ADD_FAILURE() << "loopback server did not start";
-        serverclient::ServerConfig::setBaseUrl(created->baseUrl());
-        return created;
-    }();
-    return *s;
-}
-
 void NoticesTest::SetUp()
 {
     qputenv("SCHOOLHOME_CREDENTIALS", "file");
-    AppTest::SetUp();
+    ScreenTest::SetUp();
     ui::TestDriver::resetKit();
     notices::registerScreens();
+    serverclient::ServerConfig::setBaseUrl(server().baseUrl());
     server().clearFixtures();
     server().clearRequests();
     QString error;
@@ -49,7 +38,7 @@ void NoticesTest::TearDown()
     ui::TestDriver::resetKit();
     platform::Reachability::setOverride(std::nullopt);
     nav_ = nullptr;
-    AppTest::TearDown();
+    ScreenTest::TearDown();
 }
 
 bool NoticesTest::until(const std::function<bool()>& done, int timeoutMs)

@@ -4,23 +4,20 @@
 
 #include "core/LoopbackServer.h"
 #include "platform/ui/NavigationController.h"
-#include "support/AppTest.h"
+#include "support/ScreenTest.h"
 
 #include <QJsonObject>
 #include <QString>
 
-#include <ostream>
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace noticestest {
 
-class NoticesTest : public testsupport::AppTest {
+class NoticesTest : public testsupport::ScreenTest {
 protected:
     void SetUp() override;
     void TearDown() override;
 
-    static loopback::LoopbackServer& server();
     //! Runs the event loop and the platform clock until `done`.
     bool until(const std::function<bool()>& done, int timeoutMs = 5000);
     //! Waits until `path` has been asked `count` times in all.

@@ -10,6 +10,8 @@
 #include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/TestDriver.h"
 
+#include <QSet>
+
 namespace {
 
 using namespace notices;
@@ -50,6 +52,7 @@ protected:
             found = topAs<T>();
             return found != nullptr;
         });
+        settle(); // let the push finish: the kit ignores pushes during a transition
         return found;
     }
     void tap(ui::TableView* table, int row, int section = 0)
@@ -101,7 +104,14 @@ TEST_F(PickersTest, AClassNoticeFlowHandsItsKeysOverInOrder)
         {"send_SMS_Time", composer->dateTime},
         {"send_SMS_Time_flag", "0"},
     };
-    const auto journal = NoticeDefaults::journal();
+    // The tab's own replies (count, offline copies) may land in between.
+    QSet<QString> handOver;
+    for (const auto& e : expected)
+        handOver.insert(e.first);
+    QList<QPair<QString, QVariant>> journal;
+    for (const auto& w : NoticeDefaults::journal())
+        if (handOver.contains(w.first))
+            journal.append(w);
     ASSERT_GE(journal.size(), expected.size());
     for (int i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(journal[i].first, expected[i].first) << i;

@@ -74,6 +74,13 @@ TEST_F(ReplyRulesTest, BodiesAndContentTypes)
     }
 }
 
+TEST_F(ReplyRulesTest, RefusedContentTypeIsNamedOnce)
+{
+    const Outcome o = run(raw("text/html; charset=utf-8", R"({"code":"0"})"));
+    ASSERT_TRUE(o.error);
+    EXPECT_EQ(o.error->toString(), QStringLiteral("unacceptable content type: text/html"));
+}
+
 TEST_F(ReplyRulesTest, BodyWithInvalidUtf8Fails)
 {
     // The JSON text is not valid UTF-8: refused rather than guessed at.

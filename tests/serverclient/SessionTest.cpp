@@ -162,6 +162,8 @@ TEST_F(SessionTest, LogOnKeepsTheIdAndLogOffHandsItBack)
     const auto on = server->lastRequest();
     EXPECT_EQ(on.formValue("imei"), "02");
     EXPECT_EQ(on.formValue("brand"), "Apple");
+    EXPECT_EQ(on.formValue("system"), "iOS");
+    EXPECT_EQ(on.formValue("systemversion"), "8.1");
     EXPECT_EQ(on.formValue("imchannelid").size(), 36);
     EXPECT_TRUE(logged("+++++++++logOn sucess+++++++++++"));
 
@@ -173,6 +175,33 @@ TEST_F(SessionTest, LogOnKeepsTheIdAndLogOffHandsItBack)
     server->setReply("logout", QJsonObject{{"code", "0"}});
     client->logOutAction();
     ASSERT_TRUE(waitUntil([&] { return client->logOnID().isEmpty(); }));
+}
+
+TEST_F(SessionTest, LogOnSucceedsOnlyOnACodeOfZero)
+{
+    struct {
+        const char* name;
+        QJsonObject reply;
+        QString id; // held afterwards; null when the report failed
+    } cases[] = {
+        {"number", QJsonObject{{"code", 0}, {"id", 7}}, "7"},
+        {"text", QJsonObject{{"code", "0"}, {"id", "8"}}, "8"},
+        {"no code", QJsonObject{{"id", 9}}, QString()},
+        {"not a number", QJsonObject{{"code", "ok"}, {"id", 10}}, QString()},
+        {"one", QJsonObject{{"code", 1}, {"id", 11}}, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        client->setLogOnID(QString());
+        server->setReply("logon", c.reply);
+        const qsizetype lines = logLines().size();
+        client->logOnAction();
+        ASSERT_TRUE(waitUntil([&] {
+            return logLines().mid(lines).join('\n').contains("+++++++++logOn");
+        }));
+        EXPECT_EQ(client->logOnID(), c.id);
+        EXPECT_EQ(logLines().mid(lines).join('\n').contains("+++++++++logOn sucess+++++++++++"), !c.id.isNull());
+    }
 }
 
 TEST(DeviceModel, Table)

@@ -62,7 +62,9 @@ TEST_F(WireFormTest, InboxPostsSortedEscapedBodyWithTheListedHeadersOnly)
     EXPECT_EQ(r.header("Content-Type"), QByteArray("application/x-www-form-urlencoded; charset=utf-8"));
     EXPECT_EQ(r.header("Accept-Language"), HttpClient::acceptLanguage().toUtf8());
     EXPECT_TRUE(r.header("Accept-Language").endsWith(", en-us;q=0.8"));
-    EXPECT_TRUE(r.header("User-Agent").contains("(iPhone; iOS "));
+    EXPECT_TRUE(r.header("User-Agent").contains("(iPhone; iOS 8.1; Scale/")) << r.header("User-Agent").toStdString();
+    EXPECT_FALSE(r.header("Accept-Language").startsWith("C,"));
+    EXPECT_FALSE(r.header("Accept-Language").startsWith("POSIX,"));
     EXPECT_TRUE(r.header("User-Agent").contains("; Scale/"));
     EXPECT_FALSE(r.hasHeader("Authorization"));
     const QSet<QByteArray> allowed{"accept", "content-type", "accept-language", "user-agent", "host",

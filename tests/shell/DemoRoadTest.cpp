@@ -11,7 +11,6 @@
 #include "shell/MainViewController.h"
 #include "shell/SplashViewController.h"
 
-#include <QDir>
 #include <QImage>
 
 using namespace shelltest;
@@ -27,18 +26,14 @@ protected:
         ASSERT_GT(server().loadFixtures(QStringLiteral(SCHOOLHOME_DEMO_FIXTURES), &error), 0) << error.toStdString();
         // The demo's cover names the server it is served from.
         server().setReply("getcoverimg", QJsonObject{{"code", "0"}, {"coverimg", server().baseUrl().toString() + "cover.svg"}});
-        shots_ = QDir::current().absoluteFilePath(QStringLiteral("shell-screenshots"));
-        QDir().mkpath(shots_);
     }
+    //! A picture of the screen for a person to look at.
     void shoot(const QString& name)
     {
-        const QString path = shots_ + "/" + name + ".png";
-        ASSERT_TRUE(ui::TestDriver::screenshot(path)) << path.toStdString();
-        const QImage image(path);
+        const QImage image = screenshotForReview(name);
         EXPECT_FALSE(image.isNull());
         EXPECT_GE(image.width(), 320);
     }
-    QString shots_;
 };
 
 TEST_F(DemoRoadTest, FromSplashToTheMainTabs)

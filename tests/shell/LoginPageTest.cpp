@@ -14,6 +14,9 @@
 #include "shell/LoginPageViewController.h"
 #include "shell/LoginState.h"
 #include "shell/MainViewController.h"
+#include "shell/SessionBridge.h"
+#include "models/store/SUserDB.h"
+#include "models/store/Records.h"
 
 using namespace shelltest;
 using shell::LoginPageViewController;
@@ -216,6 +219,34 @@ TEST_F(LoginPageTest, ChangingTheLoginNameClearsThePassword)
 {
     fill("parent01", "abc12345");
     ASSERT_TRUE(ui::TestDriver::type(page()->userName(), "x"));
+    EXPECT_EQ(page()->pwd()->text(), QString(""));
+}
+
+TEST_F(LoginPageTest, DeletingASavedAccountRemovesItsRows)
+{
+    auto saved = [] {
+        QStringList names;
+        for (const SUser& u : SUserDB().findWithUid(QString(), 10))
+            names << u.name;
+        return names;
+    };
+    shell::bridge::saveAccount("parent01", "abc12345");
+    shell::bridge::saveAccount("teacher02", "xyz98765");
+    fill("parent01", "abc12345");
+
+    page()->confirmDeleteAccount("parent01");
+    ASSERT_EQ(alertMessage(), "您确定要删除当前账号吗?");
+    ASSERT_TRUE(ui::TestDriver::tapAlertButton(0)); // 取消 keeps everything
+    advance(1);
+    EXPECT_EQ(saved(), (QStringList{"teacher02", "parent01"}));
+    EXPECT_EQ(page()->userName()->text(), "parent01");
+
+    page()->confirmDeleteAccount("parent01");
+    ASSERT_EQ(alertMessage(), "您确定要删除当前账号吗?");
+    ASSERT_TRUE(ui::TestDriver::tapAlertButton(1));
+    advance(1);
+    EXPECT_EQ(saved(), QStringList{"teacher02"});
+    EXPECT_EQ(page()->userName()->text(), QString(""));
     EXPECT_EQ(page()->pwd()->text(), QString(""));
 }
 

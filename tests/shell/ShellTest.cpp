@@ -1,57 +1,23 @@
 #include "ShellTest.h"
 
-#include "models/session/LoginCache.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/UserDefaults.h"
-#include "platform/services/ServiceSettings.h"
-#include "platform/services/crash/CrashRecorder.h"
-#include "platform/services/im/ImClient.h"
 #include "platform/services/im/LocalClient.h"
-#include "platform/services/objectstore/ObjectStore.h"
 #include "platform/services/push/PushService.h"
 #include "platform/services/push/RemoteNotifications.h"
-#include "platform/services/share/ShareService.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/TestDriver.h"
-#include "platform/ui/Window.h"
-#include "serverclient/http/ServerConfig.h"
 #include "shell/AppDelegate.h"
 #include "shell/LoginState.h"
-#include "shell/ShellScreens.h"
 #include "shell/XQNavigationController.h"
 
-#include <QCoreApplication>
 #include <QJsonArray>
 
 namespace shelltest {
 
-loopback::LoopbackServer& ShellTest::server()
-{
-    static loopback::LoopbackServer* s = [] {
-        auto* created = new loopback::LoopbackServer;
-        if (!created->listen())
-            ADD_FAILURE() << "loopback server did not start";
-        serverclient::ServerConfig::setBaseUrl(created->baseUrl());
-        return created;
-    }();
-    return *s;
-}
-
 void ShellTest::SetUp()
 {
     qputenv("SCHOOLHOME_CREDENTIALS", "file");
-    AppTest::SetUp();
-    ui::TestDriver::resetKit();
-    server().clearFixtures();
-    server().clearRequests();
-    platform::ServiceSettings::reset();
-    platform::im::Client::resetShared();
-    platform::push::PushService::resetShared();
-    platform::push::RemoteNotifications::resetShared();
-    platform::share::ShareService::resetShared();
-    platform::ObjectStore::cleanUp();
-    shell::ShellScreens::shared() = {};
-    LoginCache::shareInstance().updateUrl = QString();
+    ScreenTest::SetUp();
+    server();
     if (auto* im = platform::im::LocalClient::current())
         im->setLatency(0);
     if (auto* push = platform::push::LocalPushService::current())
@@ -62,13 +28,7 @@ void ShellTest::SetUp()
 void ShellTest::TearDown()
 {
     app_.reset();
-    platform::CrashRecorder::uninstall();
-    ui::AlertView::dismissAll();
-    drain();
-    QCoreApplication::processEvents();
-    ui::TestDriver::resetKit();
-    platform::ObjectStore::cleanUp();
-    AppTest::TearDown();
+    ScreenTest::TearDown();
 }
 
 bool ShellTest::until(const std::function<bool()>& done, int timeoutMs)

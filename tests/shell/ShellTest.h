@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/LoopbackServer.h"
-#include "support/AppTest.h"
+#include "support/ScreenTest.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -14,15 +14,13 @@ class AppDelegate;
 
 namespace shelltest {
 
-//! A fresh app home, fresh hosted-service stand-ins answering at once, and
-//! the loopback platform server of this test program with no fixtures.
-class ShellTest : public testsupport::AppTest {
+//! A screen test with the hosted-service stand-ins answering at once and the
+//! loopback platform server of this test program (no fixtures), plus the
+//! shell's own helpers: launching the app delegate and reading its root screen.
+class ShellTest : public testsupport::ScreenTest {
 protected:
     void SetUp() override;
     void TearDown() override;
-
-    //! The server every client of this program talks to (made on first use).
-    static loopback::LoopbackServer& server();
 
     //! Runs the event loop, the main queue and the due timers until `done`.
     bool until(const std::function<bool()>& done, int timeoutMs = 5000);

@@ -1,11 +1,10 @@
 #include "support/AppTest.h"
 
 #include "platform/core/AppHome.h"
-#include "platform/core/CredentialStore.h"
 #include "platform/core/Log.h"
 #include "platform/core/Reachability.h"
+#include "platform/core/ResetRegistry.h"
 #include "platform/core/RunLoop.h"
-#include "platform/core/UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -18,23 +17,20 @@ void AppTest::SetUp()
     dir_ = std::make_unique<QTemporaryDir>();
     ASSERT_TRUE(dir_->isValid());
     platform::AppHome::setRoot(dir_->path() + QStringLiteral("/home"));
-    platform::UserDefaults::resetStandard();
-    platform::CredentialStore::resetShared();
-    platform::Reachability::setOverride(true);
     platform::Clock::useVirtualTime(QDateTime(QDate(2026, 12, 15), QTime(10, 0, 0)));
     platform::setLogSink([this](const QString& line) { logs_ << line; });
     platform::NotificationCenter::defaultCenter().setTap(
         [this](const platform::Notification& n) { notifications_.push_back(n); });
+    platform::ResetRegistry::resetAll();
+    platform::Reachability::setOverride(true);
 }
 
 void AppTest::TearDown()
 {
     platform::MainQueue::drain();
+    platform::ResetRegistry::resetAll();
     platform::NotificationCenter::defaultCenter().setTap({});
     platform::setLogSink({});
-    platform::UserDefaults::resetStandard();
-    platform::CredentialStore::resetShared();
-    platform::Reachability::setOverride(std::nullopt);
     dir_.reset();
 }
 

@@ -7,12 +7,18 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <vector>
+
+//! Readable failure messages for Qt texts.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace testsupport {
 
-//! Base fixture: each test gets its own app home, a virtual clock, and a record
-//! of the log lines and notifications of its run.
+//! Base fixture: each test gets its own app home, a virtual clock, every
+//! single instance registered with platform::ResetRegistry put back to its
+//! start state (before and after the test), and a record of the log lines
+//! and notifications of its run. Screen tests use ScreenTest (ScreenTest.h).
 class AppTest : public ::testing::Test {
 protected:
     void SetUp() override;

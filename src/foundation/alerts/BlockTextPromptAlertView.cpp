@@ -3,6 +3,7 @@
 #include "platform/core/RunLoop.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/PhoneWindow.h"
+#include "foundation/hud/TimedText.h"
 #include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/TextField.h"
 
@@ -131,14 +132,7 @@ bool BlockTextPromptAlertView::shouldChangeCharacters(int position, int length, 
 {
     const QString language = ui::Keyboard::primaryLanguage();
     if (language.isNull() || language == QLatin1String("emoji")) {
-        if (view()) {
-            auto* overlay = ui::ProgressOverlay::showAddedTo(view(), true);
-            overlay->setMode(ui::ProgressOverlayMode::Text);
-            overlay->setLabelText(QStringLiteral("不支持输入表情符号"));
-            overlay->setUserInteractionEnabled(false);
-            overlay->removeFromSuperViewOnHide = true;
-            overlay->hide(true, 3.0);
-        }
+        foundation::showTimedText(view(), QStringLiteral("不支持输入表情符号"), 3.0);
         return false;
     }
     if (maxLength_ > 0) {

@@ -1,6 +1,7 @@
 #include "foundation/hud/LoadingClass.h"
 
 #include "foundation/AppWindow.h"
+#include "foundation/hud/TimedText.h"
 #include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/Window.h"
 
@@ -62,15 +63,10 @@ void LoadingClass::showMessage(const QString& text, bool inMainLabel, double sec
     ui::ProgressOverlay* overlay = makeOverlay();
     if (!overlay)
         return;
-    if (inMainLabel)
-        overlay->setLabelText(text);
-    else
-        overlay->setDetailsLabelText(text);
-    overlay->setMode(ui::ProgressOverlayMode::Text);
-    overlay->setUserInteractionEnabled(false);
     window_->addSubview(overlay);
-    overlay->show(true);
-    overlay->hide(true, seconds);
+    foundation::TimedTextStyle style;
+    style.inDetailsLabel = !inMainLabel;
+    foundation::showTimedText(overlay, text, seconds, style);
 }
 
 void LoadingClass::showContent(const QString& text) { showMessage(text, false, 2.0); }

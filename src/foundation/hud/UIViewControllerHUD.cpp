@@ -4,6 +4,7 @@
 #include "foundation/internal/FoundationImages.h"
 #include "platform/core/Bundle.h"
 #include "platform/ui/ImageView.h"
+#include "foundation/hud/TimedText.h"
 #include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -45,14 +46,10 @@ void UIViewControllerHUD::showHint(ui::ViewController* controller, const QString
     ui::View* window = AppWindow::window();
     if (!window)
         return;
-    auto* overlay = ui::ProgressOverlay::showAddedTo(window, true);
-    overlay->setUserInteractionEnabled(false);
-    overlay->setMode(ui::ProgressOverlayMode::Text);
-    overlay->setLabelText(hint);
-    overlay->setMargin(10);
-    overlay->setYOffset(platform::Device::screenSize().height() == 568 ? 200 : 150);
-    overlay->removeFromSuperViewOnHide = true;
-    overlay->hide(true, 2.0);
+    foundation::TimedTextStyle style;
+    style.margin = 10;
+    style.yOffset = platform::Device::screenSize().height() == 568 ? 200 : 150;
+    foundation::showTimedText(window, hint, 2.0, style);
 }
 
 void UIViewControllerHUD::showHint(ui::ViewController* controller, const QString& hint, double yOffset)

@@ -8,6 +8,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
+#include "foundation/hud/TimedText.h"
 #include "platform/ui/ProgressOverlay.h"
 
 namespace {
@@ -61,15 +62,11 @@ void MyBaseViewController::backPage()
 
 void MyBaseViewController::showMsg(const QString& message, ui::View* view)
 {
-    if (!view)
-        return;
-    auto* overlay = ui::ProgressOverlay::showAddedTo(view, true);
-    overlay->setMode(ui::ProgressOverlayMode::Text);
-    overlay->setLabelText(message);
-    overlay->setMargin(10);
-    overlay->setYOffset(150);
-    overlay->removeFromSuperViewOnHide = true;
-    overlay->hide(true, 3.0);
+    foundation::TimedTextStyle style;
+    style.passesTouches = false; // this hint has always held the touches while it shows
+    style.margin = 10;
+    style.yOffset = 150;
+    foundation::showTimedText(view, message, 3.0, style);
 }
 
 void QKBaseViewController::showProgressView()

@@ -192,6 +192,8 @@ int TS_DecodeAMRStreamToWAVEStream(std::FILE* amrFile, std::FILE* wavFile)
     int frames = 0;
     bool more = ReadAMRFrameFirst(amrFile, frame, &stdFrameSize, &stdFrameHeader);
     while (more) {
+        if (frames >= kMaxDecodedFrames)
+            return 0;
         std::memset(pcm, 0, sizeof pcm);
         Decoder_Interface_Decode(decoder.state, frame, pcm, 0);
         unsigned char out[kPCMFrameSize * 2];

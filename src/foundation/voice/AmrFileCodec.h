@@ -13,14 +13,19 @@ constexpr int kMaxAMRFrameSize = 32;
 constexpr const char kAMRMagic[] = "#!AMR\n";
 constexpr int kAMRMagicSize = 6;
 
+//! The longest voice message decoded: 5 minutes of 20 ms frames (a 4.8 MB
+//! WAV). A stream that would decode past it is refused like an unreadable one,
+//! so a small file of one-byte no-data frames cannot fill the disk.
+constexpr int kMaxDecodedFrames = 5 * 60 * 50;
+
 //! Encodes a WAV file of `nChannels` (1 or 2) channels of `nBitsPerSample`
 //! (8 or 16) bits to AMR in the 12.2 kbit/s mode. The number of frames
 //! written; 0 when a file cannot be opened or written.
 int TS_EncodeWAVEFileToAMRFile(const char* pchWAVEFilename, const char* pchAMRFileName, int nChannels,
                                int nBitsPerSample);
 //! Decodes an AMR file to an 8 kHz, 16-bit mono WAV file. The number of
-//! frames decoded; 0 when the input cannot be opened or lacks the magic, or
-//! the output cannot be opened or written.
+//! frames decoded; 0 when the input cannot be opened, lacks the magic or holds
+//! more than kMaxDecodedFrames frames, or the output cannot be opened or written.
 int TS_DecodeAMRFileToWAVEFile(const char* pchAMRFileName, const char* pchWAVEFilename);
 //! 1 when the file starts with "#!AMR\n", else 0.
 int isAMRFile(const char* filePath);

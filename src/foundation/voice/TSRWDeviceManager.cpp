@@ -7,6 +7,7 @@
 #include "platform/audio/AudioSession.h"
 #include "platform/core/AppHome.h"
 #include "platform/core/Log.h"
+#include "platform/core/ResetRegistry.h"
 #include "platform/core/RunLoop.h"
 
 #include <QDir>
@@ -27,6 +28,13 @@ TSError error(const char* key, int code)
 TSRWDeviceManager& TSRWDeviceManager::sharedInstance()
 {
     static TSRWDeviceManager instance;
+    // Registered once it exists: a program that never records makes none.
+    static const bool registered = [] {
+        platform::ResetRegistry::add(platform::ResetStage::Foundation, QStringLiteral("TSRWDeviceManager"),
+                                     [] { instance.resetForTesting(); });
+        return true;
+    }();
+    (void)registered;
     return instance;
 }
 

@@ -30,12 +30,14 @@ QByteArray ConverUtil::parseHexToByteArray(const QString& hex) {
 
 QString ConverUtil::base64Encoding(const QByteArray& data) {
     const QByteArray plain = data.toBase64();
+    // A blank follows every 15th full 3-byte group; the padded last group
+    // never counts, even when it ends a 60-character chunk.
+    const qsizetype fullGroupChars = data.size() / 3 * 4;
     QString out;
     out.reserve(plain.size() + plain.size() / 60 + 1);
     for (qsizetype i = 0; i < plain.size(); i += 60) {
-        const QByteArray line = plain.mid(i, 60);
-        out += QString::fromLatin1(line);
-        if (line.size() == 60)
+        out += QString::fromLatin1(plain.mid(i, 60));
+        if (i + 60 <= fullGroupChars)
             out += u' ';
     }
     return out;

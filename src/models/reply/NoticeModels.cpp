@@ -7,55 +7,50 @@ namespace {
 using RInfo = RecevieSMSListInfo;
 const fill::Table<RInfo>& receivedTable() {
     static const fill::Table<RInfo> table = {
-        fill::text("id", &RInfo::sms_id),
-        fill::text("content", &RInfo::content),
-        fill::text("requestDate", &RInfo::requestDate),
-        fill::text("fromuid", &RInfo::fromuid),
-        fill::text("fromuname", &RInfo::fromuname),
-        fill::text("pushmsgtype", &RInfo::msgType),
-        fill::text("pushmsgtypename", &RInfo::msgTypeName),
-        fill::text("returnstatus", &RInfo::returnstatus),
-        fill::text("schoolname", &RInfo::schoolName),
-        fill::text("gradename", &RInfo::gradeName),
-        fill::text("usergroupname", &RInfo::className),
-        fill::text("frompushmsgsubmitcontent", &RInfo::frompushmsgsubmitcontent),
-        fill::text("frompushmsgsubmitid", &RInfo::frompushmsgsubmitid),
+        fill::archived(fill::text("id", &RInfo::sms_id)),
+        fill::archived(fill::text("content", &RInfo::content)),
+        fill::archived(fill::text("requestDate", &RInfo::requestDate)),
+        fill::archived(fill::text("fromuid", &RInfo::fromuid)),
+        fill::archived(fill::text("fromuname", &RInfo::fromuname)),
+        fill::archived(fill::text("pushmsgtype", &RInfo::msgType)),
+        fill::archived(fill::text("pushmsgtypename", &RInfo::msgTypeName)),
+        fill::archived(fill::text("returnstatus", &RInfo::returnstatus)),
+        fill::archived(fill::text("schoolname", &RInfo::schoolName)),
+        fill::archived(fill::text("gradename", &RInfo::gradeName)),
+        fill::archived(fill::text("usergroupname", &RInfo::className)),
+        fill::archived(fill::text("frompushmsgsubmitcontent", &RInfo::frompushmsgsubmitcontent)),
+        fill::archived(fill::text("frompushmsgsubmitid", &RInfo::frompushmsgsubmitid)),
         fill::flag("needreply", &RInfo::needreply),
-        fill::text("moduletype", &RInfo::moduletype),
-        fill::text("modulevalue", &RInfo::modulevalue),
-        fill::text("usergroupid", &RInfo::usergroupid),
+        fill::archived(fill::text("moduletype", &RInfo::moduletype)),
+        fill::archived(fill::text("modulevalue", &RInfo::modulevalue)),
+        fill::archived(fill::text("usergroupid", &RInfo::usergroupid)),
     };
     return table;
 }
 const auto& receivedArchive() {
-    static const auto fields = receivedTable().textFields(
-        {"id", "content", "requestDate", "fromuid", "fromuname", "pushmsgtype", "pushmsgtypename",
-         "returnstatus", "schoolname", "gradename", "usergroupname", "frompushmsgsubmitcontent",
-         "frompushmsgsubmitid", "moduletype", "modulevalue", "usergroupid"});
+    static const auto fields = receivedTable().archivedTextFields();
     return fields;
 }
 
 using SInfo = SendSMSListInfo;
 const fill::Table<SInfo>& sentTable() {
     static const fill::Table<SInfo> table = {
-        fill::text("id", &SInfo::sms_id),
-        fill::text("content", &SInfo::content),
-        fill::text("requestDate", &SInfo::requestDate),
-        fill::text("contenttype", &SInfo::contenttype),
-        fill::text("sendcount", &SInfo::sendcount),
-        fill::text("status", &SInfo::status),
-        fill::text("pushmsgtype", &SInfo::msgType),
-        fill::text("pushmsgtypename", &SInfo::msgTypeName),
-        fill::text("schoolname", &SInfo::schoolName),
-        fill::text("gradename", &SInfo::gradeName),
-        fill::text("usergroupname", &SInfo::className),
+        fill::archived(fill::text("id", &SInfo::sms_id)),
+        fill::archived(fill::text("content", &SInfo::content)),
+        fill::archived(fill::text("requestDate", &SInfo::requestDate)),
+        fill::archived(fill::text("contenttype", &SInfo::contenttype)),
+        fill::archived(fill::text("sendcount", &SInfo::sendcount)),
+        fill::archived(fill::text("status", &SInfo::status)),
+        fill::archived(fill::text("pushmsgtype", &SInfo::msgType)),
+        fill::archived(fill::text("pushmsgtypename", &SInfo::msgTypeName)),
+        fill::archived(fill::text("schoolname", &SInfo::schoolName)),
+        fill::archived(fill::text("gradename", &SInfo::gradeName)),
+        fill::archived(fill::text("usergroupname", &SInfo::className)),
     };
     return table;
 }
 const auto& sentArchive() {
-    static const auto fields = sentTable().textFields(
-        {"id", "content", "requestDate", "contenttype", "sendcount", "pushmsgtype", "pushmsgtypename",
-         "status", "schoolname", "gradename", "usergroupname"});
+    static const auto fields = sentTable().archivedTextFields();
     return fields;
 }
 

@@ -81,7 +81,16 @@ struct Field {
     std::function<void(M&, const QVariantMap&)> read;
     //! For text fields: the member, so the record can be archived by key.
     QString M::*textMember = nullptr;
+    //! Kept in the model's keyed archive (text fields only).
+    bool archived = false;
 };
+
+//! Marks a text field as one the model's keyed archive keeps under its key.
+template <class M>
+Field<M> archived(Field<M> field) {
+    field.archived = field.textMember != nullptr;
+    return field;
+}
 
 template <class M>
 Field<M> text(const char* key, QString M::*member) {
@@ -156,17 +165,12 @@ public:
             f.read(model, dict);
     }
 
-    //! The text members archived under their JSON keys, in `keys` order.
-    std::vector<std::pair<QString, QString M::*>> textFields(std::initializer_list<const char*> keys) const {
+    //! The text members marked archived, under their JSON keys, in table order.
+    std::vector<std::pair<QString, QString M::*>> archivedTextFields() const {
         std::vector<std::pair<QString, QString M::*>> out;
-        for (const char* key : keys) {
-            for (const Field<M>& f : fields_) {
-                if (f.key == QLatin1String(key) && f.textMember) {
-                    out.emplace_back(f.key, f.textMember);
-                    break;
-                }
-            }
-        }
+        for (const Field<M>& f : fields_)
+            if (f.archived)
+                out.emplace_back(f.key, f.textMember);
         return out;
     }
 

@@ -6,14 +6,14 @@ namespace {
 
 const fill::Table<MySchoolInfo>& schoolTable() {
     static const fill::Table<MySchoolInfo> table = {
-        fill::textForm("schoolid", &MySchoolInfo::schoolid),
-        fill::textForm("schoolname", &MySchoolInfo::schoolname),
-        fill::textForm("membertype", &MySchoolInfo::membertype),
+        fill::archived(fill::textForm("schoolid", &MySchoolInfo::schoolid)),
+        fill::archived(fill::textForm("schoolname", &MySchoolInfo::schoolname)),
+        fill::archived(fill::textForm("membertype", &MySchoolInfo::membertype)),
     };
     return table;
 }
 const auto& schoolArchive() {
-    static const auto fields = schoolTable().textFields({"schoolid", "schoolname", "membertype"});
+    static const auto fields = schoolTable().archivedTextFields();
     return fields;
 }
 

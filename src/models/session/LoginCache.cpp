@@ -1,6 +1,7 @@
 #include "models/session/LoginCache.h"
 
 #include "foundation/DateFormatter.h"
+#include "platform/core/ResetRegistry.h"
 
 #include <unicode/uchar.h>
 
@@ -71,3 +72,9 @@ bool LoginCache::isContainEmoji(const QString& text) {
 QDateTime LoginCache::timeFromString(const QString& text) {
     return DateFormatter(QStringLiteral("yyyy-MM-dd HH:mm:ss")).dateFromString(text);
 }
+
+namespace {
+// Tests put this single instance back to its start state between cases.
+const platform::RegisteredReset resetRegistration(platform::ResetStage::Models, "LoginCache",
+                                                  [] { LoginCache::shareInstance() = LoginCache(); });
+} // namespace

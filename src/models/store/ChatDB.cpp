@@ -9,6 +9,7 @@
 #include "platform/core/Format.h"
 #include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/ResetRegistry.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/UserDefaults.h"
 
@@ -407,3 +408,9 @@ void ChatDB::playSoundAndVibration() {
 QDateTime ChatDB::lastPlaySoundDate() { return g_lastPlaySoundDate; }
 
 void ChatDB::resetAlertLimitForTesting() { g_lastPlaySoundDate = QDateTime(); }
+
+namespace {
+// Tests put this single instance back to its start state between cases.
+const platform::RegisteredReset resetRegistration(platform::ResetStage::Models, "ChatDB alert limit",
+                                                  [] { ChatDB::resetAlertLimitForTesting(); });
+} // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/core/AppHome.h"
 #include "platform/core/Log.h"
+#include "platform/core/ResetRegistry.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
@@ -45,6 +46,10 @@ SDBManager& SDBManager::defaultDBManager() {
     return *manager;
 }
 
+void SDBManager::closeDefault() {
+    managerRef().reset();
+}
+
 SDBManager::SDBManager() {
     static QAtomicInt counter;
     connectionName_ = QStringLiteral("userInfo-%1").arg(counter.fetchAndAddRelaxed(1));
@@ -81,6 +86,9 @@ void SDBManager::connect() {
     }
     if (db.isOpen())
         return;
+    // The file holds the saved account's enciphered password and the contact
+    // cache: owner-only, and SQLite gives its -wal and -shm files its mode.
+    platform::AppHome::protectSqliteFile(name_);
     if (!db.open()) {
         platform::log(QStringLiteral("不能打开数据库"));
         return;
@@ -88,6 +96,7 @@ void SDBManager::connect() {
     // The journal keeps the file whole when the app dies mid-write.
     QSqlQuery(db).exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    platform::AppHome::protectSqliteFile(name_);
 }
 
 bool SDBManager::close() {
@@ -106,3 +115,9 @@ QSqlDatabase SDBManager::dataBase() const {
         return {};
     return QSqlDatabase::database(connectionName_, false);
 }
+
+namespace {
+// Tests put this single instance back to its start state between cases.
+const platform::RegisteredReset resetRegistration(platform::ResetStage::Models, "SDBManager",
+                                                  [] { managerRef().reset(); });
+} // namespace

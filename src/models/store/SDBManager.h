@@ -11,6 +11,9 @@ public:
     //! changes (a test's fresh home), the old file is closed and the new opened.
     static SDBManager& defaultDBManager();
 
+    //! Closes and drops the one owner if it was made (the app quitting).
+    static void closeDefault();
+
     SDBManager();
     ~SDBManager();
     SDBManager(const SDBManager&) = delete;

@@ -1,5 +1,8 @@
 #include "platform/audio/AudioSession.h"
 
+#include "platform/core/ResetRegistry.h"
+#include "platform/services/ServiceSettings.h"
+
 namespace platform::audio {
 
 AudioSession& AudioSession::sharedInstance()
@@ -36,7 +39,13 @@ bool AudioSession::setActive(bool active, bool notifyOthersOnDeactivation, QStri
 void AudioSession::requestRecordPermission(const std::function<void(bool)>& answer)
 {
     if (answer)
-        answer(true);
+        answer(recordPermissionGranted());
+}
+
+bool AudioSession::recordPermissionGranted() const
+{
+    const QString v = ServiceSettings::value(QString::fromLatin1(ServiceSettings::kMediaMicrophone)).trimmed();
+    return v.compare(QLatin1String("denied"), Qt::CaseInsensitive) != 0;
 }
 
 void AudioSession::resetForTesting()
@@ -49,3 +58,9 @@ void AudioSession::resetForTesting()
 }
 
 } // namespace platform::audio
+
+namespace {
+// Tests put this single instance back to its start state between cases.
+const platform::RegisteredReset resetRegistration(platform::ResetStage::Services, "audio session",
+                                                  [] { platform::audio::AudioSession::sharedInstance().resetForTesting(); });
+} // namespace

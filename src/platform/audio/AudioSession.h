@@ -28,8 +28,10 @@ public:
 
     //! Whether the session offers the record-permission request (it does).
     bool offersRecordPermission() const { return true; }
-    //! Asks for the record permission; the answer (granted) comes at once.
+    //! Asks for the record permission; the answer comes at once: granted,
+    //! unless the media.microphone setting reads "denied" (a refused microphone).
     void requestRecordPermission(const std::function<void(bool granted)>& answer);
+    bool recordPermissionGranted() const;
 
     //! Test hooks: make activation changes fail, read how often they ran,
     //! and go back to the start state (ambient, inactive).

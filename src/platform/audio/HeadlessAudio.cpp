@@ -1,8 +1,9 @@
 #include "platform/audio/Failure_p.h"
-#include "platform/audio/HeadlessAudio.h"
 
+#include "platform/audio/HeadlessAudio.h"
 #include "platform/audio/HeadlessAudio_p.h"
 #include "platform/audio/WavFile.h"
+#include "platform/core/ResetRegistry.h"
 #include "platform/core/RunLoop.h"
 
 #include <atomic>
@@ -171,3 +172,9 @@ void HeadlessPlayer::stop()
 }
 
 } // namespace platform::audio
+
+namespace {
+// Tests put this single instance back to its start state between cases.
+const platform::RegisteredReset resetRegistration(platform::ResetStage::Services, "headless audio",
+                                                  [] { platform::audio::HeadlessAudio::resetForTesting(); });
+} // namespace

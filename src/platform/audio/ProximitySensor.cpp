@@ -1,6 +1,7 @@
 #include "platform/audio/ProximitySensor.h"
 
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/ResetRegistry.h"
 
 #include <QString>
 
@@ -64,3 +65,9 @@ void ProximitySensor::resetForTesting()
 }
 
 } // namespace platform::audio
+
+namespace {
+// Tests put this single instance back to its start state between cases.
+const platform::RegisteredReset resetRegistration(platform::ResetStage::Services, "proximity sensor",
+                                                  [] { platform::audio::ProximitySensor::resetForTesting(); });
+} // namespace

@@ -3,6 +3,7 @@
 #include "platform/audio/AudioBackend.h"
 #include "platform/audio/WavFile.h"
 #include "platform/core/Log.h"
+#include "platform/core/ResetRegistry.h"
 #include "platform/core/RunLoop.h"
 
 #include <QFile>
@@ -164,3 +165,9 @@ void SystemSound::resetForTesting()
 }
 
 } // namespace platform::audio
+
+namespace {
+// Tests put this single instance back to its start state between cases.
+const platform::RegisteredReset resetRegistration(platform::ResetStage::Services, "system sound",
+                                                  [] { platform::audio::SystemSound::resetForTesting(); });
+} // namespace

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace platform {
@@ -26,6 +27,9 @@ QString defaultRoot()
     return base + QStringLiteral("/schoolhome");
 }
 
+constexpr QFile::Permissions ownerOnlyFolder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+constexpr QFile::Permissions ownerOnlyFile = QFile::ReadOwner | QFile::WriteOwner;
+
 void makeLayout(const QString& root)
 {
     for (const char* sub : {"", "Documents", "Library", "Library/Caches", "tmp"})
@@ -36,13 +40,60 @@ void makeLayout(const QString& root)
 
 bool AppHome::ensureDir(const QString& path)
 {
-    QDir dir;
-    if (!dir.mkpath(path)) {
+    const QString target = QDir::cleanPath(QDir().absoluteFilePath(path));
+    // Every folder of the app home is the owner's alone: also the parents
+    // made on the way and those that exist already below the root.
+    const QString& home = rootRef();
+    const bool inHome = !home.isEmpty() && (target == home || target.startsWith(home + u'/'));
+    if (inHome && !QFileInfo::exists(home))
+        QDir().mkpath(QFileInfo(home).path()); // the folders that hold the home keep their usual mode
+    QStringList chain; // from the first folder to fix down to the target
+    for (QString p = target;;) {
+        const bool exists = QFileInfo::exists(p);
+        if (exists && !inHome)
+            break; // outside the home only what we make is ours
+        chain.prepend(p);
+        const QString parent = QFileInfo(p).path();
+        if ((inHome && p == home) || parent == p)
+            break;
+        p = parent;
+    }
+    for (const QString& p : chain) {
+        if (!QFileInfo::exists(p))
+            QDir().mkdir(p);
+        if (!QFileInfo(p).isDir()) {
+            log(QStringLiteral("cannot create folder %1").arg(path));
+            return false;
+        }
+        QFile::setPermissions(p, ownerOnlyFolder);
+    }
+    if (!QFileInfo(target).isDir()) {
         log(QStringLiteral("cannot create folder %1").arg(path));
         return false;
     }
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return true;
+}
+
+bool AppHome::protectFile(const QString& path)
+{
+    if (!QFileInfo::exists(path)) {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return QFileInfo::exists(path) && QFile::setPermissions(path, ownerOnlyFile);
+        f.setPermissions(ownerOnlyFile);
+        return true;
+    }
+    return QFile::setPermissions(path, ownerOnlyFile);
+}
+
+void AppHome::protectSqliteFile(const QString& path)
+{
+    protectFile(path);
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        const QString side = path + QLatin1String(suffix);
+        if (QFileInfo::exists(side))
+            QFile::setPermissions(side, ownerOnlyFile);
+    }
 }
 
 QString AppHome::root()

@@ -26,8 +26,15 @@ public:
     static QString tmp();
     //! A path under the root ("Library/appdata/chatbuffer", "tmp/WebView"...).
     static QString resolve(const QString& relative);
-    //! Creates `path` (and its parents below the root) with mode 0700.
+    //! Creates `path` (and its parents below the root) with mode 0700; the
+    //! folders between the root and `path` that exist already get 0700 too.
     static bool ensureDir(const QString& path);
+    //! Makes `path` an owner-only file (0600): creates it empty when missing,
+    //! else fixes its mode.
+    static bool protectFile(const QString& path);
+    //! The same for an SQLite file, and its -wal, -shm and -journal files when
+    //! they exist (SQLite gives them the mode of the main file).
+    static void protectSqliteFile(const QString& path);
 
     static constexpr const char* kEnvironmentVariable = "SCHOOLHOME_HOME";
 };

@@ -31,6 +31,26 @@ double& screenScaleRef()
     return s;
 }
 
+QString& systemNameRef()
+{
+    static QString s;
+    return s;
+}
+
+QString& systemVersionRef()
+{
+    static QString s;
+    return s;
+}
+
+QString deviceSetting(const QString& override, const char* variable, const char* fallback)
+{
+    if (!override.isNull())
+        return override;
+    const QString env = qEnvironmentVariable(variable);
+    return env.isEmpty() ? QString::fromLatin1(fallback) : env;
+}
+
 } // namespace
 
 QString Bundle::infoValue(const QString& key)
@@ -56,20 +76,31 @@ void Bundle::setInfoValue(const QString& key, const QString& value)
 
 QString Device::model() { return QStringLiteral("iPhone"); }
 QString Device::machine() { return QSysInfo::currentCpuArchitecture(); }
-QString Device::systemName() { return QStringLiteral("iOS"); }
+QString Device::systemName() { return deviceSetting(systemNameRef(), "SCHOOLHOME_SYSTEM_NAME", kDefaultSystemName); }
 
 QString Device::systemVersion()
 {
-    // The phone's OS version texts look like "8.1"; ours is the desktop kernel's.
-    const QString v = QSysInfo::kernelVersion();
-    return v.isEmpty() ? QStringLiteral("0") : v.section(u'-', 0, 0);
+    return deviceSetting(systemVersionRef(), "SCHOOLHOME_SYSTEM_VERSION", kDefaultSystemVersion);
 }
+
+void Device::setSystemName(const QString& name) { systemNameRef() = name; }
+void Device::setSystemVersion(const QString& version) { systemVersionRef() = version; }
 
 QStringList Device::preferredLanguages()
 {
+    return preferredLanguages(QLocale::system().uiLanguages());
+}
+
+QStringList Device::preferredLanguages(const QStringList& systemLanguages)
+{
     QStringList langs;
-    for (const QString& l : QLocale::system().uiLanguages())
-        langs << l;
+    for (const QString& l : systemLanguages) {
+        const bool noLanguage = l == QLatin1String("C") || l == QLatin1String("POSIX") || l.startsWith(QLatin1String("C."))
+                                || l.isEmpty();
+        const QString lang = noLanguage ? QStringLiteral("zh-Hans") : l;
+        if (!langs.contains(lang))
+            langs << lang;
+    }
     if (langs.isEmpty())
         langs << QStringLiteral("zh-Hans");
     return langs;

@@ -2,6 +2,7 @@
 
 #include "platform/core/AppHome.h"
 #include "platform/core/Log.h"
+#include "platform/core/ResetRegistry.h"
 
 #include <QCborMap>
 #include <QCborValue>
@@ -166,3 +167,9 @@ void CredentialStore::resetShared()
 }
 
 } // namespace platform
+
+namespace {
+// Tests put this single instance back to its start state between cases.
+const platform::RegisteredReset resetRegistration(platform::ResetStage::Core, "CredentialStore",
+                                                  [] { platform::CredentialStore::resetShared(); });
+} // namespace

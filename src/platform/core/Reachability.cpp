@@ -1,5 +1,7 @@
 #include "platform/core/Reachability.h"
 
+#include "platform/core/ResetRegistry.h"
+
 #include <QNetworkInterface>
 
 namespace platform {
@@ -36,3 +38,9 @@ void Reachability::setOverride(std::optional<bool> reachable)
 }
 
 } // namespace platform
+
+namespace {
+// Tests put this single instance back to its start state between cases.
+const platform::RegisteredReset resetRegistration(platform::ResetStage::Core, "Reachability",
+                                                  [] { platform::Reachability::setOverride(std::nullopt); });
+} // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/core/AppHome.h"
 #include "platform/core/Log.h"
+#include "platform/core/ResetRegistry.h"
 #include "platform/core/RunLoop.h"
 
 #include <QCborMap>
@@ -237,3 +238,9 @@ bool UserDefaults::synchronize()
 }
 
 } // namespace platform
+
+namespace {
+// Tests put this single instance back to its start state between cases.
+const platform::RegisteredReset resetRegistration(platform::ResetStage::Core, "UserDefaults",
+                                                  [] { platform::UserDefaults::resetStandard(); });
+} // namespace

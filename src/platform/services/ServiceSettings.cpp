@@ -2,6 +2,7 @@
 
 #include "platform/core/AppHome.h"
 #include "platform/core/Log.h"
+#include "platform/core/ResetRegistry.h"
 
 #include <QFile>
 #include <QHash>
@@ -126,3 +127,9 @@ QStringList ServiceSettings::knownKeys()
 }
 
 } // namespace platform
+
+namespace {
+// Tests put this single instance back to its start state between cases.
+const platform::RegisteredReset resetRegistration(platform::ResetStage::Services, "ServiceSettings",
+                                                  [] { platform::ServiceSettings::reset(); });
+} // namespace

@@ -37,6 +37,19 @@ public:
     static constexpr const char* kAnalyticsAppKey = "analytics.appKey";
     //! Bundle identifiers, joined by ",", under which usage analytics starts.
     static constexpr const char* kAnalyticsBundleIdentifiers = "analytics.bundleIdentifiers";
+
+    // The phone's media stand-ins (photo library, camera, microphone).
+    //! The photo library's folder: relative to the app home, or absolute.
+    static constexpr const char* kMediaLibraryFolder = "media.libraryFolder";
+    //! Name of the album made of the pictures at the library folder's top.
+    static constexpr const char* kMediaSavedPhotosAlbumName = "media.savedPhotosAlbumName";
+    //! "authorized", "denied", "restricted" or "notDetermined".
+    static constexpr const char* kMediaPhotoLibraryAuthorization = "media.photoLibraryAuthorization";
+    //! The picture or movie the rear / front camera delivers (empty: no such camera).
+    static constexpr const char* kMediaCamera = "media.camera";
+    static constexpr const char* kMediaFrontCamera = "media.frontCamera";
+    //! "granted" or "denied": the answer to the record-permission request.
+    static constexpr const char* kMediaMicrophone = "media.microphone";
 };
 
 } // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ui/View.h"
+#include "platform/ui/Weak.h"
 
 #include <QObject>
 #include <QPointer>
@@ -30,9 +31,8 @@ struct PanelButtons {
 } // namespace detail
 
 //! Told which button of an alert a person pressed (all optional).
-class AlertViewDelegate {
+class AlertViewDelegate : public WeakTarget {
 public:
-    virtual ~AlertViewDelegate() = default;
     virtual void alertViewClickedButtonAtIndex(AlertView&, int buttonIndex) {}
     virtual void alertViewWillDismiss(AlertView&, int buttonIndex) {}
     virtual void alertViewDidDismiss(AlertView&, int buttonIndex) {}
@@ -48,7 +48,8 @@ enum class AlertViewStyle { Default, SecureTextInput, PlainTextInput, LoginAndPa
 //! runs that button's callback, and dismisses the alert. Esc on the phone window
 //! only ever presses the cancel button (nothing when there is none).
 //! Alerts shown while one is up wait their turn. An alert deletes itself after
-//! it is dismissed (keep a QPointer if you hold one).
+//! it is dismissed (keep a QPointer if you hold one). The delegate is held
+//! weakly: one destroyed while the alert is up is not called.
 class AlertView : public QObject {
     Q_OBJECT
 public:
@@ -99,7 +100,7 @@ private:
     void finish(int index, bool clicked);
     QString title_;
     QString message_;
-    AlertViewDelegate* delegate_;
+    Weak<AlertViewDelegate> delegate_;
     detail::PanelButtons buttons_;
     int cancelIndex_ = -1;
     bool visible_ = false;
@@ -112,9 +113,8 @@ private:
 
 class ActionSheet;
 
-class ActionSheetDelegate {
+class ActionSheetDelegate : public WeakTarget {
 public:
-    virtual ~ActionSheetDelegate() = default;
     virtual void actionSheetClickedButtonAtIndex(ActionSheet&, int buttonIndex) {}
     virtual void actionSheetWillDismiss(ActionSheet&, int buttonIndex) {}
     virtual void actionSheetDidDismiss(ActionSheet&, int buttonIndex) {}
@@ -155,7 +155,7 @@ private:
     friend class AlertView;
     void finish(int index, bool clicked);
     QString title_;
-    ActionSheetDelegate* delegate_;
+    Weak<ActionSheetDelegate> delegate_;
     detail::PanelButtons buttons_;
     int cancelIndex_ = -1;
     int destructiveIndex_ = -1;

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/SectionedCells_p.h"
 
 #include <QHash>
 
+#include <map>
 #include <optional>
 
 namespace ui {
@@ -22,6 +24,8 @@ public:
     bool isHighlighted() const { return highlighted_; }
     virtual void setHighlighted(bool highlighted);
     virtual void prepareForReuse() {}
+    //! The item the cell shows now (meaningful while it is on screen).
+    IndexPath indexPath() const { return indexPath_; }
     View* selectedBackgroundView() const { return selectedBackground_; }
     void setSelectedBackgroundView(View* view);
     QAccessible::Role accessibleRole() const override { return QAccessible::Cell; }
@@ -35,6 +39,9 @@ protected:
 
 private:
     friend class CollectionView;
+    template <typename>
+    friend class detail::CellPool;
+    detail::CellRest rest_ = detail::CellRest::None;
     View* content_ = nullptr;
     QString reuse_;
     bool selected_ = false;
@@ -58,9 +65,8 @@ struct CollectionViewFlowLayout {
     Size footerReferenceSize{0, 0};
 };
 
-class CollectionViewDataSource {
+class CollectionViewDataSource : public WeakTarget {
 public:
-    virtual ~CollectionViewDataSource() = default;
     virtual int numberOfSections(CollectionView&) { return 1; }
     virtual int numberOfItems(CollectionView&, int section) = 0;
     virtual CollectionViewCell* cellForItem(CollectionView&, const IndexPath&) = 0;
@@ -78,7 +84,11 @@ public:
     virtual std::optional<EdgeInsets> insetForSection(CollectionView&, int section) { return std::nullopt; }
 };
 
-//! A grid of items with a flow layout (picture grids, the home feature grid).
+//! A grid of items with a flow layout (picture grids, the home feature grid),
+//! virtual as the table view: only items on screen (plus a margin) have cells,
+//! recycled through dequeueReusableCell() as they scroll off; cellForItem() is
+//! null for an item off screen. Item frames are computed for all items (from
+//! cached sizes), so frameForItem and hit tests need no cell.
 class CollectionView : public ScrollView {
     Q_OBJECT
 public:
@@ -105,7 +115,10 @@ public:
     void deleteItems(const QList<IndexPath>& items);
     int numberOfSections() const { return int(sections_.size()); }
     int numberOfItems(int section) const;
+    //! The cell of an item on screen; null off screen.
     CollectionViewCell* cellForItem(const IndexPath& indexPath) const;
+    std::optional<IndexPath> indexPathForItemAt(const Point& point) const;
+    bool hasItem(const IndexPath& indexPath) const;
     std::optional<IndexPath> indexPathForCell(const CollectionViewCell* cell) const;
     QList<CollectionViewCell*> visibleCells() const;
     Rect frameForItem(const IndexPath& indexPath) const;
@@ -122,24 +135,38 @@ public:
 
 protected:
     void layoutSubviews() override;
+    void didScroll() override;
 
 private:
     friend class CollectionViewCell;
     struct Section {
         QPointer<View> header;
-        std::vector<QPointer<CollectionViewCell>> cells;
-        std::vector<Rect> frames;
+        std::vector<Size> sizes;     //!< per item, as the delegate or layout gave them
+        std::vector<Rect> frames;    //!< per item
+        std::vector<int> lineFirst;  //!< first item of each line
+        std::vector<double> lineEnd; //!< where each line ends along the scroll direction
+        double start = 0;            //!< along the scroll direction, header included
+        double end = 0;
     };
+    Section makeSection(int section);
+    Size sizeFor(const IndexPath& ip);
     void layoutItems();
+    void tile();
+    void recycle(CollectionViewCell* cell);
     void cellTapped(CollectionViewCell* cell);
+    bool vertical() const { return layout_.scrollDirection == ScrollDirection::Vertical; }
     CollectionViewFlowLayout layout_;
-    CollectionViewDataSource* dataSource_ = nullptr;
-    CollectionViewDelegate* delegate_ = nullptr;
+    Weak<CollectionViewDataSource> dataSource_;
+    Weak<CollectionViewDelegate> delegate_;
     std::vector<Section> sections_;
-    QHash<QString, QList<CollectionViewCell*>> pool_;
+    std::map<IndexPath, QPointer<CollectionViewCell>> visible_;
+    detail::CellPool<CollectionViewCell> pool_;
     QHash<QString, std::function<CollectionViewCell*()>> factories_;
     QList<IndexPath> selected_;
     double extent_ = 0;
+    bool updating_ = false;
+    bool tiling_ = false;
+    bool retile_ = false;
 };
 
 } // namespace ui

@@ -1,6 +1,7 @@
 #include "platform/ui/Gesture.h"
 
 #include "platform/core/RunLoop.h"
+#include "platform/ui/PinchPanGesture.h"
 #include "platform/ui/View.h"
 
 #include <QLineF>
@@ -13,7 +14,11 @@ constexpr qint64 kDoubleTapMs = 350;
 } // namespace
 
 GestureRecognizer::GestureRecognizer(Handler handler) : handler_(std::move(handler)) {}
-GestureRecognizer::~GestureRecognizer() = default;
+GestureRecognizer::~GestureRecognizer()
+{
+    if (view_)
+        view_->recognizers_.removeAll(this);
+}
 
 Point GestureRecognizer::locationInView(const View* view) const
 {
@@ -41,6 +46,34 @@ void GestureRecognizer::activate()
         location_ = view_->bounds().center();
     fire(GestureState::Ended);
 }
+
+void GestureRecognizer::setDelegate(GestureRecognizerDelegate* delegate) { delegate_ = delegate; }
+
+GestureRecognizerDelegate* GestureRecognizer::delegate() const { return delegate_; }
+
+bool GestureRecognizer::mayBegin()
+{
+    if (delegate_ && !delegate_->gestureRecognizerShouldBegin(*this)) {
+        markFailed();
+        return false;
+    }
+    for (GestureRecognizer* other : TwoFingerTouch::running()) {
+        if (other == this)
+            continue;
+        const bool together =
+            (delegate_ && delegate_->gestureRecognizerShouldRecognizeSimultaneously(*this, *other)) ||
+            (other->delegate_ && other->delegate_->gestureRecognizerShouldRecognizeSimultaneously(*other, *this));
+        if (!together) {
+            markFailed();
+            return false;
+        }
+    }
+    return true;
+}
+
+void GestureRecognizer::markFailed() { state_ = GestureState::Failed; }
+
+void GestureRecognizer::resetState() { state_ = GestureState::Possible; }
 
 void GestureRecognizer::fire(GestureState state)
 {

@@ -15,8 +15,22 @@ class Timer;
 namespace ui {
 
 class View;
+class GestureRecognizer;
 
 enum class GestureState { Possible, Began, Changed, Ended, Cancelled, Failed };
+
+//! What a recognizer asks before it begins (all optional). Held weakly.
+class GestureRecognizerDelegate {
+public:
+    virtual ~GestureRecognizerDelegate() = default;
+    //! False: the gesture fails instead of beginning.
+    virtual bool gestureRecognizerShouldBegin(GestureRecognizer&) { return true; }
+    //! Whether `recognizer` may run while `other` runs (either side's delegate may allow it).
+    virtual bool gestureRecognizerShouldRecognizeSimultaneously(GestureRecognizer& recognizer, GestureRecognizer& other)
+    {
+        return false;
+    }
+};
 
 //! A touch recognizer attached to a view (View::addGestureRecognizer takes it over).
 //! The handler runs when the gesture is recognized (tap) or changes state (long press).
@@ -37,6 +51,10 @@ public:
     bool cancelsTouchesInView() const { return cancelsTouches_; }
     void setCancelsTouchesInView(bool cancels) { cancelsTouches_ = cancels; }
     int tag = 0;
+    void setDelegate(GestureRecognizerDelegate* delegate);
+    GestureRecognizerDelegate* delegate() const;
+    //! Fingers on the recognizer now (two during a pinch or two-finger pan).
+    int numberOfTouches() const { return touches_; }
 
     // Fed by the view (points in the view's coordinates).
     virtual void touchBegan(const Point& p);
@@ -46,8 +64,23 @@ public:
     //! Recognizes the gesture as a person would finish it (accessibility, test driver).
     virtual void activate();
 
+    // Two fingers, fed by TwoFingerTouch (points in the view's coordinates;
+    // `spread` is the distance between the fingers).
+    virtual bool wantsTwoFingers() const { return false; }
+    virtual void twoFingersBegan(const Point& center, double spread) {}
+    virtual void twoFingersMoved(const Point& center, double spread) {}
+    virtual void twoFingersEnded() {}
+    virtual void twoFingersCancelled() {}
+
 protected:
     void fire(GestureState state);
+    //! Asks the delegate and the recognizers running now whether this one may
+    //! begin; false leaves it Failed (its handler is not called).
+    bool mayBegin();
+    //! Failed without calling the handler (the phone sends no action for it).
+    void markFailed();
+    void resetState();
+    int touches_ = 0;
     Point location_;
     Point start_;
     bool tracking_ = false;
@@ -56,6 +89,7 @@ private:
     friend class View;
     Handler handler_;
     QPointer<View> view_;
+    GestureRecognizerDelegate* delegate_ = nullptr;
     GestureState state_ = GestureState::Possible;
     bool enabled_ = true;
     bool cancelsTouches_ = true;

@@ -1,6 +1,7 @@
 #include "platform/ui/ImageCache.h"
 
 #include "platform/core/AppHome.h"
+#include "platform/core/ResetRegistry.h"
 #include "platform/core/RunLoop.h"
 
 #include <QCryptographicHash>
@@ -158,3 +159,9 @@ void ImageCache::finish(const QUrl& url, const QByteArray& data, const QString& 
 }
 
 } // namespace ui
+
+namespace {
+// Tests put this single instance back to its start state between cases.
+const platform::RegisteredReset resetRegistration(platform::ResetStage::Screens, "ImageCache",
+                                                  [] { ui::ImageCache::shared().setFetcher({}); ui::ImageCache::shared().clearMemory(); });
+} // namespace

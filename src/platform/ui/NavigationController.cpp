@@ -1,11 +1,14 @@
 #include "platform/ui/NavigationController.h"
 
+#include "platform/core/Log.h"
+#include "platform/ui/BarItemView_p.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/PhoneWindow.h"
 #include "platform/ui/TabBarController.h"
+#include "platform/ui/Toolbar.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -104,22 +107,7 @@ View* NavigationBar::makeItemView(BarButtonItem* item, bool left)
         borrowed_ << custom;
         return custom;
     }
-    auto* b = new Button(Rect(), this, ButtonType::System);
-    b->setTintColor(item->tintColor.isValid() ? item->tintColor : itemTintColor());
-    b->titleLabel()->setFont(item->style == BarButtonStyle::Done ? Font::boldSystemFont(16) : Font::systemFont(16));
-    if (!item->imageName().isEmpty())
-        b->setImageNamed(item->imageName());
-    b->setTitle(item->title());
-    b->setEnabled(item->isEnabled());
-    b->setTag(item->tag);
-    QPointer<BarButtonItem> it(item);
-    b->addAction(ControlEvent::TouchUpInside, [it] {
-        if (it)
-            it->trigger();
-    });
-    Size s = b->sizeThatFits({});
-    b->setFrame(Rect(0, 0, qMax(s.width() + 4, 30.0), kHeight));
-    return b;
+    return makeBarItemButton(item, this, itemTintColor(), kHeight);
 }
 
 void NavigationBar::refresh()
@@ -248,18 +236,46 @@ void NavigationController::loadView()
     bar_ = new NavigationBar(this, v);
     bar_->setFrame(Rect(0, 0, v->width(), kStatus + NavigationBar::kHeight));
     bar_->setAutoresizesWidth(true);
+    toolbar_ = new Toolbar(Rect(0, v->height() - Toolbar::kHeight, v->width(), Toolbar::kHeight), v);
+    toolbar_->setAutoresizesWidth(true);
+    toolbar_->setHidden(toolbarHidden_);
     setView(v);
     if (ViewController* top = topViewController()) {
         content_->addSubview(top->view());
         layoutTop();
     }
     bar_->refresh();
+    refreshToolbar();
 }
 
 NavigationBar* NavigationController::navigationBar()
 {
     view();
     return bar_;
+}
+
+Toolbar* NavigationController::toolbar()
+{
+    view();
+    return toolbar_;
+}
+
+void NavigationController::setToolbarHidden(bool hidden, bool animated)
+{
+    if (toolbarHidden_ == hidden)
+        return;
+    toolbarHidden_ = hidden;
+    if (!isViewLoaded())
+        return;
+    layoutTop();
+}
+
+void NavigationController::refreshToolbar()
+{
+    if (!toolbar_)
+        return;
+    ViewController* top = topViewController();
+    toolbar_->setItems(top ? top->toolbarItems() : QList<BarButtonItem*>{});
 }
 
 QList<ViewController*> NavigationController::viewControllers() const
@@ -305,10 +321,9 @@ Rect NavigationController::contentFrame() const
     if (!content_)
         return PhoneWindow::shared().screenBounds();
     const Rect b = content_->bounds();
-    if (barHidden_ || !bar_ || bar_->isTranslucent())
-        return b;
-    const double top = bar_->height();
-    return Rect(0, top, b.width(), qMax(0.0, b.height() - top));
+    const double top = barHidden_ || !bar_ || bar_->isTranslucent() ? 0 : bar_->height();
+    const double bottom = toolbarHidden_ || !toolbar_ || toolbar_->isTranslucent() ? 0 : toolbar_->height();
+    return Rect(0, top, b.width(), qMax(0.0, b.height() - top - bottom));
 }
 
 void NavigationController::layoutTop()
@@ -328,6 +343,11 @@ void NavigationController::layoutTop()
         bar_->setHidden(barHidden_);
         bar_->raise();
     }
+    if (toolbar_) {
+        toolbar_->setFrame(Rect(0, view()->height() - Toolbar::kHeight, view()->width(), Toolbar::kHeight));
+        toolbar_->setHidden(toolbarHidden_);
+        toolbar_->raise();
+    }
 }
 
 void NavigationController::setNavigationBarHidden(bool hidden, bool animated)
@@ -344,6 +364,7 @@ void NavigationController::stackChanged()
 {
     if (bar_)
         bar_->refresh();
+    refreshToolbar();
     for (ViewController* p = parentViewController(); p; p = p->parentViewController())
         if (auto* tab = qobject_cast<TabBarController*>(p)) {
             tab->updateBarVisibility();
@@ -375,6 +396,8 @@ void NavigationController::transition(ViewController* from, ViewController* to, 
         toView->stackUnder(from->view());
     if (bar_)
         bar_->raise();
+    if (toolbar_)
+        toolbar_->raise();
     if (visible) {
         if (from)
             from->beginAppearanceTransition(false, animated);
@@ -388,6 +411,8 @@ void NavigationController::transition(ViewController* from, ViewController* to, 
         gone << r;
     QPointer<NavigationController> self(this);
     auto finish = [f, t, gone, visible, self](bool) {
+        if (self)
+            self->transitionBusy_ = false;
         if (f && f->isViewLoaded() && (!self || f != self->topViewController()))
             f->view()->setHidden(true);
         if (visible) {
@@ -404,6 +429,7 @@ void NavigationController::transition(ViewController* from, ViewController* to, 
             }
     };
     if (animated && visible && View::areAnimationsEnabled() && from && from->isViewLoaded()) {
+        transitionBusy_ = true;
         View* fromView = from->view();
         const double w = frame.width();
         if (forward) {
@@ -433,10 +459,24 @@ void NavigationController::transition(ViewController* from, ViewController* to, 
     }
 }
 
+bool NavigationController::refuseDuringTransition(const char* what)
+{
+    if (!transitionBusy_)
+        return false;
+    platform::log(QStringLiteral("NavigationController: %1 while a transition runs, dropped").arg(QLatin1String(what)));
+    return true;
+}
+
 void NavigationController::pushViewController(ViewController* controller, bool animated)
 {
     if (!controller || stack_.contains(controller))
         return;
+    if (refuseDuringTransition("push")) {
+        // Nobody else owns it: a controller handed over and refused goes.
+        if (!controller->parentViewController() && !controller->parent())
+            controller->deleteLater();
+        return;
+    }
     ViewController* from = topViewController();
     controller->removeFromParentViewController();
     controller->parent_ = this;
@@ -447,6 +487,8 @@ void NavigationController::pushViewController(ViewController* controller, bool a
 
 ViewController* NavigationController::popViewController(bool animated)
 {
+    if (refuseDuringTransition("pop"))
+        return nullptr;
     stack_.removeAll(nullptr);
     if (stack_.size() <= 1)
         return nullptr;
@@ -458,6 +500,8 @@ ViewController* NavigationController::popViewController(bool animated)
 
 QList<ViewController*> NavigationController::popToViewController(ViewController* controller, bool animated)
 {
+    if (refuseDuringTransition("pop"))
+        return {};
     stack_.removeAll(nullptr);
     const int index = stack_.indexOf(controller);
     if (index < 0 || index == stack_.size() - 1)

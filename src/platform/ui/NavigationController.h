@@ -12,6 +12,7 @@ class BarButtonItem;
 class Button;
 class Label;
 class NavigationController;
+class Toolbar;
 
 //! The bar at the top of a navigation controller: 44 points high below the
 //! status bar; its background (tint colour or image) also fills the 20 points
@@ -72,6 +73,9 @@ class NavigationController : public ViewController {
 public:
     explicit NavigationController(ViewController* root = nullptr, QObject* parent = nullptr);
 
+    //! A push or pop that arrives while an animated push or pop runs is dropped
+    //! (with a log line): a double tap on a row opens one screen. A refused
+    //! controller that no one else owns is deleted.
     void pushViewController(ViewController* controller, bool animated);
     //! Pops the top screen; returns it (deleted later) or null at the root.
     ViewController* popViewController(bool animated);
@@ -90,6 +94,14 @@ public:
     bool isNavigationBarHidden() const { return barHidden_; }
     void setNavigationBarHidden(bool hidden, bool animated = false);
 
+    //! The bar at the bottom; hidden by default. While shown it carries the top
+    //! screen's toolbarItems().
+    Toolbar* toolbar();
+    bool isToolbarHidden() const { return toolbarHidden_; }
+    void setToolbarHidden(bool hidden, bool animated = false);
+    //! Puts the top screen's toolbar items on the toolbar again (setToolbarItems calls it).
+    void refreshToolbar();
+
     //! Where the top screen's view stands: the whole screen when the bar is hidden
     //! or translucent, else below the bar.
     Rect contentFrame() const;
@@ -107,10 +119,13 @@ private:
     void transition(ViewController* from, ViewController* to, bool animated, bool forward,
                     QList<ViewController*> removed);
     void stackChanged();
+    bool refuseDuringTransition(const char* what);
     QList<QPointer<ViewController>> stack_;
     NavigationBar* bar_ = nullptr;
     View* content_ = nullptr;
     bool barHidden_ = false;
+    Toolbar* toolbar_ = nullptr;
+    bool toolbarHidden_ = true;
 };
 
 } // namespace ui

@@ -1,11 +1,13 @@
 #include "platform/ui/PhoneWindow.h"
 
 #include "platform/core/Bundle.h"
+#include "platform/core/ResetRegistry.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
 
 #include <QCloseEvent>
@@ -188,3 +190,9 @@ void PhoneWindow::closeEvent(QCloseEvent* event)
 }
 
 } // namespace ui
+
+namespace {
+// Tests put this single instance back to its start state between cases.
+const platform::RegisteredReset resetRegistration(platform::ResetStage::Screens, "ui kit",
+                                                  [] { ui::TestDriver::resetKit(); });
+} // namespace

@@ -40,6 +40,8 @@ public:
         if (!w || cancelling_)
             return false;
         auto* me = static_cast<QMouseEvent*>(event);
+        if (me->modifiers() & Qt::AltModifier)
+            return false; // Alt+drag is two fingers (TwoFingerTouch)
         const QPointF global = me->globalPosition();
         if (type == QEvent::MouseButtonPress) {
             scroll_ = nullptr;
@@ -181,7 +183,7 @@ void ScrollView::setContentOffset(const Point& offset, bool animated)
     const Point from = offset_;
     const qint64 start = platform::Clock::nowMs();
     QPointer<ScrollView> self(this);
-    platform::Timer::scheduled(1.0 / 60.0, true, [self, from, offset, start](platform::Timer& t) {
+    glide_ = platform::Timer::scheduled(1.0 / 60.0, true, [self, from, offset, start](platform::Timer& t) {
         if (!self) {
             t.invalidate();
             return;
@@ -331,7 +333,7 @@ void ScrollView::endDrag(const Point& velocity)
     const Point from = offset_;
     const qint64 start = platform::Clock::nowMs();
     QPointer<ScrollView> self(this);
-    platform::Timer::scheduled(1.0 / 60.0, true, [self, from, target, start](platform::Timer& t) {
+    glide_ = platform::Timer::scheduled(1.0 / 60.0, true, [self, from, target, start](platform::Timer& t) {
         if (!self || self->dragging_) {
             t.invalidate();
             return;

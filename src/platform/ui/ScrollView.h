@@ -1,21 +1,34 @@
 #pragma once
 
 #include "platform/ui/View.h"
+#include "platform/ui/Weak.h"
+
+#include <memory>
+
+namespace platform {
+class Timer;
+}
 
 namespace ui {
 
+class PinchGestureRecognizer;
 class ScrollView;
 
 //! What a scroll view tells as it moves (all optional).
-class ScrollViewDelegate {
+class ScrollViewDelegate : public WeakTarget {
 public:
-    virtual ~ScrollViewDelegate() = default;
     virtual void scrollViewDidScroll(ScrollView&) {}
     virtual void scrollViewWillBeginDragging(ScrollView&) {}
     virtual void scrollViewDidEndDragging(ScrollView&, bool willDecelerate) {}
     virtual void scrollViewWillBeginDecelerating(ScrollView&) {}
     virtual void scrollViewDidEndDecelerating(ScrollView&) {}
     virtual void scrollViewDidEndScrollingAnimation(ScrollView&) {}
+    //! The view that zooms (null: the scroll view does not zoom).
+    virtual View* viewForZooming(ScrollView&) { return nullptr; }
+    virtual void scrollViewWillBeginZooming(ScrollView&, View* view) {}
+    virtual void scrollViewDidZoom(ScrollView&) {}
+    //! A pinch (or an animated zoom) came to rest at `scale`.
+    virtual void scrollViewDidEndZooming(ScrollView&, View* view, double scale) {}
 };
 
 //! A view that shows part of a larger content and moves it under a dragging
@@ -66,6 +79,24 @@ public:
     using Observer = std::function<void(ScrollView&, const char* event)>;
     void addScrollObserver(QObject* owner, Observer observer);
 
+    // Zooming: the delegate's viewForZooming grows and shrinks between the
+    // minimum and maximum scale (its frame is scaled, the content size
+    // follows it); two fingers pinch it (Ctrl+wheel on the desktop).
+    double minimumZoomScale() const { return minZoom_; }
+    void setMinimumZoomScale(double scale);
+    double maximumZoomScale() const { return maxZoom_; }
+    void setMaximumZoomScale(double scale);
+    double zoomScale() const { return zoomScale_; }
+    //! Zooms about the middle of the visible part; animated on the platform clock (0.3 s).
+    void setZoomScale(double scale, bool animated = false);
+    //! Zooms so that `rect` (in the zoom view's unscaled coordinates) fills the view.
+    void zoomToRect(const Rect& rect, bool animated);
+    bool bouncesZoom = true;
+    bool isZooming() const { return zooming_; }
+    bool isZoomBouncing() const { return zoomBouncing_; }
+    //! The built-in pinch (made once the scales allow zooming).
+    PinchGestureRecognizer* pinchGestureRecognizer() const { return pinch_; }
+
     // A finger on the content (also used by the test driver) ----------------
     void beginDrag(const Point& at);
     void dragTo(const Point& at);
@@ -92,8 +123,25 @@ private:
     friend class ScrollTouchFilter;
     void init();
     void applyOffset();
+    View* zoomView();
+    void ensurePinch();
+    void pinched(PinchGestureRecognizer& pinch);
+    //! Scales the zoom view to `scale`, keeping the content point under
+    //! `anchor` (view coordinates) where it is.
+    void applyZoom(double scale, const Point& anchor);
+    void animateZoom(double to, const Point& anchor, bool endsZooming);
+    double zoomScale_ = 1;
+    double minZoom_ = 1;
+    double maxZoom_ = 1;
+    double zoomAtPinch_ = 1;
+    bool zooming_ = false;
+    bool zoomBouncing_ = false;
+    PinchGestureRecognizer* pinch_ = nullptr; // a child of this view
+    std::shared_ptr<platform::Timer> zoomTimer_;
     void settle(bool animated);
     View* content_ = nullptr;
+    //! The running glide (animated offset or deceleration); a new one replaces it.
+    std::shared_ptr<platform::Timer> glide_;
     Size contentSize_;
     Point offset_;
     EdgeInsets inset_;
@@ -108,7 +156,7 @@ private:
     Point lastDrag_;
     qint64 lastDragMs_ = 0;
     Point velocity_;
-    ScrollViewDelegate* delegate_ = nullptr;
+    Weak<ScrollViewDelegate> delegate_;
     struct Obs {
         QPointer<QObject> owner;
         Observer fn;

@@ -86,6 +86,29 @@ public:
 
 } // namespace
 
+namespace {
+constexpr double kTileMargin = 60; // points above and below the screen that also get cells
+
+template <typename T>
+bool contains(const std::vector<T>& list, const T& value)
+{
+    return std::binary_search(list.begin(), list.end(), value);
+}
+
+template <typename T>
+void sortUnique(std::vector<T>& list)
+{
+    std::sort(list.begin(), list.end());
+    list.erase(std::unique(list.begin(), list.end()), list.end());
+}
+} // namespace
+
+bool TableView::Updates::empty() const
+{
+    return insertedRows.empty() && deletedRows.empty() && reloadedRows.empty() && insertedSections.empty()
+           && deletedSections.empty() && reloadedSections.empty() && !reloadAll;
+}
+
 TableView::TableView(const Rect& frame, TableViewStyle style, QWidget* parent) : ScrollView(frame, parent), style_(style)
 {
     setBackgroundColor(style == TableViewStyle::Grouped ? Colors::groupedBackground() : Qt::white);
@@ -98,8 +121,8 @@ TableView::TableView(const Rect& frame, TableViewStyle style, QWidget* parent) :
 
 TableView::~TableView()
 {
-    for (auto& list : reusePool_)
-        list.clear();
+    // The cells are children of the content view and go with it.
+    updating_ = true;
 }
 
 void TableView::setDelegate(TableViewDelegate* delegate)
@@ -111,13 +134,17 @@ void TableView::setDelegate(TableViewDelegate* delegate)
 void TableView::setSeparatorStyle(CellSeparatorStyle style)
 {
     separatorStyle_ = style;
-    layoutRows();
+    for (auto& [ip, c] : visible_)
+        if (c)
+            placeCell(c, ip);
 }
 
 void TableView::setSeparatorColor(const QColor& color)
 {
     separatorColor_ = color;
-    layoutRows();
+    for (auto& [ip, c] : visible_)
+        if (c)
+            placeCell(c, ip);
 }
 
 void TableView::setSectionIndexColor(const QColor& color)
@@ -139,7 +166,7 @@ void TableView::setTableHeaderView(View* view)
     header_ = view;
     if (view)
         addSubview(view);
-    layoutRows();
+    layoutSubviews();
 }
 
 void TableView::setTableFooterView(View* view)
@@ -149,7 +176,7 @@ void TableView::setTableFooterView(View* view)
     footer_ = view;
     if (view)
         addSubview(view);
-    layoutRows();
+    layoutSubviews();
 }
 
 void TableView::setBackgroundView(View* view)
@@ -164,19 +191,14 @@ void TableView::setBackgroundView(View* view)
     }
 }
 
+// Reuse ------------------------------------------------------------------------
+
 TableViewCell* TableView::dequeueReusableCell(const QString& identifier)
 {
-    auto it = reusePool_.find(identifier);
-    if (it == reusePool_.end())
-        return nullptr;
-    while (!it->isEmpty()) {
-        QPointer<TableViewCell> cell = it->takeLast();
-        if (!cell)
-            continue;
+    TableViewCell* cell = pool_.take(identifier);
+    if (cell)
         cell->prepareForReuse();
-        return cell;
-    }
-    return nullptr;
+    return cell;
 }
 
 void TableView::registerCell(const QString& identifier, std::function<TableViewCell*()> factory)
@@ -201,120 +223,108 @@ void TableView::recycle(TableViewCell* cell)
 {
     if (!cell)
         return;
-    cell->setHidden(true);
-    if (cell->reuse_.isEmpty()) {
-        cell->deleteLater();
-        return;
-    }
-    reusePool_[cell->reuse_].append(cell);
+    if (swiped_ == cell)
+        hideDeleteConfirmation();
+    pool_.put(cell);
 }
+
+void TableView::recycleAllCells()
+{
+    const auto cells = std::move(visible_);
+    visible_.clear();
+    for (const auto& [ip, c] : cells)
+        recycle(c);
+}
+
+// Sections and row positions -------------------------------------------------------
 
 int TableView::numberOfRows(int section) const
 {
-    return section >= 0 && section < int(sections_.size()) ? int(sections_[size_t(section)].cells.size()) : 0;
+    return section >= 0 && section < int(sections_.size()) ? sections_[size_t(section)].rows() : 0;
 }
 
-void TableView::rebuild()
+bool TableView::hasRow(const IndexPath& ip) const
 {
-    hideDeleteConfirmation();
-    for (Section& s : sections_) {
-        for (auto& c : s.cells)
-            recycle(c);
-        for (View* v : {s.header.data(), s.footer.data()})
-            if (v) {
-                v->setHidden(true);
-                v->deleteLater();
-            }
-    }
-    sections_.clear();
-    if (!dataSource_) {
-        layoutRows();
-        return;
-    }
-    const int count = qMax(0, dataSource_->numberOfSections(*this));
-    sections_.resize(size_t(count));
-    const bool multi = editing_ && allowsMultipleSelectionDuringEditing;
-    for (int s = 0; s < count; ++s) {
-        Section& sec = sections_[size_t(s)];
-        const QString headerTitle = dataSource_->titleForHeader(*this, s);
-        const QString footerTitle = dataSource_->titleForFooter(*this, s);
-        View* customHeader = tableDelegate_ ? tableDelegate_->viewForHeader(*this, s) : nullptr;
-        View* customFooter = tableDelegate_ ? tableDelegate_->viewForFooter(*this, s) : nullptr;
-        double hh = tableDelegate_ ? tableDelegate_->heightForHeader(*this, s) : -1;
-        if (hh < 0)
-            hh = sectionHeaderHeight;
-        if (hh < 0) {
-            if (style_ == TableViewStyle::Plain)
-                hh = (!headerTitle.isEmpty() || customHeader) ? 22 : 0;
-            else
-                hh = !headerTitle.isEmpty() ? 38 : (s == 0 ? 35 : 18);
-        }
-        double fh = tableDelegate_ ? tableDelegate_->heightForFooter(*this, s) : -1;
-        if (fh < 0)
-            fh = sectionFooterHeight;
-        if (fh < 0) {
-            if (style_ == TableViewStyle::Plain)
-                fh = (!footerTitle.isEmpty() || customFooter) ? 22 : 0;
-            else
-                fh = !footerTitle.isEmpty() ? 30 : 18;
-        }
-        sec.headerHeight = hh;
-        sec.footerHeight = fh;
-        sec.header = customHeader ? customHeader
-                                  : (!headerTitle.isEmpty() && hh > 0
-                                         ? new HeaderTitleView(headerTitle, style_ == TableViewStyle::Grouped, false)
-                                         : nullptr);
-        sec.footer = customFooter ? customFooter
-                                  : (!footerTitle.isEmpty() && fh > 0
-                                         ? new HeaderTitleView(footerTitle, style_ == TableViewStyle::Grouped, true)
-                                         : nullptr);
-        for (View* v : {sec.header.data(), sec.footer.data()})
-            if (v) {
-                addSubview(v);
-                v->setHidden(false);
-            }
-        const int rows = qMax(0, dataSource_->numberOfRows(*this, s));
-        for (int r = 0; r < rows; ++r) {
-            const IndexPath ip{s, r};
-            TableViewCell* cell = dataSource_->cellForRow(*this, ip);
-            if (!cell) {
-                // A data source that gives no cell gets an empty row, not a crash.
-                platform::log(QStringLiteral("TableView: no cell for row %1 of section %2").arg(r).arg(s));
-                cell = new TableViewCell();
-            }
-            for (auto& list : reusePool_)
-                list.removeAll(cell);
-            if (cell->parentWidget() != contentView())
-                addSubview(cell);
-            cell->setHidden(false);
-            cell->indexPath_ = ip;
-            cell->multiSelect_ = multi;
-            cell->setEditing(editing_ && dataSource_->canEditRow(*this, ip));
-            cell->setSelected(selected_.count(ip) > 0);
-            double h = tableDelegate_ ? tableDelegate_->heightForRow(*this, ip) : -1;
-            if (h < 0)
-                h = rowHeight;
-            sec.cells.push_back(cell);
-            sec.heights.push_back(h);
-        }
-    }
-    // Selections of rows that no longer exist go.
-    for (auto it = selected_.begin(); it != selected_.end();) {
-        if (it->section >= count || it->row >= numberOfRows(it->section))
-            it = selected_.erase(it);
-        else
-            ++it;
-    }
-    updateIndex();
-    layoutRows();
-    if (tableDelegate_)
-        for (int s = 0; s < count; ++s)
-            for (size_t r = 0; r < sections_[size_t(s)].cells.size(); ++r)
-                if (auto* c = sections_[size_t(s)].cells[r].data())
-                    tableDelegate_->willDisplayCell(*this, *c, IndexPath{s, int(r)});
+    return ip.section >= 0 && ip.section < numberOfSections() && ip.row >= 0 && ip.row < numberOfRows(ip.section);
 }
 
-void TableView::layoutRows()
+double TableView::heightForRow(const IndexPath& ip)
+{
+    double h = tableDelegate_ ? tableDelegate_->heightForRow(*this, ip) : -1;
+    return h < 0 ? rowHeight : h;
+}
+
+void TableView::retop(Section& sec, int fromRow)
+{
+    const size_t n = sec.heights.size();
+    sec.tops.resize(n + 1);
+    size_t r = size_t(qBound(0, fromRow, int(n)));
+    if (r == 0)
+        sec.tops[0] = 0;
+    for (; r < n; ++r)
+        sec.tops[r + 1] = sec.tops[r] + sec.heights[r];
+}
+
+TableView::Section TableView::makeSection(int s)
+{
+    Section sec;
+    const QString headerTitle = dataSource_ ? dataSource_->titleForHeader(*this, s) : QString();
+    const QString footerTitle = dataSource_ ? dataSource_->titleForFooter(*this, s) : QString();
+    View* customHeader = tableDelegate_ ? tableDelegate_->viewForHeader(*this, s) : nullptr;
+    View* customFooter = tableDelegate_ ? tableDelegate_->viewForFooter(*this, s) : nullptr;
+    double hh = tableDelegate_ ? tableDelegate_->heightForHeader(*this, s) : -1;
+    if (hh < 0)
+        hh = sectionHeaderHeight;
+    if (hh < 0) {
+        if (style_ == TableViewStyle::Plain)
+            hh = (!headerTitle.isEmpty() || customHeader) ? 22 : 0;
+        else
+            hh = !headerTitle.isEmpty() ? 38 : (s == 0 ? 35 : 18);
+    }
+    double fh = tableDelegate_ ? tableDelegate_->heightForFooter(*this, s) : -1;
+    if (fh < 0)
+        fh = sectionFooterHeight;
+    if (fh < 0) {
+        if (style_ == TableViewStyle::Plain)
+            fh = (!footerTitle.isEmpty() || customFooter) ? 22 : 0;
+        else
+            fh = !footerTitle.isEmpty() ? 30 : 18;
+    }
+    sec.headerHeight = hh;
+    sec.footerHeight = fh;
+    sec.header = customHeader ? customHeader
+                              : (!headerTitle.isEmpty() && hh > 0
+                                     ? new HeaderTitleView(headerTitle, style_ == TableViewStyle::Grouped, false)
+                                     : nullptr);
+    sec.footer = customFooter ? customFooter
+                              : (!footerTitle.isEmpty() && fh > 0
+                                     ? new HeaderTitleView(footerTitle, style_ == TableViewStyle::Grouped, true)
+                                     : nullptr);
+    for (View* v : {sec.header.data(), sec.footer.data()})
+        if (v) {
+            addSubview(v);
+            v->setHidden(false);
+        }
+    const int rows = dataSource_ ? qMax(0, dataSource_->numberOfRows(*this, s)) : 0;
+    sec.heights.resize(size_t(rows));
+    for (int r = 0; r < rows; ++r)
+        sec.heights[size_t(r)] = heightForRow(IndexPath{s, r});
+    retop(sec, 0);
+    return sec;
+}
+
+void TableView::dropSectionViews(Section& sec)
+{
+    for (View* v : {sec.header.data(), sec.footer.data()})
+        if (v) {
+            v->setHidden(true);
+            v->deleteLater();
+        }
+    sec.header = nullptr;
+    sec.footer = nullptr;
+}
+
+void TableView::placeSections()
 {
     const double w = width();
     double y = 0;
@@ -322,40 +332,163 @@ void TableView::layoutRows()
         header_->setFrame(Rect(0, 0, w, header_->height()));
         y = header_->height();
     }
-    for (size_t s = 0; s < sections_.size(); ++s) {
-        Section& sec = sections_[s];
+    for (Section& sec : sections_) {
         sec.top = y;
         if (sec.header)
             sec.header->setFrame(Rect(0, y, w, sec.headerHeight));
-        y += sec.headerHeight;
-        sec.rowTops.assign(sec.cells.size(), 0);
-        for (size_t r = 0; r < sec.cells.size(); ++r) {
-            sec.rowTops[r] = y;
-            if (TableViewCell* c = sec.cells[r]) {
-                c->separatorVisible_ = separatorStyle_ != CellSeparatorStyle::None;
-                c->separatorColor_ = separatorColor_;
-                if (separatorInset.left != 15 || separatorInset.right != 0)
-                    c->separatorInset = separatorInset;
-                c->setFrame(Rect(0, y, w, sec.heights[r]));
-                c->layoutSubviews();
-                c->update();
-            }
-            y += sec.heights[r];
-        }
         if (sec.footer)
-            sec.footer->setFrame(Rect(0, y, w, sec.footerHeight));
-        y += sec.footerHeight;
+            sec.footer->setFrame(Rect(0, sec.rowsTop() + sec.tops.back(), w, sec.footerHeight));
+        y = sec.bottom();
     }
+    stuck_ = -1;
     if (footer_) {
         footer_->setFrame(Rect(0, y, w, footer_->height()));
         y += footer_->height();
     }
     contentHeight_ = y;
+    const bool was = updating_;
+    updating_ = true; // the cells are placed after
     setContentSize(Size(w, y));
+    updating_ = was;
     if (indexView_) {
         indexView_->setFrame(Rect(w - 16, 0, 16, height()));
         indexView_->raise();
     }
+}
+
+double TableView::rowTop(const IndexPath& ip) const
+{
+    const Section& s = sections_[size_t(ip.section)];
+    return s.rowsTop() + s.tops[size_t(ip.row)];
+}
+
+std::optional<IndexPath> TableView::rowAtY(double y) const
+{
+    // The last section starting at or above y, then the last row starting at or above it.
+    auto sec = std::upper_bound(sections_.begin(), sections_.end(), y,
+                                [](double v, const Section& s) { return v < s.top; });
+    if (sec == sections_.begin())
+        return std::nullopt;
+    --sec;
+    const double rel = y - sec->rowsTop();
+    if (rel < 0 || rel >= sec->tops.back())
+        return std::nullopt;
+    const auto row = std::upper_bound(sec->tops.begin(), sec->tops.end(), rel) - sec->tops.begin() - 1;
+    return IndexPath{int(sec - sections_.begin()), int(row)};
+}
+
+void TableView::configureCell(TableViewCell* cell, const IndexPath& ip)
+{
+    cell->indexPath_ = ip;
+    cell->multiSelect_ = editing_ && allowsMultipleSelectionDuringEditing;
+    const bool editing = editing_ && dataSource_ && dataSource_->canEditRow(*this, ip);
+    if (cell->isEditing() != editing)
+        cell->setEditing(editing);
+    cell->setSelected(selected_.count(ip) > 0);
+}
+
+void TableView::placeCell(TableViewCell* cell, const IndexPath& ip)
+{
+    cell->indexPath_ = ip;
+    cell->separatorVisible_ = separatorStyle_ != CellSeparatorStyle::None;
+    cell->separatorColor_ = separatorColor_;
+    if (separatorInset.left != 15 || separatorInset.right != 0)
+        cell->separatorInset = separatorInset;
+    cell->setFrame(Rect(0, rowTop(ip), width(), sections_[size_t(ip.section)].heights[size_t(ip.row)]));
+    cell->update();
+}
+
+void TableView::tile()
+{
+    if (updating_ || !dataSource_)
+        return;
+    if (tiling_) {
+        retile_ = true; // a data source call changed the list: go again once done
+        return;
+    }
+    tiling_ = true;
+    do {
+        retile_ = false;
+        const double lo = contentOffset().y() - kTileMargin;
+        const double hi = contentOffset().y() + height() + kTileMargin;
+        std::vector<IndexPath> wanted;
+        if (!sections_.empty() && hi > 0) {
+            auto first = std::upper_bound(sections_.begin(), sections_.end(), qMax(0.0, lo),
+                                          [](double v, const Section& s) { return v < s.top; });
+            int s = qMax(0, int(first - sections_.begin()) - 1);
+            for (; s < numberOfSections() && sections_[size_t(s)].rowsTop() < hi; ++s) {
+                const Section& sec = sections_[size_t(s)];
+                const double rel = lo - sec.rowsTop();
+                int r = rel <= 0 ? 0
+                                 : qMax(0, int(std::upper_bound(sec.tops.begin(), sec.tops.end(), rel)
+                                               - sec.tops.begin())
+                                               - 1);
+                for (; r < sec.rows() && sec.rowsTop() + sec.tops[size_t(r)] < hi; ++r)
+                    if (sec.heights[size_t(r)] > 0 && sec.rowsTop() + sec.tops[size_t(r) + 1] > lo)
+                        wanted.push_back(IndexPath{s, r});
+            }
+        }
+        // Rows that left give their cells back before new rows ask for one.
+        detail::dropUnwanted(visible_, wanted, [this](TableViewCell* c) { recycle(c); });
+        QPointer<TableView> self(this);
+        for (const IndexPath& ip : wanted) {
+            if (retile_ || !dataSource_)
+                break;
+            if (visible_.count(ip) || !hasRow(ip))
+                continue;
+            TableViewCell* cell = dataSource_->cellForRow(*this, ip);
+            if (!self)
+                return;
+            if (retile_) {
+                pool_.abandon(visible_, cell, *this);
+                break;
+            }
+            if (!cell) {
+                // A data source that gives no cell gets an empty row, not a crash.
+                platform::log(QStringLiteral("TableView: no cell for row %1 of section %2").arg(ip.row).arg(ip.section));
+                cell = new TableViewCell();
+            }
+            // A data source that hands out one cell for two rows: it moves to this one.
+            pool_.adopt(visible_, cell, *this);
+            configureCell(cell, ip);
+            placeCell(cell, ip);
+            cell->layoutSubviews();
+            cell->setHidden(false);
+            visible_[ip] = cell;
+            if (tableDelegate_)
+                tableDelegate_->willDisplayCell(*this, *cell, ip);
+            if (!self)
+                return;
+        }
+    } while (retile_);
+    tiling_ = false;
+    stickHeaders();
+}
+
+void TableView::stickHeaders()
+{
+    // Plain-style headers stay at the top while their section scrolls under them.
+    if (style_ != TableViewStyle::Plain || sections_.empty())
+        return;
+    const double top = contentOffset().y() + contentInset().top;
+    auto it = std::upper_bound(sections_.begin(), sections_.end(), top,
+                               [](double v, const Section& s) { return v < s.top; });
+    const int s = it == sections_.begin() ? -1 : int(it - sections_.begin()) - 1;
+    if (stuck_ >= 0 && stuck_ != s && stuck_ < numberOfSections()) {
+        Section& old = sections_[size_t(stuck_)];
+        if (old.header)
+            old.header->setFrame(Rect(0, old.top, width(), old.headerHeight));
+    }
+    stuck_ = s;
+    if (s < 0)
+        return;
+    Section& sec = sections_[size_t(s)];
+    if (!sec.header)
+        return;
+    const double end = sec.rowsTop() + sec.tops.back();
+    const double y = qBound(sec.top, top, qMax(sec.top, end - sec.headerHeight));
+    sec.header->setFrame(Rect(0, y, width(), sec.headerHeight));
+    sec.header->raise();
 }
 
 double TableView::contentHeight() const { return contentHeight_; }
@@ -364,25 +497,22 @@ void TableView::layoutSubviews()
 {
     if (background_)
         background_->setFrame(bounds());
-    layoutRows();
+    placeSections();
+    for (auto& [ip, c] : visible_)
+        if (c)
+            placeCell(c, ip);
+    tile();
 }
 
-void TableView::didScroll()
+void TableView::didScroll() { tile(); }
+
+void TableView::clampOffset()
 {
-    // Plain-style headers stay at the top while their section scrolls under them.
-    if (style_ != TableViewStyle::Plain)
+    if (isDragging())
         return;
-    const double top = contentOffset().y() + contentInset().top;
-    for (Section& sec : sections_) {
-        if (!sec.header)
-            continue;
-        double end = sec.top + sec.headerHeight;
-        for (double h : sec.heights)
-            end += h;
-        const double y = qBound(sec.top, top, qMax(sec.top, end - sec.headerHeight));
-        sec.header->setFrame(Rect(0, y, width(), sec.headerHeight));
-        sec.header->raise();
-    }
+    const Point max = maximumOffset();
+    if (contentOffset().y() > max.y())
+        setContentOffset(Point(contentOffset().x(), max.y()), false);
 }
 
 void TableView::updateIndex()
@@ -396,91 +526,267 @@ void TableView::updateIndex()
     index->update();
 }
 
+// Loading and changes -------------------------------------------------------------
+
+void TableView::rebuild()
+{
+    hideDeleteConfirmation();
+    updating_ = true;
+    recycleAllCells();
+    for (Section& s : sections_)
+        dropSectionViews(s);
+    sections_.clear();
+    QPointer<TableView> self(this);
+    const int count = dataSource_ ? qMax(0, dataSource_->numberOfSections(*this)) : 0;
+    sections_.reserve(size_t(count));
+    for (int s = 0; s < count && self; ++s)
+        sections_.push_back(makeSection(s));
+    if (!self)
+        return;
+    // Selections of rows that no longer exist go.
+    for (auto it = selected_.begin(); it != selected_.end();) {
+        if (!hasRow(*it))
+            it = selected_.erase(it);
+        else
+            ++it;
+    }
+    updateIndex();
+    placeSections();
+    updating_ = false;
+    clampOffset();
+    tile();
+}
+
 void TableView::reloadData()
 {
-    if (updateDepth_ > 0)
+    if (updateDepth_ > 0) {
+        pending_.reloadAll = true;
         return;
+    }
     rebuild();
 }
 
-void TableView::reloadSections(const QList<int>&, RowAnimation) { reloadData(); }
-
-void TableView::insertRows(const QList<IndexPath>& rows, RowAnimation)
+template <typename T>
+void TableView::queue(std::vector<T> Updates::*field, const QList<T>& items)
 {
-    if (dataSource_ && updateDepth_ == 0)
-        for (const IndexPath& ip : rows)
-            if (ip.section >= numberOfSections())
-                platform::log(QStringLiteral("TableView: inserted row in missing section %1").arg(ip.section));
-    // Rows below the inserted ones move down with their selection.
-    std::set<IndexPath> moved;
-    for (IndexPath ip : selected_) {
-        for (const IndexPath& ins : rows)
-            if (ins.section == ip.section && ins.row <= ip.row)
-                ++ip.row;
-        moved.insert(ip);
+    auto& into = pending_.*field;
+    into.insert(into.end(), items.begin(), items.end());
+    if (updateDepth_ == 0) {
+        Updates batch = std::move(pending_);
+        pending_ = {};
+        applyUpdates(std::move(batch));
     }
-    selected_ = moved;
-    reloadData();
 }
 
-void TableView::deleteRows(const QList<IndexPath>& rows, RowAnimation)
-{
-    std::set<IndexPath> kept;
-    for (IndexPath ip : selected_) {
-        if (rows.contains(ip))
-            continue;
-        int shift = 0;
-        for (const IndexPath& del : rows)
-            if (del.section == ip.section && del.row < ip.row)
-                ++shift;
-        ip.row -= shift;
-        kept.insert(ip);
-    }
-    selected_ = kept;
-    reloadData();
-}
+void TableView::insertRows(const QList<IndexPath>& rows, RowAnimation) { queue(&Updates::insertedRows, rows); }
 
-void TableView::reloadRows(const QList<IndexPath>&, RowAnimation) { reloadData(); }
-void TableView::insertSections(const QList<int>&, RowAnimation) { reloadData(); }
-void TableView::deleteSections(const QList<int>&, RowAnimation) { reloadData(); }
+void TableView::deleteRows(const QList<IndexPath>& rows, RowAnimation) { queue(&Updates::deletedRows, rows); }
+
+void TableView::reloadRows(const QList<IndexPath>& rows, RowAnimation) { queue(&Updates::reloadedRows, rows); }
+
+void TableView::reloadSections(const QList<int>& sections, RowAnimation) { queue(&Updates::reloadedSections, sections); }
+
+void TableView::insertSections(const QList<int>& sections, RowAnimation) { queue(&Updates::insertedSections, sections); }
+
+void TableView::deleteSections(const QList<int>& sections, RowAnimation) { queue(&Updates::deletedSections, sections); }
 
 void TableView::beginUpdates() { ++updateDepth_; }
 
 void TableView::endUpdates()
 {
-    if (updateDepth_ > 0 && --updateDepth_ == 0)
-        rebuild();
+    if (updateDepth_ <= 0 || --updateDepth_ > 0)
+        return;
+    Updates batch = std::move(pending_);
+    pending_ = {};
+    if (batch.empty())
+        applyHeightsOnly(); // the phone's way to let rows change height
+    else
+        applyUpdates(std::move(batch));
 }
 
-TableViewCell* TableView::cellForRow(const IndexPath& ip) const
+void TableView::applyHeightsOnly()
 {
-    return detail::cellAt(sections_, ip, [this](int section) { return numberOfRows(section); });
+    for (int s = 0; s < numberOfSections(); ++s) {
+        Section& sec = sections_[size_t(s)];
+        for (int r = 0; r < sec.rows(); ++r)
+            sec.heights[size_t(r)] = heightForRow(IndexPath{s, r});
+        retop(sec, 0);
+    }
+    layoutSubviews();
 }
+
+void TableView::applyUpdates(Updates u)
+{
+    if (u.reloadAll || !dataSource_) {
+        rebuild();
+        return;
+    }
+    sortUnique(u.insertedRows);
+    sortUnique(u.deletedRows);
+    sortUnique(u.reloadedRows);
+    sortUnique(u.insertedSections);
+    sortUnique(u.deletedSections);
+    sortUnique(u.reloadedSections);
+    hideDeleteConfirmation();
+    const int oldCount = numberOfSections();
+    QPointer<TableView> self(this);
+    auto fallBack = [this](const QString& why) {
+        platform::log(QStringLiteral("TableView: %1; reloading the whole list").arg(why));
+        rebuild();
+    };
+    for (int s : u.deletedSections)
+        if (s < 0 || s >= oldCount)
+            return fallBack(QStringLiteral("deleted section %1 does not exist").arg(s));
+    for (const IndexPath& ip : u.deletedRows)
+        if (!hasRow(ip))
+            return fallBack(QStringLiteral("deleted row %1 of section %2 does not exist").arg(ip.row).arg(ip.section));
+
+    // Where a section and a row of before stand now (-1 / nullopt: gone).
+    auto newSection = [&u](int s) {
+        if (contains(u.deletedSections, s))
+            return -1;
+        int n = s - int(std::lower_bound(u.deletedSections.begin(), u.deletedSections.end(), s)
+                        - u.deletedSections.begin());
+        for (int ins : u.insertedSections)
+            if (ins <= n)
+                ++n;
+        return n;
+    };
+    auto newRow = [&](const IndexPath& ip) -> std::optional<IndexPath> {
+        const int ns = newSection(ip.section);
+        if (ns < 0 || contains(u.reloadedSections, ip.section) || contains(u.deletedRows, ip))
+            return std::nullopt;
+        int r = ip.row - int(std::lower_bound(u.deletedRows.begin(), u.deletedRows.end(), ip)
+                             - std::lower_bound(u.deletedRows.begin(), u.deletedRows.end(), IndexPath{ip.section, 0}));
+        for (auto it = std::lower_bound(u.insertedRows.begin(), u.insertedRows.end(), IndexPath{ns, 0});
+             it != u.insertedRows.end() && it->section == ns; ++it)
+            if (it->row <= r)
+                ++r;
+        return IndexPath{ns, r};
+    };
+
+    updating_ = true;
+    // Cells and selections follow their rows; cells of rows that went or reload go back.
+    std::map<IndexPath, QPointer<TableViewCell>> moved;
+    std::vector<TableViewCell*> gone;
+    for (auto& [ip, c] : visible_) {
+        if (!c)
+            continue;
+        const auto n = newRow(ip);
+        if (!n || contains(u.reloadedRows, ip))
+            gone.push_back(c);
+        else
+            moved[*n] = c;
+    }
+    visible_ = std::move(moved); // placed once the rows are
+    for (TableViewCell* c : gone)
+        recycle(c);
+    std::set<IndexPath> selected;
+    for (const IndexPath& ip : selected_)
+        if (auto n = newRow(ip))
+            selected.insert(*n);
+
+    // The sections of now: kept ones (rows deleted), then the inserted ones.
+    std::vector<Section> next;
+    std::vector<int> from; // per section of now: its index before, or -1 when new
+    for (int s = 0; s < oldCount; ++s) {
+        Section& sec = sections_[size_t(s)];
+        if (contains(u.deletedSections, s)) {
+            dropSectionViews(sec);
+            continue;
+        }
+        auto first = std::lower_bound(u.deletedRows.begin(), u.deletedRows.end(), IndexPath{s, 0});
+        auto last = std::lower_bound(u.deletedRows.begin(), u.deletedRows.end(), IndexPath{s + 1, 0});
+        for (auto it = last; it != first;) {
+            --it;
+            sec.heights.erase(sec.heights.begin() + it->row);
+        }
+        if (first != last)
+            retop(sec, first->row);
+        next.push_back(std::move(sec));
+        from.push_back(s);
+    }
+    sections_.clear();
+    for (int ins : u.insertedSections) {
+        if (ins < 0 || ins > int(next.size())) {
+            sections_ = std::move(next);
+            updating_ = false;
+            return fallBack(QStringLiteral("inserted section %1 is out of range").arg(ins));
+        }
+        next.insert(next.begin() + ins, Section{});
+        from.insert(from.begin() + ins, -1);
+    }
+    sections_ = std::move(next);
+    for (int s = 0; s < numberOfSections() && self; ++s) {
+        Section& sec = sections_[size_t(s)];
+        if (from[size_t(s)] < 0 || contains(u.reloadedSections, from[size_t(s)])) {
+            dropSectionViews(sec);
+            sections_[size_t(s)] = makeSection(s);
+        }
+    }
+    if (!self)
+        return;
+    for (const IndexPath& ip : u.insertedRows) {
+        if (ip.section < 0 || ip.section >= numberOfSections() || ip.row < 0
+            || ip.row > numberOfRows(ip.section)) {
+            updating_ = false;
+            return fallBack(QStringLiteral("inserted row %1 of section %2 is out of range").arg(ip.row).arg(ip.section));
+        }
+        if (from[size_t(ip.section)] < 0 || contains(u.reloadedSections, from[size_t(ip.section)]))
+            continue; // made whole above
+        Section& sec = sections_[size_t(ip.section)];
+        sec.heights.insert(sec.heights.begin() + ip.row, heightForRow(ip));
+        retop(sec, ip.row);
+    }
+    for (const IndexPath& ip : u.reloadedRows)
+        if (auto n = newRow(ip); n && hasRow(*n)) {
+            Section& sec = sections_[size_t(n->section)];
+            sec.heights[size_t(n->row)] = heightForRow(*n);
+            retop(sec, n->row);
+        }
+    if (!self)
+        return;
+    // The data source must now agree with the list; if it does not, a whole reload mends it.
+    const int count = qMax(0, dataSource_->numberOfSections(*this));
+    bool agrees = count == numberOfSections();
+    for (int s = 0; agrees && s < count; ++s)
+        agrees = qMax(0, dataSource_->numberOfRows(*this, s)) == numberOfRows(s);
+    if (!self)
+        return;
+    selected_ = std::move(selected);
+    if (!agrees) {
+        updating_ = false;
+        return fallBack(QStringLiteral("the data source's row counts do not match the changes"));
+    }
+    if (!u.insertedSections.empty() || !u.deletedSections.empty() || !u.reloadedSections.empty())
+        updateIndex();
+    placeSections();
+    for (auto& [ip, c] : visible_)
+        if (c)
+            placeCell(c, ip);
+    updating_ = false;
+    clampOffset();
+    tile();
+}
+
+// Lookups ----------------------------------------------------------------------------
+
+TableViewCell* TableView::cellForRow(const IndexPath& ip) const { return pool_.shownAt(visible_, ip); }
 
 std::optional<IndexPath> TableView::indexPathForCell(const TableViewCell* cell) const
 {
-    return detail::indexPathOf(sections_, cell);
+    return pool_.pathOf(visible_, cell);
 }
 
-std::optional<IndexPath> TableView::indexPathForRowAt(const Point& point) const
-{
-    for (size_t s = 0; s < sections_.size(); ++s)
-        for (size_t r = 0; r < sections_[s].cells.size(); ++r) {
-            const double top = sections_[s].rowTops.size() > r ? sections_[s].rowTops[r] : 0;
-            if (point.y() >= top && point.y() < top + sections_[s].heights[r])
-                return IndexPath{int(s), int(r)};
-        }
-    return std::nullopt;
-}
+std::optional<IndexPath> TableView::indexPathForRowAt(const Point& point) const { return rowAtY(point.y()); }
 
 QList<TableViewCell*> TableView::visibleCells() const
 {
     QList<TableViewCell*> out;
-    const Rect visible(contentOffset(), QSizeF(width(), height()));
-    for (const Section& s : sections_)
-        for (const auto& c : s.cells)
-            if (c && c->frame().intersects(visible))
-                out << c.data();
+    const double top = contentOffset().y(), bottom = top + height();
+    for (const auto& [ip, c] : visible_)
+        if (c && c->frame().bottom() > top && c->frame().top() < bottom)
+            out << c.data();
     return out;
 }
 
@@ -488,17 +794,40 @@ QList<IndexPath> TableView::indexPathsForVisibleRows() const
 {
     QList<IndexPath> out;
     for (TableViewCell* c : visibleCells())
-        if (auto ip = indexPathForCell(c))
-            out << *ip;
+        out << c->indexPath_;
     return out;
+}
+
+QStringList TableView::textsForRow(const IndexPath& ip)
+{
+    if (!hasRow(ip))
+        return {};
+    if (TableViewCell* c = cellForRow(ip))
+        return c->texts();
+    if (!dataSource_)
+        return {};
+    QPointer<TableView> self(this);
+    QPointer<TableViewCell> cell = dataSource_->cellForRow(*this, ip);
+    if (!self || !cell)
+        return {};
+    if (pool_.pathOf(visible_, cell))
+        return cell->texts(); // one cell handed out for several rows
+    pool_.unrest(cell);
+    if (cell->parentWidget() != contentView())
+        addSubview(cell);
+    configureCell(cell, ip);
+    cell->setFrame(Rect(0, 0, width(), sections_[size_t(ip.section)].heights[size_t(ip.row)]));
+    cell->layoutSubviews();
+    const QStringList texts = cell->texts();
+    recycle(cell);
+    return texts;
 }
 
 Rect TableView::rectForRow(const IndexPath& ip) const
 {
-    if (ip.section < 0 || ip.section >= numberOfSections() || ip.row < 0 || ip.row >= numberOfRows(ip.section))
+    if (!hasRow(ip))
         return Rect();
-    const Section& s = sections_[size_t(ip.section)];
-    return Rect(0, s.rowTops[size_t(ip.row)], width(), s.heights[size_t(ip.row)]);
+    return Rect(0, rowTop(ip), width(), sections_[size_t(ip.section)].heights[size_t(ip.row)]);
 }
 
 Rect TableView::rectForHeader(int section) const
@@ -514,10 +843,7 @@ Rect TableView::rectForSection(int section) const
     if (section < 0 || section >= numberOfSections())
         return Rect();
     const Section& s = sections_[size_t(section)];
-    double h = s.headerHeight + s.footerHeight;
-    for (double r : s.heights)
-        h += r;
-    return Rect(0, s.top, width(), h);
+    return Rect(0, s.top, width(), s.bottom() - s.top);
 }
 
 View* TableView::headerViewForSection(int section) const
@@ -557,10 +883,11 @@ void TableView::scrollToRow(const IndexPath& ip, ScrollPosition position, bool a
     setContentOffset(clamp(Point(contentOffset().x(), y)), animated);
 }
 
+// Selection ----------------------------------------------------------------------------
+
 void TableView::selectRow(const IndexPath& ip, bool animated, ScrollPosition position)
 {
-    TableViewCell* cell = cellForRow(ip);
-    if (!cell)
+    if (!hasRow(ip))
         return;
     const bool multi = allowsMultipleSelection || (editing_ && allowsMultipleSelectionDuringEditing);
     if (!multi) {
@@ -571,7 +898,8 @@ void TableView::selectRow(const IndexPath& ip, bool animated, ScrollPosition pos
         selected_.clear();
     }
     selected_.insert(ip);
-    cell->setSelected(true, animated);
+    if (TableViewCell* cell = cellForRow(ip))
+        cell->setSelected(true, animated);
     if (position != ScrollPosition::None)
         scrollToRow(ip, position, animated);
 }
@@ -594,7 +922,7 @@ QList<IndexPath> TableView::indexPathsForSelectedRows() const { return QList<Ind
 
 void TableView::tapRow(const IndexPath& ipIn)
 {
-    if (!cellForRow(ipIn))
+    if (!hasRow(ipIn))
         return;
     if (swiped_) {
         // A tap anywhere closes the delete button first.
@@ -617,7 +945,7 @@ void TableView::tapRow(const IndexPath& ipIn)
     }
     if (tableDelegate_) {
         auto chosen = tableDelegate_->willSelectRow(*this, ip);
-        if (!self || !chosen || !cellForRow(*chosen))
+        if (!self || !chosen || !hasRow(*chosen))
             return;
         ip = *chosen;
     }
@@ -649,6 +977,8 @@ void TableView::cellSwiped(TableViewCell* cell)
         swipeToDelete(*ip);
 }
 
+// Editing ----------------------------------------------------------------------------------
+
 void TableView::setEditing(bool editing, bool animated)
 {
     if (editing_ == editing)
@@ -658,26 +988,29 @@ void TableView::setEditing(bool editing, bool animated)
     if (!editing)
         selected_.clear();
     const bool multi = editing_ && allowsMultipleSelectionDuringEditing;
-    for (size_t s = 0; s < sections_.size(); ++s)
-        for (size_t r = 0; r < sections_[s].cells.size(); ++r)
-            if (TableViewCell* c = sections_[s].cells[r]) {
-                const IndexPath ip{int(s), int(r)};
-                c->multiSelect_ = multi;
-                c->setEditing(editing_ && dataSource_ && dataSource_->canEditRow(*this, ip), animated);
-                c->setSelected(selected_.count(ip) > 0);
-            }
+    for (auto& [ip, c] : visible_)
+        if (c) {
+            c->multiSelect_ = multi;
+            c->setEditing(editing_ && dataSource_ && dataSource_->canEditRow(*this, ip), animated);
+            c->setSelected(selected_.count(ip) > 0);
+        }
 }
 
 bool TableView::swipeToDelete(const IndexPath& ip)
 {
-    TableViewCell* cell = cellForRow(ip);
-    if (!cell || !dataSource_ || !dataSource_->canEditRow(*this, ip))
+    if (!hasRow(ip) || !dataSource_ || !dataSource_->canEditRow(*this, ip))
         return false;
     if (editing_ && allowsMultipleSelectionDuringEditing)
         return false;
     const CellEditingStyle style =
         tableDelegate_ ? tableDelegate_->editingStyleForRow(*this, ip) : CellEditingStyle::Delete;
     if (style != CellEditingStyle::Delete)
+        return false;
+    // A finger swipes a row it sees.
+    if (!cellForRow(ip))
+        scrollToRow(ip, ScrollPosition::None, false);
+    TableViewCell* cell = cellForRow(ip);
+    if (!cell)
         return false;
     if (swiped_ && swiped_ != cell)
         hideDeleteConfirmation();

@@ -3,9 +3,11 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/SectionedCells_p.h"
 
 #include <QHash>
 
+#include <map>
 #include <optional>
 #include <set>
 
@@ -64,6 +66,8 @@ public:
 
     //! Called before the cell is handed out again by dequeueReusableCell().
     virtual void prepareForReuse();
+    //! The row the cell shows now (meaningful while it is on screen).
+    IndexPath indexPath() const { return indexPath_; }
 
     QAccessible::Role accessibleRole() const override { return QAccessible::Cell; }
     QString accessibleText() const override;
@@ -101,6 +105,9 @@ private:
     Point pressAt_;
     Button* deleteButton_ = nullptr;
     // set by the table
+    template <typename>
+    friend class detail::CellPool;
+    detail::CellRest rest_ = detail::CellRest::None;
     IndexPath indexPath_;
     bool separatorVisible_ = true;
     QColor separatorColor_;
@@ -110,9 +117,8 @@ private:
 };
 
 //! Where a table's rows come from. Only the row count and cells are required.
-class TableViewDataSource {
+class TableViewDataSource : public WeakTarget {
 public:
-    virtual ~TableViewDataSource() = default;
     virtual int numberOfSections(TableView&) { return 1; }
     virtual int numberOfRows(TableView&, int section) = 0;
     virtual TableViewCell* cellForRow(TableView&, const IndexPath&) = 0;
@@ -151,9 +157,18 @@ public:
     virtual void didEndEditingRow(TableView&, const IndexPath&) {}
 };
 
-//! A list of rows in sections. Every row's cell is made on reloadData() (lists
-//! here are paged, so they stay small); cells come back through
-//! dequeueReusableCell() on the next reload.
+//! A list of rows in sections, virtual as the phone's: only the rows on screen
+//! (plus a small margin) have cells; a row that scrolls off gives its cell back
+//! to the reuse pool and dequeueReusableCell() hands it out for the next row
+//! that comes on. Row positions live in per-section prefix sums, so hit tests,
+//! lookups and scrolling to a row cost a binary search, and insertRows /
+//! deleteRows / reloadRows / section changes ask the data source only for what
+//! changed and what comes on screen. cellForRow(ip) is null for a row off
+//! screen: read a row's data from your model, not from its cell.
+//!
+//! Cells without a reuse identifier are kept (hidden) once their row scrolls
+//! off, so a screen that holds its own fixed cells gets them back; of cells that
+//! are never handed out again the oldest are freed beyond 64.
 class TableView : public ScrollView {
     Q_OBJECT
 public:
@@ -206,10 +221,18 @@ public:
 
     int numberOfSections() const { return int(sections_.size()); }
     int numberOfRows(int section) const;
+    //! The cell of a row on screen; null for a row off screen (or no such row).
     TableViewCell* cellForRow(const IndexPath& indexPath) const;
     std::optional<IndexPath> indexPathForCell(const TableViewCell* cell) const;
     std::optional<IndexPath> indexPathForRowAt(const Point& point) const;
+    //! Cells of the rows on screen now, top to bottom.
     QList<TableViewCell*> visibleCells() const;
+    //! What a person reads on a row (texts of its labels and buttons): from its
+    //! cell when on screen, else from a cell the data source makes for it, which
+    //! then goes back to the reuse pool. The offset does not move.
+    QStringList textsForRow(const IndexPath& indexPath);
+    //! Whether the row exists.
+    bool hasRow(const IndexPath& indexPath) const;
     QList<IndexPath> indexPathsForVisibleRows() const;
     Rect rectForRow(const IndexPath& indexPath) const;
     Rect rectForSection(int section) const;
@@ -257,22 +280,50 @@ private:
         QPointer<View> footer;
         double headerHeight = 0;
         double footerHeight = 0;
-        double top = 0;
-        std::vector<QPointer<TableViewCell>> cells;
-        std::vector<double> rowTops;
-        std::vector<double> heights;
+        double top = 0;              //!< content y of the section's header
+        std::vector<double> heights; //!< per row
+        std::vector<double> tops;    //!< tops[r]: y of row r below the header; rows + 1 entries
+        int rows() const { return int(heights.size()); }
+        double rowsTop() const { return top + headerHeight; }
+        double bottom() const { return rowsTop() + tops.back() + footerHeight; }
+    };
+    //! Changes collected between beginUpdates() and endUpdates(): deletions
+    //! and reloads name rows as they were, insertions rows as they are now.
+    struct Updates {
+        std::vector<IndexPath> insertedRows, deletedRows, reloadedRows;
+        std::vector<int> insertedSections, deletedSections, reloadedSections;
+        bool reloadAll = false;
+        bool empty() const;
     };
     void rebuild();
-    void layoutRows();
+    Section makeSection(int section);
+    double heightForRow(const IndexPath& ip);
+    void retop(Section& sec, int fromRow);
+    void dropSectionViews(Section& sec);
+    void placeSections();
+    void placeCell(TableViewCell* cell, const IndexPath& ip);
+    void configureCell(TableViewCell* cell, const IndexPath& ip);
+    void tile();
+    void stickHeaders();
     void recycle(TableViewCell* cell);
+    void recycleAllCells();
+    //! Adds changes to the batch; outside beginUpdates() they apply at once.
+    template <typename T>
+    void queue(std::vector<T> Updates::*field, const QList<T>& items);
+    void applyUpdates(Updates u);
+    void applyHeightsOnly();
+    std::optional<IndexPath> rowAtY(double y) const;
+    double rowTop(const IndexPath& ip) const;
+    void clampOffset();
     void cellTapped(TableViewCell* cell);
     void cellSwiped(TableViewCell* cell);
     void updateIndex();
     TableViewStyle style_;
-    TableViewDataSource* dataSource_ = nullptr;
-    TableViewDelegate* tableDelegate_ = nullptr;
+    Weak<TableViewDataSource> dataSource_;
+    Weak<TableViewDelegate> tableDelegate_;
     std::vector<Section> sections_;
-    QHash<QString, QList<TableViewCell*>> reusePool_;
+    std::map<IndexPath, QPointer<TableViewCell>> visible_;
+    detail::CellPool<TableViewCell> pool_;
     QHash<QString, std::function<TableViewCell*()>> factories_;
     std::set<IndexPath> selected_;
     QPointer<View> header_;
@@ -286,6 +337,11 @@ private:
     QColor separatorColor_;
     bool editing_ = false;
     int updateDepth_ = 0;
+    Updates pending_;
+    bool tiling_ = false;
+    bool retile_ = false;
+    bool updating_ = false;
+    int stuck_ = -1;
     QPointer<TableViewCell> swiped_;
     double contentHeight_ = 0;
 };

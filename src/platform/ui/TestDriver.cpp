@@ -6,6 +6,9 @@
 #include "platform/ui/Animator_p.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/KeyboardManager.h"
+#include "platform/ui/MenuController.h"
+#include "platform/ui/Pasteboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
@@ -72,6 +75,9 @@ void TestDriver::resetKit()
     Application::reset();
     PhoneWindow::destroyShared();
     Keyboard::reset();
+    KeyboardManager::reset();
+    MenuController::reset();
+    Pasteboard::reset();
     Animator::shared().reset();
     View::setAnimationsEnabled(true);
     pump();
@@ -258,12 +264,13 @@ bool TestDriver::selectRow(TableView* table, int row, int section)
     if (!table)
         return false;
     const IndexPath ip{section, row};
-    TableViewCell* cell = table->cellForRow(ip);
-    if (!cell)
+    if (!table->hasRow(ip))
         return false;
+    // A finger taps a row it sees: bring it on screen first (rows off screen have no cell).
     table->scrollToRow(ip, ScrollPosition::None, false);
     pump();
-    if (isOnScreen(cell)) {
+    TableViewCell* cell = table->cellForRow(ip);
+    if (cell && isOnScreen(cell)) {
         const bool ok = tap(cell);
         if (ok)
             return true;
@@ -299,9 +306,9 @@ QStringList TestDriver::rowTexts(TableView* table, int section)
     for (int s = 0; s < table->numberOfSections(); ++s) {
         if (section >= 0 && s != section)
             continue;
+        // Rows off screen are read through the data source: the list does not move.
         for (int r = 0; r < table->numberOfRows(s); ++r)
-            if (TableViewCell* c = table->cellForRow({s, r}))
-                out << c->texts().join(QStringLiteral(" | "));
+            out << table->textsForRow({s, r}).join(QStringLiteral(" | "));
     }
     return out;
 }
@@ -431,6 +438,27 @@ bool TestDriver::screenshot(const QString& path)
 {
     pump();
     return PhoneWindow::shared().renderToPng(path);
+}
+
+bool TestDriver::tapMenuItem(const QString& title)
+{
+    View* menu = MenuController::shared().menuView();
+    if (!menu || !MenuController::shared().isMenuVisible())
+        return false;
+    for (View* item : menu->subviews())
+        if (!item->isHiddenView() && item->accessibleText() == title)
+            return tap(item);
+    return false;
+}
+
+QStringList TestDriver::menuItemTitles()
+{
+    QStringList titles;
+    if (!MenuController::shared().isMenuVisible())
+        return titles;
+    for (const MenuItem& item : MenuController::shared().menuItems())
+        titles << item.title;
+    return titles;
 }
 
 } // namespace ui

@@ -13,6 +13,8 @@ namespace ui {
 
 class AlertView;
 class ActionSheet;
+class ImageCropperViewController;
+class ImagePickerController;
 class Button;
 class NavigationController;
 class TableView;
@@ -53,6 +55,22 @@ public:
     static bool press(View* view);
     static void pressEscape();
 
+    // Two fingers -----------------------------------------------------------
+    //! Pinches `view` from its middle until the fingers stand `scale` times as far apart.
+    static void pinch(View* view, double scale, int steps = 8);
+    //! Drags two fingers from the middle of `view` by `delta`.
+    static void twoFingerDrag(View* view, const Point& delta, int steps = 8);
+
+    // Picker, camera, cropper ----------------------------------------------------
+    //! Lets the photo library's reads and thumbnail decodes finish and hands them over.
+    static void waitForMedia();
+    //! In a library picker: opens the album `album` and picks its item `index` (oldest first).
+    static bool pickFromLibrary(ImagePickerController* picker, const QString& album, int index);
+    //! Presses the shutter of a camera picker.
+    static bool takePicture(ImagePickerController* picker);
+    //! Sets the cropper's zoom and offset, then presses "确定".
+    static bool crop(ImageCropperViewController* cropper, double zoom, const Point& offset);
+
     // Typing -----------------------------------------------------------------
     //! Focuses the field (keyboard comes up) and types `text` character by character.
     static bool type(TextField* field, const QString& text);
@@ -61,9 +79,11 @@ public:
     static void pressReturn(TextField* field);
 
     // Tables -----------------------------------------------------------------
+    //! Scrolls the row on screen (as a person would) and taps it.
     static bool selectRow(TableView* table, int row, int section = 0);
     static bool swipeDelete(TableView* table, int row, int section = 0);
-    //! Texts of each row's labels, joined with " | " per row, section by section.
+    //! Texts of each row's labels, joined with " | " per row, section by section;
+    //! rows off screen are read through the data source (the list does not scroll).
     static QStringList rowTexts(TableView* table, int section = -1);
 
     // Alerts -------------------------------------------------------------------
@@ -73,6 +93,13 @@ public:
     //! Taps button `index` of the alert shown now, once it has come in (0.35 s).
     static bool tapAlertButton(int index);
     static bool tapActionSheetButton(int index);
+
+    // Edit menu ------------------------------------------------------------------
+    //! Taps the edit menu's item `title`; false when the menu is hidden, has no
+    //! such item, or something covers it.
+    static bool tapMenuItem(const QString& title);
+    //! The titles of the edit menu's items while it shows.
+    static QStringList menuItemTitles();
 
     // Reading the screen ---------------------------------------------------------
     //! The accessible texts of the visible views inside `root` (labels, buttons,

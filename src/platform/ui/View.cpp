@@ -38,6 +38,10 @@ View::View(const Rect& frame, QWidget* parent) : QWidget(parent)
 View::~View()
 {
     Animator::shared().finishAll(this);
+    // The recognizers die with the QWidget children, after this list.
+    for (GestureRecognizer* r : std::as_const(recognizers_))
+        r->view_ = nullptr;
+    recognizers_.clear();
 }
 
 void View::setFrame(const Rect& frame)
@@ -476,8 +480,15 @@ void View::mouseReleaseEvent(QMouseEvent* event)
 
 void View::childEvent(QChildEvent* event)
 {
-    if (event->removed())
-        recognizers_.removeAll(static_cast<GestureRecognizer*>(event->child()));
+    // A child being destroyed is no longer of its own type here (qobject_cast
+    // gives null); a recognizer leaves the list from its own destructor.
+    if (event->removed()) {
+        if (auto* recognizer = qobject_cast<GestureRecognizer*>(event->child())) {
+            recognizers_.removeAll(recognizer);
+            if (recognizer->view_ == this)
+                recognizer->view_ = nullptr;
+        }
+    }
     QWidget::childEvent(event);
 }
 

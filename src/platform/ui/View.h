@@ -166,6 +166,7 @@ protected:
 
 private:
     friend class Animator;
+    friend class GestureRecognizer;
     void parentResized(const Size& oldSize, const Size& newSize);
     bool hasTapHandlers() const;
 

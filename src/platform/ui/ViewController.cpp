@@ -60,6 +60,29 @@ NavigationItem* ViewController::navigationItem()
     return navigationItem_;
 }
 
+QList<BarButtonItem*> ViewController::toolbarItems() const
+{
+    QList<BarButtonItem*> out;
+    for (const auto& i : toolbarItems_)
+        if (i)
+            out << i.data();
+    return out;
+}
+
+void ViewController::setToolbarItems(const QList<BarButtonItem*>& items, bool)
+{
+    toolbarItems_.clear();
+    for (BarButtonItem* i : items) {
+        if (!i)
+            continue;
+        if (!i->parent())
+            i->setParent(this);
+        toolbarItems_ << i;
+    }
+    if (NavigationController* nav = navigationController(); nav && nav->topViewController() == this)
+        nav->refreshToolbar();
+}
+
 TabBarItem* ViewController::tabBarItem()
 {
     if (!tabBarItem_) {

@@ -7,6 +7,7 @@
 
 namespace ui {
 
+class BarButtonItem;
 class NavigationController;
 class NavigationItem;
 class TabBarController;
@@ -58,6 +59,11 @@ public:
     ViewController* presentingViewController() const { return presenting_; }
     ModalPresentationStyle modalPresentationStyle = ModalPresentationStyle::FullScreen;
 
+    //! The items its navigation controller's toolbar shows while this screen is
+    //! on top (the screen takes the items that have no parent).
+    QList<BarButtonItem*> toolbarItems() const;
+    void setToolbarItems(const QList<BarButtonItem*>& items, bool animated = false);
+
     bool hidesBottomBarWhenPushed() const { return hidesBottomBar_; }
     void setHidesBottomBarWhenPushed(bool hides) { hidesBottomBar_ = hides; }
 
@@ -103,6 +109,7 @@ private:
     QPointer<ViewController> presented_;
     QPointer<ViewController> presenting_;
     bool hidesBottomBar_ = false;
+    QList<QPointer<BarButtonItem>> toolbarItems_;
     bool transitionBusy_ = false;
 };
 

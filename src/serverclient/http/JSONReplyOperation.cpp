@@ -1,5 +1,9 @@
 #include "serverclient/http/JSONReplyOperation.h"
 
+#include "platform/core/ResetRegistry.h"
+
+#include <atomic>
+
 #include "serverclient/ResultMsg.h"
 #include "serverclient/http/ReplyHooks.h"
 
@@ -83,9 +87,18 @@ void JSONReplyOperation::resetAcceptableContentTypes()
     typesRef() = builtInTypes();
 }
 
+namespace {
+std::atomic<int> liveOperations{0};
+}
+
+JSONReplyOperation::~JSONReplyOperation() { --liveOperations; }
+
+int JSONReplyOperation::outstanding() { return liveOperations.load(); }
+
 std::shared_ptr<JSONReplyOperation> JSONReplyOperation::start(QNetworkReply* reply, Success success, Failure failure)
 {
     std::shared_ptr<JSONReplyOperation> op(new JSONReplyOperation);
+    ++liveOperations;
     op->reply_ = reply;
     op->request_ = reply->request();
     op->success_ = std::move(success);
@@ -107,6 +120,20 @@ void JSONReplyOperation::cancel()
         reply_->abort();
 }
 
+std::optional<ServerError> JSONReplyOperation::transportError(QNetworkReply* reply)
+{
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const auto netError = reply->error();
+    if (status != 0 && (status < 200 || status > 299))
+        return ServerError{ServerError::Kind::HttpStatus, status,
+                           reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString()};
+    if (netError == QNetworkReply::OperationCanceledError || netError == QNetworkReply::TimeoutError)
+        return ServerError{ServerError::Kind::TimedOut, 0, reply->errorString()};
+    if (netError != QNetworkReply::NoError)
+        return ServerError{ServerError::Kind::Transport, status, reply->errorString()};
+    return std::nullopt;
+}
+
 void JSONReplyOperation::finished()
 {
     auto self = std::move(keepAlive_);
@@ -124,23 +151,14 @@ void JSONReplyOperation::finished()
 
     // Transport failures, statuses outside 2xx and unaccepted content types
     // fail without reading the body.
-    std::optional<ServerError> error;
-    const auto netError = reply->error();
-    if (status_ != 0 && (status_ < 200 || status_ > 299)) {
-        error = ServerError{ServerError::Kind::HttpStatus, status_,
-                            reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString()};
-    } else if (netError == QNetworkReply::OperationCanceledError || netError == QNetworkReply::TimeoutError) {
-        error = ServerError{ServerError::Kind::TimedOut, 0, reply->errorString()};
-    } else if (netError != QNetworkReply::NoError) {
-        error = ServerError{ServerError::Kind::Transport, status_, reply->errorString()};
-    } else if (!body_.isEmpty()) {
+    std::optional<ServerError> error = transportError(reply);
+    if (!error && !body_.isEmpty()) {
         QString media, charset;
         splitContentType(contentType_, &media, &charset);
         if (media.isEmpty())
             media = QStringLiteral("application/octet-stream");
         if (!acceptableContentTypes().contains(media))
-            error = ServerError{ServerError::Kind::ContentType, status_,
-                                QStringLiteral("unacceptable content-type: %1").arg(media)};
+            error = ServerError{ServerError::Kind::ContentType, status_, media};
     }
 
     if (error) {
@@ -234,3 +252,9 @@ void JSONReplyOperation::applyReplyCodes(const QVariant& reply)
 }
 
 } // namespace serverclient
+
+namespace {
+// Tests put this single instance back to its start state between cases.
+const platform::RegisteredReset resetRegistration(platform::ResetStage::ServerClient, "acceptable content types",
+                                                  [] { serverclient::JSONReplyOperation::resetAcceptableContentTypes(); });
+} // namespace

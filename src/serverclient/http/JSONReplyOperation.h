@@ -2,6 +2,8 @@
 
 #include "serverclient/http/ServerError.h"
 
+#include <optional>
+
 #include <QByteArray>
 #include <QNetworkRequest>
 #include <QPointer>
@@ -33,6 +35,10 @@ public:
     //! Takes over `reply` (deleted when done).
     static std::shared_ptr<JSONReplyOperation> start(QNetworkReply* reply, Success success, Failure failure);
 
+    ~JSONReplyOperation();
+    //! Operations started whose callbacks have not run yet (tests wait for 0).
+    static int outstanding();
+
     //! Stops the request; neither callback runs afterwards.
     void cancel();
     bool isCancelled() const { return cancelled_; }
@@ -54,6 +60,10 @@ public:
     //! The body fix-ups and the JSON read, on their own: sets `reply` (invalid
     //! for an empty or one-space body) or returns false with `error` set.
     static bool readReply(const QByteArray& body, const QString& contentTypeHeader, QVariant* reply, QString* error);
+    //! How a finished reply failed before its body is looked at: a status
+    //! outside 2xx, a time-out or cancellation, a transport error; nothing
+    //! when it came through. Every request of the client sorts them so.
+    static std::optional<ServerError> transportError(QNetworkReply* reply);
     //! The "S1"/"S2" codes of a parsed reply, on the UI thread.
     static void applyReplyCodes(const QVariant& reply);
 

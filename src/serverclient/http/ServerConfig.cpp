@@ -1,5 +1,7 @@
 #include "serverclient/http/ServerConfig.h"
 
+#include "platform/core/ResetRegistry.h"
+
 #include <optional>
 
 #ifndef SCHOOLHOME_SERVER_HOST
@@ -66,3 +68,9 @@ void ServerConfig::configure(const QStringList& arguments)
 }
 
 } // namespace serverclient
+
+namespace {
+// Tests put this single instance back to its start state between cases.
+const platform::RegisteredReset resetRegistration(platform::ResetStage::ServerClient, "ServerConfig",
+                                                  [] { serverclient::ServerConfig::setBaseUrl(QUrl()); });
+} // namespace

@@ -170,6 +170,19 @@ TEST_F(AmrCodec, DecodeOfNothingUsable)
     EXPECT_EQ(TS_EncodeWAVEFileToAMRFile(n(path("missing.wav")), n(path("x.amr")), 1, 16), 0);
 }
 
+TEST_F(AmrCodec, DecodeRefusesAStreamLongerThanAVoiceMessage)
+{
+    // One-byte no-data frames: 100 kB would decode to a 32 MB WAV.
+    QByteArray wav;
+    EXPECT_EQ(decode(QByteArray("#!AMR\n") + QByteArray(kMaxDecodedFrames, '\x7c'), &wav), kMaxDecodedFrames);
+    EXPECT_EQ(wav.size(), 48 + kMaxDecodedFrames * 320);
+    EXPECT_EQ(decode(QByteArray("#!AMR\n") + QByteArray(kMaxDecodedFrames + 1, '\x7c'), &wav), 0);
+    EXPECT_EQ(decode(QByteArray("#!AMR\n") + QByteArray(100 * 1024, '\x7c'), &wav), 0);
+    EXPECT_LE(wav.size(), 48 + kMaxDecodedFrames * 320);
+    writeFile(path("long.amr"), QByteArray("#!AMR\n") + QByteArray(100 * 1024, '\x7c'));
+    EXPECT_EQ(TSVoiceConverter::amrToWav(path("long.amr"), path("long.wav")), 1);
+}
+
 TEST_F(AmrCodec, FileKindsAndConverterResults)
 {
     writeFile(path("语音.amr"), modeSevenFrames(5));

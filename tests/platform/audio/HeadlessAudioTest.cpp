@@ -7,6 +7,7 @@
 #include "platform/audio/ProximitySensor.h"
 #include "platform/audio/SystemSound.h"
 #include "platform/audio/WavFile.h"
+#include "platform/services/ServiceSettings.h"
 #include "platform/core/RunLoop.h"
 #include "support/AppTest.h"
 
@@ -216,6 +217,11 @@ TEST_F(HeadlessAudioTest, SessionKeepsItsStateAndCanBeMadeToFail)
     bool granted = false;
     s.requestRecordPermission([&](bool g) { granted = g; });
     EXPECT_TRUE(granted);
+    // A refused microphone is a setting.
+    platform::ServiceSettings::set(platform::ServiceSettings::kMediaMicrophone, QStringLiteral("denied"));
+    s.requestRecordPermission([&](bool g) { granted = g; });
+    EXPECT_FALSE(granted);
+    platform::ServiceSettings::set(platform::ServiceSettings::kMediaMicrophone, QString());
 }
 
 TEST_F(HeadlessAudioTest, SystemSoundCompletesAfterItsLengthAndVibrationIsLogged)

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 using namespace platform;
 
@@ -21,6 +22,35 @@ TEST_F(FoundationTest, AppHomeHasThePhoneLayoutOwnerOnly)
         EXPECT_EQ(info.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther), 0);
     }
     EXPECT_EQ(AppHome::resolve("Library/appdata/chatbuffer"), home() + "/Library/appdata/chatbuffer");
+}
+
+TEST_F(FoundationTest, EveryFolderOfTheHomeIsOwnerOnly)
+{
+    const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    auto mode = [](const QString& p) {
+        return QFileInfo(p).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+    };
+    // Parents made on the way, and an existing folder of the home left 0755.
+    ASSERT_TRUE(QDir().mkpath(home() + "/Library/Old"));
+    QFile::setPermissions(home() + "/Library/Old", ownerOnly | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    ASSERT_TRUE(AppHome::ensureDir(AppHome::resolve("Library/Application Support/SchoolHome")));
+    ASSERT_TRUE(AppHome::ensureDir(AppHome::resolve("Library/Old/deeper/still")));
+    for (const char* sub : {"Library/Application Support", "Library/Application Support/SchoolHome", "Library/Old",
+                            "Library/Old/deeper", "Library/Old/deeper/still"})
+        EXPECT_EQ(mode(AppHome::resolve(sub)), ownerOnly) << sub;
+
+    // Outside the home only the folders it makes are changed.
+    QTemporaryDir outside;
+    QFile::setPermissions(outside.path(), ownerOnly | QFile::ReadOther | QFile::ExeOther);
+    ASSERT_TRUE(AppHome::ensureDir(outside.path() + "/a/b"));
+    EXPECT_EQ(mode(outside.path() + "/a"), ownerOnly);
+    EXPECT_TRUE(QFileInfo(outside.path()).permissions() & QFile::ReadOther);
+
+    // A file in the way is reported.
+    QFile blocker(AppHome::resolve("tmp/file"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    EXPECT_FALSE(AppHome::ensureDir(AppHome::resolve("tmp/file/sub")));
 }
 
 TEST_F(FoundationTest, AppHomeFromOption)
@@ -97,4 +127,35 @@ TEST_F(FoundationTest, BundleAndDevice)
     const QString id = Device::identifierForVendor();
     EXPECT_EQ(Device::identifierForVendor(), id);
     EXPECT_EQ(Device::model(), "iPhone");
+}
+
+TEST_F(FoundationTest, DeviceReportsAPhoneSystemAndAValidLanguageList)
+{
+    // Phone-like defaults, not the desktop's kernel.
+    qunsetenv("SCHOOLHOME_SYSTEM_VERSION");
+    EXPECT_EQ(Device::systemName(), "iOS");
+    EXPECT_EQ(Device::systemVersion(), "8.1");
+    qputenv("SCHOOLHOME_SYSTEM_VERSION", "9.3");
+    EXPECT_EQ(Device::systemVersion(), "9.3");
+    Device::setSystemVersion("7.1");
+    EXPECT_EQ(Device::systemVersion(), "7.1");
+    Device::setSystemVersion(QString());
+    qunsetenv("SCHOOLHOME_SYSTEM_VERSION");
+    EXPECT_EQ(Device::systemVersion(), "8.1");
+
+    struct {
+        QStringList system;
+        QStringList preferred;
+    } cases[] = {
+        {{"C"}, {"zh-Hans"}},
+        {{"POSIX"}, {"zh-Hans"}},
+        {{"C.UTF-8"}, {"zh-Hans"}},
+        {{}, {"zh-Hans"}},
+        {{"en-US", "C"}, {"en-US", "zh-Hans"}},
+        {{"zh-Hans", "C"}, {"zh-Hans"}},
+        {{"zh-Hans-CN", "zh-CN"}, {"zh-Hans-CN", "zh-CN"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Device::preferredLanguages(c.system), c.preferred) << c.system.join(',').toStdString();
+    EXPECT_FALSE(Device::preferredLanguages().contains("C"));
 }

@@ -1,4 +1,3 @@
-#include "Printers.h"
 #include "support/AppTest.h"
 
 #include "platform/core/AppHome.h"

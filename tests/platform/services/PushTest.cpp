@@ -1,4 +1,3 @@
-#include "Printers.h"
 #include "support/AppTest.h"
 
 #include "platform/core/AppHome.h"
@@ -89,7 +88,7 @@ TEST_F(PushTest, PayloadsDropIntoTheInboxAreDeliveredOnceAndBadOnesSetAside)
     writeInbox("1.json", R"({"aps":{"alert":"新通知"},"xg":{"bid":0}})");
     writeInbox("2.json", "[1,2]");
     writeInbox("3.json", "{broken");
-    notifications->watchInbox(1.0);
+    notifications->watchInbox();
     advance(1.5);
     ASSERT_EQ(app.pushes.size(), 1u);
     EXPECT_EQ(app.pushes[0].value("aps").toMap().value("alert").toString(), "新通知");
@@ -99,6 +98,29 @@ TEST_F(PushTest, PayloadsDropIntoTheInboxAreDeliveredOnceAndBadOnesSetAside)
     EXPECT_EQ(inbox.entryList({"*.rejected"}, QDir::Files), QStringList({"2.json.rejected", "3.json.rejected"}));
     advance(2);
     EXPECT_EQ(app.pushes.size(), 1u);
+}
+
+TEST_F(PushTest, InboxIsWatchedNotPolled)
+{
+    notifications->watchInbox();
+    drain();
+    EXPECT_TRUE(app.pushes.empty());
+    // A file that arrives later is delivered on the file system's word,
+    // without the clock moving.
+    writeInbox("later.json", R"({"aps":{"alert":"后来"}})");
+    ASSERT_TRUE(waitUntil([&] {
+        drain();
+        return app.pushes.size() == 1;
+    }));
+    EXPECT_EQ(app.pushes[0].value("aps").toMap().value("alert").toString(), "后来");
+    // Stopped: files stay where they are.
+    notifications->stopWatchingInbox();
+    writeInbox("after.json", R"({"aps":{}})");
+    waitUntil([] { return false; }, 100);
+    drain();
+    advance(5);
+    EXPECT_EQ(app.pushes.size(), 1u);
+    EXPECT_TRUE(QFile::exists(RemoteNotifications::inboxFolder() + "/after.json"));
 }
 
 TEST_F(PushTest, OversizedPayloadIsRefused)

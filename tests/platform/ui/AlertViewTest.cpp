@@ -1,4 +1,4 @@
-#include "UiTest.h"
+#include "support/ScreenTest.h"
 
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
@@ -18,13 +18,13 @@ struct Recorder : AlertViewDelegate, ActionSheetDelegate {
     void actionSheetClickedButtonAtIndex(ActionSheet&, int i) override { events << QStringLiteral("sheet %1").arg(i); }
 };
 
-class AlertViewTest : public uitest::UiTest {
+class AlertViewTest : public testsupport::ScreenTest {
 protected:
     Recorder rec;
     Window* app = nullptr;
     void SetUp() override
     {
-        UiTest::SetUp();
+        ScreenTest::SetUp();
         app = TestDriver::showInWindow(new ViewController);
     }
 };

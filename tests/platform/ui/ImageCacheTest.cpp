@@ -1,4 +1,4 @@
-#include "UiTest.h"
+#include "support/ScreenTest.h"
 
 #include "platform/ui/ImageCache.h"
 #include "platform/ui/ImageView.h"
@@ -7,13 +7,13 @@ using namespace ui;
 
 namespace {
 
-class ImageCacheTest : public uitest::UiScreenTest {
+class ImageCacheTest : public testsupport::BlankScreenTest {
 protected:
     int fetches = 0;
     QHash<QString, QByteArray> server;
     void SetUp() override
     {
-        UiScreenTest::SetUp();
+        BlankScreenTest::SetUp();
         ImageCache::shared().clearMemory();
         ImageCache::shared().setFetcher([this](const QUrl& url, auto done) {
             ++fetches;
@@ -29,7 +29,7 @@ protected:
     {
         ImageCache::shared().setFetcher({});
         ImageCache::shared().clearMemory();
-        UiScreenTest::TearDown();
+        BlankScreenTest::TearDown();
     }
 };
 

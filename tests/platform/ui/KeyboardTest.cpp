@@ -1,4 +1,4 @@
-#include "UiTest.h"
+#include "support/ScreenTest.h"
 
 #include "platform/core/NotificationCenter.h"
 #include "platform/ui/Keyboard.h"
@@ -11,7 +11,7 @@ using namespace ui;
 
 namespace {
 
-class KeyboardTest : public uitest::UiScreenTest {
+class KeyboardTest : public testsupport::BlankScreenTest {
 protected:
     QStringList keyboardPosts() const
     {

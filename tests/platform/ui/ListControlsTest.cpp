@@ -1,4 +1,4 @@
-#include "UiTest.h"
+#include "support/ScreenTest.h"
 
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/Button.h"
@@ -15,7 +15,7 @@ using namespace ui;
 
 namespace {
 
-class ListControlsTest : public uitest::UiScreenTest {};
+class ListControlsTest : public testsupport::BlankScreenTest {};
 
 struct Rows : TableViewDataSource {
     int count = 30;
@@ -102,6 +102,61 @@ TEST_F(ListControlsTest, FlowLayoutFillsRowsLeftToRight)
     EXPECT_DOUBLE_EQ(view->contentExtent(), 2 + 75 + 4 + 75 + 2);
     ASSERT_TRUE(TestDriver::tap(view->cellForItem({0, 5})));
     EXPECT_EQ(grid.picked, QList<IndexPath>({{0, 5}}));
+}
+
+//! A photo grid of many items, four to a line, counting the cells it is asked for.
+class Photos : public CollectionViewDataSource {
+public:
+    int count = 10000;
+    int asked = 0;
+    int numberOfItems(CollectionView&, int) override { return count; }
+    CollectionViewCell* cellForItem(CollectionView& c, const IndexPath& ip) override
+    {
+        ++asked;
+        auto* cell = c.dequeueReusableCell("photo", ip);
+        cell->setAccessibilityLabel(QString::number(ip.item()));
+        return cell;
+    }
+};
+
+TEST_F(ListControlsTest, LongGridKeepsCellsOnlyForTheScreen)
+{
+    Photos photos;
+    CollectionViewFlowLayout layout;
+    layout.itemSize = {75, 75};
+    layout.minimumInteritemSpacing = 4;
+    layout.minimumLineSpacing = 4;
+    layout.sectionInset = {4, 4, 4, 4};
+    auto* grid = new CollectionView(Rect(0, 0, 320, 480), layout, root);
+    grid->registerCellClass<CollectionViewCell>("photo");
+    grid->setDataSource(&photos);
+    grid->reloadData();
+    auto alive = [&] { return int(grid->findChildren<CollectionViewCell*>().size()); };
+    // Lines of 79 points: about eight lines of four on screen with the margin.
+    EXPECT_LE(photos.asked, 4 * 9);
+    EXPECT_LE(alive(), 4 * 9);
+    EXPECT_DOUBLE_EQ(grid->contentExtent(), 4 + 2500 * 79 - 4 + 4);
+    EXPECT_EQ(grid->cellForItem({0, 5000}), nullptr);
+    EXPECT_EQ(grid->frameForItem({0, 5001}), Rect(83, 4 + 1250 * 79, 75, 75));
+    EXPECT_EQ(grid->indexPathForItemAt(Point(90, 4 + 1250 * 79 + 10)), (IndexPath{0, 5001}));
+    EXPECT_EQ(grid->indexPathForItemAt(Point(80, 10)), std::nullopt); // the gap between items
+
+    grid->scrollToItem({0, 5001}, false);
+    ASSERT_NE(grid->cellForItem({0, 5001}), nullptr);
+    EXPECT_EQ(grid->cellForItem({0, 5001})->accessibleText(), "5001");
+    EXPECT_LE(alive(), 4 * 18); // the cells of before wait in the pool
+
+    photos.asked = 0;
+    photos.count += 4;
+    grid->insertItems({{0, 0}, {0, 1}, {0, 2}, {0, 3}}); // a line at the top, off screen
+    EXPECT_LE(photos.asked, 4); // at most the line that slid into view
+    EXPECT_EQ(grid->indexPathForCell(grid->visibleCells().first())->item() % 4, 0);
+    photos.count -= 4;
+    photos.asked = 0;
+    grid->deleteItems({{0, 0}, {0, 1}, {0, 2}, {0, 3}});
+    EXPECT_EQ(grid->numberOfItems(0), 10000);
+    EXPECT_LE(photos.asked, 4);
+    EXPECT_EQ(grid->frameForItem({0, 5001}), Rect(83, 4 + 1250 * 79, 75, 75));
 }
 
 TEST_F(ListControlsTest, ScrollViewTakesADragOverFromAButtonInside)

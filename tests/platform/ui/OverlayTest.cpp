@@ -1,4 +1,4 @@
-#include "UiTest.h"
+#include "support/ScreenTest.h"
 
 #include "platform/ui/Button.h"
 #include "platform/ui/NotificationBanner.h"
@@ -10,14 +10,14 @@ using namespace ui;
 
 namespace {
 
-class OverlayTest : public uitest::UiTest {
+class OverlayTest : public testsupport::ScreenTest {
 protected:
     Window* window = nullptr;
     Button* below = nullptr;
     int belowTaps = 0;
     void SetUp() override
     {
-        UiTest::SetUp();
+        ScreenTest::SetUp();
         auto* vc = new ViewController;
         window = TestDriver::showInWindow(vc);
         below = new Button(Rect(10, 250, 300, 44), vc->view());

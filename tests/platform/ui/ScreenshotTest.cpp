@@ -1,4 +1,4 @@
-#include "UiTest.h"
+#include "support/ScreenTest.h"
 
 #include "platform/ui/AlertView.h"
 #include "platform/ui/NavigationController.h"
@@ -7,9 +7,9 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/Font.h"
+#include "platform/ui/Label.h"
 #include "platform/core/Bundle.h"
 
-#include <QDir>
 #include <QImage>
 
 using namespace ui;
@@ -40,14 +40,7 @@ public:
     }
 };
 
-QString outDir()
-{
-    const QString dir = QStringLiteral(SCREENSHOT_DIR);
-    QDir().mkpath(dir);
-    return dir;
-}
-
-class ScreenshotTest : public uitest::UiTest {};
+class ScreenshotTest : public testsupport::ScreenTest {};
 
 TEST_F(ScreenshotTest, NavigationTableAndAlertRenderToPng)
 {
@@ -60,9 +53,8 @@ TEST_F(ScreenshotTest, NavigationTableAndAlertRenderToPng)
     PhoneWindow::shared().setStatusBarStyle(StatusBarStyle::LightContent);
     TestDriver::settle();
 
-    const QString plain = outDir() + "/navigation-table.png";
-    ASSERT_TRUE(TestDriver::screenshot(plain));
-    QImage shot(plain);
+    const QImage shot = screenshotForReview("navigation-table");
+    ASSERT_FALSE(shot.isNull());
     ASSERT_EQ(shot.size() / shot.devicePixelRatio(), QSize(320, 568));
     // The bar is the titleBar orange, the rows white.
     const QColor bar = shot.pixelColor(160 * shot.devicePixelRatio(), 40 * shot.devicePixelRatio());
@@ -71,9 +63,8 @@ TEST_F(ScreenshotTest, NavigationTableAndAlertRenderToPng)
 
     (new AlertView("提示", "确定要删除这条通知吗？", nullptr, "取消", {"删除"}))->show();
     TestDriver::settle();
-    const QString alert = outDir() + "/navigation-table-alert.png";
-    ASSERT_TRUE(TestDriver::screenshot(alert));
-    QImage dimmed(alert);
+    const QImage dimmed = screenshotForReview("navigation-table-alert");
+    ASSERT_FALSE(dimmed.isNull());
     // The backdrop darkens the rows around the panel.
     EXPECT_LT(dimmed.pixelColor(5, 300 * dimmed.devicePixelRatio()).lightness(), 200);
 }
@@ -86,6 +77,33 @@ TEST_F(ScreenshotTest, ScreenSizeFollowsTheDevice)
     EXPECT_EQ(PhoneWindow::shared().screenSize(), Size(320, 480));
     EXPECT_EQ(Window::keyWindow()->rootViewController()->view()->frame(), Rect(0, 0, 320, 480));
     platform::Device::setScreenSize(QSize(320, 568));
+}
+
+} // namespace
+
+namespace {
+
+// The comparison that reference-picture tests rely on.
+TEST_F(ScreenshotTest, ReferenceComparisonToleratesNoiseButNotAChangedScreen)
+{
+    View* blank = showBlankScreen();
+    blank->setBackgroundColor(Qt::white);
+    TestDriver::settle();
+    const QString reference = screenshotFolder() + "/reference-blank.png";
+    ASSERT_TRUE(TestDriver::screenshot(reference));
+    expectMatchesReference(reference);
+
+    QImage noisy(reference);
+    noisy.setPixelColor(3, 3, QColor(250, 250, 250)); // within the channel tolerance
+    noisy.setPixelColor(4, 4, Qt::black);             // one pixel off: far below 1 %
+    EXPECT_LT(differingFraction(noisy, QImage(reference), 24), 0.01);
+    EXPECT_GT(differingFraction(noisy, QImage(reference), 24), 0.0);
+
+    auto* label = new Label("新的内容", Rect(0, 100, 320, 200), blank);
+    label->setBackgroundColor(Qt::blue);
+    const QImage changed = screenshotForReview("reference-blank-changed");
+    EXPECT_GT(differingFraction(changed, QImage(reference), 24), 0.1);
+    EXPECT_EQ(differingFraction(changed, QImage(), 24), 1.0);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "UiTest.h"
+#include "support/ScreenTest.h"
 
 #include "platform/ui/Button.h"
 #include "platform/ui/TableView.h"
@@ -55,12 +56,12 @@ public:
     void didSelectRow(TableView&, const IndexPath& ip) override { selectedRows << ip; }
 };
 
-class TableViewTest : public uitest::UiTest {
+class TableViewTest : public testsupport::ScreenTest {
 protected:
     Contacts* screen = nullptr;
     void SetUp() override
     {
-        UiTest::SetUp();
+        ScreenTest::SetUp();
         screen = new Contacts;
         TestDriver::showInWindow(screen);
     }
@@ -114,7 +115,9 @@ TEST_F(TableViewTest, SwipeDeleteShowsTheButtonAndCommits)
     ASSERT_TRUE(TestDriver::swipeDelete(screen->table, 0, 2));
     ASSERT_EQ(screen->deleted.size(), 1);
     EXPECT_EQ(screen->deleted.first(), (IndexPath{2, 0}));
-    EXPECT_EQ(TestDriver::rowTexts(screen->table, 2), QStringList({"程诚 | 0", "崔璀 | 1"}));
+    // The rows that stay keep their cells, as on the phone: not asked again, so
+    // their detail still reads the row they had.
+    EXPECT_EQ(TestDriver::rowTexts(screen->table, 2), QStringList({"程诚 | 1", "崔璀 | 2"}));
     // A row the data source keeps cannot be swiped.
     EXPECT_FALSE(TestDriver::swipeDelete(screen->table, 0, 1));
 }
@@ -170,6 +173,233 @@ TEST_F(TableViewTest, MissingCellBecomesAnEmptyRowNotACrash)
     t.reloadData();
     EXPECT_EQ(t.numberOfRows(0), 2);
     EXPECT_TRUE(logged("TableView: no cell for row 0 of section 0"));
+}
+
+} // namespace
+
+namespace {
+
+//! A long list of one section (or several) that counts what the table asks.
+class LongList : public TableViewDataSource, public TableViewDelegate {
+public:
+    QList<QStringList> sections;
+    int asked = 0;     // cellForRow calls
+    int displayed = 0; // willDisplayCell calls
+    int made = 0;
+    bool mixedHeights = false;
+    explicit LongList(int rows, int sectionCount = 1)
+    {
+        for (int s = 0; s < sectionCount; ++s) {
+            QStringList rowsOf;
+            for (int r = 0; r < rows; ++r)
+                rowsOf << QStringLiteral("行%1-%2").arg(s).arg(r);
+            sections << rowsOf;
+        }
+    }
+    void resetCounts() { asked = displayed = 0; }
+    int numberOfSections(TableView&) override { return int(sections.size()); }
+    int numberOfRows(TableView&, int s) override { return int(sections[s].size()); }
+    QString titleForHeader(TableView&, int s) override
+    {
+        return sections.size() > 1 ? QStringLiteral("第%1组").arg(s) : QString();
+    }
+    TableViewCell* cellForRow(TableView& t, const IndexPath& ip) override
+    {
+        ++asked;
+        auto* cell = t.dequeueReusableCell("row");
+        if (!cell) {
+            cell = new TableViewCell(CellStyle::Default, "row");
+            ++made;
+        }
+        cell->textLabel()->setText(sections[ip.section][ip.row]);
+        return cell;
+    }
+    double heightForRow(TableView&, const IndexPath& ip) override { return mixedHeights ? 44 + (ip.row % 3) * 10 : 90; }
+    void willDisplayCell(TableView&, TableViewCell&, const IndexPath&) override { ++displayed; }
+};
+
+class LongListTest : public uitest::UiScreenTest {
+protected:
+    std::unique_ptr<LongList> list;
+    TableView* table = nullptr;
+    void show(int rows, int sectionCount = 1, bool mixed = false)
+    {
+        list = std::make_unique<LongList>(rows, sectionCount);
+        list->mixedHeights = mixed;
+        table = new TableView(Rect(0, 0, 320, 568), TableViewStyle::Plain, root);
+        table->setDataSource(list.get());
+        table->setDelegate(list.get());
+        table->reloadData();
+    }
+    int cellsAlive() const { return int(table->findChildren<TableViewCell*>().size()); }
+    QString textOf(const IndexPath& ip) const
+    {
+        TableViewCell* c = table->cellForRow(ip);
+        return c ? c->textLabel()->text() : QStringLiteral("(no cell)");
+    }
+};
+
+TEST_F(LongListTest, ThousandRowsKeepCellsOnlyForTheScreen)
+{
+    show(1000);
+    // 568 points of 90-point rows, plus the margin: seven or eight rows.
+    EXPECT_LE(list->asked, 9);
+    EXPECT_EQ(list->displayed, list->asked);
+    EXPECT_LE(cellsAlive(), 9);
+    EXPECT_DOUBLE_EQ(table->contentHeight(), 1000 * 90);
+    EXPECT_EQ(table->cellForRow({0, 500}), nullptr); // off screen, as on the phone
+    EXPECT_EQ(textOf({0, 3}), "行0-3");
+
+    list->resetCounts();
+    table->scrollToRow({0, 500}, ScrollPosition::Top, false);
+    EXPECT_EQ(textOf({0, 500}), "行0-500");
+    EXPECT_EQ(table->cellForRow({0, 3}), nullptr);
+    EXPECT_LE(list->asked, 9); // only the rows that came on screen
+    EXPECT_EQ(list->displayed, list->asked);
+    // Scrolling row by row through the list recycles: no new cells are made.
+    const int made = list->made;
+    for (int i = 0; i < 100; ++i)
+        table->setContentOffset(Point(0, table->contentOffset().y() + 45));
+    EXPECT_LE(list->made, made + 1);
+    EXPECT_LE(cellsAlive(), 12);
+    EXPECT_EQ(table->indexPathsForVisibleRows().first(), (IndexPath{0, 550}));
+}
+
+TEST_F(LongListTest, AppendingAPageAsksOnlyForRowsThatComeOnScreen)
+{
+    show(1000);
+    list->resetCounts();
+    QList<IndexPath> page;
+    for (int r = 1000; r < 1020; ++r) {
+        list->sections[0] << QStringLiteral("新%1").arg(r);
+        page << IndexPath{0, r};
+    }
+    table->insertRows(page);
+    EXPECT_EQ(list->asked, 0); // nothing on screen changed
+    EXPECT_EQ(table->numberOfRows(0), 1020);
+    EXPECT_DOUBLE_EQ(table->contentHeight(), 1020 * 90);
+    table->setContentOffset(table->maximumOffset());
+    EXPECT_EQ(textOf({0, 1019}), "新1019");
+    EXPECT_LE(list->asked, 9);
+}
+
+TEST_F(LongListTest, InsertAndDeleteMoveCellsAndSelectionWithTheirRows)
+{
+    show(1000);
+    TableViewCell* first = table->cellForRow({0, 0});
+    table->selectRow({0, 2}, false);
+    list->resetCounts();
+    list->sections[0].prepend("置顶");
+    table->insertRows({{0, 0}});
+    EXPECT_EQ(list->asked, 1); // just the new row
+    EXPECT_EQ(table->cellForRow({0, 1}), first);
+    EXPECT_EQ(table->indexPathForCell(first), (IndexPath{0, 1}));
+    EXPECT_EQ(table->indexPathForSelectedRow(), (IndexPath{0, 3}));
+    EXPECT_EQ(table->rectForRow({0, 1}).top(), 90);
+
+    list->resetCounts();
+    list->sections[0].removeAt(0);
+    list->sections[0].removeAt(0);
+    table->deleteRows({{0, 0}, {0, 1}});
+    EXPECT_LE(list->asked, 2); // rows that moved up into view
+    EXPECT_EQ(textOf({0, 0}), "行0-1");
+    EXPECT_EQ(table->indexPathForSelectedRow(), (IndexPath{0, 1}));
+
+    list->resetCounts();
+    list->sections[0][1] = "改过";
+    table->reloadRows({{0, 1}});
+    EXPECT_EQ(list->asked, 1);
+    EXPECT_EQ(textOf({0, 1}), "改过");
+
+    // A batch: deletions name rows as they were, insertions rows as they are.
+    list->sections[0].removeAt(0);
+    list->sections[0].insert(3, "插入");
+    table->beginUpdates();
+    table->deleteRows({{0, 0}});
+    table->insertRows({{0, 3}});
+    table->endUpdates();
+    EXPECT_EQ(TestDriver::rowTexts(table).mid(0, 5), QStringList({"改过", "行0-3", "行0-4", "插入", "行0-5"}));
+}
+
+TEST_F(LongListTest, ChangesTheDataSourceDoesNotMatchReloadEverything)
+{
+    show(100);
+    list->sections[0] << "一" << "二";
+    table->insertRows({{0, 100}}); // two came, one is told
+    EXPECT_TRUE(logged("TableView: the data source's row counts do not match the changes; reloading the whole list"));
+    EXPECT_EQ(table->numberOfRows(0), 102);
+    table->deleteRows({{0, 500}});
+    EXPECT_TRUE(logged("TableView: deleted row 500 of section 0 does not exist"));
+    EXPECT_EQ(table->numberOfRows(0), 102);
+}
+
+TEST_F(LongListTest, HitTestsFindTheRowUnderAPoint)
+{
+    show(300, 3, true); // headers of 22, rows of 44, 54 and 64
+    const double row0 = 22, row1 = 22 + 44, section1 = 22 + 100 * 44 + 100 * 54 + 100 * 64;
+    const struct {
+        double y;
+        std::optional<IndexPath> row;
+    } cases[] = {
+        {0, std::nullopt}, // the header
+        {row0, IndexPath{0, 0}},
+        {row1 - 0.5, IndexPath{0, 0}},
+        {row1, IndexPath{0, 1}},
+        {section1 - 1, IndexPath{0, 299}},
+        {section1 + 5, std::nullopt},
+        {section1 + 22, IndexPath{1, 0}},
+        {3 * section1 + 10, std::nullopt}, // past the end
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(table->indexPathForRowAt(Point(10, c.y)), c.row) << c.y;
+    EXPECT_EQ(table->rectForRow({1, 0}).top(), section1 + 22);
+    EXPECT_EQ(table->rectForHeader(2).top(), 2 * section1);
+    table->scrollToRow({2, 150}, ScrollPosition::Middle, false);
+    EXPECT_EQ(textOf({2, 150}), "行2-150");
+    const Rect r = table->rectForRow({2, 150});
+    EXPECT_DOUBLE_EQ(table->contentOffset().y(), r.center().y() - 568 / 2.0);
+    // The header of the section under the top sticks there.
+    EXPECT_DOUBLE_EQ(table->headerViewForSection(2)->frame().top(), table->contentOffset().y());
+}
+
+TEST_F(LongListTest, SectionChangesRebuildOnlyTheirSections)
+{
+    show(50, 3);
+    list->resetCounts();
+    list->sections.insert(1, QStringList({"新组行"}));
+    table->insertSections({1});
+    EXPECT_EQ(table->numberOfSections(), 4);
+    EXPECT_EQ(list->asked, 0); // off screen
+    EXPECT_EQ(table->rectForHeader(1).top(), 22 + 50 * 90);
+    EXPECT_EQ(TestDriver::rowTexts(table, 1), QStringList({"新组行"}));
+    list->sections.removeAt(0);
+    table->deleteSections({0});
+    EXPECT_EQ(textOf({0, 0}), "新组行");
+    EXPECT_EQ(table->rectForHeader(1).top(), 22 + 90);
+}
+
+TEST_F(LongListTest, DriverReadsAndTapsRowsOffScreen)
+{
+    show(1000);
+    QStringList selected;
+    struct Picker : LongList {
+        using LongList::LongList;
+        QStringList* into = nullptr;
+        void didSelectRow(TableView&, const IndexPath& ip) override { *into << sections[ip.section][ip.row]; }
+    };
+    auto picker = std::make_unique<Picker>(1000);
+    picker->into = &selected;
+    table->setDataSource(picker.get());
+    table->setDelegate(picker.get());
+    table->reloadData();
+    const QStringList texts = TestDriver::rowTexts(table);
+    ASSERT_EQ(texts.size(), 1000);
+    EXPECT_EQ(texts[999], "行0-999");
+    EXPECT_DOUBLE_EQ(table->contentOffset().y(), 0); // reading does not scroll
+    EXPECT_LE(cellsAlive(), 12);
+    ASSERT_TRUE(TestDriver::selectRow(table, 900));
+    EXPECT_EQ(selected, QStringList({"行0-900"}));
+    EXPECT_FALSE(TestDriver::swipeDelete(table, 10)); // rows here cannot be edited
 }
 
 } // namespace

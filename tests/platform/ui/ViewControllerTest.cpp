@@ -1,9 +1,10 @@
-#include "UiTest.h"
+#include "support/ScreenTest.h"
 
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TabBarController.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
 
 using namespace ui;
@@ -27,7 +28,7 @@ private:
     QStringList* journal_;
 };
 
-class AppearanceTest : public uitest::UiTest {
+class AppearanceTest : public testsupport::ScreenTest {
 protected:
     QStringList journal;
     QStringList take()
@@ -169,6 +170,65 @@ TEST_F(AppearanceTest, BackButtonPopsAndBarItemsRun)
     TestDriver::settle();
     EXPECT_EQ(nav->count(), 1);
     EXPECT_EQ(TestDriver::navigationTitle(nav), "列表");
+}
+
+//! A list whose rows open a detail screen, as most lists here do.
+class ListScreen : public Screen, public TableViewDataSource, public TableViewDelegate {
+public:
+    using Screen::Screen;
+    TableView* table = nullptr;
+    int opened = 0;
+
+protected:
+    void viewDidLoad() override
+    {
+        Screen::viewDidLoad();
+        table = new TableView(view()->bounds(), TableViewStyle::Plain, view());
+        table->setDataSource(this);
+        table->setDelegate(this);
+        table->reloadData();
+    }
+    int numberOfRows(TableView&, int) override { return 3; }
+    TableViewCell* cellForRow(TableView&, const IndexPath& ip) override
+    {
+        auto* cell = new TableViewCell();
+        cell->textLabel()->setText(QStringLiteral("通知%1").arg(ip.row));
+        return cell;
+    }
+    void didSelectRow(TableView& t, const IndexPath& ip) override
+    {
+        t.deselectRow(ip, true);
+        ++opened;
+        navigationController()->pushViewController(new Screen(QStringLiteral("详情"), &detailJournal), true);
+    }
+    QStringList detailJournal;
+};
+
+TEST_F(AppearanceTest, DoubleTapOnARowPushesOneScreenAndDoubleBackPopsOne)
+{
+    auto* list = new ListScreen("列表", &journal);
+    auto* nav = new NavigationController(list);
+    TestDriver::showInWindow(nav);
+    // The second tap of a double tap arrives while the first push slides in.
+    ASSERT_TRUE(TestDriver::selectRow(list->table, 1));
+    list->table->tapRow({0, 1});
+    TestDriver::settle();
+    EXPECT_EQ(list->opened, 2);
+    EXPECT_EQ(nav->count(), 2);
+    EXPECT_TRUE(logged("NavigationController: push while a transition runs, dropped"));
+
+    auto* third = new Screen("第三", &journal);
+    nav->pushViewController(third, false);
+    ASSERT_EQ(nav->count(), 3);
+    nav->popViewController(true);
+    EXPECT_EQ(nav->popViewController(true), nullptr);
+    TestDriver::settle();
+    EXPECT_EQ(nav->count(), 2);
+    EXPECT_TRUE(logged("NavigationController: pop while a transition runs, dropped"));
+    // Once the transition is over the stack moves again.
+    nav->popViewController(true);
+    TestDriver::settle();
+    EXPECT_EQ(nav->count(), 1);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "UiTest.h"
+#include "support/ScreenTest.h"
 
 #include "platform/ui/Button.h"
 #include "platform/ui/Gesture.h"
@@ -17,7 +17,7 @@ using namespace ui;
 
 namespace {
 
-class ViewTest : public uitest::UiScreenTest {};
+class ViewTest : public testsupport::BlankScreenTest {};
 
 TEST_F(ViewTest, AnimationMovesOnThePlatformClockAndCompletes)
 {
@@ -118,6 +118,31 @@ TEST_F(ViewTest, TapAndLongPressRecognizers)
     plain->onTap([&] { ++plainTaps; });
     TestDriver::tap(plain);
     EXPECT_EQ(plainTaps, 0);
+}
+
+TEST_F(ViewTest, RemovedChildrenAreToldApartFromRecognizers)
+{
+    // Children of every kind come and go; only recognizers leave the list
+    // (the sanitizer build checks that no other child is taken for one).
+    auto* view = new View(Rect(0, 100, 100, 100), root);
+    auto* tap = view->onTap([] {});
+    auto* other = new TapGestureRecognizer([](GestureRecognizer&) {});
+    view->addGestureRecognizer(other);
+    delete new Label("x", Rect(0, 0, 10, 10), view);
+    delete new QObject(view);
+    QObject passing;
+    passing.setParent(view);
+    passing.setParent(nullptr);
+    EXPECT_EQ(view->gestureRecognizers().size(), 2);
+
+    delete tap; // destroyed: gone from the list, no dangling entry
+    EXPECT_EQ(view->gestureRecognizers(), QList<GestureRecognizer*>{other});
+    auto* second = new View(Rect(0, 0, 10, 10), root);
+    second->addGestureRecognizer(other); // moved to another view
+    EXPECT_TRUE(view->gestureRecognizers().isEmpty());
+    EXPECT_EQ(other->view(), second);
+    delete second; // its recognizer dies with it
+    delete view;
 }
 
 TEST_F(ViewTest, ControlsAreAccessibleByRoleNameAndPress)

@@ -4,6 +4,7 @@
 #include "platform/core/Bundle.h"
 #include "platform/core/Format.h"
 #include "platform/core/Log.h"
+#include "platform/core/ResetRegistry.h"
 #include "platform/core/UserDefaults.h"
 
 #include <QFile>
@@ -228,3 +229,9 @@ void CrashRecorder::writeCrashRecord(const CrashRecord& record)
 }
 
 } // namespace platform
+
+namespace {
+// Tests put this single instance back to its start state between cases.
+const platform::RegisteredReset resetRegistration(platform::ResetStage::Services, "CrashRecorder",
+                                                  [] { platform::CrashRecorder::uninstall(); });
+} // namespace

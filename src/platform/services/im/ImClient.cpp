@@ -1,7 +1,11 @@
 #include "platform/services/im/ImClient.h"
 
+#include "platform/core/ResetRegistry.h"
+#include "platform/core/RunLoop.h"
 #include "platform/services/SharedService.h"
+#include "platform/services/ServiceSettings.h"
 #include "platform/services/im/LocalClient.h"
+#include "platform/services/im/xmpp/XmppClient.h"
 
 namespace platform::im {
 namespace {
@@ -16,6 +20,10 @@ services::SharedService<Client>& sharedState()
 
 Client& Client::shared()
 {
+    // A configured server gets the XMPP client; without one the local
+    // stand-in answers.
+    if (!ServiceSettings::value(QStringLiteral("im.host")).isEmpty())
+        return sharedState().get<xmpp::XmppClient>();
     return sharedState().get<LocalClient>();
 }
 
@@ -36,3 +44,115 @@ QString Client::currentUsername() const
 }
 
 } // namespace platform::im
+
+namespace platform::im {
+
+MessagePtr Conversation::latestMessage() const { return client_->latestMessageOf(chatter_); }
+int Conversation::unreadMessagesCount() const { return client_->unreadCountOf(chatter_); }
+bool Conversation::markAllMessagesAsRead(bool isRead) { return client_->markAllRead(chatter_, isRead); }
+bool Conversation::markMessageWithId(const QString& messageId, bool isRead)
+{
+    return client_->markRead(chatter_, messageId, isRead);
+}
+QList<MessagePtr> Conversation::loadNumbersOfMessages(int count, qint64 beforeMs) const
+{
+    return client_->messagesOf(chatter_, count, beforeMs);
+}
+MessagePtr Conversation::loadMessageWithId(const QString& messageId) const
+{
+    return client_->messageWithId(chatter_, messageId);
+}
+bool Conversation::removeMessage(const MessagePtr& message)
+{
+    return message && client_->removeMessageOf(chatter_, message->messageId);
+}
+bool Conversation::removeMessageWithId(const QString& messageId) { return client_->removeMessageOf(chatter_, messageId); }
+bool Conversation::removeAllMessages() { return client_->removeAllMessagesOf(chatter_); }
+QVariantMap Conversation::ext() const { return client_->extOf(chatter_); }
+void Conversation::setExt(const QVariantMap& ext) { client_->setExtOf(chatter_, ext); }
+
+ConversationPtr Client::conversationForChatter(const QString& chatter, ConversationType type)
+{
+    return nullptr;
+}
+
+MessagePtr Client::asyncSendMessage(const MessagePtr& message, ProgressCallback)
+{
+    if (message) {
+        message->deliveryState = MessageDeliveryState::Failed;
+        message->errorCode = ErrorCode::NotLoggedIn;
+    }
+    return message;
+}
+
+MessagePtr Client::asyncResendMessage(const MessagePtr& message, ProgressCallback progress)
+{
+    return asyncSendMessage(message, std::move(progress));
+}
+
+void Client::asyncFetchMessage(const MessagePtr& message, ProgressCallback, MessageCompletion completion)
+{
+    if (completion)
+        MainQueue::async([message, completion] { completion(message, notLoggedIn()); });
+}
+
+void Client::asyncFetchMessageThumbnail(const MessagePtr& message, ProgressCallback, MessageCompletion completion)
+{
+    if (completion)
+        MainQueue::async([message, completion] { completion(message, notLoggedIn()); });
+}
+
+void Client::asyncFetchBuddyList(BuddyListCompletion completion)
+{
+    if (completion)
+        MainQueue::async([completion] { completion({}, notLoggedIn()); });
+}
+
+namespace {
+template <typename C, typename V>
+void answerNotLoggedIn(const C& completion, const V& value)
+{
+    if (completion)
+        MainQueue::async([completion, value] { completion(value, Error{ErrorCode::NotLoggedIn, QStringLiteral("nobody is logged in")}); });
+}
+} // namespace
+
+void Client::asyncCreateGroup(const QString&, const QString&, const QStringList&, const QString&, GroupStyle, GroupCompletion c)
+{
+    answerNotLoggedIn(c, Group());
+}
+void Client::asyncFetchGroupInfo(const QString& groupId, GroupCompletion c) { answerNotLoggedIn(c, Group::withId(groupId)); }
+void Client::asyncFetchAllPublicGroups(GroupListCompletion c) { answerNotLoggedIn(c, QList<Group>()); }
+void Client::asyncFetchMyGroupsList(GroupListCompletion c) { answerNotLoggedIn(c, QList<Group>()); }
+void Client::asyncAddOccupants(const QStringList&, const QString& groupId, const QString&, GroupCompletion c)
+{
+    answerNotLoggedIn(c, Group::withId(groupId));
+}
+void Client::asyncRemoveOccupants(const QStringList&, const QString& groupId, GroupCompletion c)
+{
+    answerNotLoggedIn(c, Group::withId(groupId));
+}
+void Client::asyncDestroyGroup(const QString& groupId, GroupCompletion c) { answerNotLoggedIn(c, Group::withId(groupId)); }
+void Client::asyncJoinPublicGroup(const QString& groupId, GroupCompletion c) { answerNotLoggedIn(c, Group::withId(groupId)); }
+void Client::asyncApplyJoinPublicGroup(const QString& groupId, const QString&, const QString&, GroupCompletion c)
+{
+    answerNotLoggedIn(c, Group::withId(groupId));
+}
+void Client::asyncAcceptInvitationFromGroup(const QString& groupId, GroupCompletion c) { answerNotLoggedIn(c, Group::withId(groupId)); }
+void Client::asyncBlockOccupants(const QStringList&, const QString& groupId, GroupCompletion c)
+{
+    answerNotLoggedIn(c, Group::withId(groupId));
+}
+void Client::asyncUnblockOccupants(const QStringList&, const QString& groupId, GroupCompletion c)
+{
+    answerNotLoggedIn(c, Group::withId(groupId));
+}
+void Client::asyncFetchGroupBans(const QString&, NamesCompletion c) { answerNotLoggedIn(c, QStringList()); }
+
+} // namespace platform::im
+
+namespace {
+// Tests put this single instance back to its start state between cases.
+const platform::RegisteredReset resetRegistration(platform::ResetStage::Services, "im client",
+                                                  [] { platform::im::Client::resetShared(); });
+} // namespace

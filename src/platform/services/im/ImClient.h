@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/services/im/ImDelegate.h"
+#include "platform/services/im/ImMessage.h"
 #include "platform/services/im/ImTypes.h"
 
 #include <QByteArray>
@@ -16,6 +17,51 @@ namespace platform::im {
 //!
 //! Every completion and delegate event runs on the UI thread through the main
 //! queue, never inside the call that started it.
+class Client;
+
+//! One conversation of the logged-in account: a handle on the client's local
+//! store, keyed by the peer's user name or the group id.
+class Conversation {
+public:
+    Conversation(Client* client, const QString& chatter, ConversationType type)
+        : client_(client), chatter_(chatter), type_(type)
+    {
+    }
+    QString chatter() const { return chatter_; }
+    ConversationType conversationType() const { return type_; }
+    bool isGroup() const { return type_ != ConversationType::Chat; }
+
+    //! The newest message; null when the conversation holds none.
+    MessagePtr latestMessage() const;
+    int unreadMessagesCount() const;
+    //! Marks every message read (or unread); the unread count changes.
+    bool markAllMessagesAsRead(bool isRead);
+    bool markMessageWithId(const QString& messageId, bool isRead);
+    //! At most `count` of the newest messages older than `beforeMs`, oldest
+    //! first. When the store runs out, an older page is fetched from the
+    //! server's archive and announced by didFinishedReceiveOfflineMessages.
+    QList<MessagePtr> loadNumbersOfMessages(int count, qint64 beforeMs) const;
+    MessagePtr loadMessageWithId(const QString& messageId) const;
+    bool removeMessage(const MessagePtr& message);
+    bool removeMessageWithId(const QString& messageId);
+    bool removeAllMessages();
+    QVariantMap ext() const;
+    void setExt(const QVariantMap& ext);
+
+private:
+    Client* client_;
+    QString chatter_;
+    ConversationType type_;
+};
+using ConversationPtr = std::shared_ptr<Conversation>;
+
+using ProgressCallback = std::function<void(float progress)>;
+using MessageCompletion = std::function<void(const MessagePtr& message, const OptionalError& error)>;
+using GroupCompletion = std::function<void(const Group& group, const OptionalError& error)>;
+using GroupListCompletion = std::function<void(const QList<Group>& groups, const OptionalError& error)>;
+using NamesCompletion = std::function<void(const QStringList& names, const OptionalError& error)>;
+using BuddyListCompletion = std::function<void(const QList<Buddy>& buddies, const OptionalError& error)>;
+
 class Client {
 public:
     virtual ~Client() = default;
@@ -82,6 +128,124 @@ public:
     virtual void applicationEvent(ApplicationEvent event) = 0;
     //! A remote notification handed on by the app.
     virtual void didReceiveRemoteNotification(const QVariantMap& userInfo) = 0;
+
+    // Connection.
+    virtual bool isConnected() const { return isLoggedIn(); }
+
+    // Conversations (the logged-in account's local store). Without a login
+    // there are none.
+    //! The conversation of `chatter`, made when missing; null without a login.
+    virtual ConversationPtr conversationForChatter(const QString& chatter, ConversationType type);
+    //! Every conversation of the store.
+    virtual QList<ConversationPtr> conversations() const { return {}; }
+    virtual bool removeConversationByChatter(const QString& chatter, bool deleteMessages, bool notifyChat)
+    {
+        return false;
+    }
+    virtual int loadTotalUnreadMessagesCount() const { return 0; }
+
+    // Messages.
+    //! Takes a new message for sending and returns it at once with delivery
+    //! state 1; the outcome comes as didSendMessage. Without a login the
+    //! message fails at once (state 3, 1011).
+    virtual MessagePtr asyncSendMessage(const MessagePtr& message, ProgressCallback progress);
+    //! Sends a failed message again; the outcome comes as didSendMessage.
+    virtual MessagePtr asyncResendMessage(const MessagePtr& message, ProgressCallback progress);
+    //! Fetches a received message's attachment; states come as
+    //! didMessageAttachmentsStatusChanged.
+    virtual void asyncFetchMessage(const MessagePtr& message, ProgressCallback progress, MessageCompletion completion);
+    virtual void asyncFetchMessageThumbnail(const MessagePtr& message, ProgressCallback progress,
+                                            MessageCompletion completion);
+    //! Stores a message without sending it (a row of the user's own).
+    virtual bool insertMessageToDB(const MessagePtr& message) { return false; }
+    //! Saves a changed ext of a stored message.
+    virtual bool updateMessageExtToDB(const MessagePtr& message) { return false; }
+
+    // Friends.
+    //! The buddy list as last fetched.
+    virtual QList<Buddy> buddyList() const { return {}; }
+    virtual void asyncFetchBuddyList(BuddyListCompletion completion);
+    //! Sends a friend request with a message; the local error only
+    //! (1011 without a login, 1001 for an empty name); a refusal comes later
+    //! as didRejectedByBuddy.
+    virtual OptionalError addBuddy(const QString& username, const QString& message) { return notLoggedIn(); }
+    virtual OptionalError acceptBuddyRequest(const QString& username) { return notLoggedIn(); }
+    virtual OptionalError rejectBuddyRequest(const QString& username, const QString& reason) { return notLoggedIn(); }
+    virtual OptionalError removeBuddy(const QString& username, bool removeFromRemote) { return notLoggedIn(); }
+    //! User names the account blocks.
+    virtual QStringList blockedList() const { return {}; }
+    virtual OptionalError blockBuddy(const QString& username) { return notLoggedIn(); }
+    virtual OptionalError unblockBuddy(const QString& username) { return notLoggedIn(); }
+
+    // Groups. Completions run on the main queue; a group the user is not in
+    // answers 404, a repeated join 1009.
+    //! The groups the user is in, as last heard.
+    virtual QList<Group> groupList() const { return {}; }
+    virtual void asyncCreateGroup(const QString& subject, const QString& description, const QStringList& invitees,
+                                  const QString& welcomeMessage, GroupStyle style, GroupCompletion completion);
+    //! A private group whose members may invite others.
+    virtual void asyncCreatePrivateGroup(const QString& subject, const QString& description, const QStringList& invitees,
+                                         const QString& welcomeMessage, GroupCompletion completion)
+    {
+        asyncCreateGroup(subject, description, invitees, welcomeMessage, GroupStyle::PrivateMemberCanInvite,
+                         std::move(completion));
+    }
+    virtual void asyncFetchGroupInfo(const QString& groupId, GroupCompletion completion);
+    virtual void asyncFetchAllPublicGroups(GroupListCompletion completion);
+    virtual void asyncFetchMyGroupsList(GroupListCompletion completion);
+    virtual void asyncAddOccupants(const QStringList& occupants, const QString& groupId, const QString& welcomeMessage,
+                                   GroupCompletion completion);
+    virtual void asyncRemoveOccupants(const QStringList& occupants, const QString& groupId, GroupCompletion completion);
+    virtual void asyncDestroyGroup(const QString& groupId, GroupCompletion completion);
+    //! Leaves a group; the local error only, then didLeave with reason 2.
+    virtual OptionalError leaveGroup(const QString& groupId) { return notLoggedIn(); }
+    //! Joins a public group open to anyone (style 3).
+    virtual void asyncJoinPublicGroup(const QString& groupId, GroupCompletion completion);
+    //! Asks the owner of a public group (style 2) to let the user in.
+    virtual void asyncApplyJoinPublicGroup(const QString& groupId, const QString& groupName, const QString& message,
+                                           GroupCompletion completion);
+    virtual OptionalError acceptApplyJoinGroup(const QString& groupId, const QString& groupName, const QString& applicant)
+    {
+        return notLoggedIn();
+    }
+    virtual OptionalError rejectApplyJoinGroup(const QString& groupId, const QString& groupName, const QString& applicant,
+                                               const QString& reason)
+    {
+        return notLoggedIn();
+    }
+    virtual void asyncAcceptInvitationFromGroup(const QString& groupId, GroupCompletion completion);
+    virtual OptionalError rejectInvitationForGroup(const QString& groupId, const QString& inviter, const QString& reason)
+    {
+        return notLoggedIn();
+    }
+    virtual void asyncBlockOccupants(const QStringList& occupants, const QString& groupId, GroupCompletion completion);
+    virtual void asyncUnblockOccupants(const QStringList& occupants, const QString& groupId, GroupCompletion completion);
+    virtual void asyncFetchGroupBans(const QString& groupId, NamesCompletion completion);
+    //! Stops (or resumes) the pushes of a group's messages.
+    virtual OptionalError ignoreGroupPushNotification(const QString& groupId, bool ignore) { return notLoggedIn(); }
+    virtual QStringList ignoredGroupIds() const { return {}; }
+
+    // Calls (voice, signalling only).
+    //! Starts a call to a user; null without a login.
+    virtual std::optional<CallSession> makeVoiceCall(const QString& username) { return std::nullopt; }
+    virtual OptionalError acceptCallSession(const QString& sessionId) { return notLoggedIn(); }
+    //! Ends a call: reason 3 hang-up, 4 reject.
+    virtual OptionalError endCallSession(const QString& sessionId, int reason) { return notLoggedIn(); }
+
+    // Store of the conversations: the calls Conversation forwards to.
+    virtual MessagePtr latestMessageOf(const QString& chatter) const { return nullptr; }
+    virtual int unreadCountOf(const QString& chatter) const { return 0; }
+    virtual bool markAllRead(const QString& chatter, bool isRead) { return false; }
+    virtual bool markRead(const QString& chatter, const QString& messageId, bool isRead) { return false; }
+    virtual QList<MessagePtr> messagesOf(const QString& chatter, int count, qint64 beforeMs) { return {}; }
+    virtual MessagePtr messageWithId(const QString& chatter, const QString& messageId) const { return nullptr; }
+    virtual bool removeMessageOf(const QString& chatter, const QString& messageId) { return false; }
+    virtual bool removeAllMessagesOf(const QString& chatter) { return false; }
+    virtual QVariantMap extOf(const QString& chatter) const { return {}; }
+    virtual void setExtOf(const QString& chatter, const QVariantMap& ext) {}
+
+protected:
+    static OptionalError notLoggedIn() { return Error{ErrorCode::NotLoggedIn, QStringLiteral("nobody is logged in")}; }
 };
 
 } // namespace platform::im

@@ -3,8 +3,10 @@
 #include "platform/core/AppHome.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/Log.h"
+#include "platform/core/ResetRegistry.h"
 #include "platform/core/RunLoop.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -34,10 +36,17 @@ struct DefaultStore {
     QString home;
 };
 
+// Never destroyed by the C++ runtime: Qt's SQL connection registry is gone
+// by then. The store is closed while the application object still lives.
 DefaultStore& defaultState()
 {
-    static DefaultStore s;
-    return s;
+    static auto* s = new DefaultStore;
+    return *s;
+}
+
+void closeAtExit()
+{
+    defaultState().store.reset();
 }
 
 QVariant textOrNull(const QString& s)
@@ -89,6 +98,12 @@ bool ObjectStore::setupCoreDataStackWithStoreNamed(const QString& storeName)
     auto store = std::make_unique<ObjectStore>(defaultStoreFolder() + u'/' + name);
     if (!store->isOpen())
         return false;
+    static const bool registered = [] {
+        if (QCoreApplication::instance())
+            qAddPostRoutine(closeAtExit);
+        return true;
+    }();
+    (void)registered;
     defaultState().store = std::move(store);
     defaultState().home = AppHome::root();
     return true;
@@ -141,11 +156,11 @@ bool ObjectStore::open()
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
     db.setDatabaseName(path_);
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    AppHome::protectSqliteFile(path_);
     if (!db.open()) {
         lastError_ = db.lastError().text();
         return false;
     }
-    QFile::setPermissions(path_, QFile::ReadOwner | QFile::WriteOwner);
     return true;
 }
 
@@ -302,3 +317,9 @@ bool ObjectStore::saveToPersistentStoreAndWait()
 }
 
 } // namespace platform
+
+namespace {
+// Tests put this single instance back to its start state between cases.
+const platform::RegisteredReset resetRegistration(platform::ResetStage::Services, "ObjectStore",
+                                                  [] { platform::ObjectStore::cleanUp(); });
+} // namespace

@@ -3,6 +3,7 @@
 #include "platform/core/AppHome.h"
 #include "platform/core/Format.h"
 #include "platform/core/Log.h"
+#include "platform/core/ResetRegistry.h"
 #include "platform/services/JsonFile.h"
 #include "platform/services/SharedService.h"
 
@@ -200,3 +201,9 @@ void LocalPushService::clearLocalNotifications()
 }
 
 } // namespace platform::push
+
+namespace {
+// Tests put this single instance back to its start state between cases.
+const platform::RegisteredReset resetRegistration(platform::ResetStage::Services, "push service",
+                                                  [] { platform::push::PushService::resetShared(); });
+} // namespace

@@ -2,11 +2,14 @@
 
 #include "platform/core/AppHome.h"
 #include "platform/core/Log.h"
+#include "platform/core/ResetRegistry.h"
 #include "platform/core/RunLoop.h"
 #include "platform/services/SharedService.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileSystemWatcher>
+#include <QPointer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
@@ -145,18 +148,37 @@ QString RemoteNotifications::inboxFolder()
     return AppHome::library() + QStringLiteral("/push/inbox");
 }
 
-void RemoteNotifications::watchInbox(double intervalSeconds)
+void RemoteNotifications::watchInbox()
 {
     stopWatchingInbox();
     AppHome::ensureDir(inboxFolder());
-    inboxTimer_ = Timer::scheduled(intervalSeconds, true, [this](Timer&) { pollInbox(); });
+    inboxWatcher_ = std::make_unique<QFileSystemWatcher>(QStringList{inboxFolder()});
+    QObject::connect(inboxWatcher_.get(), &QFileSystemWatcher::directoryChanged, inboxWatcher_.get(),
+                     [this] { scheduleInboxLook(); });
+    scheduleInboxLook(); // files that came while the app was not running
 }
 
 void RemoteNotifications::stopWatchingInbox()
 {
-    if (inboxTimer_)
-        inboxTimer_->invalidate();
-    inboxTimer_.reset();
+    inboxWatcher_.reset();
+    inboxLookScheduled_ = false;
+}
+
+void RemoteNotifications::scheduleInboxLook()
+{
+    if (inboxLookScheduled_)
+        return;
+    inboxLookScheduled_ = true;
+    // One look for a burst of changes; it runs after the writer's event.
+    // The watcher stands for this object: gone when it stopped or died.
+    QPointer<QFileSystemWatcher> watcher(inboxWatcher_.get());
+    MainQueue::async([this, watcher] {
+        if (!watcher)
+            return;
+        inboxLookScheduled_ = false;
+        // More files than one look takes: the removals bring the next look.
+        pollInbox();
+    });
 }
 
 int RemoteNotifications::pollInbox()
@@ -232,3 +254,9 @@ std::vector<LocalNotification> RemoteNotifications::scheduledLocalNotifications(
 }
 
 } // namespace platform::push
+
+namespace {
+// Tests put this single instance back to its start state between cases.
+const platform::RegisteredReset resetRegistration(platform::ResetStage::Services, "remote notifications",
+                                                  [] { platform::push::RemoteNotifications::resetShared(); });
+} // namespace

@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+class QFileSystemWatcher;
+
 namespace platform::push {
 
 //! Kinds of remote notification the app asks for (a bit set).
@@ -80,8 +82,11 @@ public:
     void deliver(const QVariantMap& payload);
     //! A push given as JSON text; false (and the reason) when it is not an object.
     bool deliverJson(const QByteArray& json, QString* error = nullptr);
-    //! Looks into the inbox folder every `intervalSeconds` (platform clock).
-    void watchInbox(double intervalSeconds = 1.0);
+    //! Watches the inbox folder (a file-system watcher, no polling): files
+    //! waiting there now and each file that arrives later are delivered on
+    //! the main queue. Write a file elsewhere and move it in, or write it at
+    //! once: a half-written file is not a push and is set aside.
+    void watchInbox();
     void stopWatchingInbox();
     static QString inboxFolder();
     //! Delivers the files waiting in the inbox now; returns how many were delivered.
@@ -111,7 +116,9 @@ private:
     QString failNext_;
     QByteArray token_;
     std::vector<Pending> local_;
-    std::shared_ptr<platform::Timer> inboxTimer_;
+    void scheduleInboxLook();
+    std::unique_ptr<QFileSystemWatcher> inboxWatcher_;
+    bool inboxLookScheduled_ = false;
     quint64 nextLocalId_ = 0;
 };
 

@@ -1,7 +1,8 @@
 #include "platform/services/share/ShareService.h"
 
-#include "platform/services/SharedService.h"
 #include "platform/core/Log.h"
+#include "platform/core/ResetRegistry.h"
+#include "platform/services/SharedService.h"
 
 #include <algorithm>
 
@@ -106,3 +107,9 @@ bool LocalShareService::canShareTo(Target target) const
 }
 
 } // namespace platform::share
+
+namespace {
+// Tests put this single instance back to its start state between cases.
+const platform::RegisteredReset resetRegistration(platform::ResetStage::Services, "share service",
+                                                  [] { platform::share::ShareService::resetShared(); });
+} // namespace

@@ -1,0 +1,49 @@
+#include "classes/ClassesUi.h"
+
+#include "foundation/hud/LoadingClass.h"
+#include "platform/ui/ProgressOverlay.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/PhoneWindow.h"
+#include "platform/ui/View.h"
+
+static void initClassesResources() { Q_INIT_RESOURCE(classes); }
+
+namespace classes {
+
+double contentTop() { return ui::PhoneWindow::kStatusBarHeight + ui::NavigationBar::kHeight; }
+
+ui::View* sectionHeaderView(double width, double height, const QString& text)
+{
+    auto* header = new ui::View(ui::Rect(0, 0, width, height));
+    header->setBackgroundColor(rgb(235, 235, 235));
+    label(ui::Rect(15, 0, 200, height), text, ui::Font::boldSystemFont(16), Qt::black, header);
+    return header;
+}
+
+ui::Label* label(const ui::Rect& frame, const QString& text, const QFont& font, const QColor& color, QWidget* parent)
+{
+    auto* l = new ui::Label(text, frame, parent);
+    l->setFont(font);
+    l->setTextColor(color);
+    l->setBackgroundColor(Qt::transparent);
+    return l;
+}
+
+void showLoading() { LoadingClass::shared().showLoading(QStringLiteral("正在努力获取中，请稍候")); }
+void hideLoading() { LoadingClass::shared().hideLoading(); }
+void showContent(const QString& text) { LoadingClass::shared().showContent(text); }
+void showRequestFailed() { showContent(QStringLiteral("请求出错，请稍后再试")); }
+
+void loadResources()
+{
+    static const bool loaded = [] {
+        initClassesResources();
+        return true;
+    }();
+    Q_UNUSED(loaded);
+}
+
+} // namespace classes

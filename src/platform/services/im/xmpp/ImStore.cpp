@@ -1,0 +1,466 @@
+#include "platform/services/im/xmpp/ImStore.h"
+
+#include "platform/core/Log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+
+namespace platform::im::xmpp {
+
+namespace {
+
+QJsonObject bodyJson(const MessageBody& b)
+{
+    QJsonObject o{
+        {"type", int(b.type)},
+        {"text", b.text},
+        {"url", b.remotePath},
+        {"name", b.displayName},
+        {"secret", b.secretKey},
+        {"thumb", b.thumbnailRemotePath},
+        {"thumbSecret", b.thumbnailSecretKey},
+        {"local", b.localPath},
+        {"thumbLocal", b.thumbnailLocalPath},
+        {"w", b.width},
+        {"h", b.height},
+        {"len", b.fileLength},
+        {"dur", b.duration},
+        {"dl", int(b.attachmentDownloadStatus)},
+        {"tdl", int(b.thumbnailDownloadStatus)},
+        {"addr", b.address},
+        {"lat", b.latitude},
+        {"lng", b.longitude},
+        {"action", b.action},
+        {"params", QJsonArray::fromVariantList(b.params)},
+    };
+    // Keep null texts apart from empty ones.
+    QJsonArray nulls;
+    const std::pair<const char*, const QString*> texts[] = {{"text", &b.text}, {"url", &b.remotePath},
+                                                            {"name", &b.displayName}, {"addr", &b.address}};
+    for (const auto& [key, value] : texts)
+        if (value->isNull())
+            nulls.append(QLatin1String(key));
+    o.insert("nulls", nulls);
+    return o;
+}
+
+MessageBody bodyFrom(const QJsonObject& o)
+{
+    MessageBody b;
+    b.type = MessageBodyType(std::clamp(o.value("type").toInt(1), 1, 7));
+    b.text = o.value("text").toString();
+    b.remotePath = o.value("url").toString();
+    b.displayName = o.value("name").toString();
+    b.secretKey = o.value("secret").toString();
+    b.thumbnailRemotePath = o.value("thumb").toString();
+    b.thumbnailSecretKey = o.value("thumbSecret").toString();
+    b.localPath = o.value("local").toString();
+    b.thumbnailLocalPath = o.value("thumbLocal").toString();
+    b.width = o.value("w").toDouble();
+    b.height = o.value("h").toDouble();
+    b.fileLength = qint64(o.value("len").toDouble());
+    b.duration = qint64(o.value("dur").toDouble());
+    b.attachmentDownloadStatus = AttachmentDownloadState(std::clamp(o.value("dl").toInt(1), 0, 3));
+    b.thumbnailDownloadStatus = AttachmentDownloadState(std::clamp(o.value("tdl").toInt(1), 0, 3));
+    b.address = o.value("addr").toString();
+    b.latitude = o.value("lat").toDouble();
+    b.longitude = o.value("lng").toDouble();
+    b.action = o.value("action").toString();
+    b.params = o.value("params").toArray().toVariantList();
+    for (const QJsonValue& n : o.value("nulls").toArray()) {
+        const QString key = n.toString();
+        if (key == "text")
+            b.text = QString();
+        else if (key == "url")
+            b.remotePath = QString();
+        else if (key == "name")
+            b.displayName = QString();
+        else if (key == "addr")
+            b.address = QString();
+    }
+    return b;
+}
+
+QString bodiesText(const QList<MessageBody>& bodies)
+{
+    QJsonArray a;
+    for (const MessageBody& b : bodies)
+        a.append(bodyJson(b));
+    return QString::fromUtf8(QJsonDocument(a).toJson(QJsonDocument::Compact));
+}
+
+QList<MessageBody> bodiesFrom(const QString& text)
+{
+    QList<MessageBody> out;
+    for (const QJsonValue& v : QJsonDocument::fromJson(text.toUtf8()).array())
+        if (v.isObject())
+            out.append(bodyFrom(v.toObject()));
+    return out;
+}
+
+QString mapText(const QVariantMap& map)
+{
+    return map.isEmpty() ? QString() : QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(map)).toJson(QJsonDocument::Compact));
+}
+
+QVariantMap mapFrom(const QString& text)
+{
+    return text.isEmpty() ? QVariantMap() : QJsonDocument::fromJson(text.toUtf8()).object().toVariantMap();
+}
+
+constexpr const char* kColumns =
+    "id, chatter, chat_type, sender, receiver, group_sender, ts, outgoing, is_read, state, error_code, "
+    "anonymous, encrypted, delivered_acked, read_acked, bodies, ext";
+
+Message messageFrom(const QSqlQuery& q)
+{
+    Message m;
+    m.messageId = q.value(0).toString();
+    m.conversationChatter = q.value(1).toString();
+    m.messageType = MessageType(std::clamp(q.value(2).toInt(), 0, 2));
+    m.from = q.value(3).toString();
+    m.to = q.value(4).toString();
+    m.groupSenderName = q.value(5).toString();
+    m.timestamp = q.value(6).toLongLong();
+    m.isOutgoing = q.value(7).toBool();
+    m.isRead = q.value(8).toBool();
+    m.deliveryState = MessageDeliveryState(std::clamp(q.value(9).toInt(), 0, 3));
+    m.errorCode = q.value(10).toInt();
+    m.isAnonymous = q.value(11).toBool();
+    m.requireEncryption = q.value(12).toBool();
+    m.isDeliveredAcked = q.value(13).toBool();
+    m.isReadAcked = q.value(14).toBool();
+    m.messageBodies = bodiesFrom(q.value(15).toString());
+    m.ext = mapFrom(q.value(16).toString());
+    return m;
+}
+
+void bindMessage(QSqlQuery& q, const Message& m)
+{
+    q.addBindValue(m.messageId);
+    q.addBindValue(m.conversationChatter);
+    q.addBindValue(int(m.messageType));
+    q.addBindValue(m.from);
+    q.addBindValue(m.to);
+    q.addBindValue(m.groupSenderName);
+    q.addBindValue(m.timestamp);
+    q.addBindValue(m.isOutgoing);
+    q.addBindValue(m.isRead);
+    q.addBindValue(int(m.deliveryState));
+    q.addBindValue(m.errorCode);
+    q.addBindValue(m.isAnonymous);
+    q.addBindValue(m.requireEncryption);
+    q.addBindValue(m.isDeliveredAcked);
+    q.addBindValue(m.isReadAcked);
+    q.addBindValue(bodiesText(m.messageBodies));
+    q.addBindValue(mapText(m.ext));
+}
+
+} // namespace
+
+ImStore::~ImStore()
+{
+    close();
+}
+
+bool ImStore::open(const QString& path)
+{
+    close();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QString name = QStringLiteral("im-store-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    auto tryOpen = [&]() -> bool {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        if (!db.open())
+            return false;
+        QSqlQuery q(db);
+        const char* schema[] = {
+            "PRAGMA journal_mode=WAL",
+            "PRAGMA synchronous=NORMAL",
+            "CREATE TABLE IF NOT EXISTS messages (id TEXT PRIMARY KEY, chatter TEXT NOT NULL, chat_type INTEGER, "
+            "sender TEXT, receiver TEXT, group_sender TEXT, ts INTEGER, outgoing INTEGER, is_read INTEGER, "
+            "state INTEGER, error_code INTEGER, anonymous INTEGER, encrypted INTEGER, delivered_acked INTEGER, "
+            "read_acked INTEGER, bodies TEXT, ext TEXT)",
+            "CREATE INDEX IF NOT EXISTS messages_by_time ON messages (chatter, ts)",
+            "CREATE TABLE IF NOT EXISTS conversations (chatter TEXT PRIMARY KEY, chat_type INTEGER, ext TEXT)",
+            "CREATE TABLE IF NOT EXISTS vals (key TEXT PRIMARY KEY, value TEXT)",
+        };
+        for (const char* s : schema)
+            if (!q.exec(QLatin1String(s))) {
+                log(QStringLiteral("im: store %1: %2").arg(path, q.lastError().text()));
+                return false;
+            }
+        return true;
+    };
+    bool ok = tryOpen();
+    if (!ok) {
+        QSqlDatabase::removeDatabase(name);
+        // Not a store: keep the file aside for a look and begin anew.
+        const QString aside = path + QStringLiteral(".corrupt");
+        QFile::remove(aside);
+        QFile::rename(path, aside);
+        QFile::remove(path + QStringLiteral("-wal"));
+        QFile::remove(path + QStringLiteral("-shm"));
+        log(QStringLiteral("im: store %1 could not be read; set aside").arg(path));
+        ok = tryOpen();
+    }
+    if (!ok) {
+        QSqlDatabase::removeDatabase(name);
+        return false;
+    }
+    connection_ = name;
+    return true;
+}
+
+void ImStore::close()
+{
+    if (connection_.isEmpty())
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(connection_, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection_);
+    connection_.clear();
+}
+
+namespace {
+QSqlQuery query(const QString& connection, const QString& sql)
+{
+    QSqlQuery q(QSqlDatabase::database(connection, false));
+    q.prepare(sql);
+    return q;
+}
+bool run(QSqlQuery& q)
+{
+    if (q.exec())
+        return true;
+    log(QStringLiteral("im: store: %1").arg(q.lastError().text()));
+    return false;
+}
+} // namespace
+
+bool ImStore::insertMessage(const Message& m)
+{
+    if (!isOpen())
+        return false;
+    QSqlQuery q = query(connection_, QStringLiteral("INSERT OR IGNORE INTO messages (%1) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)")
+                                         .arg(QLatin1String(kColumns)));
+    bindMessage(q, m);
+    return run(q) && q.numRowsAffected() > 0;
+}
+
+bool ImStore::updateMessage(const Message& m)
+{
+    if (!isOpen())
+        return false;
+    QSqlQuery q = query(connection_, QStringLiteral("INSERT OR REPLACE INTO messages (%1) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)")
+                                         .arg(QLatin1String(kColumns)));
+    bindMessage(q, m);
+    return run(q);
+}
+
+bool ImStore::changeMessageId(const QString& oldId, const QString& newId)
+{
+    QSqlQuery q = query(connection_, QStringLiteral("UPDATE OR IGNORE messages SET id = ? WHERE id = ?"));
+    q.addBindValue(newId);
+    q.addBindValue(oldId);
+    return run(q) && q.numRowsAffected() > 0;
+}
+
+std::optional<Message> ImStore::message(const QString& messageId) const
+{
+    QSqlQuery q = query(connection_, QStringLiteral("SELECT %1 FROM messages WHERE id = ?").arg(QLatin1String(kColumns)));
+    q.addBindValue(messageId);
+    if (run(q) && q.next())
+        return messageFrom(q);
+    return std::nullopt;
+}
+
+bool ImStore::hasMessage(const QString& messageId) const
+{
+    QSqlQuery q = query(connection_, QStringLiteral("SELECT 1 FROM messages WHERE id = ?"));
+    q.addBindValue(messageId);
+    return run(q) && q.next();
+}
+
+QList<Message> ImStore::messages(const QString& chatter, int count, qint64 beforeMs) const
+{
+    QList<Message> out;
+    if (!isOpen() || count <= 0)
+        return out;
+    QSqlQuery q = query(connection_, QStringLiteral("SELECT %1 FROM messages WHERE chatter = ? AND ts < ? "
+                                                    "ORDER BY ts DESC, rowid DESC LIMIT ?")
+                                         .arg(QLatin1String(kColumns)));
+    q.addBindValue(chatter);
+    q.addBindValue(beforeMs);
+    q.addBindValue(count);
+    if (!run(q))
+        return out;
+    while (q.next())
+        out.prepend(messageFrom(q));
+    return out;
+}
+
+std::optional<Message> ImStore::latestMessage(const QString& chatter) const
+{
+    const QList<Message> last = messages(chatter, 1, std::numeric_limits<qint64>::max());
+    if (last.isEmpty())
+        return std::nullopt;
+    return last.first();
+}
+
+qint64 ImStore::oldestTimestamp(const QString& chatter) const
+{
+    QSqlQuery q = query(connection_, QStringLiteral("SELECT MIN(ts) FROM messages WHERE chatter = ?"));
+    q.addBindValue(chatter);
+    if (run(q) && q.next() && !q.value(0).isNull())
+        return q.value(0).toLongLong();
+    return 0;
+}
+
+int ImStore::unreadCount(const QString& chatter) const
+{
+    QSqlQuery q = query(connection_, QStringLiteral("SELECT COUNT(*) FROM messages WHERE chatter = ? AND is_read = 0 AND outgoing = 0"));
+    q.addBindValue(chatter);
+    return run(q) && q.next() ? q.value(0).toInt() : 0;
+}
+
+int ImStore::totalUnreadCount() const
+{
+    QSqlQuery q = query(connection_, QStringLiteral("SELECT COUNT(*) FROM messages WHERE is_read = 0 AND outgoing = 0"));
+    return run(q) && q.next() ? q.value(0).toInt() : 0;
+}
+
+bool ImStore::markAllRead(const QString& chatter, bool isRead)
+{
+    QSqlQuery q = query(connection_, QStringLiteral("UPDATE messages SET is_read = ? WHERE chatter = ? AND outgoing = 0"));
+    q.addBindValue(isRead);
+    q.addBindValue(chatter);
+    return run(q);
+}
+
+bool ImStore::markRead(const QString& messageId, bool isRead)
+{
+    QSqlQuery q = query(connection_, QStringLiteral("UPDATE messages SET is_read = ? WHERE id = ?"));
+    q.addBindValue(isRead);
+    q.addBindValue(messageId);
+    return run(q) && q.numRowsAffected() > 0;
+}
+
+bool ImStore::removeMessage(const QString& messageId)
+{
+    QSqlQuery q = query(connection_, QStringLiteral("DELETE FROM messages WHERE id = ?"));
+    q.addBindValue(messageId);
+    return run(q) && q.numRowsAffected() > 0;
+}
+
+bool ImStore::removeAllMessages(const QString& chatter)
+{
+    QSqlQuery q = query(connection_, QStringLiteral("DELETE FROM messages WHERE chatter = ?"));
+    q.addBindValue(chatter);
+    return run(q);
+}
+
+QList<Message> ImStore::unsentMessages() const
+{
+    QList<Message> out;
+    QSqlQuery q = query(connection_, QStringLiteral("SELECT %1 FROM messages WHERE outgoing = 1 AND state IN (0, 1) ORDER BY ts, rowid")
+                                         .arg(QLatin1String(kColumns)));
+    if (run(q))
+        while (q.next())
+            out.append(messageFrom(q));
+    return out;
+}
+
+int ImStore::messageCount() const
+{
+    QSqlQuery q = query(connection_, QStringLiteral("SELECT COUNT(*) FROM messages"));
+    return run(q) && q.next() ? q.value(0).toInt() : 0;
+}
+
+void ImStore::ensureConversation(const QString& chatter, ConversationType type)
+{
+    QSqlQuery q = query(connection_, QStringLiteral("INSERT OR IGNORE INTO conversations (chatter, chat_type, ext) VALUES (?, ?, '')"));
+    q.addBindValue(chatter);
+    q.addBindValue(int(type));
+    run(q);
+}
+
+std::optional<ImStore::ConversationRow> ImStore::conversation(const QString& chatter) const
+{
+    QSqlQuery q = query(connection_, QStringLiteral("SELECT chatter, chat_type FROM conversations WHERE chatter = ?"));
+    q.addBindValue(chatter);
+    if (run(q) && q.next())
+        return ConversationRow{q.value(0).toString(), ConversationType(std::clamp(q.value(1).toInt(), 0, 2))};
+    return std::nullopt;
+}
+
+QList<ImStore::ConversationRow> ImStore::conversations() const
+{
+    QList<ConversationRow> out;
+    QSqlQuery q = query(connection_, QStringLiteral("SELECT chatter, chat_type FROM conversations ORDER BY rowid"));
+    if (run(q))
+        while (q.next())
+            out.append({q.value(0).toString(), ConversationType(std::clamp(q.value(1).toInt(), 0, 2))});
+    return out;
+}
+
+bool ImStore::removeConversation(const QString& chatter)
+{
+    QSqlQuery q = query(connection_, QStringLiteral("DELETE FROM conversations WHERE chatter = ?"));
+    q.addBindValue(chatter);
+    return run(q) && q.numRowsAffected() > 0;
+}
+
+QVariantMap ImStore::conversationExt(const QString& chatter) const
+{
+    QSqlQuery q = query(connection_, QStringLiteral("SELECT ext FROM conversations WHERE chatter = ?"));
+    q.addBindValue(chatter);
+    return run(q) && q.next() ? mapFrom(q.value(0).toString()) : QVariantMap();
+}
+
+void ImStore::setConversationExt(const QString& chatter, const QVariantMap& ext)
+{
+    QSqlQuery q = query(connection_, QStringLiteral("UPDATE conversations SET ext = ? WHERE chatter = ?"));
+    q.addBindValue(mapText(ext));
+    q.addBindValue(chatter);
+    run(q);
+}
+
+QString ImStore::value(const QString& key) const
+{
+    QSqlQuery q = query(connection_, QStringLiteral("SELECT value FROM vals WHERE key = ?"));
+    q.addBindValue(key);
+    return run(q) && q.next() ? q.value(0).toString() : QString();
+}
+
+void ImStore::setValue(const QString& key, const QString& value)
+{
+    QSqlQuery q = query(connection_, QStringLiteral("INSERT OR REPLACE INTO vals (key, value) VALUES (?, ?)"));
+    q.addBindValue(key);
+    q.addBindValue(value);
+    run(q);
+}
+
+void ImStore::begin()
+{
+    if (isOpen())
+        QSqlDatabase::database(connection_, false).transaction();
+}
+
+void ImStore::commit()
+{
+    if (isOpen())
+        QSqlDatabase::database(connection_, false).commit();
+}
+
+} // namespace platform::im::xmpp

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "platform/services/im/ImMessage.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace platform::im::xmpp {
+
+//! The local store of one account: its conversations and messages in an
+//! SQLite file in the app home, and a few values of the account.
+class ImStore {
+public:
+    ImStore() = default;
+    ~ImStore();
+    ImStore(const ImStore&) = delete;
+    ImStore& operator=(const ImStore&) = delete;
+
+    //! Opens (or makes) the store at `path`; false when it cannot. A file
+    //! that is no store is set aside and a fresh one started.
+    bool open(const QString& path);
+    void close();
+    bool isOpen() const { return !connection_.isEmpty(); }
+
+    //! Adds the message unless one of the same id is stored; true when added.
+    bool insertMessage(const Message& message);
+    //! Writes the message over the stored one of the same id.
+    bool updateMessage(const Message& message);
+    bool changeMessageId(const QString& oldId, const QString& newId);
+    std::optional<Message> message(const QString& messageId) const;
+    bool hasMessage(const QString& messageId) const;
+    //! At most `count` newest messages older than `beforeMs`, oldest first.
+    QList<Message> messages(const QString& chatter, int count, qint64 beforeMs) const;
+    std::optional<Message> latestMessage(const QString& chatter) const;
+    qint64 oldestTimestamp(const QString& chatter) const;
+    int unreadCount(const QString& chatter) const;
+    int totalUnreadCount() const;
+    bool markAllRead(const QString& chatter, bool isRead);
+    bool markRead(const QString& messageId, bool isRead);
+    bool removeMessage(const QString& messageId);
+    bool removeAllMessages(const QString& chatter);
+    //! Messages of the user's own still on their way (state 0 or 1).
+    QList<Message> unsentMessages() const;
+    int messageCount() const;
+
+    struct ConversationRow {
+        QString chatter;
+        ConversationType type = ConversationType::Chat;
+    };
+    void ensureConversation(const QString& chatter, ConversationType type);
+    std::optional<ConversationRow> conversation(const QString& chatter) const;
+    QList<ConversationRow> conversations() const;
+    bool removeConversation(const QString& chatter);
+    QVariantMap conversationExt(const QString& chatter) const;
+    void setConversationExt(const QString& chatter, const QVariantMap& ext);
+
+    QString value(const QString& key) const;
+    void setValue(const QString& key, const QString& value);
+
+    //! Runs several writes as one transaction.
+    void begin();
+    void commit();
+
+private:
+    QString connection_;
+};
+
+} // namespace platform::im::xmpp

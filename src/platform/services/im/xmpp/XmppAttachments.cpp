@@ -1,0 +1,247 @@
+// Attachments of the XMPP client: uploaded over the server's HTTP upload
+// service before their message goes, fetched by their address.
+#include "platform/services/im/xmpp/XmppClient.h"
+#include "platform/services/im/xmpp/XmppNames.h"
+
+#include "platform/core/Log.h"
+#include "platform/core/RunLoop.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace platform::im::xmpp {
+
+namespace {
+
+constexpr const char* kNsUpload = "urn:xmpp:http:upload:0";
+constexpr int kUploadError = 500;
+
+//! A file name of ours from what a peer wrote: no folders, no odd characters.
+QString safeFileName(const QString& wanted)
+{
+    QString name = QFileInfo(wanted).fileName();
+    name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9._-]")), QStringLiteral("_"));
+    while (name.startsWith(QLatin1Char('.')))
+        name.remove(0, 1);
+    return name.isEmpty() ? QStringLiteral("attachment") : name.left(80);
+}
+
+} // namespace
+
+QNetworkAccessManager* XmppClient::network()
+{
+    if (!network_)
+        network_ = std::make_unique<QNetworkAccessManager>();
+    return network_.get();
+}
+
+QString XmppClient::filesFolder() const
+{
+    const QString safe = QString::fromLatin1(user_.toUtf8().toPercentEncoding());
+    return folder_ + QStringLiteral("/accounts/") + safe + QStringLiteral("/files");
+}
+
+void XmppClient::uploadFile(const QString& path, std::function<void(const QString&, const OptionalError&)> done,
+                            ProgressCallback progress)
+{
+    QFile probe(path);
+    if (!probe.exists()) {
+        done(QString(), Error{kUploadError, QStringLiteral("the attachment %1 is missing").arg(path)});
+        return;
+    }
+    const qint64 size = probe.size();
+    const QString type = QMimeDatabase().mimeTypeForFile(path).name();
+    Stanza iq = newIq("get", config_.upload());
+    Stanza request = iq.addChild("request", kNsUpload);
+    request.setAttr("filename", safeFileName(path));
+    request.setAttr("size", QString::number(size));
+    request.setAttr("content-type", type);
+    const int epoch = connectionEpoch_;
+    sendIq(iq, [this, path, type, done, progress, epoch](const Stanza& reply) {
+        if (epoch != connectionEpoch_)
+            return;
+        const Stanza slot = reply.child("slot", kNsUpload);
+        const Stanza put = slot.child("put");
+        const QString getUrl = slot.child("get").attr("url");
+        if (reply.attr("type") != QLatin1String("result") || put.isNull() || getUrl.isEmpty()) {
+            done(QString(), Error{kUploadError, QStringLiteral("no upload slot: %1").arg(ns::errorCondition(reply))});
+            return;
+        }
+        QNetworkRequest req{QUrl(put.attr("url"))};
+        req.setHeader(QNetworkRequest::ContentTypeHeader, type);
+        for (Stanza h = put.firstChild(); !h.isNull(); h = h.next())
+            if (h.name() == QLatin1String("header")) {
+                const QString name = h.attr("name");
+                // Only the headers the upload protocol allows.
+                if (name == QLatin1String("Authorization") || name == QLatin1String("Cookie")
+                    || name == QLatin1String("Expires"))
+                    req.setRawHeader(name.toLatin1(), h.text().toUtf8());
+            }
+        auto* file = new QFile(path);
+        if (!file->open(QIODevice::ReadOnly)) {
+            delete file;
+            done(QString(), Error{kUploadError, QStringLiteral("the attachment cannot be read")});
+            return;
+        }
+        QNetworkReply* r = network()->put(req, file);
+        file->setParent(r);
+        if (progress)
+            QObject::connect(r, &QNetworkReply::uploadProgress, r, [progress](qint64 sent, qint64 total) {
+                if (total > 0)
+                    progress(float(sent) / float(total));
+            });
+        std::weak_ptr<int> alive = aliveToken_;
+        QObject::connect(r, &QNetworkReply::finished, r, [r, done, getUrl, alive] {
+            r->deleteLater();
+            if (!alive.lock())
+                return;
+            const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            if (r->error() != QNetworkReply::NoError || status / 100 != 2)
+                done(QString(), Error{status ? status : kUploadError, QStringLiteral("upload failed: %1").arg(r->errorString())});
+            else
+                done(getUrl, std::nullopt);
+        });
+    });
+}
+
+void XmppClient::uploadAttachments(const QString& messageId)
+{
+    if (sendQueue_.empty() || sendQueue_.front().message->messageId != messageId)
+        return;
+    Send& s = sendQueue_.front();
+    // The next file still to go: a video's thumbnail first, then the attachment.
+    MessagePtr m = s.message;
+    for (MessageBody& b : m->messageBodies) {
+        if (!b.isAttachment())
+            continue;
+        const bool thumbDue = b.type == MessageBodyType::Video && !b.thumbnailLocalPath.isEmpty()
+                              && b.thumbnailRemotePath.isEmpty();
+        const bool fileDue = !b.localPath.isEmpty() && b.remotePath.isEmpty();
+        if (!thumbDue && !fileDue)
+            continue;
+        s.uploading = true;
+        MessageBody* body = &b;
+        const QString path = thumbDue ? b.thumbnailLocalPath : b.localPath;
+        if (fileDue && !thumbDue) {
+            QFileInfo info(path);
+            if (info.exists())
+                b.fileLength = info.size();
+            if (b.displayName.isNull())
+                b.displayName = info.fileName();
+        }
+        ProgressCallback progress = thumbDue ? ProgressCallback() : s.progress;
+        uploadFile(path, [this, m, body, thumbDue, messageId](const QString& url, const OptionalError& error) {
+            if (sendQueue_.empty() || sendQueue_.front().message != m)
+                return;
+            sendQueue_.front().uploading = false;
+            if (error) {
+                log(QStringLiteral("im: upload of %1 failed: %2").arg(messageId, error->description));
+                finishSend(messageId, error);
+                return;
+            }
+            if (thumbDue)
+                body->thumbnailRemotePath = url;
+            else
+                body->remotePath = url;
+            if (store_.isOpen() && store_.hasMessage(messageId))
+                store_.updateMessage(*m);
+            uploadAttachments(messageId);
+        }, progress);
+        return;
+    }
+    s.uploaded = true;
+    if (s.progress)
+        s.progress(1.0f);
+    if (connected_)
+        transmit(s);
+    else
+        pumpSendQueue();
+}
+
+void XmppClient::asyncFetchMessage(const MessagePtr& message, ProgressCallback progress, MessageCompletion completion)
+{
+    fetch(message, false, std::move(progress), std::move(completion));
+}
+
+void XmppClient::asyncFetchMessageThumbnail(const MessagePtr& message, ProgressCallback progress,
+                                            MessageCompletion completion)
+{
+    fetch(message, true, std::move(progress), std::move(completion));
+}
+
+void XmppClient::fetch(const MessagePtr& message, bool thumbnail, ProgressCallback progress, MessageCompletion completion)
+{
+    auto answer = [this, completion](const MessagePtr& m, const OptionalError& error) {
+        if (completion)
+            deferred_.soon([completion, m, error] { completion(m, error); });
+    };
+    if (user_.isEmpty()) {
+        answer(message, notLoggedIn());
+        return;
+    }
+    if (!message || message->messageBodies.isEmpty() || !message->messageBodies[0].isAttachment()) {
+        answer(message, Error{ErrorCode::InvalidArgument, QStringLiteral("the message has no attachment")});
+        return;
+    }
+    MessageBody& b = message->messageBodies[0];
+    const QString url = thumbnail ? b.thumbnailRemotePath : b.remotePath;
+    const QUrl address(url);
+    if (url.isEmpty() || !address.isValid() || (address.scheme() != QLatin1String("http") && address.scheme() != QLatin1String("https"))) {
+        answer(message, Error{ErrorCode::InvalidArgument, QStringLiteral("the attachment has no address")});
+        return;
+    }
+    (thumbnail ? b.thumbnailDownloadStatus : b.attachmentDownloadStatus) = AttachmentDownloadState::Downloading;
+    notify([message](Delegate* d) { d->didMessageAttachmentsStatusChanged(message, std::nullopt); });
+    QDir().mkpath(filesFolder());
+    const QString target = filesFolder() + QLatin1Char('/') + safeFileName(message->messageId) + (thumbnail ? QStringLiteral("-thumb-") : QStringLiteral("-"))
+                           + safeFileName(b.displayName.isEmpty() ? address.fileName() : b.displayName);
+    QNetworkReply* r = network()->get(QNetworkRequest(address));
+    QObject::connect(r, &QNetworkReply::downloadProgress, r, [this, message, progress](qint64 got, qint64 total) {
+        if (total <= 0)
+            return;
+        const float p = float(got) / float(total);
+        if (progress)
+            progress(p);
+        notify([message, p](Delegate* d) { d->didFetchingMessageAttachments(message, p); });
+    });
+    std::weak_ptr<int> alive = aliveToken_;
+    QObject::connect(r, &QNetworkReply::finished, r, [this, alive, r, message, thumbnail, target, answer] {
+        r->deleteLater();
+        if (!alive.lock())
+            return;
+        if (message->messageBodies.isEmpty())
+            return;
+        MessageBody& body = message->messageBodies[0];
+        OptionalError error;
+        const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (r->error() != QNetworkReply::NoError || status / 100 != 2) {
+            error = Error{status ? status : ErrorCode::ServerNotReachable, QStringLiteral("download failed: %1").arg(r->errorString())};
+        } else {
+            QFile out(target);
+            if (!out.open(QIODevice::WriteOnly) || out.write(r->readAll()) < 0)
+                error = Error{kUploadError, QStringLiteral("the attachment cannot be saved")};
+        }
+        if (thumbnail) {
+            body.thumbnailDownloadStatus = error ? AttachmentDownloadState::Failure : AttachmentDownloadState::Successed;
+            if (!error)
+                body.thumbnailLocalPath = target;
+        } else {
+            body.attachmentDownloadStatus = error ? AttachmentDownloadState::Failure : AttachmentDownloadState::Successed;
+            if (!error)
+                body.localPath = target;
+        }
+        if (store_.isOpen() && store_.hasMessage(message->messageId))
+            store_.updateMessage(*message);
+        notify([message, error](Delegate* d) { d->didMessageAttachmentsStatusChanged(message, error); });
+        answer(message, error);
+    });
+}
+
+} // namespace platform::im::xmpp

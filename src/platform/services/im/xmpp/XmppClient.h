@@ -1,0 +1,295 @@
+#pragma once
+
+#include "platform/services/Deferred.h"
+#include "platform/services/im/ImClient.h"
+#include "platform/services/im/MessageDocument.h"
+#include "platform/services/im/xmpp/ImStore.h"
+#include "platform/services/im/xmpp/XmppConnection.h"
+
+#include <QHash>
+#include <QSet>
+
+class QNetworkAccessManager;
+
+#include <deque>
+#include <vector>
+
+namespace platform::im::xmpp {
+
+//! Where the service is: host and port of the XMPP server, the domains of
+//! its addresses and the waits of sending. Read from the service settings
+//! ("im.host", "im.port", "im.chatDomain", "im.groupDomain",
+//! "im.connectWait", "im.ackWait", "im.loginTimeout").
+struct ServerConfig {
+    QString host = QStringLiteral("127.0.0.1");
+    int port = 5222;
+    QString chatDomain = QStringLiteral("im.schoolhome.test");
+    QString groupDomain = QStringLiteral("groups.im.schoolhome.test");
+    double connectWait = 60;   //!< how long a send waits for the connection
+    double ackWait = 120;      //!< how long a send waits for the server's acknowledgement
+    double loginTimeout = 30;  //!< how long a login or registration may take
+    QString uploadDomain;      //!< the HTTP upload service; "upload." and the chat domain when empty
+    QString upload() const { return uploadDomain.isEmpty() ? QStringLiteral("upload.") + chatDomain : uploadDomain; }
+    static ServerConfig fromSettings();
+};
+
+//! The instant-messaging client over XMPP. Everything runs on the UI thread;
+//! completions and events go out through the main queue.
+class XmppClient : public Client {
+public:
+    explicit XmppClient(const ServerConfig& config = ServerConfig::fromSettings(), const QString& folder = QString());
+    ~XmppClient() override;
+
+    //! The fixed resource every device of an account binds: a second login
+    //! of the account ends the first with the server's conflict.
+    static constexpr const char* kResource = "schoolhome";
+
+    OptionalError registerSDKWithAppKey(const QString& appKey, const QString& apnsCertName) override;
+    bool isRegistered() const override { return !appKey_.isEmpty(); }
+    QString version() const override;
+    void setIsAutoFetchBuddyList(bool enabled) override { autoFetchBuddyList_ = enabled; }
+    bool isAutoFetchBuddyList() const override { return autoFetchBuddyList_; }
+    void addDelegate(Delegate* delegate) override;
+    void removeDelegate(Delegate* delegate) override;
+
+    void asyncLoginWithUsername(const QString& username, const QString& password, LoginCompletion completion) override;
+    void asyncRegisterNewAccount(const QString& username, const QString& password, ErrorCompletion completion) override;
+    void asyncLogoffWithUnbindDeviceToken(bool unbindDeviceToken, LoginCompletion completion) override;
+    bool isLoggedIn() const override { return !user_.isEmpty(); }
+    LoginInfo loginInfo() const override;
+    void setIsAutoLoginEnabled(bool enabled) override;
+    bool isAutoLoginEnabled() const override { return autoLogin_; }
+    OptionalError importDataToNewDatabase() override;
+    OptionalError loadDataFromDatabase() override;
+
+    bool setApnsNickname(const QString& nickname) override;
+    PushOptions pushOptions() const override { return pushOptions_; }
+    void asyncUpdatePushOptions(const PushOptions& options) override;
+    void didRegisterForRemoteNotificationsWithDeviceToken(const QByteArray& deviceToken) override;
+    void didFailToRegisterForRemoteNotificationsWithError(const QString& error) override;
+    void applicationDidFinishLaunching(const QVariantMap& launchOptions) override;
+    void applicationEvent(ApplicationEvent event) override;
+    void didReceiveRemoteNotification(const QVariantMap& userInfo) override;
+
+    bool isConnected() const override { return connected_; }
+
+    ConversationPtr conversationForChatter(const QString& chatter, ConversationType type) override;
+    QList<ConversationPtr> conversations() const override;
+    bool removeConversationByChatter(const QString& chatter, bool deleteMessages, bool notifyChat) override;
+    int loadTotalUnreadMessagesCount() const override;
+
+    MessagePtr asyncSendMessage(const MessagePtr& message, ProgressCallback progress) override;
+    MessagePtr asyncResendMessage(const MessagePtr& message, ProgressCallback progress) override;
+    void asyncFetchMessage(const MessagePtr& message, ProgressCallback progress, MessageCompletion completion) override;
+    void asyncFetchMessageThumbnail(const MessagePtr& message, ProgressCallback progress,
+                                    MessageCompletion completion) override;
+    bool insertMessageToDB(const MessagePtr& message) override;
+    bool updateMessageExtToDB(const MessagePtr& message) override;
+
+    QList<Buddy> buddyList() const override { return buddies_; }
+    void asyncFetchBuddyList(BuddyListCompletion completion) override;
+    OptionalError addBuddy(const QString& username, const QString& message) override;
+    OptionalError acceptBuddyRequest(const QString& username) override;
+    OptionalError rejectBuddyRequest(const QString& username, const QString& reason) override;
+    OptionalError removeBuddy(const QString& username, bool removeFromRemote) override;
+    QStringList blockedList() const override { return blocked_; }
+    OptionalError blockBuddy(const QString& username) override;
+    OptionalError unblockBuddy(const QString& username) override;
+
+    QList<Group> groupList() const override;
+    void asyncCreateGroup(const QString& subject, const QString& description, const QStringList& invitees,
+                          const QString& welcomeMessage, GroupStyle style, GroupCompletion completion) override;
+    void asyncFetchGroupInfo(const QString& groupId, GroupCompletion completion) override;
+    void asyncFetchAllPublicGroups(GroupListCompletion completion) override;
+    void asyncFetchMyGroupsList(GroupListCompletion completion) override;
+    void asyncAddOccupants(const QStringList& occupants, const QString& groupId, const QString& welcomeMessage,
+                           GroupCompletion completion) override;
+    void asyncRemoveOccupants(const QStringList& occupants, const QString& groupId, GroupCompletion completion) override;
+    void asyncDestroyGroup(const QString& groupId, GroupCompletion completion) override;
+    OptionalError leaveGroup(const QString& groupId) override;
+    void asyncJoinPublicGroup(const QString& groupId, GroupCompletion completion) override;
+    void asyncApplyJoinPublicGroup(const QString& groupId, const QString& groupName, const QString& message,
+                                   GroupCompletion completion) override;
+    OptionalError acceptApplyJoinGroup(const QString& groupId, const QString& groupName, const QString& applicant) override;
+    OptionalError rejectApplyJoinGroup(const QString& groupId, const QString& groupName, const QString& applicant,
+                                       const QString& reason) override;
+    void asyncAcceptInvitationFromGroup(const QString& groupId, GroupCompletion completion) override;
+    OptionalError rejectInvitationForGroup(const QString& groupId, const QString& inviter, const QString& reason) override;
+    void asyncBlockOccupants(const QStringList& occupants, const QString& groupId, GroupCompletion completion) override;
+    void asyncUnblockOccupants(const QStringList& occupants, const QString& groupId, GroupCompletion completion) override;
+    void asyncFetchGroupBans(const QString& groupId, NamesCompletion completion) override;
+    OptionalError ignoreGroupPushNotification(const QString& groupId, bool ignore) override;
+    QStringList ignoredGroupIds() const override { return ignoredGroups_; }
+
+    std::optional<CallSession> makeVoiceCall(const QString& username) override;
+    OptionalError acceptCallSession(const QString& sessionId) override;
+    OptionalError endCallSession(const QString& sessionId, int reason) override;
+
+    MessagePtr latestMessageOf(const QString& chatter) const override;
+    int unreadCountOf(const QString& chatter) const override;
+    bool markAllRead(const QString& chatter, bool isRead) override;
+    bool markRead(const QString& chatter, const QString& messageId, bool isRead) override;
+    QList<MessagePtr> messagesOf(const QString& chatter, int count, qint64 beforeMs) override;
+    MessagePtr messageWithId(const QString& chatter, const QString& messageId) const override;
+    bool removeMessageOf(const QString& chatter, const QString& messageId) override;
+    bool removeAllMessagesOf(const QString& chatter) override;
+    QVariantMap extOf(const QString& chatter) const override;
+    void setExtOf(const QString& chatter, const QVariantMap& ext) override;
+
+    // Inspection.
+    const Addressing& addressing() const { return addressing_; }
+    const ServerConfig& config() const { return config_; }
+    //! A new message id: the creation millisecond in hexadecimal and a
+    //! counter, so two messages of one millisecond never share an id.
+    static QString newMessageId(qint64 ms);
+    //! The number of messages waiting in the send queue (the one on its way included).
+    int pendingSends() const { return int(sendQueue_.size()); }
+
+private:
+    enum class Phase { Idle, Connecting, Online, Reconnecting };
+    struct PendingLogin {
+        QString username;
+        QString password;
+        LoginCompletion completion;
+        bool isAuto = false;
+    };
+    struct Send {
+        MessagePtr message;
+        ProgressCallback progress;
+        bool sent = false;
+        bool resentAfterReconnect = false;
+        bool uploaded = false;
+        bool uploading = false;
+        int connectionEpoch = 0;
+        std::uint64_t timer = 0;
+    };
+
+    // Account and connection.
+    OptionalError checkAccount(const QString& username, const QString& password) const;
+    void startLogin(PendingLogin login);
+    void finishLogin(const OptionalError& error);
+    void onConnectionEvent(Connection::Event event, const Connection::Failure& failure);
+    void onOnline();
+    void onConnectionLost(const Connection::Failure& failure);
+    void scheduleReconnect();
+    void setConnected(bool connected);
+    void setLoggedOut(bool keepAutoLogin);
+    void openStore();
+    void saveSession() const;
+    void loadSession();
+    QString passwordKey(const QString& username) const;
+    void notify(std::function<void(Delegate*)> call);
+
+    // Stanzas.
+    void onStanza(const Stanza& stanza);
+    void onMessage(const Stanza& stanza, qint64 delayedMs, bool fromArchive);
+    void onPresence(const Stanza& stanza);
+    void onIq(const Stanza& stanza);
+    void sendIq(Stanza iq, std::function<void(const Stanza& reply)> onReply);
+    Stanza newIq(const char* type, const QString& to = QString()) const;
+
+    // Sending.
+    void pumpSendQueue();
+    void transmit(Send& send);
+    void finishSend(const QString& messageId, const OptionalError& error);
+    void onAck(const QString& messageId);
+    void onSendError(const Stanza& stanza);
+    MessagePtr liveMessage(const Message& stored) const;
+    void storeAndTrack(const MessagePtr& message);
+
+    // Attachments.
+    void uploadAttachments(const QString& messageId);
+    void uploadFile(const QString& path, std::function<void(const QString& getUrl, const OptionalError&)> done,
+                    ProgressCallback progress);
+    void fetch(const MessagePtr& message, bool thumbnail, ProgressCallback progress, MessageCompletion completion);
+    QString filesFolder() const;
+
+    // Receiving.
+    bool isRepeat(const QString& id);
+    void sendReceipt(const Stanza& stanza);
+    void catchUpArchive();
+    //! One page of the archive with `with`, before the archive id `beforeId`
+    //! (the newest page when empty).
+    void queryArchive(const QString& with, const QString& beforeId, int max,
+                      std::function<void(bool complete, const QString& first)> done);
+
+    // Friends and blocking.
+    void requestRoster(std::function<void(const OptionalError&)> done);
+    void applyRosterItem(const Stanza& item, bool push);
+    void requestBlockList();
+    void sendPresenceTo(const QString& username, const char* type, const QString& status = QString());
+
+    // Groups.
+    bool onGroupMessage(const Stanza& stanza);
+    void onGroupPresence(const Stanza& stanza);
+    void enterGroup(const QString& groupId, std::function<void(const OptionalError&)> done);
+    void setAffiliations(const QString& groupId, const QStringList& users, const char* affiliation,
+                         std::function<void(const OptionalError&)> done);
+    void invite(const QString& groupId, const QString& user, const QString& reason);
+    void rememberGroup(const Group& group);
+    void forgetGroup(const QString& groupId, GroupLeaveReason reason, bool tell);
+    OptionalError groupCheck(const QString& groupId) const;
+    void answerGroup(GroupCompletion completion, const Group& group, const OptionalError& error);
+    void enterRememberedGroups();
+
+    // Calls.
+    bool onCallMessage(const Stanza& stanza);
+    void setCallStatus(const QString& sessionId, int status, int reason);
+
+    // Private storage.
+    void loadPrivateStorage();
+    void savePrivateStorage();
+
+    ServerConfig config_;
+    QString folder_;
+    Addressing addressing_;
+    services::Deferred deferred_{0};
+    QString appKey_;
+    QString apnsCertName_;
+    bool autoFetchBuddyList_ = false;
+    std::vector<Delegate*> delegates_;
+
+    std::unique_ptr<Connection> connection_;
+    std::unique_ptr<Connection> registration_;
+    Phase phase_ = Phase::Idle;
+    bool connected_ = false;
+    int connectionEpoch_ = 0;
+    std::optional<PendingLogin> pendingLogin_;
+    std::uint64_t loginTimer_ = 0;
+    std::uint64_t reconnectTimer_ = 0;
+    int reconnectAttempts_ = 0;
+    QString user_;           // logged-in account (also while reconnecting)
+    QString password_;
+    qint64 loginTime_ = 0;
+    QString sessionUser_;
+    bool autoLogin_ = false;
+    bool autoLoginRan_ = false;
+    bool dataLoaded_ = false;
+    PushOptions pushOptions_;
+    QByteArray deviceToken_;
+    QStringList ignoredGroups_;
+
+    QNetworkAccessManager* network();
+    std::unique_ptr<QNetworkAccessManager> network_;
+    std::shared_ptr<int> aliveToken_ = std::make_shared<int>(0);
+    ImStore store_;
+    mutable QHash<QString, std::weak_ptr<Message>> live_;
+    std::deque<Send> sendQueue_;
+    std::deque<QString> recentIds_;
+    QHash<QString, std::function<void(const Stanza&)>> iqHandlers_;
+    QList<MessagePtr> offlineBatch_;
+    bool catchingUp_ = false;
+
+    QHash<QString, Group> groups_;
+    QStringList rememberedGroups_;
+    QSet<QString> appliedGroups_;
+    QHash<QString, std::function<void(const OptionalError&)>> pendingEnter_;
+    QSet<QString> leaving_;
+    QHash<QString, CallSession> calls_;
+
+    QList<Buddy> buddies_;
+    QHash<QString, QString> requestMessages_;
+    QStringList blocked_;
+};
+
+} // namespace platform::im::xmpp

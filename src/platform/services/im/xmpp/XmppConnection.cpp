@@ -1,0 +1,428 @@
+#include "platform/services/im/xmpp/XmppConnection.h"
+
+#include "platform/core/Log.h"
+
+#include <QHash>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <strophe.h>
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+namespace platform::im::xmpp {
+
+// ---- Stanza -------------------------------------------------------------
+
+Stanza::Stanza(_xmpp_stanza_t* s, bool addRef) : s_(s)
+{
+    if (s_ && addRef)
+        xmpp_stanza_clone(s_);
+}
+
+Stanza Stanza::borrow(_xmpp_stanza_t* s)
+{
+    return Stanza(s, true);
+}
+
+Stanza::Stanza(_xmpp_ctx_t* ctx, const char* name) : s_(xmpp_stanza_new(ctx))
+{
+    xmpp_stanza_set_name(s_, name);
+}
+
+Stanza::Stanza(const Stanza& other) : Stanza(other.s_, true) {}
+
+Stanza& Stanza::operator=(const Stanza& other)
+{
+    if (this != &other) {
+        if (other.s_)
+            xmpp_stanza_clone(other.s_);
+        if (s_)
+            xmpp_stanza_release(s_);
+        s_ = other.s_;
+    }
+    return *this;
+}
+
+Stanza::~Stanza()
+{
+    if (s_)
+        xmpp_stanza_release(s_);
+}
+
+QString Stanza::name() const
+{
+    const char* n = s_ ? xmpp_stanza_get_name(s_) : nullptr;
+    return n ? QString::fromUtf8(n) : QString();
+}
+
+QString Stanza::ns() const
+{
+    const char* n = s_ ? xmpp_stanza_get_ns(s_) : nullptr;
+    return n ? QString::fromUtf8(n) : QString();
+}
+
+QString Stanza::attr(const char* key) const
+{
+    const char* v = s_ ? xmpp_stanza_get_attribute(s_, key) : nullptr;
+    return v ? QString::fromUtf8(v) : QString();
+}
+
+bool Stanza::hasAttr(const char* key) const
+{
+    return s_ && xmpp_stanza_get_attribute(s_, key) != nullptr;
+}
+
+Stanza& Stanza::setAttr(const char* key, const QString& value)
+{
+    if (s_)
+        xmpp_stanza_set_attribute(s_, key, value.toUtf8().constData());
+    return *this;
+}
+
+Stanza& Stanza::setNs(const char* ns)
+{
+    if (s_)
+        xmpp_stanza_set_ns(s_, ns);
+    return *this;
+}
+
+Stanza Stanza::addChild(const char* name, const char* ns)
+{
+    if (!s_)
+        return {};
+    Stanza c(xmpp_stanza_get_context(s_), name);
+    if (ns)
+        c.setNs(ns);
+    xmpp_stanza_add_child(s_, c.s_);
+    return c;
+}
+
+Stanza& Stanza::setText(const QString& text)
+{
+    if (!s_)
+        return *this;
+    xmpp_stanza_t* t = xmpp_stanza_new(xmpp_stanza_get_context(s_));
+    const QByteArray utf8 = text.toUtf8();
+    xmpp_stanza_set_text_with_size(t, utf8.constData(), size_t(utf8.size()));
+    xmpp_stanza_add_child(s_, t);
+    xmpp_stanza_release(t);
+    return *this;
+}
+
+QString Stanza::text() const
+{
+    if (!s_)
+        return QString();
+    char* t = xmpp_stanza_get_text(s_);
+    if (!t)
+        return QString();
+    const QString out = QString::fromUtf8(t);
+    xmpp_free(xmpp_stanza_get_context(s_), t);
+    return out;
+}
+
+Stanza Stanza::child(const char* name, const char* ns) const
+{
+    if (!s_)
+        return {};
+    xmpp_stanza_t* c = ns ? xmpp_stanza_get_child_by_name_and_ns(s_, name, ns) : xmpp_stanza_get_child_by_name(s_, name);
+    return borrow(c);
+}
+
+Stanza Stanza::firstChild() const
+{
+    return s_ ? borrow(xmpp_stanza_get_children(s_)) : Stanza();
+}
+
+Stanza Stanza::next() const
+{
+    return s_ ? borrow(xmpp_stanza_get_next(s_)) : Stanza();
+}
+
+QByteArray Stanza::toXml() const
+{
+    if (!s_)
+        return {};
+    char* buf = nullptr;
+    size_t len = 0;
+    if (xmpp_stanza_to_text(s_, &buf, &len) != XMPP_EOK)
+        return {};
+    QByteArray out(buf, qsizetype(len));
+    xmpp_free(xmpp_stanza_get_context(s_), buf);
+    return out;
+}
+
+// ---- Connection ---------------------------------------------------------
+
+namespace {
+
+QHash<const xmpp_conn_t*, Connection*>& connections()
+{
+    static QHash<const xmpp_conn_t*, Connection*> map;
+    return map;
+}
+
+void libraryLog(void*, xmpp_log_level_t level, const char* area, const char* msg)
+{
+    if (level >= XMPP_LEVEL_ERROR)
+        log(QStringLiteral("im: xmpp %1: %2").arg(QString::fromUtf8(area), QString::fromUtf8(msg)));
+}
+
+const xmpp_log_t kLog = {&libraryLog, nullptr};
+
+} // namespace
+
+struct ConnectionAccess {
+    static void connHandler(xmpp_conn_t* conn, xmpp_conn_event_t status, int error,
+                            xmpp_stream_error_t* streamError, void* user)
+    {
+        auto* self = static_cast<Connection*>(user);
+        (void)conn;
+        (void)error;
+        if (streamError) {
+            if (streamError->type == XMPP_SE_CONFLICT)
+                self->conflict_ = true;
+            if (streamError->stanza) {
+                Stanza s = Stanza::borrow(streamError->stanza);
+                for (Stanza c = s.firstChild(); !c.isNull(); c = c.next())
+                    if (c.name() != QLatin1String("text")) {
+                        self->streamError_ = c.name();
+                        break;
+                    }
+            }
+        }
+        Connection::Event event = Connection::Event::Disconnected;
+        if (status == XMPP_CONN_CONNECT) {
+            self->authenticated_ = true;
+            self->transportUp_ = true;
+            event = Connection::Event::Connected;
+        } else if (status == XMPP_CONN_RAW_CONNECT) {
+            self->transportUp_ = true;
+            event = Connection::Event::RawConnected;
+        }
+        Connection::Failure f{self->transportUp_, self->conflict_, self->authenticated_, self->streamError_};
+        if (event == Connection::Event::Disconnected)
+            self->detachSocket();
+        if (self->onEvent)
+            self->onEvent(event, f);
+    }
+
+    static int stanzaHandler(xmpp_conn_t*, xmpp_stanza_t* stanza, void* user)
+    {
+        auto* self = static_cast<Connection*>(user);
+        if (self->onStanza)
+            self->onStanza(Stanza::borrow(stanza));
+        return 1;
+    }
+
+    static int sockopt(xmpp_conn_t* conn, void* sock)
+    {
+        const int fd = *static_cast<int*>(sock);
+        // Small stanzas must not wait for Nagle's algorithm.
+        int one = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        if (Connection* self = connections().value(conn))
+            self->attachSocket(fd);
+        return 0;
+    }
+};
+
+Connection::Connection()
+{
+    static const bool initialised = [] {
+        xmpp_initialize();
+        return true;
+    }();
+    (void)initialised;
+    ctx_ = xmpp_ctx_new(nullptr, &kLog);
+    timer_ = new QTimer(this);
+    timer_->setInterval(100);
+    connect(timer_, &QTimer::timeout, this, [this] { pump(); });
+}
+
+Connection::~Connection()
+{
+    detachSocket();
+    if (conn_) {
+        connections().remove(conn_);
+        // Drop the handlers first: the library may report the end of the
+        // connection while it is released.
+        xmpp_conn_t* c = conn_;
+        conn_ = nullptr;
+        xmpp_handler_delete(c, reinterpret_cast<xmpp_handler>(&ConnectionAccess::stanzaHandler));
+        xmpp_conn_release(c);
+    }
+    if (ctx_)
+        xmpp_ctx_free(ctx_);
+}
+
+QString Connection::libraryVersion()
+{
+    return QStringLiteral("libstrophe " SCHOOLHOME_STROPHE_VERSION);
+}
+
+void Connection::resetConn()
+{
+    detachSocket();
+    if (conn_) {
+        connections().remove(conn_);
+        xmpp_conn_release(conn_);
+    }
+    conn_ = xmpp_conn_new(ctx_);
+    connections().insert(conn_, this);
+    xmpp_conn_set_flags(conn_, XMPP_CONN_FLAG_DISABLE_TLS | XMPP_CONN_FLAG_DISABLE_SM);
+    xmpp_conn_set_sockopt_callback(conn_, &ConnectionAccess::sockopt);
+    xmpp_handler_add(conn_, &ConnectionAccess::stanzaHandler, nullptr, nullptr, nullptr, this);
+    transportUp_ = false;
+    authenticated_ = false;
+    conflict_ = false;
+    streamError_.clear();
+}
+
+bool Connection::connectClient(const QString& jid, const QString& password, const QString& host, int port)
+{
+    resetConn();
+    xmpp_conn_set_jid(conn_, jid.toUtf8().constData());
+    xmpp_conn_set_pass(conn_, password.toUtf8().constData());
+    const int rc = xmpp_connect_client(conn_, host.toUtf8().constData(), static_cast<unsigned short>(port),
+                                       &ConnectionAccess::connHandler, this);
+    timer_->start();
+    schedulePump();
+    return rc == XMPP_EOK;
+}
+
+bool Connection::connectRaw(const QString& domain, const QString& host, int port)
+{
+    resetConn();
+    xmpp_conn_set_jid(conn_, domain.toUtf8().constData());
+    const int rc = xmpp_connect_raw(conn_, host.toUtf8().constData(), static_cast<unsigned short>(port),
+                                    &ConnectionAccess::connHandler, this);
+    timer_->start();
+    schedulePump();
+    return rc == XMPP_EOK;
+}
+
+void Connection::openStream()
+{
+    if (conn_)
+        xmpp_conn_open_stream_default(conn_);
+    schedulePump();
+}
+
+void Connection::disconnect()
+{
+    if (conn_ && !xmpp_conn_is_disconnected(conn_)) {
+        xmpp_disconnect(conn_);
+        schedulePump();
+    }
+}
+
+bool Connection::isConnected() const
+{
+    return conn_ && authenticated_ && xmpp_conn_is_connected(conn_);
+}
+
+bool Connection::isConnecting() const
+{
+    return conn_ && (xmpp_conn_is_connecting(conn_) || (xmpp_conn_is_connected(conn_) && !authenticated_));
+}
+
+QString Connection::boundJid() const
+{
+    const char* j = conn_ ? xmpp_conn_get_bound_jid(conn_) : nullptr;
+    return j ? QString::fromUtf8(j) : QString();
+}
+
+QString Connection::newId() const
+{
+    char* id = xmpp_uuid_gen(ctx_);
+    const QString out = id ? QString::fromLatin1(id) : QString();
+    if (id)
+        xmpp_free(ctx_, id);
+    return out;
+}
+
+void Connection::send(const Stanza& stanza)
+{
+    if (!conn_ || stanza.isNull() || !xmpp_conn_is_connected(conn_))
+        return;
+    xmpp_send(conn_, stanza.raw());
+    schedulePump();
+}
+
+void Connection::sendRaw(const QByteArray& xml)
+{
+    if (!conn_ || !xmpp_conn_is_connected(conn_))
+        return;
+    xmpp_send_raw(conn_, xml.constData(), size_t(xml.size()));
+    schedulePump();
+}
+
+void Connection::attachSocket(int fd)
+{
+    detachSocket();
+    fd_ = fd;
+    auto wake = [this] {
+        // A refused connection and a refused login end alike in the library:
+        // remember whether the server's end was ever reached.
+        if (!transportUp_ && fd_ >= 0) {
+            sockaddr_storage peer{};
+            socklen_t len = sizeof peer;
+            if (getpeername(fd_, reinterpret_cast<sockaddr*>(&peer), &len) == 0)
+                transportUp_ = true;
+        }
+        pump();
+    };
+    read_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    connect(read_.get(), &QSocketNotifier::activated, this, wake);
+    // Writable once the connection is up: only watched while connecting.
+    write_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Write);
+    connect(write_.get(), &QSocketNotifier::activated, this, wake);
+}
+
+void Connection::detachSocket()
+{
+    read_.reset();
+    write_.reset();
+    fd_ = -1;
+}
+
+void Connection::schedulePump()
+{
+    if (pumpQueued_)
+        return;
+    pumpQueued_ = true;
+    std::weak_ptr<int> alive = alive_;
+    QTimer::singleShot(0, this, [this, alive] {
+        if (!alive.lock())
+            return;
+        pumpQueued_ = false;
+        pump();
+    });
+}
+
+void Connection::pump()
+{
+    if (pumping_ || !ctx_)
+        return;
+    pumping_ = true;
+    std::weak_ptr<int> alive = alive_;
+    // Twice: the library's own queued data (stream restarts, authentication
+    // steps) is written on the step after the one that queued it.
+    xmpp_run_once(ctx_, 0);
+    if (!alive.lock())
+        return;
+    xmpp_run_once(ctx_, 0);
+    if (!alive.lock())
+        return;
+    pumping_ = false;
+    if (write_)
+        write_->setEnabled(conn_ && xmpp_conn_is_connecting(conn_));
+    if (conn_ && xmpp_conn_is_disconnected(conn_))
+        timer_->stop();
+}
+
+} // namespace platform::im::xmpp

@@ -1,0 +1,173 @@
+#include "platform/ui/KeyboardManager.h"
+
+#include "platform/core/NotificationCenter.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/PhoneWindow.h"
+#include "platform/ui/Responder.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/Window.h"
+
+namespace ui {
+
+namespace {
+
+//! The screen view of `input`: its ancestor that fills a window.
+View* screenViewOf(QWidget* input, Window** window)
+{
+    QWidget* w = input;
+    while (w && w->parentWidget()) {
+        if (auto* win = qobject_cast<Window*>(w->parentWidget())) {
+            *window = win;
+            return qobject_cast<View*>(w);
+        }
+        w = w->parentWidget();
+    }
+    return nullptr;
+}
+
+//! The nearest scroll view around `input` inside `screen` (the input itself
+//! does not count: a text view scrolls its own text).
+ScrollView* scrollViewOf(QWidget* input, QWidget* screen)
+{
+    for (QWidget* w = input->parentWidget(); w && w != screen->parentWidget(); w = w->parentWidget())
+        if (auto* s = qobject_cast<ScrollView*>(w))
+            if (s->isScrollEnabled())
+                return s;
+    return nullptr;
+}
+
+//! Top and bottom of `input` in window coordinates, taking the screen's
+//! position from its frame (the animated target) rather than its geometry.
+std::pair<double, double> verticalSpan(QWidget* input, View* screen)
+{
+    const double inScreen = input->mapTo(screen, QPoint(0, 0)).y();
+    const double screenTop = screen->frame().y() + (screen->parentWidget() ? screen->parentWidget()->mapTo(screen->window(), QPoint(0, 0)).y() : 0);
+    const double top = screenTop + inScreen;
+    return {top, top + input->height()};
+}
+
+} // namespace
+
+KeyboardManager& KeyboardManager::shared()
+{
+    static KeyboardManager m;
+    return m;
+}
+
+void KeyboardManager::setEnabled(bool enabled)
+{
+    if (enabled == enabled_)
+        return;
+    enabled_ = enabled;
+    auto& center = platform::NotificationCenter::defaultCenter();
+    if (enabled && !observing_) {
+        observing_ = true;
+        center.addObserver(this, Keyboard::WillShowNotification, [this](const platform::Notification& n) {
+            const Rect end = n.userInfo.value(Keyboard::FrameEndUserInfoKey).value<Rect>();
+            keyboardWillShow(end, n.userInfo.value(Keyboard::AnimationDurationUserInfoKey).toDouble());
+        });
+        center.addObserver(this, Keyboard::WillHideNotification, [this](const platform::Notification& n) {
+            keyboardWillHide(n.userInfo.value(Keyboard::AnimationDurationUserInfoKey).toDouble());
+        });
+    } else if (!enabled) {
+        restore(0);
+        center.removeObserver(this);
+        observing_ = false;
+    }
+}
+
+void KeyboardManager::reset()
+{
+    KeyboardManager& m = shared();
+    m.setEnabled(false);
+    m.lifted_ = nullptr;
+    m.scrolled_ = nullptr;
+    m.lift_ = 0;
+    m.keyboardDistanceFromTextField = 10;
+}
+
+void KeyboardManager::keyboardWillShow(const Rect& keyboard, double duration)
+{
+    ResponderView* input = Keyboard::firstResponder();
+    if (!enabled_ || !input)
+        return;
+    Window* window = nullptr;
+    View* screen = screenViewOf(input, &window);
+    if (!screen || !window || window->windowLevel() > Window::LevelNormal)
+        return;
+    if (screen != lifted_ && lifted_)
+        restore(duration);
+    if (!lifted_) {
+        lifted_ = screen;
+        originalY_ = screen->frame().y();
+        lift_ = 0;
+    }
+
+    auto [top, bottom] = verticalSpan(input, screen);
+    double hidden = bottom + keyboardDistanceFromTextField - keyboard.y();
+
+    // First the scroll view around the field, as far as its content goes.
+    ScrollView* scroll = scrollViewOf(input, screen);
+    if (scroll != scrolled_) {
+        if (scrolled_) {
+            scrolled_->setContentInset(originalInset_);
+            scrolled_->setContentOffset(originalOffset_);
+        }
+        scrolled_ = scroll;
+        if (scroll) {
+            originalInset_ = scroll->contentInset();
+            originalOffset_ = scroll->contentOffset();
+        }
+    }
+    if (scroll) {
+        const double scrollBottom = verticalSpan(scroll, screen).second;
+        EdgeInsets inset = originalInset_;
+        inset.bottom += qMax(0.0, scrollBottom - keyboard.y());
+        scroll->setContentInset(inset);
+        if (hidden > 0) {
+            const Point offset = scroll->contentOffset();
+            const double y = qMin(offset.y() + hidden, scroll->maximumOffset().y());
+            if (y > offset.y()) {
+                scroll->setContentOffset(Point(offset.x(), y));
+                std::tie(top, bottom) = verticalSpan(input, screen);
+                hidden = bottom + keyboardDistanceFromTextField - keyboard.y();
+            }
+        }
+    }
+
+    // Then the screen: up by what is still hidden (down again when the new
+    // field lies higher), never below where it stood, never past the status bar.
+    double lift = lift_ + hidden;
+    lift = qMin(lift, lift_ + top - PhoneWindow::kStatusBarHeight);
+    lift = qMax(0.0, lift);
+    if (qFuzzyCompare(lift + 1, lift_ + 1))
+        return;
+    lift_ = lift;
+    View* v = screen;
+    const double y = originalY_ - lift;
+    View::animate(duration, [v, y] { v->setOrigin(Point(v->frame().x(), y)); });
+}
+
+void KeyboardManager::keyboardWillHide(double duration)
+{
+    if (enabled_)
+        restore(duration);
+}
+
+void KeyboardManager::restore(double duration)
+{
+    if (scrolled_) {
+        scrolled_->setContentInset(originalInset_);
+        scrolled_->setContentOffset(originalOffset_, duration > 0);
+    }
+    scrolled_ = nullptr;
+    if (lifted_ && lift_ != 0) {
+        View* v = lifted_;
+        const double y = originalY_;
+        View::animate(duration, [v, y] { v->setOrigin(Point(v->frame().x(), y)); });
+    }
+    lifted_ = nullptr;
+    lift_ = 0;
+}
+
+} // namespace ui

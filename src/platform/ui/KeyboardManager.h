@@ -1,0 +1,53 @@
+#pragma once
+
+#include "platform/ui/Geometry.h"
+
+#include <QPointer>
+
+namespace ui {
+
+class ResponderView;
+class ScrollView;
+class View;
+
+//! Keeps the first responder above the simulated keyboard, one rule for every
+//! screen in place of offsets set by hand. When the keyboard comes up (or the
+//! focus moves to another field while it is up) and the field would lie under
+//! it: the nearest scroll view around the field scrolls it up (its bottom
+//! inset grows by the keyboard's height so it can), and what is still hidden
+//! lifts the field's screen (the view that fills its window) by that much, at
+//! most until the field's top meets the status bar. When the keyboard goes,
+//! scroll view and screen move back. Fields in alert windows are left to the
+//! alert. Off until setEnabled(true) (the app switches it on at start-up).
+class KeyboardManager {
+public:
+    static KeyboardManager& shared();
+
+    bool isEnabled() const { return enabled_; }
+    void setEnabled(bool enabled);
+    //! Room kept between the field's bottom and the keyboard's top, in points.
+    double keyboardDistanceFromTextField = 10;
+
+    //! The screen view it lifted (null when none is lifted) and by how much.
+    View* liftedView() const { return lifted_; }
+    double lift() const { return lift_; }
+
+    //! Back to the start state (off, nothing lifted); for tests.
+    static void reset();
+
+private:
+    KeyboardManager() = default;
+    void keyboardWillShow(const Rect& keyboard, double duration);
+    void keyboardWillHide(double duration);
+    void restore(double duration);
+    bool enabled_ = false;
+    bool observing_ = false;
+    QPointer<View> lifted_;
+    double originalY_ = 0;
+    double lift_ = 0;
+    QPointer<ScrollView> scrolled_;
+    EdgeInsets originalInset_;
+    Point originalOffset_;
+};
+
+} // namespace ui

@@ -1,0 +1,93 @@
+// The test driver's two-finger gestures and the media screens (picker, camera, cropper).
+#include "platform/core/RunLoop.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/ImageCropperViewController.h"
+#include "platform/ui/ImagePickerController.h"
+#include "platform/ui/PinchPanGesture.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TestDriver.h"
+
+namespace ui {
+
+void TestDriver::pinch(View* view, double scale, int steps)
+{
+    if (!view || steps < 1)
+        return;
+    const double spread = 100;
+    TwoFingerTouch::begin(view, view->bounds().center(), spread);
+    for (int i = 1; i <= steps; ++i) {
+        platform::Clock::advance(0.016);
+        TwoFingerTouch::move(Point(0, 0), spread * (1 + (scale - 1) * double(i) / steps));
+    }
+    TwoFingerTouch::end();
+    platform::MainQueue::drain();
+}
+
+void TestDriver::twoFingerDrag(View* view, const Point& delta, int steps)
+{
+    if (!view || steps < 1)
+        return;
+    TwoFingerTouch::begin(view, view->bounds().center(), 100);
+    for (int i = 1; i <= steps; ++i) {
+        platform::Clock::advance(0.016);
+        TwoFingerTouch::move(delta * (double(i) / steps), 100);
+    }
+    TwoFingerTouch::end();
+    platform::MainQueue::drain();
+}
+
+void TestDriver::waitForMedia()
+{
+    // Reads and decodes run on the global queue and post their results to the
+    // main queue; those may post again (a thumbnail per cell made on reload).
+    for (int round = 0; round < 4; ++round) {
+        platform::DispatchQueue::global().waitIdle();
+        platform::MainQueue::drain();
+    }
+}
+
+bool TestDriver::pickFromLibrary(ImagePickerController* picker, const QString& album, int index)
+{
+    if (!picker)
+        return false;
+    waitForMedia();
+    auto* table = find<TableView>(picker->topViewController() ? picker->topViewController()->view() : nullptr);
+    if (!table)
+        return false;
+    const QStringList rows = rowTexts(table);
+    int row = -1;
+    for (int i = 0; i < rows.size(); ++i)
+        if (rows[i].startsWith(album + QStringLiteral(" (")))
+            row = i;
+    if (row < 0 || !selectRow(table, row))
+        return false;
+    settle();
+    waitForMedia();
+    auto* grid = find<CollectionView>(picker->topViewController()->view());
+    if (!grid || index < 0 || index >= grid->numberOfItems(0))
+        return false;
+    grid->tapItem(IndexPath::forRow(index, 0));
+    platform::MainQueue::drain();
+    return true;
+}
+
+bool TestDriver::takePicture(ImagePickerController* picker)
+{
+    if (!picker || !picker->topViewController())
+        return false;
+    auto* shutter = find<Button>(picker->topViewController()->view(),
+                                 [](Button* b) { return b->accessibilityLabel() == QStringLiteral("拍照"); });
+    return shutter && tap(shutter);
+}
+
+bool TestDriver::crop(ImageCropperViewController* cropper, double zoom, const Point& offset)
+{
+    if (!cropper)
+        return false;
+    cropper->setZoomScale(zoom);
+    cropper->setOffset(offset);
+    return tapText(QStringLiteral("确定"), cropper->view());
+}
+
+} // namespace ui

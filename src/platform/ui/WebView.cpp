@@ -1,0 +1,559 @@
+#include "platform/ui/WebView.h"
+
+#include "platform/core/Log.h"
+#include "platform/core/RunLoop.h"
+#include "platform/ui/WebEngineBackend_p.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QPluginLoader>
+#include <QPointer>
+#include <QWidget>
+
+#include <cmath>
+
+namespace ui {
+
+namespace {
+
+using namespace webengine;
+
+struct EngineState {
+    QList<SchemeSpec> schemes;
+    QHash<QByteArray, std::function<void(std::shared_ptr<WebSchemeTask>)>> handlers;
+    std::function<void(WebInterceptedRequest&)> interceptor;
+    Engine* engine = nullptr;
+    bool tried = false;
+};
+
+EngineState& engineState()
+{
+    static EngineState s;
+    return s;
+}
+
+//! Where the engine plugin lies: $SCHOOLHOME_WEBENGINE_PLUGIN, beside the
+//! program (plugins/ or ../plugins/), or in the build tree.
+QString pluginPath()
+{
+    const QString name = QStringLiteral("schoolhome_webengine.so");
+    const QString env = qEnvironmentVariable("SCHOOLHOME_WEBENGINE_PLUGIN");
+    if (!env.isEmpty())
+        return env;
+    const QString appDir = QCoreApplication::applicationDirPath();
+    for (const QString& dir : {appDir + QStringLiteral("/plugins"), appDir + QStringLiteral("/../plugins"),
+                               appDir + QStringLiteral("/../lib/schoolhome")}) {
+        const QString path = QDir(dir).filePath(name);
+        if (QFileInfo::exists(path))
+            return path;
+    }
+#ifdef SCHOOLHOME_WEBENGINE_PLUGIN_DIR
+    return QDir(QStringLiteral(SCHOOLHOME_WEBENGINE_PLUGIN_DIR)).filePath(name);
+#else
+    return QDir(appDir).filePath(name);
+#endif
+}
+
+WebResourceType resourceType(ResourceKind kind) { return static_cast<WebResourceType>(int(kind)); }
+WebNavigationType navigationType(NavigationKind kind) { return static_cast<WebNavigationType>(int(kind)); }
+
+class SchemeTaskAdapter : public WebSchemeTask {
+public:
+    explicit SchemeTaskAdapter(std::shared_ptr<SchemeTask> task) : task_(std::move(task)) {}
+    URLRequest request() const override
+    {
+        URLRequest r(task_->url());
+        r.httpMethod = QString::fromLatin1(task_->method());
+        r.headers = task_->headers();
+        return r;
+    }
+    void didReceive(const QByteArray& mimeType, const QByteArray& data) override { task_->reply(mimeType, data); }
+    void didFail(bool notFound) override { task_->fail(notFound); }
+    void redirect(const QUrl& to) override { task_->redirect(to); }
+
+private:
+    std::shared_ptr<SchemeTask> task_;
+};
+
+void installHandler(Engine* engine, const QByteArray& scheme)
+{
+    engine->setSchemeHandler(scheme, [scheme](std::shared_ptr<SchemeTask> task) {
+        const auto& handler = engineState().handlers.value(scheme);
+        if (!handler) {
+            task->fail(true);
+            return;
+        }
+        handler(std::make_shared<SchemeTaskAdapter>(std::move(task)));
+    });
+}
+
+//! Loads the engine plugin once; null when it cannot be loaded (logged).
+Engine* engine()
+{
+    EngineState& s = engineState();
+    if (s.tried)
+        return s.engine;
+    s.tried = true;
+    const QString path = pluginPath();
+    QPluginLoader loader(path);
+    QObject* instance = loader.instance();
+    auto* e = instance ? qobject_cast<Engine*>(instance) : nullptr;
+    if (!e || !e->start(s.schemes)) {
+        platform::log(QStringLiteral("WebView: the web engine could not be loaded from %1: %2")
+                          .arg(path, loader.errorString()));
+        return nullptr;
+    }
+    s.engine = e;
+    for (const SchemeSpec& spec : s.schemes)
+        installHandler(e, spec.name);
+    e->setInterceptor([](InterceptedRequest& r) {
+        const auto& interceptor = engineState().interceptor;
+        if (!interceptor)
+            return;
+        WebInterceptedRequest w;
+        w.url = r.url;
+        w.firstPartyURL = r.firstPartyUrl;
+        w.httpMethod = QString::fromLatin1(r.method);
+        w.resourceType = resourceType(r.resource);
+        w.navigationType = navigationType(r.navigation);
+        interceptor(w);
+        r.block = w.block;
+        r.redirectTo = w.redirectTo;
+        r.extraHeaders = w.extraHeaders;
+    });
+    return e;
+}
+
+//! The phone's wording for the network errors a load can end with.
+WebError errorFor(int engineCode, const QString& engineText, const QUrl& url)
+{
+    WebError e;
+    e.failingURL = url;
+    switch (engineCode) {
+    case -3: // aborted
+        e.code = WebError::kCancelled;
+        e.localizedDescription = QStringLiteral("已取消");
+        break;
+    case -7:   // timed out
+    case -118: // connection timed out
+        e.code = WebError::kTimedOut;
+        e.localizedDescription = QStringLiteral("请求超时。");
+        break;
+    case -105: // name not resolved
+    case -137: // name resolution failed
+        e.code = WebError::kCannotFindHost;
+        e.localizedDescription = QStringLiteral("未能找到使用指定主机名的服务器。");
+        break;
+    case -102: // connection refused
+    case -104: // connection failed
+    case -109: // address unreachable
+        e.code = WebError::kCannotConnectToHost;
+        e.localizedDescription = QStringLiteral("未能连接到服务器。");
+        break;
+    case -106: // internet disconnected
+        e.code = WebError::kNotConnectedToInternet;
+        e.localizedDescription = QStringLiteral("似乎已断开与互联网的连接。");
+        break;
+    case -6: // file or scheme resource not found
+        e.code = WebError::kResourceUnavailable;
+        e.localizedDescription = QStringLiteral("资源不可用。");
+        break;
+    default:
+        e.code = WebError::kUnknown;
+        e.localizedDescription = engineText.isEmpty() ? QStringLiteral("未知错误") : engineText;
+        break;
+    }
+    return e;
+}
+
+} // namespace
+
+class WebView::Client : public PageClient {
+public:
+    explicit Client(WebView* owner) : owner_(owner) {}
+    bool acceptNavigation(const QUrl& url, NavigationKind kind, bool mainFrame) override
+    {
+        return owner_->decide(url, int(kind), mainFrame);
+    }
+    void loadStarted(const QUrl& url) override { owner_->started(url); }
+    void loadProgress(int percent) override
+    {
+        if (owner_->loading_)
+            owner_->reportProgress(qBound(0, percent, 100) / 100.0);
+    }
+    void loadEnded(const QUrl& url, LoadEnd end, int code, const QString& text) override
+    {
+        owner_->ended(url, int(end), code, text);
+    }
+    void titleChanged(const QString& title) override
+    {
+        if (owner_->titleChanged)
+            owner_->titleChanged(title);
+    }
+
+private:
+    WebView* owner_;
+};
+
+WebView::WebView(const Rect& frame, QWidget* parent) : View(frame, parent), client_(std::make_unique<Client>(this))
+{
+    setBackgroundColor(Qt::white);
+}
+
+WebView::~WebView()
+{
+    platform::MainQueue::cancel(timeout_);
+    // The hooks may point into a screen that is going away with this view.
+    shouldStartLoad = nullptr;
+    didStartLoad = nullptr;
+    didFinishLoad = nullptr;
+    didFailLoad = nullptr;
+    progressChanged = nullptr;
+    titleChanged = nullptr;
+    page_.reset();
+}
+
+bool WebView::ensurePage()
+{
+    if (page_)
+        return true;
+    Engine* e = engine();
+    if (!e)
+        return false;
+    page_ = e->createPage(client_.get(), this);
+    if (!page_)
+        return false;
+    QWidget* w = page_->widget();
+    w->setGeometry(rect());
+    w->show();
+    return true;
+}
+
+QWidget* WebView::engineWidget() const { return page_ ? page_->widget() : nullptr; }
+
+void WebView::layoutSubviews()
+{
+    if (page_)
+        page_->widget()->setGeometry(rect());
+}
+
+void WebView::loadRequest(const URLRequest& request)
+{
+    URLRequest r = request;
+    r.mainDocumentURL = r.url;
+    request_ = r;
+    htmlPending_ = false;
+    if (!r.url.isValid() || r.url.isEmpty()) {
+        failWith(WebError::kResourceUnavailable, QStringLiteral("不支持的URL"), r.url);
+        return;
+    }
+    if (!ensurePage()) {
+        failWith(WebError::kEngineUnavailable, QStringLiteral("网页引擎不可用"), r.url);
+        return;
+    }
+    armTimeout(r.timeoutInterval);
+    page_->load(r.url, r.httpMethod.toLatin1(), r.headers, r.httpBody);
+}
+
+void WebView::loadHTMLString(const QString& html, const QUrl& baseURL)
+{
+    const QUrl base = baseURL.isEmpty() ? QUrl(QStringLiteral("about:blank")) : baseURL;
+    request_ = URLRequest(base);
+    request_.mainDocumentURL = base;
+    if (!ensurePage()) {
+        failWith(WebError::kEngineUnavailable, QStringLiteral("网页引擎不可用"), base);
+        return;
+    }
+    htmlBase_ = base;
+    htmlPending_ = true;
+    page_->setHtml(html, baseURL);
+}
+
+void WebView::armTimeout(double seconds)
+{
+    platform::MainQueue::cancel(timeout_);
+    timeout_ = 0;
+    if (seconds <= 0)
+        return;
+    QPointer<WebView> self(this);
+    const QUrl url = request_.url;
+    timeout_ = platform::MainQueue::after(seconds, [self, url] {
+        if (!self)
+            return;
+        self->timeout_ = 0;
+        if (!self->loading_ && self->request_.url != url)
+            return;
+        self->stoppedByTimeout_ = true;
+        if (self->page_)
+            self->page_->stop();
+        // The engine's stop report may come later or not at all; the time-out is told now.
+        self->failWith(WebError::kTimedOut, QStringLiteral("请求超时。"), url);
+    });
+}
+
+void WebView::stopLoading()
+{
+    if (page_)
+        page_->stop();
+}
+
+void WebView::reload()
+{
+    if (page_)
+        page_->reload();
+}
+
+void WebView::goBack()
+{
+    if (page_)
+        page_->back();
+}
+
+void WebView::goForward()
+{
+    if (page_)
+        page_->forward();
+}
+
+bool WebView::canGoBack() const { return page_ && page_->canGoBack(); }
+
+bool WebView::canGoForward() const { return page_ && page_->canGoForward(); }
+
+QString WebView::title() const { return page_ ? page_->title() : QString(); }
+
+bool WebView::decide(const QUrl& url, int kind, bool mainFrame)
+{
+    URLRequest r(url);
+    r.cachePolicy = request_.cachePolicy;
+    r.timeoutInterval = request_.timeoutInterval;
+    if (mainFrame && htmlPending_ && url.scheme() == QLatin1String("data")) {
+        // The page of loadHTMLString() is asked for under its base URL.
+        r.url = htmlBase_;
+    }
+    r.mainDocumentURL = mainFrame ? r.url : (page_ ? page_->url() : request_.url);
+    bool allow = true;
+    if (shouldStartLoad)
+        allow = shouldStartLoad(r, static_cast<WebNavigationType>(kind));
+    if (!mainFrame)
+        return allow;
+    if (!allow) {
+        refused_ << url;
+        if (refused_.size() > 16)
+            refused_.removeFirst();
+        return false;
+    }
+    refused_.removeAll(url);
+    if (!(htmlPending_ && url.scheme() == QLatin1String("data"))) {
+        htmlPending_ = false;
+        const URLRequest previous = request_;
+        request_ = r;
+        if (previous.url == url) {
+            // The load that loadRequest() started keeps its method, headers and policy.
+            request_ = previous;
+        }
+    }
+    return true;
+}
+
+void WebView::started(const QUrl& url)
+{
+    if (refused_.contains(url))
+        return;
+    loading_ = true;
+    stoppedByTimeout_ = false;
+    progress_ = 0;
+    if (didStartLoad)
+        didStartLoad();
+    reportProgress(0.1);
+}
+
+void WebView::ended(const QUrl& url, int end, int code, const QString& text)
+{
+    if (refused_.removeOne(url))
+        return;
+    if (!loading_)
+        return;
+    loading_ = false;
+    platform::MainQueue::cancel(timeout_);
+    timeout_ = 0;
+    if (url.scheme() == QLatin1String("data"))
+        htmlPending_ = false;
+    const auto how = static_cast<LoadEnd>(end);
+    // An HTTP error status still shows the server's page, as on the phone.
+    if (how == LoadEnd::Succeeded || (how == LoadEnd::Failed && code >= 400)) {
+        reportProgress(1.0);
+        if (didFinishLoad)
+            didFinishLoad();
+        return;
+    }
+    if (stoppedByTimeout_) {
+        stoppedByTimeout_ = false;
+        return; // told when the time-out fired
+    }
+    reportProgress(1.0);
+    if (didFailLoad)
+        didFailLoad(how == LoadEnd::Stopped ? errorFor(-3, text, url) : errorFor(code, text, url));
+}
+
+void WebView::failWith(int code, const QString& text, const QUrl& url)
+{
+    loading_ = false;
+    WebError e;
+    e.code = code;
+    e.localizedDescription = text;
+    e.failingURL = url;
+    QPointer<WebView> self(this);
+    // Told on the next turn, as the engine's own reports are.
+    platform::MainQueue::async([self, e] {
+        if (self && self->didFailLoad)
+            self->didFailLoad(e);
+    });
+}
+
+void WebView::reportProgress(double p)
+{
+    if (p < progress_ && p < 1.0)
+        return;
+    if (std::abs(p - progress_) < 1e-9 && p != 0.1)
+        return;
+    progress_ = p;
+    if (progressChanged)
+        progressChanged(p);
+}
+
+QString WebView::scriptResultText(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return QString("");
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = value.toDouble();
+        if (std::isnan(d))
+            return QStringLiteral("NaN");
+        if (std::isinf(d))
+            return d > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
+        if (d == std::floor(d) && std::abs(d) < 1e21)
+            return QString::number(qint64(d));
+        return QString::number(d, 'g', QLocale::FloatingPointShortest);
+    }
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return value.toString();
+    case QMetaType::QVariantList: {
+        QStringList parts;
+        for (const QVariant& v : value.toList())
+            parts << scriptResultText(v);
+        return parts.join(QLatin1Char(','));
+    }
+    case QMetaType::QVariantMap:
+        return QStringLiteral("[object Object]");
+    default:
+        return value.toString();
+    }
+}
+
+void WebView::evaluateJavaScript(const QString& script, std::function<void(const QString&)> completion)
+{
+    QPointer<WebView> self(this);
+    auto deliver = [self, completion](const QString& text) {
+        if (!completion)
+            return;
+        platform::MainQueue::async([self, completion, text] {
+            if (self)
+                completion(text);
+        });
+    };
+    if (!page_) {
+        // No page yet: nothing runs, and the value is the empty text, as on the phone.
+        deliver(QString(""));
+        return;
+    }
+    page_->runJavaScript(script, [deliver](const QVariant& v) { deliver(scriptResultText(v)); });
+}
+
+void WebView::registerScheme(const QString& scheme, bool hostForm)
+{
+    EngineState& s = engineState();
+    const QByteArray name = scheme.toLower().toLatin1();
+    for (const SchemeSpec& spec : s.schemes)
+        if (spec.name == name)
+            return;
+    if (s.tried) {
+        platform::log(QStringLiteral("WebView: scheme %1 registered after the first page; it has no effect").arg(scheme));
+        return;
+    }
+    s.schemes << SchemeSpec{name, hostForm};
+}
+
+void WebView::setSchemeHandler(const QString& scheme, std::function<void(std::shared_ptr<WebSchemeTask>)> handler)
+{
+    engineState().handlers.insert(scheme.toLower().toLatin1(), std::move(handler));
+}
+
+void WebView::setRequestInterceptor(std::function<void(WebInterceptedRequest&)> interceptor)
+{
+    engineState().interceptor = std::move(interceptor);
+}
+
+void WebView::deleteAllCookies()
+{
+    if (Engine* e = engineState().engine)
+        e->deleteAllCookies();
+}
+
+bool WebView::isEngineLoaded() { return engineState().engine != nullptr; }
+
+// WebProgressView -------------------------------------------------------------
+
+WebProgressView::WebProgressView(const Rect& frame, QWidget* parent) : View(frame, parent)
+{
+    setUserInteractionEnabled(false);
+    bar_ = new View(Rect(0, 0, 0, frame.height()), this);
+    bar_->setBackgroundColor(color_);
+    setAccessibilityLabel(QString());
+}
+
+void WebProgressView::setProgressBarColor(const QColor& color)
+{
+    color_ = color;
+    bar_->setBackgroundColor(color);
+}
+
+void WebProgressView::layoutSubviews()
+{
+    bar_->setFrame(Rect(0, 0, width() * progress_, height()));
+}
+
+void WebProgressView::setProgress(double progress, bool animated)
+{
+    progress = qBound(0.0, progress, 1.0);
+    const bool growing = progress > progress_;
+    const double duration = animated && growing ? kFadeDuration : 0;
+    if (progress < progress_) {
+        // A new load: start again from the left edge.
+        bar_->removeAllAnimations();
+        bar_->setFrame(Rect(0, 0, 0, height()));
+    }
+    progress_ = progress;
+    const Rect target(0, 0, width() * progress, height());
+    View* bar = bar_;
+    View::animate(duration, [bar, target] { bar->setFrame(target); });
+    if (progress >= 1.0) {
+        View::animate(animated ? kFadeDuration : 0, kFadeDelay, AnimationOptions{}, [bar] { bar->setAlpha(0); },
+                      [bar = QPointer<View>(bar)](bool finished) {
+                          if (bar && finished)
+                              bar->setFrame(Rect(0, 0, 0, bar->height()));
+                      });
+    } else {
+        View::animate(animated ? kFadeDuration : 0, [bar] { bar->setAlpha(1); });
+    }
+}
+
+} // namespace ui

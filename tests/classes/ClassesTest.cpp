@@ -1,0 +1,122 @@
+#include "ClassesTest.h"
+
+#include "foundation/hud/LoadingClass.h"
+#include "platform/core/RunLoop.h"
+#include "platform/core/UserDefaults.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ProgressOverlay.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+#include "serverclient/http/JSONReplyOperation.h"
+#include "serverclient/http/ServerConfig.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace classestest {
+
+loopback::LoopbackServer& ClassesTest::server()
+{
+    static loopback::LoopbackServer* s = [] {
+        auto* created = new loopback::LoopbackServer;
+        if (!created->listen())
+            ADD_FAILURE() << "loopback server did not start";
+        serverclient::ServerConfig::setBaseUrl(created->baseUrl());
+        return created;
+    }();
+    return *s;
+}
+
+void ClassesTest::SetUp()
+{
+    qputenv("SCHOOLHOME_CREDENTIALS", "file");
+    AppTest::SetUp();
+    ui::TestDriver::resetKit();
+    server().clearFixtures();
+    QString error;
+    ASSERT_GT(server().loadFixtures(QStringLiteral(CLASSES_FIXTURES), &error), 0) << error.toStdString();
+    server().clearRequests();
+    auto& defaults = platform::UserDefaults::standard();
+    defaults.setString(QStringLiteral("1001"), QStringLiteral("userid"));
+    defaults.setString(QStringLiteral("P_USER"), QStringLiteral("roleid"));
+    defaults.setString(QStringLiteral("王家长"), QStringLiteral("username"));
+    defaults.setInteger(1, QStringLiteral("schoolinfolist"));
+    root_ = new ui::ViewController;
+    nav_ = new ui::NavigationController(root_);
+    ui::TestDriver::showInWindow(nav_);
+}
+
+void ClassesTest::TearDown()
+{
+    ui::AlertView::dismissAll();
+    drain();
+    QCoreApplication::processEvents();
+    ui::TestDriver::resetKit();
+    AppTest::TearDown();
+}
+
+loopback::RecordedRequest ClassesTest::lastTo(const QString& path) const
+{
+    const auto list = server().requestsTo(path);
+    return list.isEmpty() ? loopback::RecordedRequest() : list.last();
+}
+
+bool ClassesTest::until(const std::function<bool()>& done, int timeoutMs)
+{
+    return waitUntil(
+        [&] {
+            platform::Clock::advance(0);
+            return done();
+        },
+        timeoutMs);
+}
+
+bool ClassesTest::untilRequests(const QString& path, int count)
+{
+    // The request arrived, and every reply was read and handed to its callback.
+    return until([&] { return requestsTo(path) >= count && serverclient::JSONReplyOperation::outstanding() == 0; });
+}
+
+void ClassesTest::open(ui::ViewController* screen)
+{
+    nav_->pushViewController(screen, false);
+    ui::TestDriver::settle();
+}
+
+ui::ViewController* ClassesTest::top() const { return ui::TestDriver::topScreen(nav_); }
+
+QString ClassesTest::overlayText()
+{
+    ui::ProgressOverlay* hud = LoadingClass::shared().HUD();
+    if (!hud || !hud->isShowing())
+        return {};
+    return hud->detailsLabelText().isEmpty() ? hud->labelText() : hud->detailsLabelText();
+}
+
+bool ClassesTest::overlayShowsLoading()
+{
+    ui::ProgressOverlay* hud = LoadingClass::shared().HUD();
+    return hud && hud->isShowing() && hud->labelText() == QStringLiteral("正在努力获取中，请稍候");
+}
+
+QStringList ClassesTest::rows(ui::TableView* table, int section)
+{
+    return ui::TestDriver::rowTexts(table, section);
+}
+
+void ClassesTest::screenshot(const QString& name)
+{
+    // Images for a person to look at; nothing compares them.
+    QString dir = qEnvironmentVariable("SCHOOLHOME_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(dir);
+    const QString path = dir + u'/' + name + QStringLiteral(".png");
+    ASSERT_TRUE(ui::TestDriver::screenshot(path)) << path.toStdString();
+    ASSERT_GT(QFileInfo(path).size(), 0);
+}
+
+} // namespace classestest

@@ -1,0 +1,244 @@
+// Groups and call signalling of the XMPP client against the private Prosody.
+#include "ImServerTest.h"
+
+using namespace imtest;
+
+namespace {
+
+struct GroupEvents : Delegate {
+    std::vector<std::tuple<QString, QString, QString>> invitations; // group, inviter, message
+    std::vector<std::tuple<QString, QString, QString>> declines;    // group, invitee, reason
+    std::vector<std::tuple<QString, QString, QString>> applications; // group, applicant, reason
+    std::vector<QString> acceptedApplications;
+    std::vector<QString> refusedApplications;
+    std::vector<std::pair<QString, GroupLeaveReason>> left;
+    std::vector<std::pair<int, int>> calls; // status, reason
+    std::vector<CallSession> sessions;
+    void didReceiveGroupInvitationFrom(const QString& g, const QString& i, const QString& m) override { invitations.emplace_back(g, i, m); }
+    void didReceiveGroupRejectFrom(const QString& g, const QString& i, const QString& r) override { declines.emplace_back(g, i, r); }
+    void didReceiveApplyToJoinGroup(const QString& g, const QString&, const QString& a, const QString& r) override { applications.emplace_back(g, a, r); }
+    void didReceiveAcceptApplyToJoinGroup(const QString& g, const QString&) override { acceptedApplications.push_back(g); }
+    void didReceiveRejectApplyToJoinGroup(const QString& g, const QString&, const QString&) override { refusedApplications.push_back(g); }
+    void groupDidLeave(const Group& g, GroupLeaveReason r, const OptionalError&) override { left.emplace_back(g.groupId, r); }
+    void callSessionStatusChanged(const CallSession& s, int status, int reason, const OptionalError&) override
+    {
+        calls.emplace_back(status, reason);
+        sessions.push_back(s);
+    }
+};
+
+class XmppGroupTest : public ImServerTest {
+protected:
+    XmppClient& member(const char* prefix, QString* name)
+    {
+        XmppClient& c = loggedIn(prefix, name);
+        listeners_.push_back(std::make_unique<GroupEvents>());
+        c.addDelegate(listeners_.back().get());
+        return c;
+    }
+    GroupEvents& heard(size_t i) { return *listeners_[i]; }
+    Group create(XmppClient& owner, GroupStyle style, const QStringList& invitees = {})
+    {
+        Group made;
+        bool done = false;
+        owner.asyncCreateGroup(QString::fromUtf8("三年二班"), "desc", invitees, "welcome", style,
+                               [&](const Group& g, const OptionalError& e) {
+                                   EXPECT_FALSE(e) << (e ? e->description.toStdString() : "");
+                                   made = g;
+                                   done = true;
+                               });
+        EXPECT_TRUE(waitUntil([&] { return done; }));
+        return made;
+    }
+    std::pair<Group, OptionalError> call(const std::function<void(GroupCompletion)>& start)
+    {
+        std::pair<Group, OptionalError> out;
+        bool done = false;
+        start([&](const Group& g, const OptionalError& e) {
+            out = {g, e};
+            done = true;
+        });
+        EXPECT_TRUE(waitUntil([&] { return done; }));
+        return out;
+    }
+    static MessagePtr groupText(const QString& group, const QString& text)
+    {
+        auto m = std::make_shared<Message>();
+        m->to = group;
+        m->messageType = MessageType::GroupChat;
+        MessageBody b;
+        b.text = text;
+        m->messageBodies = {b};
+        return m;
+    }
+    std::vector<std::unique_ptr<GroupEvents>> listeners_;
+};
+
+TEST_F(XmppGroupTest, AnInvitedMemberChatsAndTheOwnEchoIsShownOnce)
+{
+    QString owner, guest;
+    XmppClient& a = member("owner", &owner);
+    XmppClient& b = member("guest", &guest);
+    const Group g = create(a, GroupStyle::PrivateOnlyOwnerInvite, {guest});
+    EXPECT_EQ(g.owner, owner);
+    ASSERT_TRUE(waitUntil([&] { return !heard(1).invitations.empty(); }));
+    EXPECT_EQ(heard(1).invitations[0], std::make_tuple(g.groupId, owner, QString("welcome")));
+    auto [joined, error] = call([&](GroupCompletion c) { b.asyncAcceptInvitationFromGroup(g.groupId, c); });
+    ASSERT_FALSE(error);
+    EXPECT_EQ(joined.groupSubject, QString::fromUtf8("三年二班"));
+    EXPECT_EQ(joined.owner, owner);
+    EXPECT_TRUE(joined.members.contains(guest));
+    EXPECT_EQ(b.groupList().size(), 1);
+
+    a.asyncSendMessage(groupText(g.groupId, "hello class"), {});
+    ASSERT_TRUE(waitUntil([&] { return !events(b).received.empty() && !events(a).sent.empty(); }));
+    EXPECT_FALSE(events(a).sent[0].second);
+    const MessagePtr in = events(b).received[0];
+    EXPECT_EQ(in->messageType, MessageType::GroupChat);
+    EXPECT_EQ(in->conversationChatter, g.groupId);
+    EXPECT_EQ(in->groupSenderName, owner);
+    b.asyncSendMessage(groupText(g.groupId, "hi"), {});
+    ASSERT_TRUE(waitUntil([&] { return !events(a).received.empty(); }));
+    EXPECT_EQ(events(a).received.size(), 1u) << "the server's echo of the owner's own message is not shown";
+    EXPECT_EQ(events(b).received.size(), 1u);
+
+    // Outsiders are kept out by the server.
+    QString stranger;
+    XmppClient& c = member("stranger", &stranger);
+    auto [_, refused] = call([&](GroupCompletion done) { c.asyncJoinPublicGroup(g.groupId, done); });
+    EXPECT_EQ(code(refused), 406);
+    auto [__, hidden] = call([&](GroupCompletion done) { c.asyncFetchGroupInfo(g.groupId, done); });
+    EXPECT_EQ(code(hidden), 406);
+    auto [___, missing] = call([&](GroupCompletion done) { c.asyncFetchGroupInfo("nosuchgroup", done); });
+    EXPECT_EQ(code(missing), ErrorCode::UserNotFound);
+}
+
+TEST_F(XmppGroupTest, PublicGroupsByStyleAndApplications)
+{
+    QString owner, open, applicant;
+    XmppClient& a = member("owner", &owner);
+    XmppClient& b = member("open", &open);
+    XmppClient& c = member("apply", &applicant);
+    const Group openGroup = create(a, GroupStyle::PublicOpenJoin);
+    const Group askGroup = create(a, GroupStyle::PublicJoinNeedApproval);
+    create(a, GroupStyle::PrivateOnlyOwnerInvite);
+
+    QList<Group> listed;
+    bool done = false;
+    b.asyncFetchAllPublicGroups([&](const QList<Group>& groups, const OptionalError& e) {
+        EXPECT_FALSE(e);
+        listed = groups;
+        done = true;
+    });
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    QStringList ids;
+    for (const Group& g : listed)
+        ids << g.groupId;
+    EXPECT_TRUE(ids.contains(openGroup.groupId));
+    EXPECT_TRUE(ids.contains(askGroup.groupId));
+    EXPECT_EQ(ids.size(), 2) << "private groups are not listed";
+
+    auto [joined, error] = call([&](GroupCompletion d) { b.asyncJoinPublicGroup(openGroup.groupId, d); });
+    ASSERT_FALSE(error);
+    EXPECT_EQ(joined.groupStyle, GroupStyle::PublicOpenJoin);
+    EXPECT_EQ(code(call([&](GroupCompletion d) { b.asyncJoinPublicGroup(openGroup.groupId, d); }).second), ErrorCode::AlreadyDone);
+    EXPECT_EQ(code(call([&](GroupCompletion d) { c.asyncJoinPublicGroup(askGroup.groupId, d); }).second), 406)
+        << "a group that needs approval cannot be joined directly";
+
+    ASSERT_FALSE(call([&](GroupCompletion d) { c.asyncApplyJoinPublicGroup(askGroup.groupId, "ask", "let me in", d); }).second);
+    ASSERT_TRUE(waitUntil([&] { return !heard(0).applications.empty(); }));
+    EXPECT_EQ(heard(0).applications[0], std::make_tuple(askGroup.groupId, applicant, QString("let me in")));
+    ASSERT_FALSE(a.acceptApplyJoinGroup(askGroup.groupId, "ask", applicant));
+    ASSERT_TRUE(waitUntil([&] { return !heard(2).acceptedApplications.empty(); }));
+    EXPECT_EQ(c.groupList().size(), 1);
+
+    // A refused application is told to the applicant.
+    ASSERT_FALSE(call([&](GroupCompletion d) { b.asyncApplyJoinPublicGroup(askGroup.groupId, "ask", "me too", d); }).second);
+    ASSERT_TRUE(waitUntil([&] { return heard(0).applications.size() == 2; }));
+    ASSERT_FALSE(a.rejectApplyJoinGroup(askGroup.groupId, "ask", open, "full"));
+    ASSERT_TRUE(waitUntil([&] { return !heard(1).refusedApplications.empty(); }));
+}
+
+TEST_F(XmppGroupTest, EachWayOutOfAGroupHasItsReason)
+{
+    QString owner, first, second, third;
+    XmppClient& a = member("owner", &owner);
+    XmppClient& b = member("first", &first);
+    XmppClient& c = member("second", &second);
+    XmppClient& d = member("third", &third);
+    const Group g = create(a, GroupStyle::PrivateOnlyOwnerInvite, {first, second, third});
+    for (XmppClient* m : {&b, &c, &d})
+        ASSERT_FALSE(call([&](GroupCompletion done) { m->asyncAcceptInvitationFromGroup(g.groupId, done); }).second);
+
+    ASSERT_FALSE(b.leaveGroup(g.groupId));
+    ASSERT_TRUE(waitUntil([&] { return !heard(1).left.empty(); }));
+    EXPECT_EQ(heard(1).left[0].second, GroupLeaveReason::UserLeave);
+
+    ASSERT_FALSE(call([&](GroupCompletion done) { a.asyncRemoveOccupants({second}, g.groupId, done); }).second);
+    ASSERT_TRUE(waitUntil([&] { return !heard(2).left.empty(); }));
+    EXPECT_EQ(heard(2).left[0].second, GroupLeaveReason::BeRemoved);
+    EXPECT_TRUE(c.groupList().isEmpty());
+
+    // Banned: out, and listed as banned until unblocked.
+    ASSERT_FALSE(call([&](GroupCompletion done) { a.asyncBlockOccupants({second}, g.groupId, done); }).second);
+    QStringList bans;
+    bool fetched = false;
+    a.asyncFetchGroupBans(g.groupId, [&](const QStringList& names, const OptionalError& e) {
+        EXPECT_FALSE(e);
+        bans = names;
+        fetched = true;
+    });
+    ASSERT_TRUE(waitUntil([&] { return fetched; }));
+    EXPECT_EQ(bans, QStringList{second});
+    Group after = call([&](GroupCompletion done) { a.asyncUnblockOccupants({second}, g.groupId, done); }).first;
+    EXPECT_TRUE(after.bans.isEmpty());
+
+    ASSERT_FALSE(call([&](GroupCompletion done) { a.asyncDestroyGroup(g.groupId, done); }).second);
+    ASSERT_TRUE(waitUntil([&] { return !heard(3).left.empty(); }));
+    EXPECT_EQ(heard(3).left[0].second, GroupLeaveReason::Destroyed);
+    EXPECT_TRUE(a.groupList().isEmpty());
+}
+
+TEST_F(XmppGroupTest, GroupsAreEnteredAgainAtTheNextLogin)
+{
+    QString owner;
+    XmppClient& a = member("owner", &owner);
+    const Group g = create(a, GroupStyle::PrivateOnlyOwnerInvite);
+    ASSERT_FALSE(a.ignoreGroupPushNotification(g.groupId, true));
+    bool done = false;
+    a.asyncLogoffWithUnbindDeviceToken(false, [&](const LoginInfo&, const OptionalError&) { done = true; });
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    XmppClient& again = client();
+    ASSERT_FALSE(login(again, owner));
+    ASSERT_TRUE(waitUntil([&] { return again.groupList().size() == 1 && !again.groupList()[0].groupSubject.isEmpty(); }));
+    EXPECT_FALSE(again.groupList()[0].isPushNotificationEnabled);
+    EXPECT_EQ(again.ignoredGroupIds(), QStringList{g.groupId});
+}
+
+TEST_F(XmppGroupTest, CallStatesOnBothSides)
+{
+    QString caller, callee;
+    XmppClient& a = member("caller", &caller);
+    XmppClient& b = member("callee", &callee);
+    auto call1 = a.makeVoiceCall(callee);
+    ASSERT_TRUE(call1);
+    ASSERT_TRUE(waitUntil([&] { return !heard(1).calls.empty(); }));
+    EXPECT_EQ(heard(1).calls[0].first, CallStatus::Ringing);
+    EXPECT_TRUE(heard(1).sessions[0].isIncoming);
+    ASSERT_FALSE(b.acceptCallSession(call1->sessionId));
+    ASSERT_TRUE(waitUntil([&] { return heard(0).calls.size() == 2; }));
+    EXPECT_EQ(heard(0).calls[1].first, CallStatus::Accepted);
+    ASSERT_FALSE(a.endCallSession(call1->sessionId, CallReason::Hangup));
+    ASSERT_TRUE(waitUntil([&] { return heard(1).calls.size() == 3; }));
+    EXPECT_EQ(heard(1).calls[2], std::make_pair(CallStatus::Disconnected, CallReason::Hangup));
+
+    // Refused before it connects.
+    auto call2 = a.makeVoiceCall(callee);
+    ASSERT_TRUE(waitUntil([&] { return heard(1).calls.size() == 4; }));
+    ASSERT_FALSE(b.endCallSession(call2->sessionId, CallReason::Reject));
+    ASSERT_TRUE(waitUntil([&] { return heard(0).calls.size() == 5; }));
+    EXPECT_EQ(heard(0).calls[4], std::make_pair(CallStatus::Disconnected, CallReason::Reject));
+    EXPECT_EQ(code(b.acceptCallSession("nosuchcall")), ErrorCode::UserNotFound);
+}
+
+} // namespace

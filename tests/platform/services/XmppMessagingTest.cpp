@@ -1,0 +1,398 @@
+// One-to-one messages of the XMPP client against the private Prosody.
+#include "ImServerTest.h"
+
+#include "platform/services/im/MessageDocument.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimeZone>
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace imtest;
+using platform::im::xmpp::Connection;
+using platform::im::xmpp::Stanza;
+
+namespace {
+
+MessagePtr textTo(const QString& to, const QString& text)
+{
+    auto m = std::make_shared<Message>();
+    m->to = to;
+    MessageBody b;
+    b.text = text;
+    m->messageBodies = {b};
+    return m;
+}
+
+//! A bare XMPP connection acting as the other side, without our client.
+struct RawPeer {
+    Connection connection;
+    std::vector<Stanza> stanzas;
+    bool online = false;
+    RawPeer(const ServerConfig& c, const QString& name)
+    {
+        connection.onEvent = [this](Connection::Event e, const Connection::Failure&) {
+            online = e == Connection::Event::Connected;
+            if (online)
+                connection.send(connection.newStanza("presence"));
+        };
+        connection.onStanza = [this](const Stanza& s) { stanzas.push_back(s); };
+        Addressing a{"schoolhome#home", c.chatDomain, c.groupDomain};
+        connection.connectClient(a.userJid(name) + "/raw", "secret1", c.host, c.port);
+    }
+    std::vector<Stanza> messages() const
+    {
+        std::vector<Stanza> out;
+        for (const Stanza& s : stanzas)
+            if (s.name() == "message")
+                out.push_back(s);
+        return out;
+    }
+    void sendXml(const QString& xml) { connection.sendRaw(xml.toUtf8()); }
+};
+
+class XmppMessagingTest : public ImServerTest {
+protected:
+    QString jid(const QString& name) const
+    {
+        return "schoolhome#home_" + name + "@" + testsupport::ProsodyServer::shared().domain();
+    }
+};
+
+TEST_F(XmppMessagingTest, EachBodyKindTravelsAndIsDelivered)
+{
+    QString alice, bob;
+    XmppClient& a = loggedIn("alice", &alice);
+    XmppClient& b = loggedIn("bob", &bob);
+
+    QList<MessageBody> kinds;
+    MessageBody txt;
+    txt.text = QString::fromUtf8("你好[):]");
+    MessageBody img;
+    img.type = MessageBodyType::Image;
+    img.remotePath = "http://127.0.0.1:9/1";
+    img.displayName = "image.jpg";
+    img.width = 4;
+    img.height = 3;
+    img.fileLength = 10;
+    MessageBody video = img;
+    video.type = MessageBodyType::Video;
+    video.displayName = "video.mp4";
+    video.duration = 5;
+    video.thumbnailRemotePath = "http://127.0.0.1:9/1t";
+    MessageBody loc;
+    loc.type = MessageBodyType::Location;
+    loc.address = "学校";
+    loc.latitude = 31.2;
+    loc.longitude = 121.5;
+    MessageBody audio = img;
+    audio.type = MessageBodyType::Voice;
+    audio.displayName = "audio";
+    audio.duration = 2;
+    MessageBody file = img;
+    file.type = MessageBodyType::File;
+    file.displayName = "notes.pdf";
+    kinds << txt << img << video << loc << audio << file;
+
+    std::vector<MessagePtr> outgoing;
+    for (const MessageBody& body : kinds) {
+        auto m = std::make_shared<Message>();
+        m->to = bob.toUpper();
+        m->messageBodies = {body};
+        MessagePtr same = a.asyncSendMessage(m, {});
+        EXPECT_EQ(same, m);
+        EXPECT_EQ(m->deliveryState, MessageDeliveryState::Delivering);
+        EXPECT_EQ(m->to, bob) << "the receiver is lower-cased";
+        outgoing.push_back(m);
+    }
+    ASSERT_TRUE(waitUntil([&] { return events(a).sent.size() == size_t(kinds.size()); }));
+    for (const auto& [m, error] : events(a).sent) {
+        EXPECT_FALSE(error);
+        EXPECT_EQ(m->deliveryState, MessageDeliveryState::Delivered);
+    }
+    ASSERT_TRUE(waitUntil([&] { return events(b).received.size() == size_t(kinds.size()); }));
+    for (qsizetype i = 0; i < kinds.size(); ++i) {
+        const MessagePtr& in = events(b).received[size_t(i)];
+        EXPECT_EQ(in->messageId, outgoing[size_t(i)]->messageId);
+        EXPECT_EQ(in->from, alice);
+        EXPECT_EQ(in->conversationChatter, alice);
+        ASSERT_EQ(in->messageBodies.size(), 1);
+        const MessageBody& got = in->messageBodies[0];
+        EXPECT_EQ(got.type, kinds[i].type);
+        EXPECT_EQ(got.text, kinds[i].text);
+        EXPECT_EQ(got.remotePath, kinds[i].remotePath);
+        EXPECT_EQ(got.address, kinds[i].address);
+        EXPECT_EQ(got.duration, kinds[i].duration);
+    }
+    // The video came with its own thumbnail, the picture sent in the clear with none.
+    EXPECT_EQ(events(b).received[2]->messageBodies[0].thumbnailRemotePath, "http://127.0.0.1:9/1t");
+    EXPECT_EQ(events(b).received[1]->messageBodies[0].thumbnailRemotePath, "http://127.0.0.1:9/1");
+
+    ConversationPtr withAlice = b.conversationForChatter(alice, ConversationType::Chat);
+    ASSERT_TRUE(withAlice);
+    EXPECT_EQ(withAlice->unreadMessagesCount(), int(kinds.size()));
+    EXPECT_EQ(b.loadTotalUnreadMessagesCount(), int(kinds.size()));
+    EXPECT_EQ(withAlice->latestMessage(), events(b).received.back()) << "one object per message";
+    withAlice->markAllMessagesAsRead(true);
+    EXPECT_EQ(withAlice->unreadMessagesCount(), 0);
+    EXPECT_TRUE(events(b).received.front()->isRead);
+    ConversationPtr withBob = a.conversationForChatter(bob, ConversationType::Chat);
+    EXPECT_EQ(withBob->loadNumbersOfMessages(20, std::numeric_limits<qint64>::max()).size(), kinds.size());
+    EXPECT_EQ(withBob->unreadMessagesCount(), 0) << "the user's own messages are never unread";
+}
+
+TEST_F(XmppMessagingTest, APeerGetsTheExactStanzaAndSendsItsOwn)
+{
+    QString alice, bob;
+    XmppClient& a = loggedIn("alice", &alice);
+    const QString peerName = testsupport::ProsodyServer::freshName("peer");
+    {
+        XmppClient& setup = client();
+        ASSERT_FALSE(registerAccount(setup, peerName));
+    }
+    RawPeer peer(config(), peerName);
+    ASSERT_TRUE(waitUntil([&] { return peer.online; }));
+
+    MessagePtr m = a.asyncSendMessage(textTo(peerName, "hi"), {});
+    ASSERT_TRUE(waitUntil([&] { return !peer.messages().empty(); }));
+    const Stanza s = peer.messages().front();
+    EXPECT_EQ(s.attr("type"), "chat");
+    EXPECT_EQ(s.attr("id"), m->messageId);
+    EXPECT_EQ(s.attr("to"), jid(peerName));
+    EXPECT_EQ(s.attr("from"), jid(alice) + "/schoolhome") << "the server sets the sender";
+    EXPECT_EQ(s.child("body").text(), QString(R"({"bodies":[{"msg":"hi","type":"txt"}],"from":"%1","to":"%2"})").arg(alice, peerName));
+    EXPECT_TRUE(s.child("encrypt").isNull());
+
+    // The peer's own stanzas: a forged sender is dropped, a repeat shown once,
+    // a delay stamp gives the time, and each gets a receipt response.
+    auto stanza = [&](const QString& id, const QString& docFrom, const QString& extra = QString()) {
+        return QString(R"(<message type="chat" to="%1" id="%2"><body>{"from":"%3","to":"%4","bodies":[{"type":"txt","msg":"m %2"}]}</body>%5</message>)")
+            .arg(jid(alice), id, docFrom, alice, extra);
+    };
+    peer.sendXml(stanza("f1", "principal"));
+    peer.sendXml(stanza("p1", peerName));
+    peer.sendXml(stanza("p1", peerName));
+    peer.sendXml(stanza("p2", peerName, R"(<delay xmlns="urn:xmpp:delay" stamp="2026-01-02T03:04:05.500Z"/>)"));
+    peer.sendXml(R"(<message type="chat" to=")" + jid(alice) + R"(" id="bad"><body>not json</body></message>)");
+    peer.sendXml(stanza("p3", peerName));
+    ASSERT_TRUE(waitUntil([&] { return events(a).received.size() == 3; }));
+    const auto& got = events(a).received;
+    EXPECT_EQ(got[0]->messageId, "p1");
+    EXPECT_EQ(got[0]->from, peerName);
+    EXPECT_EQ(got[1]->messageId, "p2");
+    EXPECT_EQ(got[1]->timestamp, QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5, 500), QTimeZone::utc()).toMSecsSinceEpoch());
+    EXPECT_EQ(got[2]->messageId, "p3");
+    EXPECT_TRUE(logged("claims to come from principal"));
+    ASSERT_TRUE(waitUntil([&] {
+        int receipts = 0;
+        for (const Stanza& r : peer.messages())
+            if (!r.child("received", "urn:xmpp:receipts").isNull())
+                ++receipts;
+        return receipts >= 6;
+    }));
+}
+
+TEST_F(XmppMessagingTest, UnknownReceiverAndNoLoginFail)
+{
+    XmppClient& a = loggedIn("alice");
+    MessagePtr m = a.asyncSendMessage(textTo(testsupport::ProsodyServer::freshName("ghost"), "anyone?"), {});
+    ASSERT_TRUE(waitUntil([&] { return !events(a).sent.empty(); }));
+    EXPECT_EQ(code(events(a).sent[0].second), ErrorCode::UserNotFound);
+    EXPECT_EQ(m->deliveryState, MessageDeliveryState::Failed);
+    EXPECT_EQ(a.conversationForChatter(m->to, ConversationType::Chat)->latestMessage()->deliveryState,
+              MessageDeliveryState::Failed)
+        << "a failed message stays in its conversation";
+
+    XmppClient& nobody = client();
+    MessagePtr n = nobody.asyncSendMessage(textTo("someone", "x"), {});
+    EXPECT_EQ(n->deliveryState, MessageDeliveryState::Failed);
+    ASSERT_TRUE(waitUntil([&] { return !events(nobody).sent.empty(); }));
+    EXPECT_EQ(code(events(nobody).sent[0].second), ErrorCode::NotLoggedIn);
+}
+
+TEST_F(XmppMessagingTest, ACutBeforeTheAcknowledgementSendsOnceMore)
+{
+    QString bob;
+    XmppClient& b = loggedIn("bob", &bob);
+    testsupport::TcpProxy& link = proxy();
+    const QString alice = testsupport::ProsodyServer::freshName("alice");
+    XmppClient& a = client(config(link.port()));
+    ASSERT_FALSE(registerAccount(a, alice));
+    ASSERT_FALSE(login(a, alice));
+    ASSERT_TRUE(waitUntil([&] { return !events(a).offline.empty(); }));
+
+    // The stanza is lost on the way, then the connection drops: once back,
+    // the same stanza goes once more and is delivered once.
+    link.setDropping(true);
+    MessagePtr m = a.asyncSendMessage(textTo(bob, "after the cut"), {});
+    ASSERT_TRUE(waitUntil([&] { return link.droppedBytes() > 0; }));
+    link.cut();
+    link.setDropping(false);
+    ASSERT_TRUE(waitUntil([&] { return !a.isConnected(); }));
+    EXPECT_EQ(m->deliveryState, MessageDeliveryState::Delivering);
+    advance(1);
+    ASSERT_TRUE(waitUntil([&] { return !events(a).sent.empty(); }));
+    EXPECT_FALSE(events(a).sent[0].second);
+    EXPECT_EQ(m->deliveryState, MessageDeliveryState::Delivered);
+    a.asyncSendMessage(textTo(bob, "and the next"), {});
+    ASSERT_TRUE(waitUntil([&] { return events(b).received.size() >= 2; }));
+    EXPECT_EQ(events(b).received.size(), 2u);
+    EXPECT_EQ(events(b).received[1]->messageBodies[0].text, "and the next");
+    ASSERT_TRUE(waitUntil([&] { return events(a).sent.size() == 2; }));
+
+    // No connection within the wait: the message fails as unreachable.
+    link.setRefusing(true);
+    link.cut();
+    ASSERT_TRUE(waitUntil([&] { return !a.isConnected(); }));
+    MessagePtr lost = a.asyncSendMessage(textTo(bob, "nobody hears"), {});
+    drain();
+    advance(a.config().connectWait + 1);
+    ASSERT_TRUE(waitUntil([&] { return events(a).sent.size() == 3; }));
+    EXPECT_EQ(code(events(a).sent[2].second), ErrorCode::ServerNotReachable);
+    EXPECT_EQ(lost->deliveryState, MessageDeliveryState::Failed);
+}
+
+TEST_F(XmppMessagingTest, NoAcknowledgementMeansTimeout)
+{
+    QString bob;
+    loggedIn("bob", &bob);
+    testsupport::TcpProxy& link = proxy();
+    const QString alice = testsupport::ProsodyServer::freshName("alice");
+    XmppClient& a = client(config(link.port()));
+    ASSERT_FALSE(registerAccount(a, alice));
+    ASSERT_FALSE(login(a, alice));
+    ASSERT_TRUE(waitUntil([&] { return !events(a).offline.empty(); }));
+    link.setStalled(true); // new connections hang; the open one is cut below
+    MessagePtr m = a.asyncSendMessage(textTo(bob, "into the void"), {});
+    link.cut();
+    drain();
+    advance(a.config().ackWait + a.config().connectWait + 1);
+    ASSERT_TRUE(waitUntil([&] { return !events(a).sent.empty(); }));
+    EXPECT_EQ(m->deliveryState, MessageDeliveryState::Failed);
+    EXPECT_TRUE(code(events(a).sent[0].second) == ErrorCode::ServerTimeout
+                || code(events(a).sent[0].second) == ErrorCode::ServerNotReachable);
+}
+
+TEST_F(XmppMessagingTest, OfflineMessagesAndCatchUpIntoAnEmptyStore)
+{
+    QString alice;
+    XmppClient& a = loggedIn("alice", &alice);
+    const QString bob = testsupport::ProsodyServer::freshName("bob");
+    {
+        XmppClient& setup = client();
+        ASSERT_FALSE(registerAccount(setup, bob));
+    }
+    for (int i = 0; i < 3; ++i)
+        a.asyncSendMessage(textTo(bob, QString("while away %1").arg(i)), {});
+    ASSERT_TRUE(waitUntil([&] { return events(a).sent.size() == 3; }));
+
+    XmppClient& b = client();
+    ASSERT_FALSE(login(b, bob));
+    ASSERT_TRUE(waitUntil([&] { return !events(b).offline.empty(); }));
+    const QList<MessagePtr> offline = events(b).offline[0];
+    ASSERT_EQ(offline.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(offline[i]->messageBodies[0].text, QString("while away %1").arg(i));
+    EXPECT_EQ(b.conversationForChatter(alice, ConversationType::Chat)->unreadMessagesCount(), 3);
+
+    // A new device of alice's gets her history from the archive, her own
+    // messages as hers.
+    bool done = false;
+    a.asyncLogoffWithUnbindDeviceToken(false, [&](const LoginInfo&, const OptionalError&) { done = true; });
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    XmppClient& fresh = client();
+    ASSERT_FALSE(login(fresh, alice));
+    ASSERT_TRUE(waitUntil([&] { return !events(fresh).offline.empty(); }));
+    const QList<MessagePtr> history =
+        fresh.conversationForChatter(bob, ConversationType::Chat)->loadNumbersOfMessages(10, std::numeric_limits<qint64>::max());
+    ASSERT_EQ(history.size(), 3);
+    EXPECT_TRUE(history[0]->isOutgoing);
+    EXPECT_EQ(history[0]->from, alice);
+    EXPECT_EQ(history[0]->deliveryState, MessageDeliveryState::Delivered);
+}
+
+TEST_F(XmppMessagingTest, PagesBeforeATimeComeOldestFirst)
+{
+    QString alice;
+    XmppClient& a = loggedIn("alice", &alice);
+    ConversationPtr c = a.conversationForChatter("bob", ConversationType::Chat);
+    for (int i = 0; i < 30; ++i) {
+        auto m = textTo("bob", QString::number(i));
+        m->from = "bob";
+        m->timestamp = 1000 + i;
+        m->messageId = QString("m%1").arg(i);
+        ASSERT_TRUE(a.insertMessageToDB(m));
+    }
+    auto m = textTo("bob", "dup");
+    m->messageId = "m3";
+    EXPECT_FALSE(a.insertMessageToDB(m)) << "an id is stored once";
+    const QList<MessagePtr> page = c->loadNumbersOfMessages(20, 1025);
+    ASSERT_EQ(page.size(), 20);
+    EXPECT_EQ(page.front()->messageBodies[0].text, "5");
+    EXPECT_EQ(page.back()->messageBodies[0].text, "24");
+    EXPECT_TRUE(c->removeMessageWithId("m24"));
+    EXPECT_EQ(c->loadNumbersOfMessages(1, 1025).front()->messageId, "m23");
+    EXPECT_TRUE(a.removeConversationByChatter("bob", true, false));
+    for (const ConversationPtr& left : a.conversations())
+        EXPECT_NE(left->chatter(), "bob");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(XmppMessagingTest, PicturesAreUploadedAndFetchedByThePeer)
+{
+    QString alice, bob;
+    XmppClient& a = loggedIn("alice", &alice);
+    XmppClient& b = loggedIn("bob", &bob);
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/photo.jpg";
+    QByteArray bytes(200 * 1024, '\0');
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 31 % 251);
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    auto m = std::make_shared<Message>();
+    m->to = bob;
+    MessageBody img;
+    img.type = MessageBodyType::Image;
+    img.localPath = path;
+    img.displayName = "image.jpg";
+    img.width = 640;
+    img.height = 480;
+    m->messageBodies = {img};
+    float lastProgress = 0;
+    a.asyncSendMessage(m, [&](float p) { lastProgress = p; });
+    ASSERT_TRUE(waitUntil([&] { return !events(a).sent.empty(); }, 10000));
+    ASSERT_FALSE(events(a).sent[0].second) << events(a).sent[0].second->description.toStdString();
+    EXPECT_FLOAT_EQ(lastProgress, 1.0f);
+    EXPECT_TRUE(m->messageBodies[0].remotePath.startsWith("http://127.0.0.1:"));
+    EXPECT_EQ(m->messageBodies[0].fileLength, bytes.size());
+
+    ASSERT_TRUE(waitUntil([&] { return !events(b).received.empty(); }));
+    MessagePtr in = events(b).received[0];
+    ASSERT_TRUE(waitUntil([&] { return in->messageBodies[0].attachmentDownloadStatus == AttachmentDownloadState::Successed; }, 10000));
+    QFile got(in->messageBodies[0].localPath);
+    ASSERT_TRUE(got.open(QIODevice::ReadOnly));
+    EXPECT_EQ(got.readAll(), bytes);
+    EXPECT_FALSE(in->messageBodies[0].localPath.contains("..")) << "the peer's name never makes the path";
+
+    // A file that is gone fails the message before anything is sent.
+    auto missing = std::make_shared<Message>();
+    missing->to = bob;
+    MessageBody file;
+    file.type = MessageBodyType::File;
+    file.localPath = dir.path() + "/gone.pdf";
+    missing->messageBodies = {file};
+    a.asyncSendMessage(missing, {});
+    ASSERT_TRUE(waitUntil([&] { return events(a).sent.size() == 2; }));
+    EXPECT_TRUE(events(a).sent[1].second);
+    EXPECT_EQ(missing->deliveryState, MessageDeliveryState::Failed);
+}
+
+} // namespace

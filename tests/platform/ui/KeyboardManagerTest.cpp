@@ -1,0 +1,114 @@
+#include "UiTest.h"
+
+#include "platform/core/Bundle.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/KeyboardManager.h"
+#include "platform/ui/PhoneWindow.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+
+using namespace ui;
+
+namespace {
+
+class KeyboardManagerTest : public uitest::UiScreenTest {
+protected:
+    void SetUp() override
+    {
+        UiScreenTest::SetUp();
+        KeyboardManager::shared().setEnabled(true);
+    }
+    double keyboardTop() const { return PhoneWindow::shared().screenSize().height() - Keyboard::kHeight; }
+    //! Where the field ends on screen once the movements have run.
+    double bottomOnScreen(View* v)
+    {
+        TestDriver::settle();
+        return TestDriver::screenFrame(v).bottom();
+    }
+};
+
+TEST_F(KeyboardManagerTest, LiftsTheScreenJustEnoughAndPutsItBack)
+{
+    // 568 high: the keyboard's top is at 352.
+    auto* high = new TextField(Rect(20, 100, 280, 40), root);
+    auto* low = new TextField(Rect(20, 460, 280, 40), root);
+    const double distance = KeyboardManager::shared().keyboardDistanceFromTextField;
+
+    ASSERT_TRUE(low->becomeFirstResponder());
+    EXPECT_DOUBLE_EQ(bottomOnScreen(low), keyboardTop() - distance);
+    EXPECT_EQ(KeyboardManager::shared().liftedView(), root);
+    EXPECT_DOUBLE_EQ(root->frame().y(), -(500 + distance - keyboardTop()));
+
+    // Moving to a field that the keyboard does not hide lets the screen down again.
+    ASSERT_TRUE(high->becomeFirstResponder());
+    TestDriver::settle();
+    EXPECT_DOUBLE_EQ(root->frame().y(), 0);
+
+    ASSERT_TRUE(low->becomeFirstResponder());
+    EXPECT_LT(root->frame().y(), 0);
+    low->resignFirstResponder();
+    TestDriver::settle();
+    EXPECT_DOUBLE_EQ(root->frame().y(), 0);
+    EXPECT_EQ(KeyboardManager::shared().liftedView(), nullptr);
+
+    // Off: the screen stays where it is.
+    KeyboardManager::shared().setEnabled(false);
+    ASSERT_TRUE(low->becomeFirstResponder());
+    TestDriver::settle();
+    EXPECT_DOUBLE_EQ(root->frame().y(), 0);
+}
+
+TEST_F(KeyboardManagerTest, ScrollsTheFieldsScrollViewBeforeLiftingAnything)
+{
+    auto* scroll = new ScrollView(Rect(0, 64, 320, 504), root);
+    scroll->setContentSize(Size(320, 900));
+    scroll->setContentInset({0, 0, 10, 0});
+    auto* field = new TextField(Rect(20, 420, 280, 40), scroll->contentView()); // 484..524 on screen
+    ASSERT_TRUE(field->becomeFirstResponder());
+    EXPECT_DOUBLE_EQ(bottomOnScreen(field), keyboardTop() - KeyboardManager::shared().keyboardDistanceFromTextField);
+    EXPECT_DOUBLE_EQ(root->frame().y(), 0) << "the scroll view had room";
+    EXPECT_GT(scroll->contentOffset().y(), 0);
+    EXPECT_DOUBLE_EQ(scroll->contentInset().bottom, 10 + (568 - keyboardTop()));
+
+    field->resignFirstResponder();
+    TestDriver::settle();
+    EXPECT_DOUBLE_EQ(scroll->contentOffset().y(), 0);
+    EXPECT_DOUBLE_EQ(scroll->contentInset().bottom, 10);
+
+    // A scroll view that may not scroll: the screen lifts instead.
+    scroll->setScrollEnabled(false);
+    auto* last = new TextField(Rect(20, 450, 280, 40), scroll->contentView());
+    ASSERT_TRUE(last->becomeFirstResponder());
+    EXPECT_NEAR(bottomOnScreen(last), keyboardTop() - KeyboardManager::shared().keyboardDistanceFromTextField, 0.5);
+    EXPECT_LT(root->frame().y(), 0);
+}
+
+TEST_F(KeyboardManagerTest, ATallInputKeepsItsTopBelowTheStatusBar)
+{
+    auto* notes = new TextView(Rect(10, 150, 300, 380), root);
+    ASSERT_TRUE(notes->becomeFirstResponder());
+    TestDriver::settle();
+    EXPECT_DOUBLE_EQ(TestDriver::screenFrame(notes).top(), PhoneWindow::kStatusBarHeight);
+}
+
+TEST_F(KeyboardManagerTest, SmallScreenLoginFormStaysAboveTheKeyboard)
+{
+    // The same rule on the 480-point phone, for a login-like form.
+    TestDriver::resetKit();
+    struct Phone480 {
+        Phone480() { platform::Device::setScreenSize(QSize(320, 480)); }
+        ~Phone480() { platform::Device::setScreenSize(QSize(320, 568)); }
+    } phone;
+    KeyboardManager::shared().setEnabled(true);
+    auto* vc = new ViewController;
+    TestDriver::showInWindow(vc);
+    auto* pwd = new TextField(Rect(30, 282, 260, 40), vc->view());
+    EXPECT_TRUE(TestDriver::type(pwd, QStringLiteral("abc")));
+    TestDriver::settle();
+    EXPECT_LE(TestDriver::screenFrame(pwd).bottom(), 480 - Keyboard::kHeight);
+    EXPECT_TRUE(TestDriver::tap(pwd)) << "nothing covers the lifted field";
+    TestDriver::resetKit();
+}
+
+} // namespace

@@ -1,0 +1,384 @@
+// The web view on the real engine, headless: local pages from the test's
+// folder, a loopback socket that never answers for the time-out, and the
+// app's own schemes served by a handler.
+#include "UiTest.h"
+
+#include "platform/ui/PhoneWindow.h"
+#include "platform/ui/WebView.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+using namespace ui;
+
+namespace {
+
+bool engineMapped()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6WebEngineCore");
+}
+
+//! What the hooks of one web view saw, in order.
+struct Events {
+    QStringList log;
+    QList<URLRequest> asked;
+    QList<WebNavigationType> types;
+    QList<WebError> errors;
+    QList<double> progress;
+    int finished = 0;
+    //! The schemes the hook refuses, as the page bridge does.
+    QStringList refuse{QStringLiteral("getiosparam"), QStringLiteral("myweb"), QStringLiteral("webviewprogressproxy")};
+
+    void attach(WebView* web)
+    {
+        web->shouldStartLoad = [this](const URLRequest& r, WebNavigationType type) {
+            asked << r;
+            types << type;
+            log << QStringLiteral("ask ") + r.absoluteString();
+            return !refuse.contains(r.url.scheme());
+        };
+        web->didStartLoad = [this] { log << QStringLiteral("start"); };
+        web->didFinishLoad = [this] {
+            log << QStringLiteral("finish");
+            ++finished;
+        };
+        web->didFailLoad = [this](const WebError& e) {
+            log << QStringLiteral("fail %1").arg(e.code);
+            errors << e;
+        };
+        web->progressChanged = [this](double p) { progress << p; };
+    }
+};
+
+class WebViewTest : public uitest::UiScreenTest {
+protected:
+    static constexpr int kEngineWait = 30000;
+    WebView* web = nullptr;
+    Events events;
+
+    void SetUp() override
+    {
+        UiScreenTest::SetUp();
+        // Before the first page of the process; later calls are no-ops.
+        if (!WebView::isEngineLoaded()) {
+            for (const char* s : {"getiosparam", "myweb", "webviewprogressproxy"})
+                WebView::registerScheme(QString::fromLatin1(s));
+            WebView::registerScheme(QStringLiteral("pagecache"), true);
+        }
+        web = new WebView(Rect(0, 64, root->width(), root->height() - 64), root);
+        events.attach(web);
+    }
+    void TearDown() override
+    {
+        WebView::setSchemeHandler(QStringLiteral("pagecache"), {});
+        WebView::setRequestInterceptor({});
+        UiScreenTest::TearDown();
+    }
+
+    QUrl page(const QString& name, const QString& html)
+    {
+        const QString path = QDir(home()).filePath(name);
+        QDir().mkpath(home());
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(html.toUtf8());
+        return QUrl::fromLocalFile(path);
+    }
+    bool loadAndWait(const URLRequest& request)
+    {
+        const int before = events.finished;
+        web->loadRequest(request);
+        return waitUntil([&] { return events.finished > before || !events.errors.isEmpty(); }, kEngineWait) &&
+               events.finished > before;
+    }
+    QString eval(const QString& script)
+    {
+        QString result;
+        bool done = false;
+        web->evaluateJavaScript(script, [&](const QString& r) {
+            result = r;
+            done = true;
+        });
+        EXPECT_TRUE(waitUntil([&] { return done; }, kEngineWait)) << script.toStdString();
+        return result;
+    }
+};
+
+const char* kFirst = R"(<html><head><meta charset="utf-8"><title>第一页</title></head>
+<body style="background:#4AAECC;color:white;font-size:28px"><p>家校通网页</p>
+<a id="next" href="second.html">下一页</a></body></html>)";
+const char* kSecond = R"(<html><head><meta charset="utf-8"><title>第二页</title></head><body>二</body></html>)";
+
+TEST_F(WebViewTest, EngineLoadsOnlyWhenTheFirstPageOpens)
+{
+    if (WebView::isEngineLoaded())
+        GTEST_SKIP() << "an earlier test of this process opened a page";
+    ASSERT_FALSE(engineMapped());
+    // Everything short of opening a page leaves the engine alone.
+    QString value = QStringLiteral("unset");
+    web->evaluateJavaScript(QStringLiteral("document.title"), [&](const QString& r) { value = r; });
+    EXPECT_EQ(value, QStringLiteral("unset")) << "the value comes on the main queue, not inside the call";
+    drain();
+    EXPECT_EQ(value, QString(""));
+    EXPECT_EQ(web->title(), QString());
+    EXPECT_FALSE(web->canGoBack());
+    web->goBack();
+    web->reload();
+    EXPECT_FALSE(WebView::isEngineLoaded());
+    EXPECT_FALSE(engineMapped());
+    EXPECT_EQ(web->engineWidget(), nullptr);
+
+    web->loadHTMLString(QStringLiteral("<title>x</title>"), QUrl(QStringLiteral("http://127.0.0.1/")));
+    EXPECT_TRUE(WebView::isEngineLoaded());
+    EXPECT_TRUE(engineMapped());
+    ASSERT_TRUE(waitUntil([&] { return events.finished == 1; }, kEngineWait));
+    // The HTML string's load is asked for under its base URL.
+    ASSERT_FALSE(events.asked.isEmpty());
+    EXPECT_EQ(events.asked.first().absoluteString(), QStringLiteral("http://127.0.0.1/"));
+}
+
+TEST_F(WebViewTest, LoadsAPageWithEventsProgressTitleAndScriptValues)
+{
+    const QUrl first = page("first.html", QString::fromUtf8(kFirst));
+    ASSERT_TRUE(loadAndWait(URLRequest(first, URLRequestCachePolicy::UseProtocolCachePolicy, 30)));
+    EXPECT_EQ(events.log, (QStringList{QStringLiteral("ask ") + first.toString(QUrl::FullyEncoded),
+                                       QStringLiteral("start"), QStringLiteral("finish")}));
+    EXPECT_EQ(events.types.first(), WebNavigationType::Other);
+    EXPECT_TRUE(events.asked.first().isMainFrame());
+    ASSERT_FALSE(events.progress.isEmpty());
+    EXPECT_DOUBLE_EQ(events.progress.last(), 1.0);
+    EXPECT_TRUE(std::is_sorted(events.progress.begin(), events.progress.end()));
+    EXPECT_EQ(web->title(), QStringLiteral("第一页"));
+    EXPECT_EQ(web->request().url, first);
+    EXPECT_EQ(web->request().timeoutInterval, 30);
+    EXPECT_FALSE(web->isLoading());
+
+    EXPECT_EQ(eval(QStringLiteral("document.title")), QStringLiteral("第一页"));
+    EXPECT_EQ(eval(QStringLiteral("6*7")), QStringLiteral("42"));
+    EXPECT_EQ(eval(QStringLiteral("document.getElementById('nothing')")), QString(""));
+
+    // Completions keep the order of the scripts, one after the other.
+    QStringList order;
+    for (int i = 0; i < 5; ++i)
+        web->evaluateJavaScript(QStringLiteral("window.n = (window.n || 0) + 1; window.n"),
+                                [&order](const QString& r) { order << r; });
+    ASSERT_TRUE(waitUntil([&] { return order.size() == 5; }, kEngineWait));
+    EXPECT_EQ(order, (QStringList{"1", "2", "3", "4", "5"}));
+}
+
+TEST_F(WebViewTest, LinksBackAndForwardWalkTheHistory)
+{
+    const QUrl first = page("first.html", QString::fromUtf8(kFirst));
+    page("second.html", QString::fromUtf8(kSecond));
+    ASSERT_TRUE(loadAndWait(URLRequest(first)));
+    EXPECT_FALSE(web->canGoBack());
+
+    eval(QStringLiteral("document.getElementById('next').click()"));
+    ASSERT_TRUE(waitUntil([&] { return events.finished == 2; }, kEngineWait));
+    EXPECT_EQ(events.types.last(), WebNavigationType::LinkClicked);
+    EXPECT_TRUE(events.asked.last().absoluteString().endsWith(QStringLiteral("second.html")));
+    EXPECT_EQ(web->title(), QStringLiteral("第二页"));
+    EXPECT_TRUE(web->request().absoluteString().endsWith(QStringLiteral("second.html")));
+    EXPECT_TRUE(web->canGoBack());
+
+    web->goBack();
+    ASSERT_TRUE(waitUntil([&] { return events.finished == 3; }, kEngineWait)) << events.log.join(", ").toStdString();
+    EXPECT_EQ(events.types.last(), WebNavigationType::BackForward);
+    EXPECT_EQ(web->title(), QStringLiteral("第一页"));
+    EXPECT_TRUE(web->canGoForward());
+    EXPECT_TRUE(events.errors.isEmpty());
+}
+
+TEST_F(WebViewTest, HookSeesAppSchemesAndFramesAndRefusesThemQuietly)
+{
+    const QUrl bridge = page("bridge.html", QStringLiteral(R"(<html><head><title>桥</title></head><body>
+<script>
+function go() {
+  location.href = 'getiosparam:getUserId:57';
+  var f = document.createElement('iframe');
+  f.src = 'webviewprogressproxy:///complete';
+  document.body.appendChild(f);
+  setTimeout(function() { location.href = 'myweb:touch:end'; }, 50);
+}
+</script></body></html>)"));
+    ASSERT_TRUE(loadAndWait(URLRequest(bridge)));
+    events.log.clear();
+    eval(QStringLiteral("go()"));
+    auto asked = [&](const QString& url) {
+        for (const URLRequest& r : events.asked)
+            if (r.absoluteString() == url)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(waitUntil([&] { return asked(QStringLiteral("myweb:touch:end")); }, kEngineWait));
+    ASSERT_TRUE(asked(QStringLiteral("getiosparam:getUserId:57")));
+    ASSERT_TRUE(waitUntil([&] { return asked(QStringLiteral("webviewprogressproxy:///complete")); }, kEngineWait));
+    for (const URLRequest& r : events.asked) {
+        if (r.url.scheme() == QLatin1String("webviewprogressproxy")) {
+            EXPECT_FALSE(r.isMainFrame()) << "the iframe belongs to the page";
+            EXPECT_EQ(r.mainDocumentURL, bridge);
+        } else {
+            EXPECT_TRUE(r.isMainFrame());
+        }
+    }
+    // Refused navigations start nothing and fail nothing; the page stays.
+    for (int i = 0; i < 10; ++i)
+        waitUntil([] { return false; }, 20);
+    EXPECT_FALSE(events.log.contains(QStringLiteral("start"))) << events.log.join(", ").toStdString();
+    EXPECT_TRUE(events.errors.isEmpty());
+    EXPECT_EQ(web->title(), QStringLiteral("桥"));
+    EXPECT_EQ(web->request().url, bridge);
+}
+
+TEST_F(WebViewTest, ALoadThatNeverAnswersFailsWithTheTimeOut)
+{
+    QTcpServer silent; // accepts and never answers
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    QList<QTcpSocket*> held;
+    QObject::connect(&silent, &QTcpServer::newConnection, [&] { held << silent.nextPendingConnection(); });
+    const QUrl url(QStringLiteral("http://127.0.0.1:%1/slow").arg(silent.serverPort()));
+    web->loadRequest(URLRequest(url, URLRequestCachePolicy::UseProtocolCachePolicy, 30));
+    ASSERT_TRUE(waitUntil([&] { return !held.isEmpty(); }, kEngineWait));
+    advance(29);
+    EXPECT_TRUE(events.errors.isEmpty());
+    advance(1);
+    drain();
+    ASSERT_EQ(events.errors.size(), 1);
+    EXPECT_EQ(events.errors[0].code, WebError::kTimedOut);
+    EXPECT_EQ(events.errors[0].domain, QStringLiteral("NSURLErrorDomain"));
+    EXPECT_EQ(events.errors[0].failingURL, url);
+    // The engine's own stop report is not told a second time.
+    for (int i = 0; i < 10; ++i)
+        waitUntil([] { return false; }, 20);
+    EXPECT_EQ(events.errors.size(), 1);
+    EXPECT_FALSE(web->isLoading());
+}
+
+TEST_F(WebViewTest, AFailedLoadTellsTheErrorAndKeepsThePage)
+{
+    const QUrl first = page("first.html", QString::fromUtf8(kFirst));
+    ASSERT_TRUE(loadAndWait(URLRequest(first)));
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = closed.serverPort();
+    closed.close(); // nothing listens there now
+    web->loadRequest(URLRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/x").arg(port))));
+    ASSERT_TRUE(waitUntil([&] { return !events.errors.isEmpty(); }, kEngineWait));
+    EXPECT_EQ(events.errors[0].code, WebError::kCannotConnectToHost);
+    EXPECT_EQ(web->title(), QStringLiteral("第一页")) << "no error page replaces the page";
+
+    // A request without a URL fails on the next turn, without the engine's help.
+    events.errors.clear();
+    web->loadRequest(URLRequest(QUrl()));
+    EXPECT_TRUE(events.errors.isEmpty());
+    drain();
+    ASSERT_EQ(events.errors.size(), 1);
+    EXPECT_EQ(events.errors[0].code, WebError::kResourceUnavailable);
+}
+
+TEST_F(WebViewTest, InterceptedRequestsCanBeServedByTheAppsScheme)
+{
+    // The offline page store's road: the interceptor sends a page it holds to
+    // the app's scheme, whose handler serves the stored copy; the copy's
+    // picture goes through the interceptor too, which blocks it.
+    QStringList served;
+    WebView::setSchemeHandler(QStringLiteral("pagecache"), [&](std::shared_ptr<WebSchemeTask> task) {
+        served << task->request().absoluteString();
+        if (task->request().url.path() == QLatin1String("/stored.htm"))
+            task->didReceive("text/html", QStringLiteral("<html><head><meta charset=\"utf-8\"><title>离线副本</title>"
+                                                         "</head><body><img src=\"http://school.example/a.gif\" "
+                                                         "onerror=\"document.title='blocked'\"></body></html>")
+                                              .toUtf8());
+        else
+            task->didFail(true);
+    });
+    QList<WebInterceptedRequest> seen;
+    WebView::setRequestInterceptor([&](WebInterceptedRequest& r) {
+        seen << r;
+        if (r.url.host() == QLatin1String("school.example") && r.url.path() == QLatin1String("/stored.htm"))
+            r.redirectTo = QUrl(QStringLiteral("pagecache://store/stored.htm"));
+        if (r.url.path().endsWith(QLatin1String(".gif")))
+            r.block = true;
+    });
+    ASSERT_TRUE(loadAndWait(URLRequest(QUrl(QStringLiteral("http://school.example/stored.htm")))));
+    EXPECT_EQ(served, QStringList{QStringLiteral("pagecache://store/stored.htm")});
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_EQ(seen.first().resourceType, WebResourceType::MainFrame);
+    EXPECT_EQ(seen.first().httpMethod, QStringLiteral("GET"));
+    ASSERT_TRUE(waitUntil([&] { return web->title() == QLatin1String("blocked"); }, kEngineWait)) << web->title().toStdString();
+    bool sawImage = false;
+    for (const auto& r : seen)
+        sawImage |= r.resourceType == WebResourceType::Image && r.url.path() == QLatin1String("/a.gif");
+    EXPECT_TRUE(sawImage);
+
+    // A scheme URL the handler does not hold fails as a missing resource.
+    events.errors.clear();
+    web->loadRequest(URLRequest(QUrl(QStringLiteral("pagecache://store/missing.htm"))));
+    ASSERT_TRUE(waitUntil([&] { return !events.errors.isEmpty(); }, kEngineWait));
+    EXPECT_NE(events.errors[0].code, 0);
+}
+
+TEST_F(WebViewTest, PageRendersToPngWithItsProgressBar)
+{
+    auto* bar = new WebProgressView(Rect(0, 62, root->width(), 2), root);
+    web->progressChanged = [bar](double p) { bar->setProgress(p, true); };
+    const QUrl first = page("first.html", QString::fromUtf8(kFirst));
+    ASSERT_TRUE(loadAndWait(URLRequest(first)));
+    EXPECT_DOUBLE_EQ(bar->progress(), 1.0);
+    // Images for a person to look at: the page as the phone screen shows it.
+    const QString dir = QStringLiteral(SCREENSHOT_DIR);
+    QDir().mkpath(dir);
+    const QString path = dir + QStringLiteral("/webview.png");
+    for (int i = 0; i < 10; ++i)
+        waitUntil([] { return false; }, 30); // let the engine paint a frame
+    ASSERT_TRUE(TestDriver::screenshot(path));
+    QImage shot(path);
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_EQ(shot.size().width(), int(PhoneWindow::shared().screenSize().width() * shot.devicePixelRatio()));
+}
+
+TEST(WebScriptText, ValuesReadAsThePhoneGaveThem)
+{
+    const struct {
+        QVariant value;
+        QString text;
+    } cases[] = {
+        {QVariant(), QString("")},
+        {QVariant::fromValue(nullptr), QString("")},
+        {QVariant(QStringLiteral("家校")), QStringLiteral("家校")},
+        {QVariant(true), QStringLiteral("true")},
+        {QVariant(42.0), QStringLiteral("42")},
+        {QVariant(-3.0), QStringLiteral("-3")},
+        {QVariant(0.1), QStringLiteral("0.1")},
+        {QVariant(1.5e300), QStringLiteral("1.5e+300")},
+        {QVariant(QVariantList{1.0, QStringLiteral("a")}), QStringLiteral("1,a")},
+        {QVariant(QVariantMap{{QStringLiteral("k"), 1}}), QStringLiteral("[object Object]")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WebView::scriptResultText(c.value), c.text) << c.value.typeName();
+}
+
+class WebProgressViewTest : public uitest::UiScreenTest {};
+
+TEST_F(WebProgressViewTest, FillsFadesAtTheEndAndStartsAgain)
+{
+    auto* bar = new WebProgressView(Rect(0, 0, 300, 2), root);
+    View* fill = bar->subviews().first();
+    bar->setProgress(0.5);
+    advance(1);
+    EXPECT_DOUBLE_EQ(fill->frame().width(), 150);
+    EXPECT_DOUBLE_EQ(fill->alpha(), 1);
+    bar->setProgress(1.0);
+    advance(1);
+    EXPECT_DOUBLE_EQ(fill->alpha(), 0) << "the full bar fades out";
+    bar->setProgress(0.1);
+    EXPECT_DOUBLE_EQ(fill->frame().width(), 30) << "a new load starts from the left edge";
+    advance(1);
+    EXPECT_DOUBLE_EQ(fill->alpha(), 1);
+}
+
+} // namespace

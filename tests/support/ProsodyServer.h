@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class QProcess;
+class QTemporaryDir;
+
+namespace testsupport {
+
+//! A private Prosody for the test program: own config, data folder and pid
+//! file in a temporary folder, loopback ports picked by the kernel, in-memory
+//! storage. Started on first use, one per test program, and stopped when the
+//! program ends, however it ends (the server dies with its parent).
+class ProsodyServer {
+public:
+    static ProsodyServer& shared();
+    ~ProsodyServer();
+
+    //! Starts the server unless it runs; false (with the reason in error())
+    //! when it cannot start.
+    bool ensureRunning();
+    void stop();
+    bool isRunning() const;
+    QString error() const { return error_; }
+
+    int c2sPort() const { return c2sPort_; }
+    int httpPort() const { return httpPort_; }
+    QString domain() const { return QStringLiteral("im.schoolhome.test"); }
+    QString groupDomain() const { return QStringLiteral("groups.im.schoolhome.test"); }
+    qint64 pid() const;
+
+    //! An account name no other test of this run uses.
+    static QString freshName(const QString& prefix);
+
+private:
+    ProsodyServer() = default;
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<QProcess> process_;
+    int c2sPort_ = 0;
+    int httpPort_ = 0;
+    QString error_;
+};
+
+} // namespace testsupport

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+namespace testsupport {
+
+//! A loopback TCP proxy in front of a server, for cuts and stalls: cut()
+//! drops every connection through it, setStalled(true) keeps taking
+//! connections and bytes but passes nothing on, setRefusing(true) closes new
+//! connections at once.
+class TcpProxy : public QObject {
+public:
+    explicit TcpProxy(int targetPort);
+    ~TcpProxy() override;
+
+    int port() const { return server_.serverPort(); }
+    void cut();
+    void setStalled(bool stalled) { stalled_ = stalled; }
+    void setRefusing(bool refusing) { refusing_ = refusing; }
+    //! Open connections stay up but what is sent through them is lost.
+    void setDropping(bool dropping) { dropping_ = dropping; }
+    int connectionCount() const;
+    //! Bytes lost while dropping.
+    qint64 droppedBytes() const { return dropped_; }
+
+private:
+    struct Pair {
+        QPointer<QTcpSocket> client;
+        QPointer<QTcpSocket> upstream;
+    };
+    void accept();
+    int target_;
+    bool stalled_ = false;
+    bool refusing_ = false;
+    bool dropping_ = false;
+    qint64 dropped_ = 0;
+    QTcpServer server_;
+    QList<Pair> pairs_;
+};
+
+} // namespace testsupport

@@ -271,6 +271,10 @@ void NewSMSViewController::viewDidLoad()
 
 void NewSMSViewController::viewWillAppear(bool)
 {
+    if (!descTextView->text().isEmpty()) {
+        placholdLab->setText(QString(QLatin1String("")));
+        mSecondLab->setText(QString(QLatin1String("")));
+    }
     if (NoticeDefaults::text(keys::send_SMS_Time_flag) == QLatin1String("1")) {
         timeConfirmed_ = true;
         time_img->setHidden(true);

@@ -229,8 +229,7 @@ SendSMSDetailViewCell::SendSMSDetailViewCell() : ui::TableViewCell(ui::CellStyle
     contentView()->setBackgroundColor(Qt::transparent);
     ui::View* c = contentView();
     // The first column starts left of the row, as the rows always have.
-    // The rows stand in editing mode, whose indent the first column takes back.
-    nameLabel = centredLabel(ui::Rect(-30, 0, 72, 45), ui::Font::boldSystemFont(13), c);
+    nameLabel = centredLabel(ui::Rect(0, 0, 72, 45), ui::Font::boldSystemFont(13), c);
     callBtn = new ui::Button(ui::ButtonType::Custom, c);
     callBtn->setFrame(ui::Rect(nameLabel->frame().right() + 10, 10, 25, 25));
     callBtn->setBackgroundImageNamed(QStringLiteral("set_tel"));
@@ -245,8 +244,6 @@ void SendSMSDetailViewController::viewDidLoad()
     setTitle(QStringLiteral("通知详情"));
     setBackButton(this, [this] { backPage(); });
     makeTableScreen(this, tableView, this, this);
-    tableView->setEditing(true, true);
-    tableView->allowsSelectionDuringEditing = true;
     auto* bg = new ui::ImageView();
     bg->setImageNamed(QStringLiteral("find_pwd_bg.png"));
     tableView->setBackgroundView(bg);
@@ -319,6 +316,8 @@ ui::View* SendSMSDetailViewController::buildHeader()
 }
 
 ui::View* SendSMSDetailViewController::viewForHeader(ui::TableView&, int) { return buildHeader(); }
+
+void SendSMSDetailViewController::viewWillAppear(bool) { insetBelowBars(this, tableView); }
 
 void SendSMSDetailViewController::loadClassData()
 {
@@ -403,7 +402,7 @@ SendGroupSMSDetailViewCell::SendGroupSMSDetailViewCell()
     setBackgroundColor(Qt::transparent);
     contentView()->setBackgroundColor(Qt::transparent);
     ui::View* c = contentView();
-    nameLabel = centredLabel(ui::Rect(-30, 0, 102, 45), ui::Font::boldSystemFont(13), c, 0);
+    nameLabel = centredLabel(ui::Rect(0, 0, 102, 45), ui::Font::boldSystemFont(13), c, 0);
     timeLabel = centredLabel(ui::Rect(nameLabel->frame().right() + 15, 0, 72, 45), ui::Font::boldSystemFont(9), c, 2);
     pushLabel = centredLabel(ui::Rect(timeLabel->frame().right(), 0, 65, 45), ui::Font::boldSystemFont(12), c);
     detailBtn = new ui::Button(ui::ButtonType::Custom, c);
@@ -420,8 +419,6 @@ void SendGroupSMSDetailViewController::viewDidLoad()
     setTitle(QStringLiteral("通知详情"));
     setBackButton(this, [this] { backPage(); });
     makeTableScreen(this, tableView, this, this);
-    tableView->setEditing(true, true);
-    tableView->allowsSelectionDuringEditing = true;
     auto* bg = new ui::ImageView();
     bg->setImageNamed(QStringLiteral("find_pwd_bg.png"));
     tableView->setBackgroundView(bg);
@@ -464,6 +461,8 @@ ui::View* SendGroupSMSDetailViewController::buildHeader()
 }
 
 ui::View* SendGroupSMSDetailViewController::viewForHeader(ui::TableView&, int) { return buildHeader(); }
+
+void SendGroupSMSDetailViewController::viewWillAppear(bool) { insetBelowBars(this, tableView); }
 
 void SendGroupSMSDetailViewController::loadClassData()
 {

@@ -86,14 +86,10 @@ public:
     double heightForRow(ui::TableView&, const ui::IndexPath&) override { return 45; }
     double heightForHeader(ui::TableView&, int) override { return heightOfHeader; }
     ui::View* viewForHeader(ui::TableView&, int) override;
-    bool canEditRow(ui::TableView&, const ui::IndexPath&) override { return true; }
-    ui::CellEditingStyle editingStyleForRow(ui::TableView&, const ui::IndexPath&) override
-    {
-        return ui::CellEditingStyle::None;
-    }
 
 protected:
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
 
 private:
     ui::View* buildHeader();
@@ -134,14 +130,10 @@ public:
     double heightForRow(ui::TableView&, const ui::IndexPath&) override { return 45; }
     double heightForHeader(ui::TableView&, int) override { return topHeader; }
     ui::View* viewForHeader(ui::TableView&, int) override;
-    bool canEditRow(ui::TableView&, const ui::IndexPath&) override { return true; }
-    ui::CellEditingStyle editingStyleForRow(ui::TableView&, const ui::IndexPath&) override
-    {
-        return ui::CellEditingStyle::None;
-    }
 
 protected:
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
 
 private:
     ui::View* buildHeader();

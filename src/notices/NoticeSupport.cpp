@@ -6,6 +6,7 @@
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/PhoneWindow.h"
 #include "platform/ui/ProgressOverlay.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
 #include "shell/AppDelegate.h"
@@ -218,6 +219,19 @@ double contentTop(ui::ViewController* screen)
     // The view lies under the bars when it starts at the top of the screen.
     const double y = screen->view()->mapTo(screen->view()->window(), QPoint(0, 0)).y();
     return y < 1 ? ui::PhoneWindow::kStatusBarHeight + ui::NavigationBar::kHeight : 0;
+}
+
+void insetBelowBars(ui::ViewController* screen, ui::ScrollView* table)
+{
+    if (!table)
+        return;
+    ui::EdgeInsets inset = table->contentInset();
+    const double top = contentTop(screen);
+    if (inset.top == top)
+        return;
+    inset.top = top;
+    table->setContentInset(inset);
+    table->setContentOffset(ui::Point(0, -top));
 }
 
 void setBackButton(ui::ViewController* screen, std::function<void()> action)

@@ -13,6 +13,7 @@
 
 namespace ui {
 class NavigationController;
+class ScrollView;
 class View;
 class ViewController;
 } // namespace ui
@@ -140,6 +141,9 @@ VoteDetailMaker& voteDetailMaker();
 //! Where a screen's content starts: below the status and navigation bars
 //! when the bar lies over the screen's view, else at its top.
 double contentTop(ui::ViewController* screen);
+
+//! A table filling the screen's view starts its rows below the bars.
+void insetBelowBars(ui::ViewController* screen, ui::ScrollView* table);
 
 //! The bar button the notice screens go back with (23 × 23, "back.png").
 void setBackButton(ui::ViewController* screen, std::function<void()> action);

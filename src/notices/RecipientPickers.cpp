@@ -117,6 +117,11 @@ void RecipientPicker::viewDidLoad()
     loadClassData();
 }
 
+void RecipientPicker::viewWillAppear(bool)
+{
+    insetBelowBars(this, tableView);
+}
+
 void RecipientPicker::viewDidAppear(bool)
 {
     const QString flag = watchedFlag();
@@ -369,8 +374,9 @@ ClassSelectViewController::ClassSelectViewController()
 {
 }
 
-void ClassSelectViewController::viewWillAppear(bool)
+void ClassSelectViewController::viewWillAppear(bool animated)
 {
+    RecipientPicker::viewWillAppear(animated);
     if (tableView)
         tableView->reloadData();
 }

@@ -95,6 +95,7 @@ protected:
     explicit RecipientPicker(const Frame& frame);
 
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
 
     virtual QString screenTitle() const = 0;
@@ -312,6 +313,8 @@ public:
 
 protected:
     void viewDidLoad() override;
+    //! Its band and table are placed below the bars when the view loads.
+    void viewWillAppear(bool) override {}
     QString screenTitle() const override { return QStringLiteral("群发家长通知"); }
     QString watchedFlag() const override;
 

@@ -6,13 +6,18 @@
 #include "platform/core/AppHome.h"
 #include "platform/core/UserDefaults.h"
 
+#include "../Ratio.h"
+
 #include <QCoreApplication>
+#include <QFile>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -79,6 +84,68 @@ void BM_ContactCacheStore(benchmark::State& state) {
 }
 BENCHMARK(BM_ContactCacheStore)->Arg(5000)->Unit(benchmark::kMillisecond);
 
+// The same list stored again over the rows of the last login: each friend
+// replaces its row.
+void BM_ContactCacheRestore(benchmark::State& state) {
+    const QList<Chat_FriendInfo> list = friends(int(state.range(0)));
+    ChatDB db;
+    db.createDataBase();
+    db.deleteAllUser(QStringLiteral("bench"));
+    db.saveContactFriends(list, QStringLiteral("bench"), QStringLiteral("1"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(db.saveContactFriends(list, QStringLiteral("bench"), QStringLiteral("1")));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ContactCacheRestore)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// The baseline: SQLite alone, a prepared INSERT of the same rows into the same
+// table (same columns, same index, same journal) in one transaction, after
+// the same delete of the owner's rows.
+void BM_BareSqliteInsert(benchmark::State& state) {
+    const QList<Chat_FriendInfo> list = friends(int(state.range(0)));
+    sqlite3* db = nullptr;
+    const QByteArray path = QFile::encodeName(platform::AppHome::documents() + QStringLiteral("/bare.sqlite"));
+    if (sqlite3_open(path.constData(), &db) != SQLITE_OK) {
+        state.SkipWithError("cannot open");
+        return;
+    }
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+                     "CREATE TABLE IF NOT EXISTS IMContact_user (uid INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, "
+                     "userid VARCHAR(100), friendsuserid VARCHAR(100), name VARCHAR(100), roleid VARCHAR(100), "
+                     "headurl VARCHAR(200), mobile VARCHAR(100), reserve1 VARCHAR(100), reserve2 VARCHAR(200), "
+                     "reserve3 VARCHAR(500), reserve4 VARCHAR(500), reserve5 VARCHAR(1000));"
+                     "CREATE INDEX IF NOT EXISTS IMContact_user_owner ON IMContact_user (userid, friendsuserid);",
+                 nullptr, nullptr, nullptr);
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO IMContact_user (userid, friendsuserid, name, roleid, headurl, mobile, "
+                           "reserve1, reserve2) VALUES (?, ?, ?, ?, ?, ?, ?, ?)", -1, &insert, nullptr);
+    const QString owner = QStringLiteral("bench"), scope = QStringLiteral("1");
+    auto text = [&](int i, const QString& v) {
+        sqlite3_bind_text16(insert, i, v.utf16(), int(v.size() * 2), SQLITE_STATIC);
+    };
+    for (auto _ : state) {
+        sqlite3_exec(db, "DELETE FROM IMContact_user WHERE userid = 'bench'", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        for (const Chat_FriendInfo& f : list) {
+            text(1, owner);
+            text(2, f.userid);
+            text(3, f.name);
+            text(4, f.roleid);
+            text(5, f.headurl);
+            text(6, f.mobile);
+            text(7, scope);
+            text(8, f.realname);
+            sqlite3_step(insert);
+            sqlite3_reset(insert);
+        }
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_close(db);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_BareSqliteInsert)->Arg(5000)->Unit(benchmark::kMillisecond);
+
 void BM_ContactCacheList(benchmark::State& state) {
     ChatDB db;
     db.createDataBase();
@@ -115,8 +182,7 @@ int main(int argc, char** argv) {
     QTemporaryDir home;
     platform::AppHome::setRoot(home.path());
     platform::UserDefaults::standard().setString(QStringLiteral("bench"), QStringLiteral("userid"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchratio::run(argc, argv,
+                           {{"BM_ContactCacheStore/5000", "BM_BareSqliteInsert/5000", 2.0},
+                            {"BM_ContactCacheRestore/5000", "BM_BareSqliteInsert/5000", 2.0}});
 }

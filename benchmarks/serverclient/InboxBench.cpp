@@ -10,6 +10,8 @@
 #include "platform/core/RunLoop.h"
 #include "platform/core/UserDefaults.h"
 
+#include "../Ratio.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -31,7 +33,9 @@ struct Fixture {
         platform::AppHome::setRoot(home.path());
         platform::UserDefaults::standard().setString(QStringLiteral("815"), QStringLiteral("userid"));
         platform::UserDefaults::standard().setString(QStringLiteral("tok"), QStringLiteral("accessToken"));
-        platform::setLogSink([](const QString&) {}); // the "result = %@" lines would dominate
+        // The "result = %@" lines are made as in the app, then dropped: their
+        // cost on the request path counts, the terminal's does not.
+        platform::setLogSink([](const QString&) {});
         QJsonArray rows;
         for (int i = 0; i < 20; ++i)
             rows.append(QJsonObject{{"id", QString::number(1000 - i)},
@@ -127,8 +131,5 @@ BENCHMARK(BM_OAuthClientInbox)->Unit(benchmark::kMillisecond)->Iterations(3);
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchratio::run(argc, argv, {{"BM_OAuthClientInbox/iterations:3", "BM_RawQtNetworkInbox/iterations:3", 1.10}});
 }

@@ -1,4 +1,5 @@
 #include "foundation/UIButtonStateTint.h"
+#include "foundation/internal/FoundationImages.h"
 
 #include <QImage>
 
@@ -20,7 +21,7 @@ ui::Button* UIButtonHelper::blueButton()
     auto* button = new ui::Button(ui::Rect());
     button->setTitleColor(Qt::white, ui::StateNormal);
     button->setTitleShadowColor(QColor::fromRgbF(0, 0, 0, 0.2f), ui::StateNormal);
-    button->setBackgroundImage(ui::Image::named(QStringLiteral("btn_blank_a")).stretchable(6, 0), ui::StateNormal);
-    button->setBackgroundImage(ui::Image::named(QStringLiteral("btn_blank_b")).stretchable(6, 0), ui::StateHighlighted);
+    button->setBackgroundImage(foundation::imageNamed(QStringLiteral("btn_blank_a")).stretchable(6, 0), ui::StateNormal);
+    button->setBackgroundImage(foundation::imageNamed(QStringLiteral("btn_blank_b")).stretchable(6, 0), ui::StateHighlighted);
     return button;
 }

@@ -1,4 +1,5 @@
 #include "foundation/UIColorHexTone.h"
+#include "foundation/internal/FoundationImages.h"
 
 #include "platform/ui/Image.h"
 
@@ -122,6 +123,6 @@ QColor UIColorHelper::colorWithHex(unsigned int hex)
 
 QBrush UIColorHelper::backgroundColor()
 {
-    const ui::Image image = ui::Image::named(QStringLiteral("background"));
+    const ui::Image image = foundation::imageNamed(QStringLiteral("background"));
     return image.isNull() ? QBrush(Qt::white) : QBrush(image.qimage());
 }

@@ -102,9 +102,10 @@ std::shared_ptr<JSONReplyOperation> OAuthClient::send(Call call, DictSuccess suc
     auto redact = call.redact;
     return postForm(
         call.path, call.form,
-        [successLog, redact, success](JSONReplyOperation*, const QVariant& reply) {
+        [successLog, redact, success](JSONReplyOperation* operation, const QVariant& reply) {
             if (!successLog.isNull())
-                platform::log(platform::stringWithFormat(successLog, {redact ? redact(reply) : reply}));
+                platform::log(platform::stringWithFormat(successLog,
+                                                         {JSONReplyOperation::loggedReply(operation, reply, redact)}));
             if (success)
                 success(reply.toMap());
         },

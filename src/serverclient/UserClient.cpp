@@ -44,9 +44,10 @@ void UserClient::post(const QString& path, const FormParams& form, std::function
 {
     postForm(
         path, form,
-        [redact, success, logged](JSONReplyOperation*, const QVariant& reply) {
+        [redact, success, logged](JSONReplyOperation* operation, const QVariant& reply) {
             if (logged)
-                platform::log(platform::stringWithFormat(QStringLiteral("result = %@"), {redact ? redact(reply) : reply}));
+                platform::log(platform::stringWithFormat(QStringLiteral("result = %@"),
+                                                         {JSONReplyOperation::loggedReply(operation, reply, redact)}));
             if (success)
                 success(reply.toMap());
         },

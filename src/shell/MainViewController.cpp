@@ -18,6 +18,10 @@
 #include <cctype>
 #include <utility>
 
+// The shell's artwork (tab items, bar buttons) lives in a resource of this
+// static library; it is registered before the first tabs are made.
+static void initShellResources() { Q_INIT_RESOURCE(shell); }
+
 namespace shell {
 
 namespace {
@@ -66,6 +70,11 @@ bool MainViewController::isStrongPassword(const QString& password)
 
 MainViewController::MainViewController()
 {
+    static const bool registered = [] {
+        initShellResources();
+        return true;
+    }();
+    (void)registered;
     onDidSelect = [this](ui::ViewController* screen) {
         if (screen)
             tabBarDidSelectItem(screen->tabBarItem()->tag());

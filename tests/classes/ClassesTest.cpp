@@ -18,23 +18,11 @@
 
 namespace classestest {
 
-loopback::LoopbackServer& ClassesTest::server()
-{
-    static loopback::LoopbackServer* s = [] {
-        auto* created = new loopback::LoopbackServer;
-        if (!created->listen())
-            ADD_FAILURE() << "loopback server did not start";
-        serverclient::ServerConfig::setBaseUrl(created->baseUrl());
-        return created;
-    }();
-    return *s;
-}
-
 void ClassesTest::SetUp()
 {
     qputenv("SCHOOLHOME_CREDENTIALS", "file");
-    AppTest::SetUp();
-    ui::TestDriver::resetKit();
+    ScreenTest::SetUp();
+    serverclient::ServerConfig::setBaseUrl(server().baseUrl());
     server().clearFixtures();
     QString error;
     ASSERT_GT(server().loadFixtures(QStringLiteral(CLASSES_FIXTURES), &error), 0) << error.toStdString();
@@ -46,16 +34,7 @@ void ClassesTest::SetUp()
     defaults.setInteger(1, QStringLiteral("schoolinfolist"));
     root_ = new ui::ViewController;
     nav_ = new ui::NavigationController(root_);
-    ui::TestDriver::showInWindow(nav_);
-}
-
-void ClassesTest::TearDown()
-{
-    ui::AlertView::dismissAll();
-    drain();
-    QCoreApplication::processEvents();
-    ui::TestDriver::resetKit();
-    AppTest::TearDown();
+    show(nav_);
 }
 
 loopback::RecordedRequest ClassesTest::lastTo(const QString& path) const
@@ -105,18 +84,6 @@ bool ClassesTest::overlayShowsLoading()
 QStringList ClassesTest::rows(ui::TableView* table, int section)
 {
     return ui::TestDriver::rowTexts(table, section);
-}
-
-void ClassesTest::screenshot(const QString& name)
-{
-    // Images for a person to look at; nothing compares them.
-    QString dir = qEnvironmentVariable("SCHOOLHOME_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
-    QDir().mkpath(dir);
-    const QString path = dir + u'/' + name + QStringLiteral(".png");
-    ASSERT_TRUE(ui::TestDriver::screenshot(path)) << path.toStdString();
-    ASSERT_GT(QFileInfo(path).size(), 0);
 }
 
 } // namespace classestest

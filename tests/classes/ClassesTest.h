@@ -2,7 +2,7 @@
 
 #include "core/LoopbackServer.h"
 #include "platform/ui/TestDriver.h"
-#include "support/AppTest.h"
+#include "support/ScreenTest.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -15,15 +15,12 @@ class ViewController;
 
 namespace classestest {
 
-//! A screen test of the classes screens: a fresh kit and app home, the
-//! loopback server of this program with the class fixtures, and a navigation
-//! controller whose root is a plain screen (so that pops have somewhere to go).
-class ClassesTest : public testsupport::AppTest {
+//! A screen test of the classes screens: the common screen-test fixture,
+//! the loopback server with the class fixtures, and a navigation controller
+//! whose root is a plain screen (so that pops have somewhere to go).
+class ClassesTest : public testsupport::ScreenTest {
 protected:
     void SetUp() override;
-    void TearDown() override;
-
-    static loopback::LoopbackServer& server();
     int requestsTo(const QString& path) const { return int(server().requestsTo(path).size()); }
     loopback::RecordedRequest lastTo(const QString& path) const;
 
@@ -42,7 +39,7 @@ protected:
     static bool overlayShowsLoading();
     //! The texts of every row of a table, read through its data source.
     static QStringList rows(ui::TableView* table, int section = -1);
-    static void screenshot(const QString& name);
+    static void screenshot(const QString& name) { screenshotForReview(name); }
 
     ui::NavigationController* nav_ = nullptr;
     ui::ViewController* root_ = nullptr;

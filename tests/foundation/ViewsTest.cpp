@@ -10,6 +10,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Keyboard.h"
 
+#include <QRegularExpression>
 #include <QTextCursor>
 
 namespace {
@@ -159,6 +160,20 @@ TEST_F(ScreenTest, PlaceholderTextViewAnswersEmptyWhilePlaceholderShows)
     EXPECT_EQ(view->text(), QStringLiteral("群描述"));
     view->setText(QStringLiteral("")); // does not clear
     EXPECT_EQ(view->text(), QStringLiteral("群描述"));
+}
+
+TEST_F(ScreenTest, SearchBarAndPlaceholderTextViewAreOneFieldEach)
+{
+    auto* screen = new ui::ViewController();
+    ui::TestDriver::showInWindow(screen);
+    auto* bar = new TSSearchBar(ui::Rect(0, 64, 320, 44), screen->view());
+    bar->setPlaceholder(QStringLiteral("搜索"));
+    bar->cancelButton()->setHidden(false);
+    auto* view = new TSTextView(ui::Rect(10, 120, 300, 100), screen->view());
+    view->setPlaceholder(QStringLiteral("群描述"));
+    const QStringList tree = ui::TestDriver::accessibilityTree(screen->view());
+    EXPECT_EQ(tree.filter(QRegularExpression(QStringLiteral("^EditableText"))).size(), 2) << tree.join(" | ").toStdString();
+    EXPECT_EQ(tree.filter(QStringLiteral("取消")), QStringList{QStringLiteral("Button 取消")});
 }
 
 // Banner ---------------------------------------------------------------------------------

@@ -281,6 +281,28 @@ TEST_F(StoreTest, FriendsListSortedByPinyin) {
     EXPECT_EQ(names, QStringList({"Amy", "李四", "王五", "张三"}));
 }
 
+TEST_F(StoreTest, SavingAListReplacesEachFriendOnce) {
+    auto rows = [&](const char* scope) {
+        QStringList out;
+        models::sql::query(SDBManager::defaultDBManager().dataBase(),
+                           "SELECT friendsuserid, name, reserve2 FROM IMContact_user WHERE userid = 'u1' AND reserve1 = ? ORDER BY uid",
+                           {QString::fromLatin1(scope)}, [&](const QSqlQuery& q) {
+                               out << q.value(0).toString() + '=' + q.value(1).toString()
+                                          + (q.value(2).isNull() ? "" : "/" + q.value(2).toString());
+                           });
+        return out;
+    };
+    // An empty scope: a friend listed twice keeps its last row.
+    ASSERT_TRUE(db().saveContactFriends({person("a", "A"), person("b", "B"), person("a", "A2", "真名")}, "u1", "1"));
+    EXPECT_EQ(rows("1"), (QStringList{"b=B", "a=A2/真名"}));
+    // A filled scope: listed friends are replaced, the others stay; other scopes are untouched.
+    ASSERT_TRUE(db().saveContactFriends({person("b", "B")}, "u1", "2"));
+    ASSERT_TRUE(db().saveContactFriends({person("c", "C"), person("b", "B2")}, "u1", "1"));
+    EXPECT_EQ(rows("1"), (QStringList{"a=A2/真名", "c=C", "b=B2"}));
+    EXPECT_EQ(rows("2"), QStringList{"b=B"});
+    EXPECT_FALSE(db().saveContactFriends({person("x", "X")}, "u1", "-1"));
+}
+
 // Request notices -------------------------------------------------------------
 
 TEST_F(StoreTest, StoringANoticeCountsAlertsAndPosts) {

@@ -179,8 +179,11 @@ TEST_F(ReplyRulesTest, FailureIsLoggedAndReachesTheCaller)
 TEST_F(ReplyRulesTest, SuccessIsLoggedWithTheReply)
 {
     run(QJsonObject{{"code", "1"}, {"msg", "bad"}});
-    EXPECT_TRUE(logged(QStringLiteral("result = ")));
-    EXPECT_TRUE(logged(QStringLiteral("\"msg\": \"bad\"")));
+    // One line: the reply as the server wrote it.
+    const QStringList lines = logLines().filter(QStringLiteral("result = "));
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines.first().contains(QStringLiteral("\"msg\":\"bad\""))) << lines.first().toStdString();
+    EXPECT_FALSE(lines.first().contains(u'\n'));
 }
 
 TEST_F(ReplyRulesTest, CancelledRequestCallsNeitherCallback)
@@ -210,17 +213,26 @@ TEST_F(ReplyRulesTest, ConnectionRefusedIsATransportFailure)
 
 TEST_F(ReplyRulesTest, CallbacksRunOnTheUiThread)
 {
-    server->setReply(QStringLiteral("checkmanager"), QJsonObject{{"code", "0"}});
-    Outcome o;
-    bool onMain = false;
-    client->checkmanagerSuccess(
-        [&](const QVariantMap&) {
-            onMain = platform::MainQueue::isMainThread();
-            o.succeeded = true;
-        },
-        onFailure(o));
-    ASSERT_TRUE(waitFor(o));
-    EXPECT_TRUE(onMain);
+    // A small reply is read at once, a large one on the serial queue: both
+    // reach the caller whole, on the UI thread.
+    for (const qsizetype size : {qsizetype(10), JSONReplyOperation::kReadInPlaceBytes * 2}) {
+        SCOPED_TRACE(size);
+        const QString msg(size, u'通');
+        server->setReply(QStringLiteral("checkmanager"), QJsonObject{{"code", "0"}, {"msg", msg}});
+        Outcome o;
+        bool onMain = false;
+        QString got;
+        client->checkmanagerSuccess(
+            [&](const QVariantMap& reply) {
+                onMain = platform::MainQueue::isMainThread();
+                got = reply.value(QStringLiteral("msg")).toString();
+                o.succeeded = true;
+            },
+            onFailure(o));
+        ASSERT_TRUE(waitFor(o));
+        EXPECT_TRUE(onMain);
+        EXPECT_EQ(got, msg);
+    }
 }
 
 } // namespace

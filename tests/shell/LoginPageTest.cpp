@@ -1,10 +1,13 @@
 #include "ShellTest.h"
 
+#include <QRegularExpression>
+
 #include "platform/ui/Window.h"
 #include "foundation/hud/LoadingClass.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/services/im/LocalClient.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/PhoneWindow.h"
 #include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/TextField.h"
@@ -220,6 +223,17 @@ TEST_F(LoginPageTest, ChangingTheLoginNameClearsThePassword)
     fill("parent01", "abc12345");
     ASSERT_TRUE(ui::TestDriver::type(page()->userName(), "x"));
     EXPECT_EQ(page()->pwd()->text(), QString(""));
+}
+
+TEST_F(LoginPageTest, EachFieldIsOneNodeOnTheAccessibilityBus)
+{
+    ui::PhoneWindow::shared().show(); // the bus lists what is on screen
+    const QStringList tree = ui::TestDriver::accessibilityTree();
+    SCOPED_TRACE(tree.join(" | ").toStdString());
+    EXPECT_EQ(tree.filter(QRegularExpression("^EditableText")),
+              (QStringList{"EditableText 请输入用户名", "EditableText 请输入密码"}));
+    EXPECT_EQ(tree.filter(QRegularExpression("^Button 登录$")).size(), 1);
+    EXPECT_TRUE(tree.filter(QRegularExpression("^StaticText 登录$")).size() <= 1); // the page's own heading
 }
 
 TEST_F(LoginPageTest, DeletingASavedAccountRemovesItsRows)

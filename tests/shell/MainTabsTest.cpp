@@ -1,5 +1,7 @@
 #include "ShellTest.h"
 
+#include "platform/ui/Image.h"
+
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/AlertView.h"
@@ -51,6 +53,12 @@ TEST_F(MainTabsTest, FourTabsWithTheirTitlesAndButtons)
     }
     EXPECT_EQ(titles, (QStringList{"首页", "通知", "微门户", "设置"}));
     EXPECT_EQ(tags, (QList<int>{0, 1, 2, 4}));
+    // Each tab item shows drawn pictures, in both states.
+    for (ui::ViewController* screen : t->viewControllers())
+        for (const QString& name : {screen->tabBarItem()->imageName(), screen->tabBarItem()->selectedImageName()})
+            EXPECT_FALSE(ui::Image::named(name).isNull()) << name.toStdString();
+    t->view()->repaint();
+    EXPECT_TRUE(logLines().filter("image not found").isEmpty()) << logLines().filter("image not found").join(' ').toStdString();
     EXPECT_EQ(t->selectedIndex(), 0);
     EXPECT_EQ(t->titleLabel()->text(), "张三");
     EXPECT_EQ(t->navigationItem()->rightBarButtonItem(), t->addClassItem());

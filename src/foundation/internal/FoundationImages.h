@@ -6,8 +6,8 @@
 
 namespace foundation {
 
-//! A bundle image by name; where the app ships none, the library draws its own
-//! stand-in for the names it uses (panels, buttons, check marks, icons).
+//! A bundle image by name, the foundation's own artwork included (the panels,
+//! buttons, check marks and icons its views use).
 ui::Image imageNamed(const QString& name);
 
 } // namespace foundation

@@ -13,6 +13,8 @@
 #include "platform/core/RunLoop.h"
 #include "platform/core/UserDefaults.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 using models::sql::bind;
@@ -159,21 +161,37 @@ bool ChatDB::saveContactFriends(const QList<Chat_FriendInfo>& friends, const QSt
     if (type == kAnyScope) // not a scope a row can have
         return false;
     return models::sql::transaction(db_, [&] {
-        // One prepared pair for the whole list.
-        QSqlQuery remove(db_), insert(db_);
-        if (!remove.prepare(QStringLiteral("DELETE FROM IMContact_user WHERE friendsuserid = ? AND userid = ? AND reserve1 = ?"))
-            || !insert.prepare(QStringLiteral("INSERT INTO IMContact_user (userid, friendsuserid, name, roleid, headurl, "
-                                              "mobile, reserve1, reserve2) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")))
+        // Each friend replaces its earlier row of the scope. When the scope
+        // holds no row yet, only a friend listed twice has one to replace.
+        bool scopeHadRows = true;
+        models::sql::query(db_, QStringLiteral("SELECT EXISTS (SELECT 1 FROM IMContact_user WHERE userid = ? AND reserve1 = ?)"),
+                           {bind(userid), bind(type)}, [&](const QSqlQuery& q) { scopeHadRows = q.value(0).toBool(); });
+        models::sql::Statement remove(db_, QStringLiteral(
+            "DELETE FROM IMContact_user WHERE friendsuserid = ?1 AND userid = ?2 AND reserve1 = ?3"));
+        models::sql::Statement insert(db_, QStringLiteral(
+            "INSERT INTO IMContact_user (userid, friendsuserid, name, roleid, headurl, mobile, reserve1, reserve2) "
+            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)"));
+        if (!remove.ok() || !insert.ok())
             return false;
+        QSet<QString> seen;
         for (const Chat_FriendInfo& info : friends) {
-            remove.bindValue(0, bind(info.userid));
-            remove.bindValue(1, bind(userid));
-            remove.bindValue(2, bind(type));
-            const QVariant values[] = {bind(userid), bind(info.userid), bind(info.name), bind(info.roleid),
-                                       bind(info.headurl), bind(info.mobile), bind(type), bind(info.realname)};
+            bool listedBefore = false;
+            if (!scopeHadRows) {
+                listedBefore = seen.contains(info.userid);
+                seen.insert(info.userid);
+            }
+            if (scopeHadRows || listedBefore) {
+                remove.bind(1, info.userid);
+                remove.bind(2, userid);
+                remove.bind(3, type);
+                if (!remove.run())
+                    return false;
+            }
+            const QString* values[] = {&userid, &info.userid, &info.name, &info.roleid,
+                                       &info.headurl, &info.mobile, &type, &info.realname};
             for (int i = 0; i < 8; ++i)
-                insert.bindValue(i, values[i]);
-            if (!remove.exec() || !insert.exec())
+                insert.bind(i + 1, *values[i]);
+            if (!insert.run())
                 return false;
         }
         return true;

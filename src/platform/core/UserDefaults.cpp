@@ -186,7 +186,13 @@ void UserDefaults::setObject(const QVariant& value, const QString& key)
         removeObjectForKey(key);
         return;
     }
-    values_.insert(key, fixStrings(value));
+    QVariant fixed = fixStrings(value);
+    // The same value again changes nothing, and costs no write (a launch
+    // sets the login-state keys it finds already set).
+    const auto it = values_.constFind(key);
+    if (it != values_.constEnd() && it->typeId() == fixed.typeId() && *it == fixed)
+        return;
+    values_.insert(key, std::move(fixed));
     scheduleWrite();
 }
 

@@ -127,6 +127,12 @@ QImage Asset::thumbnail(int pixels) const
     return ThumbnailLoader::decode(path_, pixels);
 }
 
+bool Asset::hasDefaultRepresentation() const
+{
+    const QFileInfo f(path_);
+    return !isNull() && f.isFile() && f.isReadable();
+}
+
 QImage Asset::fullResolutionImage() const
 {
     return isNull() ? QImage() : ThumbnailLoader::decodeFitted(path_, QSize());

@@ -57,6 +57,8 @@ public:
     //! thumbnail cache or decoded now on the calling thread. Prefer
     //! ThumbnailLoader::load on the UI thread.
     QImage thumbnail(int pixels = 150) const;
+    //! Whether the item can still be read (its file was not removed since the album was read).
+    bool hasDefaultRepresentation() const;
     //! The whole picture, upright (a movie gives its poster).
     QImage fullResolutionImage() const;
     //! The picture fitted into the phone screen's pixels (at most 1136 x 1136).

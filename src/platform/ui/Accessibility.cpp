@@ -15,13 +15,14 @@ public:
     explicit ViewAccessible(View* view) : QAccessibleWidget(view, view->accessibleRole()) {}
 
     View* view() const { return static_cast<View*>(widget()); }
+    QList<QAccessibleInterface*> children() const;
 
     QAccessible::Role role() const override { return view()->accessibleRole(); }
 
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Name)
-            return view()->accessibleText();
+            return view()->property(kEditorInside).toBool() ? view()->accessibleName() : view()->accessibleText();
         return QAccessibleWidget::text(t);
     }
 
@@ -53,6 +54,19 @@ public:
         return names;
     }
 
+    // Views marked as read through their parent (a button's title label)
+    // are left out of the tree.
+    int childCount() const override { return int(children().size()); }
+    QAccessibleInterface* child(int index) const override
+    {
+        const QList<QAccessibleInterface*> list = children();
+        return index >= 0 && index < list.size() ? list.at(index) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        return int(children().indexOf(const_cast<QAccessibleInterface*>(child)));
+    }
+
     void doAction(const QString& name) override
     {
         if (name == QAccessibleActionInterface::pressAction())
@@ -61,6 +75,20 @@ public:
             QAccessibleWidget::doAction(name);
     }
 };
+
+QList<QAccessibleInterface*> ViewAccessible::children() const
+{
+    QList<QAccessibleInterface*> out;
+    const int n = QAccessibleWidget::childCount();
+    for (int i = 0; i < n; ++i) {
+        QAccessibleInterface* c = QAccessibleWidget::child(i);
+        if (c && c->object() && c->object()->property(kReadByParent).toBool())
+            continue;
+        if (c)
+            out << c;
+    }
+    return out;
+}
 
 QAccessibleInterface* factory(const QString&, QObject* object)
 {

@@ -80,6 +80,16 @@ int PanelButtons::add(const QString& title, std::function<void()> action)
     return int(list.size()) - 1;
 }
 
+std::function<void()> PanelButtons::guarded(QObject* receiver, std::function<void()> action)
+{
+    if (!action)
+        return {};
+    return [guard = QPointer<QObject>(receiver), action = std::move(action)] {
+        if (guard)
+            action();
+    };
+}
+
 int PanelButtons::firstOther(std::initializer_list<int> skip) const
 {
     for (int i = 0; i < int(list.size()); ++i)
@@ -128,6 +138,11 @@ AlertView::~AlertView()
 int AlertView::addButton(const QString& title, std::function<void()> action)
 {
     return buttons_.add(title, std::move(action));
+}
+
+int AlertView::addButton(const QString& title, QObject* receiver, std::function<void()> action)
+{
+    return buttons_.add(title, detail::PanelButtons::guarded(receiver, std::move(action)));
 }
 
 void AlertView::setButtonAction(int index, std::function<void()> action)
@@ -361,6 +376,11 @@ ActionSheet::~ActionSheet()
     sheets().removeAll(this);
     if (window_)
         window_->deleteLater();
+}
+
+int ActionSheet::addButton(const QString& title, QObject* receiver, std::function<void()> action)
+{
+    return buttons_.add(title, detail::PanelButtons::guarded(receiver, std::move(action)));
 }
 
 int ActionSheet::addButton(const QString& title, std::function<void()> action)

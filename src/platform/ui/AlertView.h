@@ -20,6 +20,8 @@ struct PanelButtons {
     };
     std::vector<Spec> list;
     int add(const QString& title, std::function<void()> action);
+    //! The action, run only while `receiver` lives.
+    static std::function<void()> guarded(QObject* receiver, std::function<void()> action);
     bool valid(int index) const { return index >= 0 && index < int(list.size()); }
     QString title(int index) const { return valid(index) ? list[size_t(index)].title : QString(); }
     //! The first index not among `skip`, or -1.
@@ -70,6 +72,9 @@ public:
 
     //! Appends a button; returns its index.
     int addButton(const QString& title, std::function<void()> action = {});
+    //! A button whose callback runs only while `receiver` (the screen it
+    //! captures) lives: the press of an alert that outlived its screen is safe.
+    int addButton(const QString& title, QObject* receiver, std::function<void()> action);
     int numberOfButtons() const { return int(buttons_.list.size()); }
     QString buttonTitleAtIndex(int index) const { return buttons_.title(index); }
     int cancelButtonIndex() const { return cancelIndex_; }
@@ -135,6 +140,8 @@ public:
     int tag = 0;
     void setDelegate(ActionSheetDelegate* delegate) { delegate_ = delegate; }
     int addButton(const QString& title, std::function<void()> action = {});
+    //! As AlertView's: the callback runs only while `receiver` lives.
+    int addButton(const QString& title, QObject* receiver, std::function<void()> action);
     int numberOfButtons() const { return int(buttons_.list.size()); }
     QString buttonTitleAtIndex(int index) const { return buttons_.title(index); }
     int cancelButtonIndex() const { return cancelIndex_; }

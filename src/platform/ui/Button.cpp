@@ -1,4 +1,5 @@
 #include "platform/ui/Button.h"
+#include "platform/ui/Responder_p.h"
 
 #include "platform/ui/Font.h"
 #include "platform/ui/ImageView.h"
@@ -17,6 +18,7 @@ Button::Button(const Rect& frame, QWidget* parent, ButtonType type) : Control(fr
     titleLabel_->setLineBreakMode(LineBreakMode::TruncatingMiddle);
     titleLabel_->setAccessibleName(QString());
     // The title is read through the button, not as a text of its own.
+    titleLabel_->setProperty(kReadByParent, true);
     titleLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
     if (type == ButtonType::Custom)
         titleColors_[StateNormal] = Qt::white;

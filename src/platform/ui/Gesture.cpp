@@ -53,16 +53,17 @@ GestureRecognizerDelegate* GestureRecognizer::delegate() const { return delegate
 
 bool GestureRecognizer::mayBegin()
 {
-    if (delegate_ && !delegate_->gestureRecognizerShouldBegin(*this)) {
+    if (GestureRecognizerDelegate* d = delegate_; d && !d->gestureRecognizerShouldBegin(*this)) {
         markFailed();
         return false;
     }
     for (GestureRecognizer* other : TwoFingerTouch::running()) {
         if (other == this)
             continue;
-        const bool together =
-            (delegate_ && delegate_->gestureRecognizerShouldRecognizeSimultaneously(*this, *other)) ||
-            (other->delegate_ && other->delegate_->gestureRecognizerShouldRecognizeSimultaneously(*other, *this));
+        GestureRecognizerDelegate* mine = delegate_;
+        GestureRecognizerDelegate* theirs = other->delegate_;
+        const bool together = (mine && mine->gestureRecognizerShouldRecognizeSimultaneously(*this, *other)) ||
+                              (theirs && theirs->gestureRecognizerShouldRecognizeSimultaneously(*other, *this));
         if (!together) {
             markFailed();
             return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ui/Geometry.h"
+#include "platform/ui/Weak.h"
 
 #include <QObject>
 #include <QPointer>
@@ -20,9 +21,8 @@ class GestureRecognizer;
 enum class GestureState { Possible, Began, Changed, Ended, Cancelled, Failed };
 
 //! What a recognizer asks before it begins (all optional). Held weakly.
-class GestureRecognizerDelegate {
+class GestureRecognizerDelegate : public WeakTarget {
 public:
-    virtual ~GestureRecognizerDelegate() = default;
     //! False: the gesture fails instead of beginning.
     virtual bool gestureRecognizerShouldBegin(GestureRecognizer&) { return true; }
     //! Whether `recognizer` may run while `other` runs (either side's delegate may allow it).
@@ -89,7 +89,7 @@ private:
     friend class View;
     Handler handler_;
     QPointer<View> view_;
-    GestureRecognizerDelegate* delegate_ = nullptr;
+    Weak<GestureRecognizerDelegate> delegate_;
     GestureState state_ = GestureState::Possible;
     bool enabled_ = true;
     bool cancelsTouches_ = true;

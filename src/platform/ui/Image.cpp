@@ -1,8 +1,11 @@
 #include "platform/ui/Image.h"
 
+#include "platform/core/Log.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QHash>
+#include <QSet>
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -96,8 +99,15 @@ Image Image::named(const QString& name)
         if (!found.isNull())
             break;
     }
-    if (found.isNull())
+    if (found.isNull()) {
+        // Said once per name, so a missing picture is found without a flood.
+        static QSet<QString> reported;
+        if (!reported.contains(name)) {
+            reported.insert(name);
+            platform::log(QStringLiteral("image not found: %1").arg(name));
+        }
         return {};
+    }
     found.name_ = name;
     namedCache().insert(name, found);
     return found;

@@ -2,6 +2,7 @@
 
 #include "platform/ui/Image.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/Weak.h"
 
 namespace ui {
 
@@ -10,10 +11,10 @@ class ImageView;
 class PanGestureRecognizer;
 class PinchGestureRecognizer;
 
-//! What the cropper tells the screen that opened it (closing it is that screen's business).
-class ImageCropperDelegate {
+//! What the cropper tells the screen that opened it (closing it is that
+//! screen's business). Held weakly.
+class ImageCropperDelegate : public WeakTarget {
 public:
-    virtual ~ImageCropperDelegate() = default;
     //! "确定": the part of the picture under the crop frame, at the picture's own resolution.
     virtual void imageCropper(ImageCropperViewController& cropper, const Image& edited) = 0;
     //! "取消".
@@ -66,7 +67,7 @@ private:
     double limit_ = 3;
     double zoom_ = 1;
     Point offset_;
-    ImageCropperDelegate* delegate_ = nullptr;
+    Weak<ImageCropperDelegate> delegate_;
     ImageView* picture_ = nullptr;
     // Gesture state.
     Point offsetAtPan_;

@@ -5,6 +5,7 @@
 #include "platform/media/Camera.h"
 #include "platform/media/ThumbnailLoader.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/AssetThumbnail.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/Font.h"
@@ -42,8 +43,6 @@ void ImagePickerControllerDelegate::imagePickerControllerDidCancel(ImagePickerCo
 
 namespace {
 
-constexpr int kThumbPixels = 150;
-
 ImagePickerController* pickerOf(ViewController* screen)
 {
     return qobject_cast<ImagePickerController*>(screen->navigationController());
@@ -74,24 +73,12 @@ public:
         badge_->setHidden(true);
         badge_->setUserInteractionEnabled(false);
     }
-    ~AssetCell() override { ThumbnailLoader::shared().cancel(request_); }
-
     void setAsset(const Asset& asset)
     {
-        ThumbnailLoader::shared().cancel(request_);
-        request_ = 0;
         asset_ = asset;
-        image_->setImage(Image());
         badge_->setHidden(!asset.isVideo());
         setAccessibilityLabel(asset.filename());
-        QPointer<AssetCell> self(this);
-        const QString path = asset.filePath();
-        request_ = ThumbnailLoader::shared().load(path, kThumbPixels, [self, path](const QImage& thumb) {
-            if (!self || self->asset_.filePath() != path)
-                return;
-            self->request_ = 0;
-            self->image_->setImage(Image(thumb, 2.0));
-        });
+        showAssetThumbnail(image_, asset);
     }
     Asset asset() const { return asset_; }
     QString accessibleText() const override { return asset_.filename(); }
@@ -108,7 +95,6 @@ private:
     ImageView* image_;
     View* badge_;
     Asset asset_;
-    std::uint64_t request_ = 0;
 };
 
 //! The grid of one album: four thumbnails a row, newest at the bottom (in view).
@@ -206,6 +192,11 @@ protected:
                 }
                 if (!group) {
                     self->loaded_ = true;
+                    // The saved-photos source opens straight on its one album.
+                    if (self->types_ == AssetsGroup::SavedPhotos && self->groups_.size() == 1 &&
+                        self->navigationController())
+                        self->navigationController()->pushViewController(
+                            new PickerAssetsViewController(self->filtered(0)), false);
                     return;
                 }
                 self->groups_.push_back(*group);

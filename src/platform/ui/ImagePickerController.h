@@ -2,6 +2,7 @@
 
 #include "platform/media/PhotoLibrary.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Weak.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -13,9 +14,9 @@ class ImagePickerController;
 
 //! What the picker tells its caller. Closing the picker is the caller's
 //! business; without a delegate (or with these defaults) it dismisses itself.
-class ImagePickerControllerDelegate {
+//! Held weakly.
+class ImagePickerControllerDelegate : public WeakTarget {
 public:
-    virtual ~ImagePickerControllerDelegate() = default;
     //! A picture or movie was chosen or taken; `info` by the picker's keys.
     virtual void imagePickerController(ImagePickerController& picker, const QVariantMap& info);
     virtual void imagePickerControllerDidCancel(ImagePickerController& picker);
@@ -92,7 +93,7 @@ private:
     SourceType source_ = SourceType::PhotoLibrary;
     QStringList mediaTypes_;
     CameraDevice device_ = CameraDevice::Rear;
-    ImagePickerControllerDelegate* delegate_ = nullptr;
+    Weak<ImagePickerControllerDelegate> delegate_;
     bool finished_ = false;
 };
 

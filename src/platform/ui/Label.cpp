@@ -4,6 +4,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QStaticText>
 #include <QTextLayout>
 
 namespace ui {
@@ -98,11 +99,16 @@ Size Text::sizeWithFont(const QString& text, const QFont& font, const Size& cons
 
 double Text::widthWithFont(const QString& text, const QFont& font) { return QFontMetricsF(font).horizontalAdvance(text); }
 
-void Text::draw(QPainter& p, const QString& text, const QFont& font, const QColor& color, const Rect& rect,
-                TextAlignment alignment, LineBreakMode mode, int numberOfLines, bool centreVertically)
+namespace {
+
+//! The lines `text` takes in `rect` and where each one's baseline starts.
+std::vector<std::pair<QPointF, QString>> placeLines(const QString& text, const QFont& font, const Rect& rect,
+                                                    TextAlignment alignment, LineBreakMode mode, int numberOfLines,
+                                                    bool centreVertically)
 {
+    std::vector<std::pair<QPointF, QString>> out;
     if (text.isEmpty())
-        return;
+        return out;
     int maxLines = numberOfLines;
     const QFontMetricsF fm(font);
     const double lh = fm.height();
@@ -110,8 +116,6 @@ void Text::draw(QPainter& p, const QString& text, const QFont& font, const QColo
     if (maxLines == 0 || maxLines > fit)
         maxLines = numberOfLines == 1 ? 1 : fit;
     Laid l = layout(text, font, rect.width(), mode, maxLines);
-    p.setFont(font);
-    p.setPen(color);
     const double total = l.lines.size() * lh;
     double y = centreVertically ? rect.top() + (rect.height() - total) / 2 : rect.top();
     for (const QString& line : l.lines) {
@@ -121,10 +125,43 @@ void Text::draw(QPainter& p, const QString& text, const QFont& font, const QColo
             x += (rect.width() - w) / 2;
         else if (alignment == TextAlignment::Right)
             x += rect.width() - w;
-        p.drawText(QPointF(x, y + fm.ascent()), line);
+        out.emplace_back(QPointF(x, y + fm.ascent()), line);
         y += lh;
     }
+    return out;
 }
+
+} // namespace
+
+void Text::draw(QPainter& p, const QString& text, const QFont& font, const QColor& color, const Rect& rect,
+                TextAlignment alignment, LineBreakMode mode, int numberOfLines, bool centreVertically)
+{
+    const auto lines = placeLines(text, font, rect, alignment, mode, numberOfLines, centreVertically);
+    if (lines.empty())
+        return;
+    p.setFont(font);
+    p.setPen(color);
+    for (const auto& [at, line] : lines)
+        p.drawText(at, line);
+}
+
+//! A label's lines as last drawn, shaped once: lists repaint the same labels
+//! on every scroll step, and shaping the text was most of that cost.
+struct Label::PaintCache {
+    QString text;
+    QFont font;
+    QSizeF size;
+    TextAlignment alignment = TextAlignment::Left;
+    LineBreakMode mode = LineBreakMode::TruncatingTail;
+    int lines = 1;
+    double ascent = 0;
+    std::vector<std::pair<QPointF, QStaticText>> runs; // top-left of each line
+    bool matches(const Label& l, const QFont& f) const
+    {
+        return text == l.text_ && size == QSizeF(l.size()) && alignment == l.alignment_ && mode == l.lineBreak_
+               && lines == l.lines_ && font == f;
+    }
+};
 
 Label::Label(QWidget* parent) : View(parent) { init(); }
 Label::Label(const Rect& frame, QWidget* parent) : View(frame, parent) { init(); }
@@ -242,11 +279,36 @@ QString Label::accessibleText() const { return accessibleName().isEmpty() ? text
 
 void Label::paintContent(QPainter& p)
 {
+    if (text_.isEmpty())
+        return;
     const QFont f = effectiveFont();
+    if (!painted_ || !painted_->matches(*this, f)) {
+        auto cache = std::make_shared<PaintCache>();
+        cache->text = text_;
+        cache->font = f;
+        cache->size = QSizeF(size());
+        cache->alignment = alignment_;
+        cache->mode = lineBreak_;
+        cache->lines = lines_;
+        const double ascent = QFontMetricsF(f).ascent();
+        for (auto& [at, line] : placeLines(text_, f, QRectF(rect()), alignment_, lineBreak_, lines_, true)) {
+            QStaticText st(line);
+            st.setTextFormat(Qt::PlainText);
+            st.prepare(QTransform(), f);
+            cache->runs.emplace_back(QPointF(at.x(), at.y() - ascent), std::move(st));
+        }
+        painted_ = std::move(cache);
+    }
     const QColor c = highlighted_ && highlightedColor_.isValid() ? highlightedColor_ : color_;
-    if (shadowColor_.isValid() && shadowColor_.alpha() > 0)
-        Text::draw(p, text_, f, shadowColor_, QRectF(rect()).translated(shadowOffset_), alignment_, lineBreak_, lines_);
-    Text::draw(p, text_, f, c, QRectF(rect()), alignment_, lineBreak_, lines_);
+    p.setFont(f);
+    if (shadowColor_.isValid() && shadowColor_.alpha() > 0) {
+        p.setPen(shadowColor_);
+        for (const auto& [at, st] : painted_->runs)
+            p.drawStaticText(at + shadowOffset_, st);
+    }
+    p.setPen(c);
+    for (const auto& [at, st] : painted_->runs)
+        p.drawStaticText(at, st);
 }
 
 } // namespace ui

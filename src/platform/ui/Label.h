@@ -4,6 +4,8 @@
 
 #include <QFont>
 
+#include <memory>
+
 namespace ui {
 
 enum class LineBreakMode { WordWrap, CharWrap, Clip, TruncatingHead, TruncatingTail, TruncatingMiddle };
@@ -64,7 +66,9 @@ protected:
     void paintContent(QPainter& painter) override;
 
 private:
+    struct PaintCache;
     void init();
+    std::shared_ptr<PaintCache> painted_;
     QString text_;
     QFont font_;
     QColor color_ = Qt::black;

@@ -74,24 +74,28 @@ void ProgressOverlay::setMode(ProgressOverlayMode mode)
 void ProgressOverlay::setLabelText(const QString& text)
 {
     label_->setText(text);
+    setNeedsLayout();
     layoutIfNeeded();
 }
 
 void ProgressOverlay::setDetailsLabelText(const QString& text)
 {
     details_->setText(text);
+    setNeedsLayout();
     layoutIfNeeded();
 }
 
 void ProgressOverlay::setLabelFont(const QFont& font)
 {
     label_->setFont(font);
+    setNeedsLayout();
     layoutIfNeeded();
 }
 
 void ProgressOverlay::setDetailsLabelFont(const QFont& font)
 {
     details_->setFont(font);
+    setNeedsLayout();
     layoutIfNeeded();
 }
 
@@ -102,6 +106,7 @@ void ProgressOverlay::setCustomView(View* view)
     custom_ = view;
     if (view)
         addSubview(view);
+    setNeedsLayout();
     layoutIfNeeded();
 }
 
@@ -114,18 +119,21 @@ void ProgressOverlay::setDimBackground(bool dim)
 void ProgressOverlay::setMargin(double margin)
 {
     margin_ = margin;
+    setNeedsLayout();
     layoutIfNeeded();
 }
 
 void ProgressOverlay::setXOffset(double offset)
 {
     xOffset_ = offset;
+    setNeedsLayout();
     layoutIfNeeded();
 }
 
 void ProgressOverlay::setYOffset(double offset)
 {
     yOffset_ = offset;
+    setNeedsLayout();
     layoutIfNeeded();
 }
 

@@ -1,27 +1,34 @@
 #include "platform/ui/TestDriver.h"
 
 #include "platform/core/RunLoop.h"
+#include "platform/media/ThumbnailLoader.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Animator_p.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/KeyboardManager.h"
-#include "platform/ui/MenuController.h"
-#include "platform/ui/Pasteboard.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/MenuController.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/NotificationBanner.h"
+#include "platform/ui/Pasteboard.h"
 #include "platform/ui/PhoneWindow.h"
+#include "platform/ui/PinchPanGesture.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/TextEditing_p.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/Window.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QMetaEnum>
 #include <QGraphicsEffect>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QWindow>
 
 #include <algorithm>
@@ -70,6 +77,8 @@ void deliver(QEvent::Type type, const QPoint& phonePoint, Qt::MouseButtons butto
 
 void TestDriver::resetKit()
 {
+    TwoFingerTouch::cancel();
+    platform::media::ThumbnailLoader::shared().clear();
     AlertView::dismissAll();
     NotificationBanner::reset();
     Application::reset();
@@ -239,7 +248,52 @@ bool typeInto(Input* input, const QString& text)
     pump();
     return all;
 }
+
+//! The input method's road: preedit events to the input's editor, one per letter.
+template <typename Input>
+bool composeInto(Input* input, QWidget* editor, const QString& letters)
+{
+    if (!input || (!input->isFirstResponder() && !input->becomeFirstResponder()))
+        return false;
+    const QString start = input->markedText();
+    for (int i = 1; i <= letters.size(); ++i)
+        showPreedit(editor, start + letters.left(i));
+    pump();
+    return input->hasMarkedText();
+}
+
+template <typename Input>
+bool commitInto(Input* input, QWidget* editor, const QString& candidate)
+{
+    if (!input || !input->hasMarkedText())
+        return false;
+    QInputMethodEvent event;
+    event.setCommitString(candidate.isNull() ? input->markedText() : candidate);
+    QCoreApplication::sendEvent(editor, &event);
+    pump();
+    return !input->hasMarkedText();
+}
 } // namespace
+
+bool TestDriver::compose(TextField* field, const QString& letters)
+{
+    return composeInto(field, field ? field->lineEdit() : nullptr, letters);
+}
+
+bool TestDriver::compose(TextView* view, const QString& letters)
+{
+    return composeInto(view, view ? view->textEdit() : nullptr, letters);
+}
+
+bool TestDriver::commitComposition(TextField* field, const QString& candidate)
+{
+    return commitInto(field, field ? field->lineEdit() : nullptr, candidate);
+}
+
+bool TestDriver::commitComposition(TextView* view, const QString& candidate)
+{
+    return commitInto(view, view ? view->textEdit() : nullptr, candidate);
+}
 
 bool TestDriver::type(TextField* field, const QString& text) { return typeInto(field, text); }
 
@@ -438,6 +492,23 @@ bool TestDriver::screenshot(const QString& path)
 {
     pump();
     return PhoneWindow::shared().renderToPng(path);
+}
+
+QStringList TestDriver::accessibilityTree(QWidget* root)
+{
+    if (!root)
+        root = &PhoneWindow::shared();
+    const QMetaEnum roles = QMetaEnum::fromType<QAccessible::Role>();
+    QStringList out;
+    std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
+        if (!node || node->state().invisible)
+            return;
+        out << QString::fromLatin1(roles.valueToKey(node->role())) + u' ' + node->text(QAccessible::Name);
+        for (int i = 0; i < node->childCount(); ++i)
+            walk(node->child(i));
+    };
+    walk(QAccessible::queryAccessibleInterface(root));
+    return out;
 }
 
 bool TestDriver::tapMenuItem(const QString& title)

@@ -64,7 +64,8 @@ public:
     // Picker, camera, cropper ----------------------------------------------------
     //! Lets the photo library's reads and thumbnail decodes finish and hands them over.
     static void waitForMedia();
-    //! In a library picker: opens the album `album` and picks its item `index` (oldest first).
+    //! In a library picker: opens the album `album` and picks its item `index`
+    //! (oldest first); a saved-photos picker picks from its one album.
     static bool pickFromLibrary(ImagePickerController* picker, const QString& album, int index);
     //! Presses the shutter of a camera picker.
     static bool takePicture(ImagePickerController* picker);
@@ -75,6 +76,13 @@ public:
     //! Focuses the field (keyboard comes up) and types `text` character by character.
     static bool type(TextField* field, const QString& text);
     static bool type(TextView* view, const QString& text);
+    //! Composes `letters` one at a time as the input method does: the field's
+    //! marked text grows, each step an editing change; nothing is committed.
+    static bool compose(TextField* field, const QString& letters);
+    static bool compose(TextView* view, const QString& letters);
+    //! Ends the composition with `candidate` chosen (null: the letters as typed).
+    static bool commitComposition(TextField* field, const QString& candidate = QString());
+    static bool commitComposition(TextView* view, const QString& candidate = QString());
     static void clear(TextField* field);
     static void pressReturn(TextField* field);
 
@@ -107,6 +115,10 @@ public:
     static QStringList visibleTexts(QWidget* root = nullptr);
     //! Whether some visible view inside `root` shows exactly `text`.
     static bool showsText(const QString& text, QWidget* root = nullptr);
+    //! What the accessibility bus shows below `root` (the phone window when
+    //! null), depth first: one line "<role> <name>" per visible node, the
+    //! role as Qt names it ("EditableText 请输入用户名", "Button 登录").
+    static QStringList accessibilityTree(QWidget* root = nullptr);
     //! The title the navigation bar shows now.
     static QString navigationTitle(NavigationController* nav);
     static ViewController* topScreen(NavigationController* nav);

@@ -52,18 +52,21 @@ bool TestDriver::pickFromLibrary(ImagePickerController* picker, const QString& a
     if (!picker)
         return false;
     waitForMedia();
-    auto* table = find<TableView>(picker->topViewController() ? picker->topViewController()->view() : nullptr);
-    if (!table)
+    if (!picker->topViewController())
         return false;
-    const QStringList rows = rowTexts(table);
-    int row = -1;
-    for (int i = 0; i < rows.size(); ++i)
-        if (rows[i].startsWith(album + QStringLiteral(" (")))
-            row = i;
-    if (row < 0 || !selectRow(table, row))
-        return false;
-    settle();
-    waitForMedia();
+    // The saved-photos source shows its album's grid at once; the library
+    // source lists the albums first.
+    if (auto* table = find<TableView>(picker->topViewController()->view())) {
+        const QStringList rows = rowTexts(table);
+        int row = -1;
+        for (int i = 0; i < rows.size(); ++i)
+            if (rows[i].startsWith(album + QStringLiteral(" (")))
+                row = i;
+        if (row < 0 || !selectRow(table, row))
+            return false;
+        settle();
+        waitForMedia();
+    }
     auto* grid = find<CollectionView>(picker->topViewController()->view());
     if (!grid || index < 0 || index >= grid->numberOfItems(0))
         return false;

@@ -1,4 +1,5 @@
 #include "platform/ui/TextField.h"
+#include "platform/ui/Responder_p.h"
 
 #include "platform/ui/Font.h"
 #include "platform/ui/TextEditing_p.h"
@@ -53,11 +54,18 @@ TextField::TextField(const Rect& frame, QWidget* parent) : ResponderView(frame, 
 void TextField::init()
 {
     edit_ = new QLineEdit(this);
+    // Shown with this view also when the view is made on a visible screen
+    // (a child made under a visible parent stays hidden until shown).
+    edit_->setVisible(true);
+    // The editor is the field on the accessibility bus; this view only groups it.
+    setProperty(kEditorInside, true);
     edit_->setFrame(false);
     edit_->setAttribute(Qt::WA_MacShowFocusRect, false);
     edit_->setFont(Font::systemFont(17));
     edit_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
     edit_->installEventFilter(this);
+    // Shown with the field, also when the field is made on a view already on screen.
+    edit_->show();
     auto* clear = new ClearButton(Rect(0, 0, 22, 22), this);
     clear->setHidden(true);
     QPointer<TextField> self(this);
@@ -67,8 +75,9 @@ void TextField::init()
     });
     clearButton_ = clear;
     connect(edit_, &QLineEdit::textEdited, this, [this](const QString& now) {
-        if (applying_)
+        if (applying_ || forwardingPreedit_)
             return;
+        marked_.clear(); // a key of its own ends any composition
         const TextEdit e = diffText(before_, now);
         const bool tooLong = maxLength > 0 && now.size() > maxLength && now.size() > before_.size();
         const bool refused = tooLong || (shouldChangeCharacters && !shouldChangeCharacters(e.position, e.length, e.replacement));
@@ -87,10 +96,16 @@ void TextField::init()
     layoutSubviews();
 }
 
-QString TextField::text() const { return edit_->text(); }
+QString TextField::text() const { return marked_.appliedTo(edit_->text()); }
 
 void TextField::setText(const QString& text)
 {
+    if (marked_.active()) {
+        marked_.clear();
+        forwardingPreedit_ = true;
+        showPreedit(edit_, QString());
+        forwardingPreedit_ = false;
+    }
     applying_ = true;
     edit_->setText(text);
     applying_ = false;
@@ -235,6 +250,8 @@ bool TextField::replaceRange(int position, int length, const QString& text)
 
 bool TextField::insertText(const QString& text)
 {
+    if (marked_.active())
+        unmarkText();
     int pos = edit_->cursorPosition();
     int len = 0;
     if (edit_->hasSelectedText()) {
@@ -244,8 +261,68 @@ bool TextField::insertText(const QString& text)
     return replaceRange(pos, len, text);
 }
 
+QString TextField::markedText() const { return marked_.active() ? marked_.text : QString(); }
+
+std::pair<int, int> TextField::markedTextRange() const
+{
+    return marked_.active() ? std::pair<int, int>(marked_.position, int(marked_.text.size())) : std::pair<int, int>(-1, 0);
+}
+
+void TextField::setMarkedText(const QString& text)
+{
+    if (!enabled_ || secure_)
+        return;
+    if (!marked_.active()) {
+        if (text.isEmpty())
+            return;
+        if (edit_->hasSelectedText()) {
+            // The selection gives way to the composition.
+            applying_ = true;
+            edit_->del();
+            applying_ = false;
+            before_ = edit_->text();
+        }
+        marked_.position = edit_->cursorPosition();
+    }
+    marked_.text = text;
+    if (text.isEmpty())
+        marked_.clear();
+    forwardingPreedit_ = true;
+    showPreedit(edit_, text);
+    forwardingPreedit_ = false;
+    updateChrome();
+    send(ControlEvent::EditingChanged);
+}
+
+bool TextField::commitMarkedText(const QString& chosen)
+{
+    const QString text = chosen; // may be the marked text itself, cleared below
+    if (!marked_.active())
+        return !text.isEmpty() && insertText(text);
+    const int position = marked_.position;
+    marked_.clear();
+    forwardingPreedit_ = true;
+    showPreedit(edit_, QString());
+    forwardingPreedit_ = false;
+    edit_->setCursorPosition(position);
+    QPointer<TextField> self(this);
+    if (!text.isEmpty() && replaceRange(position, 0, text))
+        return true;
+    // Nothing committed (or refused): the marked text is gone all the same.
+    if (self) {
+        updateChrome();
+        send(ControlEvent::EditingChanged);
+    }
+    return text.isEmpty();
+}
+
 bool TextField::deleteBackward()
 {
+    if (marked_.active()) {
+        // The delete key takes back one letter of the composition.
+        setMarkedText(marked_.text.chopped(1));
+        return true;
+    }
     if (edit_->hasSelectedText())
         return replaceRange(edit_->selectionStart(), int(edit_->selectedText().size()), QString());
     const int pos = edit_->cursorPosition();
@@ -305,6 +382,8 @@ void TextField::didBeginEditing()
 
 void TextField::didEndEditing()
 {
+    if (marked_.active())
+        unmarkText();
     updateChrome();
     QPointer<TextField> self(this);
     if (didEndEditingHook)
@@ -353,6 +432,10 @@ void TextField::paintContent(QPainter&) {}
 
 bool TextField::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == edit_ && event->type() == QEvent::InputMethod && !forwardingPreedit_) {
+        applyInputMethodEvent(*this, *static_cast<QInputMethodEvent*>(event));
+        return true;
+    }
     if (watched == edit_) {
         if (event->type() == QEvent::FocusIn && !isFirstResponder()) {
             if (!becomeFirstResponder()) {

@@ -3,6 +3,7 @@
 #include "platform/ui/Control.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Responder.h"
+#include "platform/ui/TextEditing_p.h"
 
 class QLineEdit;
 
@@ -78,8 +79,28 @@ public:
     int cursorPosition() const;
     void setCursorPosition(int position);
 
+    // Input-method composition (pinyin being composed) -----------------------
+    //! The input method's uncommitted text, shown underlined at the cursor and,
+    //! as on the phone, part of text() while it lasts; null when there is none.
+    QString markedText() const;
+    bool hasMarkedText() const { return marked_.active(); }
+    //! Where the marked text stands in text(): (position, length); (-1, 0) when none.
+    std::pair<int, int> markedTextRange() const;
+    //! What the input method does while composing: replaces the marked text (or
+    //! the selection, at the start); an empty text ends the composition with
+    //! nothing committed. Each change is an editing change.
+    void setMarkedText(const QString& text);
+    //! Ends the composition with `text` (the chosen candidate) put in place of
+    //! the marked text, as one edit through the should-change hook.
+    bool commitMarkedText(const QString& text);
+    //! Ends the composition keeping the marked text as typed.
+    bool unmarkText() { return commitMarkedText(marked_.text); }
+
     QLineEdit* lineEdit() const { return edit_; }
-    QAccessible::Role accessibleRole() const override { return QAccessible::EditableText; }
+    //! The line edit inside is the field on the accessibility bus; this
+    //! view only groups it with the clear button (accessibleText() is what
+    //! the field shows, for the kit's own text lookups).
+    QAccessible::Role accessibleRole() const override { return QAccessible::Grouping; }
     QString accessibleText() const override;
 
 protected:
@@ -109,6 +130,8 @@ private:
     bool enabled_ = true;
     bool applying_ = false;
     QString before_;
+    MarkedText marked_;
+    bool forwardingPreedit_ = false;
     TextBorderStyle border_ = TextBorderStyle::None;
     std::map<ControlEvent, std::vector<std::function<void()>>> handlers_;
 };

@@ -1,4 +1,5 @@
 #include "platform/ui/TextView.h"
+#include "platform/ui/Responder_p.h"
 
 #include "platform/ui/Application.h"
 #include "platform/ui/Font.h"
@@ -23,6 +24,11 @@ void TextView::init()
 {
     setBackgroundColor(Qt::white);
     edit_ = new QPlainTextEdit(this);
+    // Shown with this view also when the view is made on a visible screen
+    // (a child made under a visible parent stays hidden until shown).
+    edit_->setVisible(true);
+    // The editor is the field on the accessibility bus; this view only groups it.
+    setProperty(kEditorInside, true);
     edit_->setFrameShape(QFrame::NoFrame);
     edit_->setFont(Font::systemFont(12));
     edit_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
@@ -30,8 +36,10 @@ void TextView::init()
     edit_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     edit_->installEventFilter(this);
     edit_->viewport()->installEventFilter(this);
+    // Shown with the view, also when the view is made on a view already on screen.
+    edit_->show();
     connect(edit_, &QPlainTextEdit::textChanged, this, [this] {
-        if (applying_)
+        if (applying_ || forwardingPreedit_)
             return;
         const QString now = edit_->toPlainText();
         if (now == before_)
@@ -47,6 +55,7 @@ void TextView::init()
             return;
         }
         before_ = now;
+        marked_.clear(); // a key of its own ends any composition
         if (didChange)
             didChange();
         emit textChanged();
@@ -58,10 +67,16 @@ void TextView::init()
     layoutSubviews();
 }
 
-QString TextView::text() const { return edit_->toPlainText(); }
+QString TextView::text() const { return marked_.appliedTo(edit_->toPlainText()); }
 
 void TextView::setText(const QString& text)
 {
+    if (marked_.active()) {
+        marked_.clear();
+        forwardingPreedit_ = true;
+        showPreedit(edit_, QString());
+        forwardingPreedit_ = false;
+    }
     applying_ = true;
     edit_->setPlainText(text);
     applying_ = false;
@@ -211,6 +226,65 @@ bool TextView::openLinkAt(int position)
     return false;
 }
 
+QString TextView::markedText() const { return marked_.active() ? marked_.text : QString(); }
+
+std::pair<int, int> TextView::markedTextRange() const
+{
+    return marked_.active() ? std::pair<int, int>(marked_.position, int(marked_.text.size())) : std::pair<int, int>(-1, 0);
+}
+
+void TextView::setMarkedText(const QString& text)
+{
+    if (!editable_)
+        return;
+    if (!marked_.active()) {
+        if (text.isEmpty())
+            return;
+        QTextCursor c = edit_->textCursor();
+        if (c.hasSelection()) {
+            // The selection gives way to the composition.
+            applying_ = true;
+            c.removeSelectedText();
+            edit_->setTextCursor(c);
+            applying_ = false;
+            before_ = edit_->toPlainText();
+        }
+        marked_.position = c.position();
+    }
+    marked_.text = text;
+    if (text.isEmpty())
+        marked_.clear();
+    forwardingPreedit_ = true;
+    showPreedit(edit_, text);
+    forwardingPreedit_ = false;
+    QPointer<TextView> self(this);
+    if (didChange)
+        didChange();
+    if (self)
+        emit textChanged();
+}
+
+bool TextView::commitMarkedText(const QString& chosen)
+{
+    const QString text = chosen; // may be the marked text itself, cleared below
+    if (!marked_.active())
+        return !text.isEmpty() && insertText(text);
+    const int position = marked_.position;
+    marked_.clear();
+    forwardingPreedit_ = true;
+    showPreedit(edit_, QString());
+    forwardingPreedit_ = false;
+    QPointer<TextView> self(this);
+    if (!text.isEmpty() && replaceRange(position, 0, text))
+        return true;
+    // Nothing committed (or refused): the marked text is gone all the same.
+    if (self && didChange)
+        didChange();
+    if (self)
+        emit textChanged();
+    return text.isEmpty();
+}
+
 bool TextView::replaceRange(int position, int length, const QString& text)
 {
     const QString current = edit_->toPlainText();
@@ -236,12 +310,19 @@ bool TextView::replaceRange(int position, int length, const QString& text)
 
 bool TextView::insertText(const QString& text)
 {
+    if (marked_.active())
+        unmarkText();
     const auto [pos, len] = selectedRange();
     return replaceRange(pos, len, text);
 }
 
 bool TextView::deleteBackward()
 {
+    if (marked_.active()) {
+        // The delete key takes back one letter of the composition.
+        setMarkedText(marked_.text.chopped(1));
+        return true;
+    }
     const auto [pos, len] = selectedRange();
     if (len > 0)
         return replaceRange(pos, len, QString());
@@ -281,6 +362,8 @@ void TextView::didBeginEditing()
 }
 void TextView::didEndEditing()
 {
+    if (marked_.active())
+        unmarkText();
     if (didEndEditingHook)
         didEndEditingHook();
 }
@@ -304,6 +387,10 @@ bool TextView::eventFilter(QObject* watched, QEvent* event)
             if (openLinkAt(at.position()))
                 return true;
         }
+    }
+    if (watched == edit_ && event->type() == QEvent::InputMethod && !forwardingPreedit_ && editable_) {
+        applyInputMethodEvent(*this, *static_cast<QInputMethodEvent*>(event));
+        return true;
     }
     if ((watched == edit_ || watched == edit_->viewport()) && editable_) {
         if ((event->type() == QEvent::FocusIn || event->type() == QEvent::MouseButtonPress) && !isFirstResponder()) {

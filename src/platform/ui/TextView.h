@@ -2,6 +2,7 @@
 
 #include "platform/ui/Label.h"
 #include "platform/ui/Responder.h"
+#include "platform/ui/TextEditing_p.h"
 
 #include <QList>
 #include <QUrl>
@@ -78,8 +79,26 @@ public:
     std::pair<int, int> selectedRange() const;
     void setSelectedRange(int position, int length);
 
+    // Input-method composition (pinyin being composed) -----------------------
+    //! The input method's uncommitted text, shown underlined at the cursor and,
+    //! as on the phone, part of text() while it lasts; null when there is none.
+    QString markedText() const;
+    bool hasMarkedText() const { return marked_.active(); }
+    //! Where the marked text stands in text(): (position, length); (-1, 0) when none.
+    std::pair<int, int> markedTextRange() const;
+    //! What the input method does while composing: replaces the marked text (or
+    //! the selection, at the start); an empty text ends the composition with
+    //! nothing committed. Each change is an editing change.
+    void setMarkedText(const QString& text);
+    //! Ends the composition with `text` (the chosen candidate) put in place of
+    //! the marked text, as one edit through the should-change hook.
+    bool commitMarkedText(const QString& text);
+    //! Ends the composition keeping the marked text as typed.
+    bool unmarkText() { return commitMarkedText(marked_.text); }
+
     QPlainTextEdit* textEdit() const { return edit_; }
-    QAccessible::Role accessibleRole() const override { return QAccessible::EditableText; }
+    //! The text edit inside is the field on the accessibility bus.
+    QAccessible::Role accessibleRole() const override { return QAccessible::Grouping; }
     QString accessibleText() const override;
 
 signals:
@@ -102,6 +121,8 @@ private:
     bool selectable_ = true;
     bool applying_ = false;
     QString before_;
+    MarkedText marked_;
+    bool forwardingPreedit_ = false;
     EdgeInsets inset_{8, 5, 8, 5};
     int detectors_ = DetectNone;
     QList<DetectedLink> links_;

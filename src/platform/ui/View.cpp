@@ -4,6 +4,10 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/Gesture.h"
 #include "platform/ui/Responder_p.h"
+#include "platform/ui/UiThread.h"
+#include "platform/ui/ViewController.h"
+
+#include "platform/core/RunLoop.h"
 
 #include <QChildEvent>
 #include <QGraphicsOpacityEffect>
@@ -11,7 +15,50 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+#include <vector>
+
 namespace ui {
+
+namespace {
+// The views that asked for a layout since the last pass.
+struct LayoutQueue {
+    QList<QPointer<View>> views;
+    bool scheduled = false;
+};
+LayoutQueue& layoutQueue()
+{
+    static LayoutQueue q;
+    return q;
+}
+
+int depthOf(const QWidget* w)
+{
+    int depth = 0;
+    for (; w; w = w->parentWidget())
+        ++depth;
+    return depth;
+}
+
+// The new lengths of the three parts of one axis (margin, size, margin) when
+// the superview's length changes by `delta`.
+void resizeAxis(double& lead, double& size, double& trail, bool flexLead, bool flexSize, bool flexTrail,
+                double delta)
+{
+    const int count = int(flexLead) + int(flexSize) + int(flexTrail);
+    if (count == 0 || delta == 0)
+        return;
+    const double total = (flexLead ? qMax(0.0, lead) : 0) + (flexSize ? qMax(0.0, size) : 0) +
+                         (flexTrail ? qMax(0.0, trail) : 0);
+    auto share = [&](double part) { return total > 0 ? delta * qMax(0.0, part) / total : delta / count; };
+    const double dLead = flexLead ? share(lead) : 0;
+    const double dSize = flexSize ? share(size) : 0;
+    const double dTrail = flexTrail ? share(trail) : 0;
+    lead += dLead;
+    size += dSize;
+    trail += dTrail;
+}
+} // namespace
 
 AnimationOptions AnimationOptions::fromRaw(unsigned bits)
 {
@@ -26,9 +73,12 @@ View::View(QWidget* parent) : View(Rect(), parent) {}
 
 View::View(const Rect& frame, QWidget* parent) : QWidget(parent)
 {
+    UI_THREAD_CHECK("View::View");
     installAccessibility();
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
+    // A new view is laid out when it first shows (or its size changes).
+    appliedSize_ = frame.size();
     applyFrame(frame);
     frame_ = frame;
     if (parent)
@@ -46,6 +96,7 @@ View::~View()
 
 void View::setFrame(const Rect& frame)
 {
+    UI_THREAD_ENTRY("View::setFrame");
     const Rect old = frame_;
     frame_ = frame;
     if (Animator::shared().isRecording()) {
@@ -58,10 +109,18 @@ void View::setFrame(const Rect& frame)
 
 void View::applyFrame(const Rect& f)
 {
-    const QSize oldSize = size();
+    const Size oldSize = appliedSize_;
+    appliedSize_ = f.size();
+    if (oldSize != appliedSize_) {
+        // Subviews follow at once (their frames are the model); the layout of
+        // this view comes in the next pass, or right now from resizeEvent when
+        // the view is on screen.
+        if (autoresizesSubviews_)
+            for (View* child : subviews())
+                child->parentResized(oldSize, appliedSize_);
+        setNeedsLayout();
+    }
     setGeometry(QRect(qRound(f.x()), qRound(f.y()), qMax(0, qRound(f.width())), qMax(0, qRound(f.height()))));
-    if (oldSize == size() && needsLayout_)
-        layoutIfNeeded();
 }
 
 void View::setCenter(const Point& c)
@@ -88,49 +147,102 @@ void View::sizeToFit() { setSize(sizeThatFits(frame_.size())); }
 
 void View::setNeedsLayout()
 {
-    needsLayout_ = true;
+    UI_THREAD_ENTRY("View::setNeedsLayout");
+    LayoutQueue& q = layoutQueue();
+    if (!needsLayout_) {
+        needsLayout_ = true;
+        q.views.append(this);
+    }
+    if (!q.scheduled) {
+        q.scheduled = true;
+        platform::MainQueue::async([] { runLayoutPass(); });
+    }
     update();
+}
+
+void View::runLayoutPass()
+{
+    LayoutQueue& q = layoutQueue();
+    q.scheduled = false;
+    QList<QPointer<View>> views;
+    views.swap(q.views);
+    layOutSuperviewsFirst(views, nullptr);
 }
 
 void View::layoutIfNeeded()
 {
+    UI_THREAD_ENTRY("View::layoutIfNeeded");
+    if (needsLayout_)
+        performLayout();
+    layOutSuperviewsFirst(layoutQueue().views, this);
+}
+
+void View::layOutSuperviewsFirst(const QList<QPointer<View>>& views, const View* within)
+{
+    std::vector<std::pair<int, QPointer<View>>> order;
+    order.reserve(views.size());
+    for (const QPointer<View>& v : views)
+        if (v && v->needsLayout_ && (!within || v->isDescendantOf(within)))
+            order.emplace_back(depthOf(v), v);
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // A superview's layout may have deleted or already laid out a later one.
+    for (const auto& [depth, view] : order)
+        if (view && view->needsLayout_)
+            view->performLayout();
+}
+
+void View::performLayout()
+{
     needsLayout_ = false;
+    QPointer<ViewController> screen = qobject_cast<ViewController*>(controller_.data());
+    if (screen)
+        screen->viewWillLayoutSubviews();
     layoutSubviews();
+    if (screen)
+        screen->viewDidLayoutSubviews();
 }
 
 void View::resizeEvent(QResizeEvent* event)
 {
-    const Size oldSize = event->oldSize().isValid() ? Size(event->oldSize()) : Size(0, 0);
-    const Size newSize(event->size());
-    for (View* child : subviews())
-        child->parentResized(oldSize, newSize);
     if (opacity_ == nullptr && clips_ && cornerRadius_ > 0)
         setClipsToBounds(true);
-    needsLayout_ = false;
-    layoutSubviews();
+    performLayout();
 }
 
 void View::parentResized(const Size& oldSize, const Size& newSize)
 {
-    if (!autoresizeWidth_ && !autoresizeHeight_)
+    if (!autoresizing_)
         return;
     Rect f = frame_;
-    if (autoresizeWidth_ && oldSize.width() > 0)
-        f.setWidth(f.width() + newSize.width() - oldSize.width());
-    if (autoresizeHeight_ && oldSize.height() > 0)
-        f.setHeight(f.height() + newSize.height() - oldSize.height());
+    // A superview that had no length yet on an axis gives no margins to keep.
+    if (oldSize.width() > 0) {
+        double left = f.x(), width = f.width(), right = oldSize.width() - f.x() - f.width();
+        resizeAxis(left, width, right, autoresizing_.testFlag(Autoresizing::FlexibleLeftMargin),
+                   autoresizing_.testFlag(Autoresizing::FlexibleWidth),
+                   autoresizing_.testFlag(Autoresizing::FlexibleRightMargin), newSize.width() - oldSize.width());
+        f = Rect(left, f.y(), qMax(0.0, width), f.height());
+    }
+    if (oldSize.height() > 0) {
+        double top = f.y(), height = f.height(), bottom = oldSize.height() - f.y() - f.height();
+        resizeAxis(top, height, bottom, autoresizing_.testFlag(Autoresizing::FlexibleTopMargin),
+                   autoresizing_.testFlag(Autoresizing::FlexibleHeight),
+                   autoresizing_.testFlag(Autoresizing::FlexibleBottomMargin), newSize.height() - oldSize.height());
+        f = Rect(f.x(), top, f.width(), qMax(0.0, height));
+    }
     if (f != frame_)
         setFrame(f);
 }
 
 void View::setBackgroundColor(const QColor& color)
 {
+    UI_THREAD_ENTRY("View::setBackgroundColor");
     background_ = color;
     update();
 }
 
 void View::setAlpha(double alpha)
 {
+    UI_THREAD_ENTRY("View::setAlpha");
     alpha = qBound(0.0, alpha, 1.0);
     const double old = alpha_;
     alpha_ = alpha;
@@ -162,6 +274,7 @@ void View::applyAlpha(double alpha)
 
 void View::setCornerRadius(double radius)
 {
+    UI_THREAD_ENTRY("View::setCornerRadius");
     cornerRadius_ = radius;
     if (clips_)
         setClipsToBounds(true);
@@ -170,6 +283,7 @@ void View::setCornerRadius(double radius)
 
 void View::setBorder(double width, const QColor& color)
 {
+    UI_THREAD_ENTRY("View::setBorder");
     borderWidth_ = width;
     borderColor_ = color;
     update();
@@ -177,6 +291,7 @@ void View::setBorder(double width, const QColor& color)
 
 void View::setClipsToBounds(bool clips)
 {
+    UI_THREAD_ENTRY("View::setClipsToBounds");
     clips_ = clips;
     if (clips && cornerRadius_ > 0 && width() > 0 && height() > 0) {
         QPainterPath path;
@@ -205,12 +320,14 @@ QColor View::tintColor() const
 
 void View::setTintColor(const QColor& color)
 {
+    UI_THREAD_ENTRY("View::setTintColor");
     tint_ = color;
     update();
 }
 
 void View::addSubview(QWidget* view)
 {
+    UI_THREAD_ENTRY("View::addSubview");
     if (!view)
         return;
     if (view->parentWidget() == this) {
@@ -230,6 +347,7 @@ void View::addSubview(QWidget* view)
 
 void View::setVisible(bool visible)
 {
+    UI_THREAD_ENTRY("View::setVisible");
     if (!reparenting_)
         hiddenFlag_ = !visible;
     QWidget::setVisible(visible);
@@ -237,6 +355,7 @@ void View::setVisible(bool visible)
 
 void View::insertSubviewAt(QWidget* view, int index)
 {
+    UI_THREAD_ENTRY("View::insertSubviewAt");
     addSubview(view);
     const QList<View*> kids = subviews();
     if (index >= 0 && index < kids.size() - 1)
@@ -245,6 +364,7 @@ void View::insertSubviewAt(QWidget* view, int index)
 
 void View::insertSubviewBelow(QWidget* view, QWidget* sibling)
 {
+    UI_THREAD_ENTRY("View::insertSubviewBelow");
     addSubview(view);
     if (sibling && sibling->parentWidget() == this)
         view->stackUnder(sibling);
@@ -252,6 +372,7 @@ void View::insertSubviewBelow(QWidget* view, QWidget* sibling)
 
 void View::insertSubviewAbove(QWidget* view, QWidget* sibling)
 {
+    UI_THREAD_ENTRY("View::insertSubviewAbove");
     addSubview(view);
     if (sibling && sibling->parentWidget() == this) {
         view->stackUnder(sibling);
@@ -261,18 +382,21 @@ void View::insertSubviewAbove(QWidget* view, QWidget* sibling)
 
 void View::bringSubviewToFront(QWidget* view)
 {
+    UI_THREAD_ENTRY("View::bringSubviewToFront");
     if (view && view->parentWidget() == this)
         view->raise();
 }
 
 void View::sendSubviewToBack(QWidget* view)
 {
+    UI_THREAD_ENTRY("View::sendSubviewToBack");
     if (view && view->parentWidget() == this)
         view->lower();
 }
 
 void View::removeFromSuperview()
 {
+    UI_THREAD_ENTRY("View::removeFromSuperview");
     if (!parentWidget())
         return;
     resignResponderWithin(this);
@@ -284,6 +408,7 @@ void View::removeFromSuperview()
 
 void View::removeFromSuperviewAndDelete()
 {
+    UI_THREAD_ENTRY("View::removeFromSuperviewAndDelete");
     removeFromSuperview();
     deleteLater();
 }
@@ -319,12 +444,14 @@ bool View::isDescendantOf(const QWidget* view) const
 
 void View::setUserInteractionEnabled(bool enabled)
 {
+    UI_THREAD_ENTRY("View::setUserInteractionEnabled");
     interaction_ = enabled;
     setAttribute(Qt::WA_TransparentForMouseEvents, !enabled || alpha_ < 0.01);
 }
 
 void View::addGestureRecognizer(GestureRecognizer* recognizer)
 {
+    UI_THREAD_ENTRY("View::addGestureRecognizer");
     if (!recognizer)
         return;
     recognizer->setParent(this);
@@ -394,12 +521,14 @@ void View::animate(double duration, const std::function<void()>& animations, std
 void View::animate(double duration, double delay, AnimationOptions options, const std::function<void()>& animations,
                    std::function<void(bool)> completion)
 {
+    UI_THREAD_ENTRY("View::animate");
     Animator::shared().run(duration, delay, options, animations, std::move(completion));
 }
 
 void View::animateWithSpring(double duration, double delay, double, double, AnimationOptions options,
                              const std::function<void()>& animations, std::function<void(bool)> completion)
 {
+    UI_THREAD_ENTRY("View::animateWithSpring");
     options.curve = AnimationCurve::EaseOut;
     Animator::shared().run(duration, delay, options, animations, std::move(completion));
 }
@@ -415,18 +544,24 @@ void View::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF r = QRectF(rect());
-    QPainterPath shape;
-    if (cornerRadius_ > 0)
+    if (cornerRadius_ > 0) {
+        QPainterPath shape;
         shape.addRoundedRect(r, cornerRadius_, cornerRadius_);
-    else
-        shape.addRect(r);
-    if (background_.alpha() > 0)
-        p.fillPath(shape, background_);
-    p.save();
-    if (clips_ && cornerRadius_ > 0)
-        p.setClipPath(shape);
-    paintContent(p);
-    p.restore();
+        if (background_.alpha() > 0)
+            p.fillPath(shape, background_);
+        p.save();
+        if (clips_)
+            p.setClipPath(shape);
+        paintContent(p);
+        p.restore();
+    } else {
+        // Square views (most of a list's rows and labels) fill without a path.
+        if (background_.alpha() > 0)
+            p.fillRect(r, background_);
+        p.save();
+        paintContent(p);
+        p.restore();
+    }
     if (borderWidth_ > 0) {
         QPen pen(borderColor_, borderWidth_);
         p.setPen(pen);

@@ -28,6 +28,21 @@ struct AnimationOptions {
     static AnimationOptions fromRaw(unsigned bits);
 };
 
+//! The phone's resizing flags: which of a view's margins and sizes take up a
+//! change of its superview's size. Several flexible parts along one axis share
+//! the change in proportion to their lengths (equally when all are 0).
+enum class Autoresizing : unsigned {
+    None = 0,
+    FlexibleLeftMargin = 1u << 0,
+    FlexibleWidth = 1u << 1,
+    FlexibleRightMargin = 1u << 2,
+    FlexibleTopMargin = 1u << 3,
+    FlexibleHeight = 1u << 4,
+    FlexibleBottomMargin = 1u << 5,
+};
+Q_DECLARE_FLAGS(AutoresizingMask, Autoresizing)
+Q_DECLARE_OPERATORS_FOR_FLAGS(AutoresizingMask)
+
 //! The base of every view of the kit: a QWidget whose frame is in points in its
 //! superview's coordinates. Background, corner radius and border are painted by
 //! the view; subclasses paint their content on top in paintContent().
@@ -61,12 +76,25 @@ public:
     //! The size that fits the content within `size` (default: the current size).
     virtual Size sizeThatFits(const Size& size) const;
     void sizeToFit();
-    //! Called after the size changed and on layoutIfNeeded(); subclasses arrange subviews here.
+    //! Subclasses arrange their subviews here. Runs in a layout pass: at once
+    //! when the size of a visible view changes, else on the main queue after
+    //! setNeedsLayout(), or in layoutIfNeeded(). Never call it directly.
     virtual void layoutSubviews() {}
+    //! Asks for a layout pass: one pass on the main queue lays out every view
+    //! that asked since the last one, superviews first, each once.
     void setNeedsLayout();
+    //! Runs the pending layout of this view and of its subviews now.
     void layoutIfNeeded();
-    void setAutoresizesWidth(bool on) { autoresizeWidth_ = on; }
-    void setAutoresizesHeight(bool on) { autoresizeHeight_ = on; }
+    bool needsLayout() const { return needsLayout_; }
+
+    AutoresizingMask autoresizingMask() const { return autoresizing_; }
+    void setAutoresizingMask(AutoresizingMask mask) { autoresizing_ = mask; }
+    //! Shorthands for the FlexibleWidth / FlexibleHeight flags.
+    void setAutoresizesWidth(bool on) { autoresizing_.setFlag(Autoresizing::FlexibleWidth, on); }
+    void setAutoresizesHeight(bool on) { autoresizing_.setFlag(Autoresizing::FlexibleHeight, on); }
+    //! Whether subviews follow this view's size changes by their masks (default on).
+    bool autoresizesSubviews() const { return autoresizesSubviews_; }
+    void setAutoresizesSubviews(bool on) { autoresizesSubviews_ = on; }
 
     // Look ---------------------------------------------------------------
     QColor backgroundColor() const { return background_; }
@@ -167,7 +195,15 @@ protected:
 private:
     friend class Animator;
     friend class GestureRecognizer;
+    friend class ViewController;
     void parentResized(const Size& oldSize, const Size& newSize);
+    //! One layout of this view: the screen's will-layout hook, layoutSubviews(),
+    //! the screen's did-layout hook.
+    void performLayout();
+    static void runLayoutPass();
+    //! Lays out the views of `views` that wait for it (within `within`, when
+    //! given), superviews first.
+    static void layOutSuperviewsFirst(const QList<QPointer<View>>& views, const View* within);
     bool hasTapHandlers() const;
 
     Rect frame_;
@@ -179,9 +215,12 @@ private:
     double borderWidth_ = 0;
     bool clips_ = false;
     bool interaction_ = true;
-    bool autoresizeWidth_ = false;
-    bool autoresizeHeight_ = false;
+    AutoresizingMask autoresizing_;
+    bool autoresizesSubviews_ = true;
     bool needsLayout_ = false;
+    Size appliedSize_;
+    //! The screen whose view this is (told about each layout).
+    QPointer<QObject> controller_;
     ContentMode contentMode_ = ContentMode::ScaleToFill;
     int tag_ = 0;
     bool hiddenFlag_ = false;

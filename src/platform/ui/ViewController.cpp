@@ -4,6 +4,7 @@
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/PhoneWindow.h"
 #include "platform/ui/TabBarController.h"
+#include "platform/ui/UiThread.h"
 #include "platform/ui/Window.h"
 
 namespace ui {
@@ -12,7 +13,10 @@ namespace {
 constexpr double kModalDuration = 0.4;
 } // namespace
 
-ViewController::ViewController(QObject* parent) : QObject(parent) {}
+ViewController::ViewController(QObject* parent) : QObject(parent)
+{
+    UI_THREAD_CHECK("ViewController::ViewController");
+}
 
 ViewController::~ViewController()
 {
@@ -24,6 +28,7 @@ ViewController::~ViewController()
 
 View* ViewController::view()
 {
+    UI_THREAD_ENTRY_OR("ViewController::view", nullptr);
     if (!view_) {
         loadView();
         if (!view_)
@@ -34,7 +39,15 @@ View* ViewController::view()
     return view_;
 }
 
-void ViewController::setView(View* view) { view_ = view; }
+void ViewController::setView(View* view)
+{
+    UI_THREAD_ENTRY("ViewController::setView");
+    if (view_ && view_ != view && view_->controller_ == this)
+        view_->controller_ = nullptr;
+    view_ = view;
+    if (view)
+        view->controller_ = this;
+}
 
 void ViewController::loadView()
 {
@@ -45,6 +58,7 @@ void ViewController::loadView()
 
 void ViewController::setTitle(const QString& title)
 {
+    UI_THREAD_ENTRY("ViewController::setTitle");
     title_ = title;
     navigationItem()->setTitle(title);
     if (tabBarItem_)
@@ -120,6 +134,7 @@ QList<ViewController*> ViewController::childViewControllers() const
 
 void ViewController::addChildViewController(ViewController* child)
 {
+    UI_THREAD_ENTRY("ViewController::addChildViewController");
     if (!child || child->parent_ == this)
         return;
     child->removeFromParentViewController();
@@ -157,13 +172,15 @@ ViewController* ViewController::presentationRoot()
 
 void ViewController::beginAppearanceTransition(bool appearing, bool animated)
 {
+    UI_THREAD_ENTRY("ViewController::beginAppearanceTransition");
     if (appearing) {
         if (state_ == State::Appearing || state_ == State::Appeared)
             return;
         view();
         state_ = State::Appearing;
-        viewWillLayoutSubviews();
         viewWillAppear(animated);
+        // Coming on screen lays the view out, with the layout hooks, in the next pass.
+        view_->setNeedsLayout();
     } else {
         if (state_ == State::Disappeared || state_ == State::Disappearing)
             return;
@@ -193,6 +210,7 @@ void ViewController::endAppearanceTransition()
 
 void ViewController::presentViewController(ViewController* controller, bool animated, std::function<void()> completion)
 {
+    UI_THREAD_ENTRY("ViewController::presentViewController");
     if (!controller || controller == this)
         return;
     ViewController* root = presentationRoot();
@@ -247,6 +265,7 @@ void ViewController::presentViewController(ViewController* controller, bool anim
 
 void ViewController::dismissViewController(bool animated, std::function<void()> completion)
 {
+    UI_THREAD_ENTRY("ViewController::dismissViewController");
     ViewController* target = presented_ ? presented_.data() : presentationRoot();
     ViewController* presenter = target->presenting_;
     if (!presenter) {

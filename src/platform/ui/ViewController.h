@@ -87,13 +87,16 @@ protected:
     virtual void viewDidAppear(bool animated) {}
     virtual void viewWillDisappear(bool animated) {}
     virtual void viewDidDisappear(bool animated) {}
+    //! Around every layout pass of this screen's view (see View::setNeedsLayout).
     virtual void viewWillLayoutSubviews() {}
+    virtual void viewDidLayoutSubviews() {}
     //! The children that appear and disappear with this controller.
     virtual QList<ViewController*> appearanceChildren() const;
     //! The controller whose view a modal presentation covers (itself by default).
     ViewController* presentationRoot();
 
 private:
+    friend class View;
     friend class NavigationController;
     friend class TabBarController;
     enum class State { Disappeared, Appearing, Appeared, Disappearing };

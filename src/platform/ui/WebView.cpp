@@ -241,6 +241,16 @@ void WebView::layoutSubviews()
 
 void WebView::loadRequest(const URLRequest& request)
 {
+    if (deciding_) {
+        // Asked from inside shouldStartLoad (the offline rule loads the page
+        // again and refuses the link): the engine takes it once the decision is made.
+        QPointer<WebView> self(this);
+        platform::MainQueue::async([self, request] {
+            if (self)
+                self->loadRequest(request);
+        });
+        return;
+    }
     URLRequest r = request;
     r.mainDocumentURL = r.url;
     request_ = r;
@@ -334,8 +344,14 @@ bool WebView::decide(const QUrl& url, int kind, bool mainFrame)
     }
     r.mainDocumentURL = mainFrame ? r.url : (page_ ? page_->url() : request_.url);
     bool allow = true;
-    if (shouldStartLoad)
+    if (shouldStartLoad) {
+        deciding_ = true;
+        QPointer<WebView> self(this);
         allow = shouldStartLoad(r, static_cast<WebNavigationType>(kind));
+        if (!self)
+            return false;
+        deciding_ = false;
+    }
     if (!mainFrame)
         return allow;
     if (!allow) {
@@ -345,6 +361,7 @@ bool WebView::decide(const QUrl& url, int kind, bool mainFrame)
         return false;
     }
     refused_.removeAll(url);
+    allowed_ = url;
     if (!(htmlPending_ && url.scheme() == QLatin1String("data"))) {
         htmlPending_ = false;
         const URLRequest previous = request_;
@@ -361,6 +378,7 @@ void WebView::started(const QUrl& url)
 {
     if (refused_.contains(url))
         return;
+    allowed_.clear();
     loading_ = true;
     stoppedByTimeout_ = false;
     progress_ = 0;
@@ -373,8 +391,13 @@ void WebView::ended(const QUrl& url, int end, int code, const QString& text)
 {
     if (refused_.removeOne(url))
         return;
-    if (!loading_)
-        return;
+    if (!loading_) {
+        // A load that follows a refused one may come without a start report of
+        // its own (the engine gave it to the refused URL): it starts now.
+        if (url.isEmpty() || url != allowed_)
+            return;
+        started(url);
+    }
     loading_ = false;
     platform::MainQueue::cancel(timeout_);
     timeout_ = 0;

@@ -203,9 +203,11 @@ private:
     std::unique_ptr<webengine::Page> page_;
     URLRequest request_;
     QList<QUrl> refused_;
+    QUrl allowed_; //!< the last main-frame navigation let through, until it starts
     QUrl htmlBase_;
     bool htmlPending_ = false;
     bool loading_ = false;
+    bool deciding_ = false;
     bool stoppedByTimeout_ = false;
     double progress_ = 0;
     std::uint64_t timeout_ = 0;

@@ -171,14 +171,15 @@ void JSONReplyOperation::finished()
         return;
     }
 
-    processingQueue().async([self] {
-        QVariant parsed;
-        QString readError;
-        const bool ok = readReply(self->body_, self->contentType_, &parsed, &readError);
-        platform::MainQueue::async([self, ok, parsed, readError] {
+    // A usual reply (a page of notices is a few kB) is read here at once:
+    // that costs less than handing it to a thread and back. A large one is
+    // read on the serial queue, so the UI never waits for it.
+    auto deliver = [self](bool ok, const QVariant& parsed, const QString& readError, const QString& text) {
+        platform::MainQueue::async([self, ok, parsed, readError, text] {
             if (self->cancelled_)
                 return;
             self->parsed_ = parsed;
+            self->text_ = text;
             if (!ok) {
                 if (self->failure_)
                     self->failure_(self.get(), ServerError{ServerError::Kind::Unreadable, self->status_, readError});
@@ -189,11 +190,21 @@ void JSONReplyOperation::finished()
                 self->success_(self.get(), parsed);
             }
         });
-    });
+    };
+    auto read = [self, deliver] {
+        QVariant parsed;
+        QString readError, text;
+        const bool ok = readReply(self->body_, self->contentType_, &parsed, &readError, &text);
+        deliver(ok, parsed, readError, text);
+    };
+    if (body_.size() <= kReadInPlaceBytes)
+        read();
+    else
+        processingQueue().async(read);
 }
 
 bool JSONReplyOperation::readReply(const QByteArray& body, const QString& contentTypeHeader, QVariant* reply,
-                                   QString* error)
+                                   QString* error, QString* parsedText)
 {
     *reply = QVariant();
     if (body.isEmpty())
@@ -229,7 +240,19 @@ bool JSONReplyOperation::readReply(const QByteArray& body, const QString& conten
         return false;
     }
     *reply = doc.toVariant();
+    if (parsedText)
+        *parsedText = std::move(text);
     return true;
+}
+
+QVariant JSONReplyOperation::loggedReply(const JSONReplyOperation* operation, const QVariant& reply,
+                                         const std::function<QVariant(const QVariant&)>& redact)
+{
+    if (redact)
+        return redact(reply);
+    if (!operation || operation->text_.isNull())
+        return reply;
+    return operation->text_.trimmed();
 }
 
 void JSONReplyOperation::applyReplyCodes(const QVariant& reply)

@@ -26,7 +26,8 @@ namespace serverclient {
 //! - "code" "S1" hides the overlay, posts NewVersionNotification and keeps
 //!   "msg" as the update link; "S2" hides the overlay and posts
 //!   TakeOffLineNotification; the success callback runs after them.
-//! The body is read on one serial queue; callbacks run on the UI thread.
+//! A body larger than kReadInPlaceBytes is read on one serial queue, a
+//! smaller one on the UI thread; callbacks run on the UI thread.
 class JSONReplyOperation : public std::enable_shared_from_this<JSONReplyOperation> {
 public:
     using Success = std::function<void(JSONReplyOperation* operation, const QVariant& reply)>;
@@ -50,6 +51,13 @@ public:
     QString contentType() const { return contentType_; }
     //! The parsed reply (a map, a list, or invalid for none).
     QVariant responseJSON() const { return parsed_; }
+    //! The reply's JSON text as it was parsed (decoded, fixed up), so a log
+    //! line can show the reply without writing it out again.
+    QString responseText() const { return text_; }
+
+    //! Replies up to this size are read on the UI thread as they arrive;
+    //! larger ones on the operation's serial queue.
+    static constexpr qsizetype kReadInPlaceBytes = 64 * 1024;
 
     //! The shared set of acceptable content types.
     static QSet<QString> acceptableContentTypes();
@@ -59,11 +67,17 @@ public:
 
     //! The body fix-ups and the JSON read, on their own: sets `reply` (invalid
     //! for an empty or one-space body) or returns false with `error` set.
-    static bool readReply(const QByteArray& body, const QString& contentTypeHeader, QVariant* reply, QString* error);
+    static bool readReply(const QByteArray& body, const QString& contentTypeHeader, QVariant* reply, QString* error,
+                          QString* text = nullptr);
     //! How a finished reply failed before its body is looked at: a status
     //! outside 2xx, a time-out or cancellation, a transport error; nothing
     //! when it came through. Every request of the client sorts them so.
     static std::optional<ServerError> transportError(QNetworkReply* reply);
+    //! What a "result = %@" line shows of a reply: its JSON text as it came,
+    //! so logging costs the request no more than the line itself; a reply
+    //! with a secret to take out (`redact`) is written out anew without it.
+    static QVariant loggedReply(const JSONReplyOperation* operation, const QVariant& reply,
+                                const std::function<QVariant(const QVariant&)>& redact = {});
     //! The "S1"/"S2" codes of a parsed reply, on the UI thread.
     static void applyReplyCodes(const QVariant& reply);
 
@@ -78,6 +92,7 @@ private:
     QByteArray body_;
     QString contentType_;
     QVariant parsed_;
+    QString text_;
     int status_ = 0;
     bool cancelled_ = false;
     bool finished_ = false;

@@ -58,6 +58,22 @@ TEST_F(UserDefaultsTest, ChangesAreWrittenAtNextTurnOfTheLoop)
     EXPECT_EQ(QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther), 0);
 }
 
+TEST_F(UserDefaultsTest, TheSameValueAgainWritesNothing)
+{
+    UserDefaults d(home() + "/Library/Preferences/defaults.cbor");
+    d.setString("NO", "checkuserpassword");
+    d.setInteger(3, "schoolinfolist");
+    ASSERT_TRUE(d.synchronize());
+    ASSERT_TRUE(QFile::remove(d.filePath()));
+    d.setString("NO", "checkuserpassword");
+    d.setInteger(3, "schoolinfolist");
+    EXPECT_TRUE(d.synchronize());
+    EXPECT_FALSE(QFile::exists(d.filePath())); // nothing changed, nothing written
+    d.setString("", "checkuserpassword"); // an empty text is a change
+    EXPECT_TRUE(d.synchronize());
+    EXPECT_TRUE(QFile::exists(d.filePath()));
+}
+
 TEST_F(UserDefaultsTest, CrashMidWriteKeepsThePreviousFile)
 {
     auto& d = UserDefaults::standard();

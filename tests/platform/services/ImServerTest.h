@@ -2,8 +2,8 @@
 
 #include "platform/services/im/xmpp/XmppClient.h"
 #include "support/AppTest.h"
-#include "support/ProsodyServer.h"
-#include "support/TcpProxy.h"
+#include "ProsodyServer.h"
+#include "TcpProxy.h"
 
 #include <QTemporaryDir>
 

@@ -140,6 +140,18 @@ TEST_F(XmppAccountTest, ASecondDeviceEndsTheFirstSession)
     EXPECT_EQ(events(phone).states.back(), ConnectionState::Disconnected);
 }
 
+TEST_F(XmppAccountTest, LoggingInAsAnotherAccountEndsTheFirst)
+{
+    QString first;
+    XmppClient& c = loggedIn("first", &first);
+    const QString second = testsupport::ProsodyServer::freshName("second");
+    ASSERT_FALSE(registerAccount(c, second));
+    ASSERT_FALSE(login(c, second));
+    EXPECT_EQ(c.currentUsername(), second);
+    EXPECT_TRUE(c.isConnected());
+    ASSERT_TRUE(c.conversationForChatter("x", ConversationType::Chat));
+}
+
 TEST_F(XmppAccountTest, ACutConnectionComesBackByItself)
 {
     testsupport::TcpProxy& link = proxy();

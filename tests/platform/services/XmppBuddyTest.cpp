@@ -14,15 +14,6 @@ protected:
                 return b;
         return std::nullopt;
     }
-    static MessagePtr textTo(const QString& to, const QString& text)
-    {
-        auto m = std::make_shared<Message>();
-        m->to = to;
-        MessageBody b;
-        b.text = text;
-        m->messageBodies = {b};
-        return m;
-    }
 };
 
 TEST_F(XmppBuddyTest, AnAcceptedRequestMakesBothSidesFriends)
@@ -89,8 +80,8 @@ TEST_F(XmppBuddyTest, BlockingKeepsTheBlockedOut)
     EXPECT_EQ(events(a).blocked, QStringList{bob});
     EXPECT_EQ(code(a.blockBuddy(bob)), ErrorCode::AlreadyDone);
 
-    b.asyncSendMessage(textTo(alice, "let me in"), {});
-    a.asyncSendMessage(textTo(bob, "to the blocked"), {});
+    b.asyncSendMessage(makeTextMessage(alice, "let me in"), {});
+    a.asyncSendMessage(makeTextMessage(bob, "to the blocked"), {});
     ASSERT_TRUE(waitUntil([&] { return !events(b).sent.empty() && !events(a).sent.empty(); }));
     EXPECT_TRUE(events(b).sent[0].second) << "a message to whoever blocks the sender fails";
     EXPECT_EQ(code(events(a).sent[0].second), 406);
@@ -98,7 +89,7 @@ TEST_F(XmppBuddyTest, BlockingKeepsTheBlockedOut)
 
     ASSERT_FALSE(a.unblockBuddy(bob));
     ASSERT_TRUE(waitUntil([&] { return a.blockedList().isEmpty(); }));
-    b.asyncSendMessage(textTo(alice, "now?"), {});
+    b.asyncSendMessage(makeTextMessage(alice, "now?"), {});
     ASSERT_TRUE(waitUntil([&] { return !events(a).received.empty(); }));
 }
 

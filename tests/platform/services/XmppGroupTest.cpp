@@ -61,16 +61,6 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return done; }));
         return out;
     }
-    static MessagePtr groupText(const QString& group, const QString& text)
-    {
-        auto m = std::make_shared<Message>();
-        m->to = group;
-        m->messageType = MessageType::GroupChat;
-        MessageBody b;
-        b.text = text;
-        m->messageBodies = {b};
-        return m;
-    }
     std::vector<std::unique_ptr<GroupEvents>> listeners_;
 };
 
@@ -90,14 +80,14 @@ TEST_F(XmppGroupTest, AnInvitedMemberChatsAndTheOwnEchoIsShownOnce)
     EXPECT_TRUE(joined.members.contains(guest));
     EXPECT_EQ(b.groupList().size(), 1);
 
-    a.asyncSendMessage(groupText(g.groupId, "hello class"), {});
+    a.asyncSendMessage(makeTextMessage(g.groupId, "hello class", MessageType::GroupChat), {});
     ASSERT_TRUE(waitUntil([&] { return !events(b).received.empty() && !events(a).sent.empty(); }));
     EXPECT_FALSE(events(a).sent[0].second);
     const MessagePtr in = events(b).received[0];
     EXPECT_EQ(in->messageType, MessageType::GroupChat);
     EXPECT_EQ(in->conversationChatter, g.groupId);
     EXPECT_EQ(in->groupSenderName, owner);
-    b.asyncSendMessage(groupText(g.groupId, "hi"), {});
+    b.asyncSendMessage(makeTextMessage(g.groupId, "hi", MessageType::GroupChat), {});
     ASSERT_TRUE(waitUntil([&] { return !events(a).received.empty(); }));
     EXPECT_EQ(events(a).received.size(), 1u) << "the server's echo of the owner's own message is not shown";
     EXPECT_EQ(events(b).received.size(), 1u);

@@ -15,16 +15,6 @@ using platform::im::xmpp::Stanza;
 
 namespace {
 
-MessagePtr textTo(const QString& to, const QString& text)
-{
-    auto m = std::make_shared<Message>();
-    m->to = to;
-    MessageBody b;
-    b.text = text;
-    m->messageBodies = {b};
-    return m;
-}
-
 //! A bare XMPP connection acting as the other side, without our client.
 struct RawPeer {
     Connection connection;
@@ -154,7 +144,7 @@ TEST_F(XmppMessagingTest, APeerGetsTheExactStanzaAndSendsItsOwn)
     RawPeer peer(config(), peerName);
     ASSERT_TRUE(waitUntil([&] { return peer.online; }));
 
-    MessagePtr m = a.asyncSendMessage(textTo(peerName, "hi"), {});
+    MessagePtr m = a.asyncSendMessage(makeTextMessage(peerName, "hi"), {});
     ASSERT_TRUE(waitUntil([&] { return !peer.messages().empty(); }));
     const Stanza s = peer.messages().front();
     EXPECT_EQ(s.attr("type"), "chat");
@@ -196,7 +186,7 @@ TEST_F(XmppMessagingTest, APeerGetsTheExactStanzaAndSendsItsOwn)
 TEST_F(XmppMessagingTest, UnknownReceiverAndNoLoginFail)
 {
     XmppClient& a = loggedIn("alice");
-    MessagePtr m = a.asyncSendMessage(textTo(testsupport::ProsodyServer::freshName("ghost"), "anyone?"), {});
+    MessagePtr m = a.asyncSendMessage(makeTextMessage(testsupport::ProsodyServer::freshName("ghost"), "anyone?"), {});
     ASSERT_TRUE(waitUntil([&] { return !events(a).sent.empty(); }));
     EXPECT_EQ(code(events(a).sent[0].second), ErrorCode::UserNotFound);
     EXPECT_EQ(m->deliveryState, MessageDeliveryState::Failed);
@@ -205,7 +195,7 @@ TEST_F(XmppMessagingTest, UnknownReceiverAndNoLoginFail)
         << "a failed message stays in its conversation";
 
     XmppClient& nobody = client();
-    MessagePtr n = nobody.asyncSendMessage(textTo("someone", "x"), {});
+    MessagePtr n = nobody.asyncSendMessage(makeTextMessage("someone", "x"), {});
     EXPECT_EQ(n->deliveryState, MessageDeliveryState::Failed);
     ASSERT_TRUE(waitUntil([&] { return !events(nobody).sent.empty(); }));
     EXPECT_EQ(code(events(nobody).sent[0].second), ErrorCode::NotLoggedIn);
@@ -225,7 +215,7 @@ TEST_F(XmppMessagingTest, ACutBeforeTheAcknowledgementSendsOnceMore)
     // The stanza is lost on the way, then the connection drops: once back,
     // the same stanza goes once more and is delivered once.
     link.setDropping(true);
-    MessagePtr m = a.asyncSendMessage(textTo(bob, "after the cut"), {});
+    MessagePtr m = a.asyncSendMessage(makeTextMessage(bob, "after the cut"), {});
     ASSERT_TRUE(waitUntil([&] { return link.droppedBytes() > 0; }));
     link.cut();
     link.setDropping(false);
@@ -235,7 +225,7 @@ TEST_F(XmppMessagingTest, ACutBeforeTheAcknowledgementSendsOnceMore)
     ASSERT_TRUE(waitUntil([&] { return !events(a).sent.empty(); }));
     EXPECT_FALSE(events(a).sent[0].second);
     EXPECT_EQ(m->deliveryState, MessageDeliveryState::Delivered);
-    a.asyncSendMessage(textTo(bob, "and the next"), {});
+    a.asyncSendMessage(makeTextMessage(bob, "and the next"), {});
     ASSERT_TRUE(waitUntil([&] { return events(b).received.size() >= 2; }));
     EXPECT_EQ(events(b).received.size(), 2u);
     EXPECT_EQ(events(b).received[1]->messageBodies[0].text, "and the next");
@@ -245,7 +235,7 @@ TEST_F(XmppMessagingTest, ACutBeforeTheAcknowledgementSendsOnceMore)
     link.setRefusing(true);
     link.cut();
     ASSERT_TRUE(waitUntil([&] { return !a.isConnected(); }));
-    MessagePtr lost = a.asyncSendMessage(textTo(bob, "nobody hears"), {});
+    MessagePtr lost = a.asyncSendMessage(makeTextMessage(bob, "nobody hears"), {});
     drain();
     advance(a.config().connectWait + 1);
     ASSERT_TRUE(waitUntil([&] { return events(a).sent.size() == 3; }));
@@ -264,7 +254,7 @@ TEST_F(XmppMessagingTest, NoAcknowledgementMeansTimeout)
     ASSERT_FALSE(login(a, alice));
     ASSERT_TRUE(waitUntil([&] { return !events(a).offline.empty(); }));
     link.setStalled(true); // new connections hang; the open one is cut below
-    MessagePtr m = a.asyncSendMessage(textTo(bob, "into the void"), {});
+    MessagePtr m = a.asyncSendMessage(makeTextMessage(bob, "into the void"), {});
     link.cut();
     drain();
     advance(a.config().ackWait + a.config().connectWait + 1);
@@ -284,7 +274,7 @@ TEST_F(XmppMessagingTest, OfflineMessagesAndCatchUpIntoAnEmptyStore)
         ASSERT_FALSE(registerAccount(setup, bob));
     }
     for (int i = 0; i < 3; ++i)
-        a.asyncSendMessage(textTo(bob, QString("while away %1").arg(i)), {});
+        a.asyncSendMessage(makeTextMessage(bob, QString("while away %1").arg(i)), {});
     ASSERT_TRUE(waitUntil([&] { return events(a).sent.size() == 3; }));
 
     XmppClient& b = client();
@@ -318,13 +308,13 @@ TEST_F(XmppMessagingTest, PagesBeforeATimeComeOldestFirst)
     XmppClient& a = loggedIn("alice", &alice);
     ConversationPtr c = a.conversationForChatter("bob", ConversationType::Chat);
     for (int i = 0; i < 30; ++i) {
-        auto m = textTo("bob", QString::number(i));
+        auto m = makeTextMessage("bob", QString::number(i));
         m->from = "bob";
         m->timestamp = 1000 + i;
         m->messageId = QString("m%1").arg(i);
         ASSERT_TRUE(a.insertMessageToDB(m));
     }
-    auto m = textTo("bob", "dup");
+    auto m = makeTextMessage("bob", "dup");
     m->messageId = "m3";
     EXPECT_FALSE(a.insertMessageToDB(m)) << "an id is stored once";
     const QList<MessagePtr> page = c->loadNumbersOfMessages(20, 1025);

@@ -1,4 +1,4 @@
-#include "UiTest.h"
+#include "support/ScreenTest.h"
 
 #include "platform/ui/Label.h"
 #include "platform/ui/MenuController.h"
@@ -11,14 +11,14 @@ using namespace ui;
 
 namespace {
 
-class EditMenuTest : public uitest::UiScreenTest {
+class EditMenuTest : public testsupport::BlankScreenTest {
 protected:
     Label* bubble = nullptr;
     QStringList chosen;
 
     void SetUp() override
     {
-        UiScreenTest::SetUp();
+        BlankScreenTest::SetUp();
         bubble = new Label(QStringLiteral("明天上午九点开家长会"), Rect(40, 300, 240, 40), root);
         bubble->setBackgroundColor(QColor(220, 240, 250));
         bubble->setUserInteractionEnabled(true);

@@ -1,4 +1,4 @@
-#include "UiTest.h"
+#include "support/ScreenTest.h"
 
 #include "platform/core/RunLoop.h"
 #include "platform/ui/ImageView.h"
@@ -48,7 +48,7 @@ public:
     }
 };
 
-class GestureTest : public uitest::UiScreenTest {};
+class GestureTest : public testsupport::BlankScreenTest {};
 
 TEST_F(GestureTest, PinchGoesThroughItsStatesAndEndsCancelsOrFails)
 {
@@ -205,13 +205,13 @@ public:
     }
 };
 
-class ZoomTest : public uitest::UiScreenTest {
+class ZoomTest : public testsupport::BlankScreenTest {
 protected:
     ScrollView* scroll = nullptr;
     Zoomer zoomer;
     void SetUp() override
     {
-        UiScreenTest::SetUp();
+        BlankScreenTest::SetUp();
         scroll = new ScrollView(Rect(0, 64, 320, 416), root);
         QImage image(320, 416, QImage::Format_RGB32);
         image.fill(QColor(70, 130, 180));

@@ -1,4 +1,4 @@
-#include "UiTest.h"
+#include "support/ScreenTest.h"
 
 #include "platform/core/Bundle.h"
 #include "platform/ui/Keyboard.h"
@@ -12,11 +12,11 @@ using namespace ui;
 
 namespace {
 
-class KeyboardManagerTest : public uitest::UiScreenTest {
+class KeyboardManagerTest : public testsupport::BlankScreenTest {
 protected:
     void SetUp() override
     {
-        UiScreenTest::SetUp();
+        BlankScreenTest::SetUp();
         KeyboardManager::shared().setEnabled(true);
     }
     double keyboardTop() const { return PhoneWindow::shared().screenSize().height() - Keyboard::kHeight; }

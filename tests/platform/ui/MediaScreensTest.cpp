@@ -1,4 +1,4 @@
-#include "UiTest.h"
+#include "support/ScreenTest.h"
 
 #include "platform/core/AppHome.h"
 #include "platform/media/Camera.h"
@@ -90,12 +90,12 @@ public:
     }
 };
 
-class MediaScreensTest : public uitest::UiTest {
+class MediaScreensTest : public testsupport::ScreenTest {
 protected:
     Opener* opener = nullptr;
     void SetUp() override
     {
-        UiTest::SetUp();
+        ScreenTest::SetUp();
         platform::media::ThumbnailLoader::shared().clear();
         opener = new Opener;
         TestDriver::showInWindow(opener);
@@ -104,7 +104,7 @@ protected:
     {
         TestDriver::waitForMedia();
         platform::media::ThumbnailLoader::shared().clear();
-        UiTest::TearDown();
+        ScreenTest::TearDown();
     }
     ImagePickerController* present(ImagePickerController::SourceType source, QStringList types = {})
     {
@@ -217,13 +217,34 @@ TEST_F(MediaScreensTest, CameraIsAbsentByDefaultAndDeliversWhatItIsGiven)
     auto* movies = present(ImagePickerController::SourceType::Camera, {ImagePickerController::kMediaTypeMovie});
     EXPECT_FALSE(movies->takePicture());
     EXPECT_EQ(opener->picked.size(), 1);
+    movies->cancel();
+    TestDriver::settle();
+
+    // A rear camera that records a movie: handed over as a copy.
+    const QString clip = platform::AppHome::documents() + "/clip.mov";
+    QFile f(clip);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("movie");
+    f.close();
+    Camera::setDelivery(Camera::Device::Rear, clip);
+    auto* video = present(ImagePickerController::SourceType::Camera, {ImagePickerController::kMediaTypeMovie});
+    ASSERT_TRUE(TestDriver::takePicture(video));
+    ASSERT_EQ(opener->picked.size(), 2);
+    const QUrl url = opener->picked[1].value(ImagePickerController::kMediaURL).toUrl();
+    EXPECT_EQ(opener->picked[1].value(ImagePickerController::kMediaType).toString(), "public.movie");
+    EXPECT_NE(url.toLocalFile(), clip);
+    EXPECT_TRUE(QFile::exists(url.toLocalFile()));
 }
 
 TEST_F(MediaScreensTest, APickerPicksOncePerShowingAndABadFileIsRefused)
 {
     addFile({}, "a.jpg", 2);
+    addFile("Elsewhere", "b.jpg", 1);
     auto* picker = present(ImagePickerController::SourceType::SavedPhotosAlbum);
     TestDriver::waitForMedia();
+    TestDriver::settle();
+    EXPECT_EQ(TestDriver::navigationTitle(picker), QStringLiteral("Camera Roll"))
+        << "the saved-photos source opens on its album";
     const QString outside = platform::AppHome::documents() + "/outside.png";
     quarters({64, 64}).save(outside);
     EXPECT_TRUE(picker->pickFile(outside));
@@ -240,6 +261,26 @@ TEST_F(MediaScreensTest, APickerPicksOncePerShowingAndABadFileIsRefused)
     EXPECT_FALSE(again->pickFile(bad.fileName()));
     EXPECT_NE(TestDriver::currentAlert(), nullptr);
     EXPECT_EQ(opener->picked.size(), 1);
+}
+
+TEST_F(MediaScreensTest, ADelegateThatIsGoneIsNotCalledAndThePickerClosesItself)
+{
+    struct Listener : ImagePickerControllerDelegate {
+        int* calls;
+        explicit Listener(int* c) : calls(c) {}
+        void imagePickerController(ImagePickerController&, const QVariantMap&) override { ++*calls; }
+    };
+    int calls = 0;
+    auto* listener = new Listener(&calls);
+    auto* picker = present(ImagePickerController::SourceType::PhotoLibrary);
+    picker->setDelegate(listener);
+    delete listener;
+    const QString file = platform::AppHome::documents() + "/p.png";
+    quarters({32, 32}).save(file);
+    EXPECT_TRUE(picker->pickFile(file));
+    TestDriver::settle();
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(opener->presentedViewController(), nullptr);
 }
 
 class CropperTest : public MediaScreensTest {

@@ -1,4 +1,3 @@
-#include "UiTest.h"
 #include "support/ScreenTest.h"
 
 #include "platform/ui/Button.h"
@@ -218,7 +217,7 @@ public:
     void willDisplayCell(TableView&, TableViewCell&, const IndexPath&) override { ++displayed; }
 };
 
-class LongListTest : public uitest::UiScreenTest {
+class LongListTest : public testsupport::BlankScreenTest {
 protected:
     std::unique_ptr<LongList> list;
     TableView* table = nullptr;

@@ -1,4 +1,4 @@
-#include "UiTest.h"
+#include "support/ScreenTest.h"
 
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -13,7 +13,7 @@ using namespace ui;
 
 namespace {
 
-class ToolbarTest : public uitest::UiTest {
+class ToolbarTest : public testsupport::ScreenTest {
 protected:
     NavigationController* nav = nullptr;
     ViewController* list = nullptr;
@@ -21,7 +21,7 @@ protected:
 
     void SetUp() override
     {
-        UiTest::SetUp();
+        ScreenTest::SetUp();
         list = new ViewController;
         list->setTitle(QStringLiteral("收件箱"));
         new Label(QStringLiteral("三年级二班 家长会通知"), Rect(10, 80, 300, 20), list->view());

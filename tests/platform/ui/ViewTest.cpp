@@ -4,11 +4,15 @@
 #include "platform/ui/Gesture.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/Font.h"
 
+#include <QLineEdit>
 #include <QPainter>
+#include <QRegularExpression>
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -174,6 +178,36 @@ TEST_F(ViewTest, ControlsAreAccessibleByRoleNameAndPress)
     EXPECT_EQ(ii->text(QAccessible::Name), "back.png");
 }
 
+TEST_F(ViewTest, EachFieldIsOneNodeAndATitleIsReadOnce)
+{
+    auto* name = new TextField(Rect(10, 100, 200, 30), root);
+    name->setPlaceholder("请输入用户名");
+    auto* secret = new TextField(Rect(10, 140, 200, 30), root);
+    secret->setPlaceholder("请输入密码");
+    secret->setSecureTextEntry(true);
+    secret->setText("abc123");
+    auto* text = new TextView(Rect(10, 180, 200, 60), root);
+    text->setText("多行文字");
+    auto* button = new Button(Rect(10, 250, 120, 40), root);
+    button->setTitle("登录");
+
+    const QStringList tree = TestDriver::accessibilityTree(root);
+    const QRegularExpression editable("^EditableText");
+    EXPECT_EQ(tree.filter(editable).size(), 3) << tree.join(" | ").toStdString();
+    EXPECT_TRUE(tree.contains("EditableText 请输入用户名"));
+    EXPECT_TRUE(tree.contains("EditableText 请输入密码"));
+    EXPECT_EQ(tree.filter("登录"), QStringList{"Button 登录"}); // the title label is no node of its own
+    EXPECT_FALSE(tree.join(' ').contains("abc123"));
+
+    // The line edit is the field: it reads the text, masked when secure.
+    QAccessibleInterface* edit = QAccessible::queryAccessibleInterface(secret->findChild<QLineEdit*>());
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->role(), QAccessible::EditableText);
+    EXPECT_NE(edit->text(QAccessible::Value), "abc123");
+    ASSERT_NE(edit->parent(), nullptr);
+    EXPECT_EQ(edit->parent()->role(), QAccessible::Grouping);
+}
+
 TEST_F(ViewTest, LabelWrapsAndShrinks)
 {
     auto* l = new Label(Rect(0, 0, 100, 20), root);
@@ -197,6 +231,9 @@ TEST_F(ViewTest, BundleImagesAndStretchCaps)
     EXPECT_EQ(back.size(), Size(23, 23));
     EXPECT_EQ(Image::named("back"), back);
     EXPECT_TRUE(Image::named("no-such-picture.png").isNull());
+    EXPECT_TRUE(Image::named("no-such-picture.png").isNull());
+    // A missing picture is named in the log, once.
+    EXPECT_EQ(logLines().filter("image not found: no-such-picture.png").size(), 1);
     const Image bar = Image::named("titleBar").stretchable(1, 20);
     EXPECT_TRUE(bar.isStretchable());
     EXPECT_EQ(bar.leftCapWidth(), 1);

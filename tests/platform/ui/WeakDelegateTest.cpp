@@ -15,9 +15,9 @@ public:
     explicit AskingScreen(int* calls) : calls_(calls) {}
     void ask()
     {
-        (new AlertView(QStringLiteral("提示"), QStringLiteral("确定删除吗？"), this, QStringLiteral("取消"),
-                       {QStringLiteral("确定")}))
-            ->show();
+        auto* alert = new AlertView(QStringLiteral("提示"), QStringLiteral("确定删除吗？"), this, QStringLiteral("取消"));
+        alert->addButton(QStringLiteral("确定"), this, [this] { ++*calls_; });
+        alert->show();
     }
     void askSheet()
     {
@@ -56,6 +56,7 @@ protected:
     }
 };
 
+// The button's callback captures the screen too; it is guarded by it.
 TEST_F(WeakDelegateTest, AlertOutlivingItsScreenPressesWithoutCallingIt)
 {
     screen->ask();
@@ -80,7 +81,7 @@ TEST_F(WeakDelegateTest, LiveDelegateStillHearsThePress)
 {
     screen->ask();
     EXPECT_TRUE(TestDriver::tapAlertButton(1));
-    EXPECT_EQ(calls, 2); // click and did-dismiss
+    EXPECT_EQ(calls, 3); // click, the button's own callback, did-dismiss
 }
 
 //! Helpers that are not QObjects: a list's data source and a scroll delegate.

@@ -1,7 +1,7 @@
 // The web view on the real engine, headless: local pages from the test's
 // folder, a loopback socket that never answers for the time-out, and the
 // app's own schemes served by a handler.
-#include "UiTest.h"
+#include "support/ScreenTest.h"
 
 #include "platform/ui/PhoneWindow.h"
 #include "platform/ui/WebView.h"
@@ -54,7 +54,7 @@ struct Events {
     }
 };
 
-class WebViewTest : public uitest::UiScreenTest {
+class WebViewTest : public testsupport::BlankScreenTest {
 protected:
     static constexpr int kEngineWait = 30000;
     WebView* web = nullptr;
@@ -62,7 +62,7 @@ protected:
 
     void SetUp() override
     {
-        UiScreenTest::SetUp();
+        BlankScreenTest::SetUp();
         // Before the first page of the process; later calls are no-ops.
         if (!WebView::isEngineLoaded()) {
             for (const char* s : {"getiosparam", "myweb", "webviewprogressproxy"})
@@ -76,7 +76,7 @@ protected:
     {
         WebView::setSchemeHandler(QStringLiteral("pagecache"), {});
         WebView::setRequestInterceptor({});
-        UiScreenTest::TearDown();
+        BlankScreenTest::TearDown();
     }
 
     QUrl page(const QString& name, const QString& html)
@@ -234,6 +234,37 @@ function go() {
     EXPECT_EQ(web->request().url, bridge);
 }
 
+TEST_F(WebViewTest, TheHookMayRunScriptAndLoadAnotherPageWhileItRefuses)
+{
+    // The page bridge's two moves: answer a command by running script in the
+    // page, and (offline) refuse a link while the current page loads again.
+    const QUrl first = page("first.html", QString::fromUtf8(kFirst));
+    page("second.html", QString::fromUtf8(kSecond));
+    ASSERT_TRUE(loadAndWait(URLRequest(first)));
+    web->shouldStartLoad = [this, first](const URLRequest& r, WebNavigationType) {
+        events.asked << r;
+        events.log << QStringLiteral("ask ") + r.absoluteString();
+        if (r.url.scheme() == QLatin1String("getiosparam")) {
+            web->evaluateJavaScript(QStringLiteral("window.sessionUser = '57';"));
+            return false;
+        }
+        if (r.absoluteString().endsWith(QLatin1String("second.html"))) {
+            web->loadRequest(URLRequest(first));
+            return false;
+        }
+        return true;
+    };
+    eval(QStringLiteral("location.href = 'getiosparam:getUserIdNoNewid'"));
+    ASSERT_TRUE(waitUntil([&] { return eval(QStringLiteral("window.sessionUser || ''")) == QLatin1String("57"); },
+                          kEngineWait));
+    const int finished = events.finished;
+    eval(QStringLiteral("document.getElementById('next').click()"));
+    ASSERT_TRUE(waitUntil([&] { return events.finished > finished; }, kEngineWait)) << events.log.join(", ").toStdString();
+    EXPECT_EQ(web->title(), QStringLiteral("第一页"));
+    EXPECT_EQ(web->request().url, first);
+    EXPECT_TRUE(events.errors.isEmpty());
+}
+
 TEST_F(WebViewTest, ALoadThatNeverAnswersFailsWithTheTimeOut)
 {
     QTcpServer silent; // accepts and never answers
@@ -362,7 +393,7 @@ TEST(WebScriptText, ValuesReadAsThePhoneGaveThem)
         EXPECT_EQ(WebView::scriptResultText(c.value), c.text) << c.value.typeName();
 }
 
-class WebProgressViewTest : public uitest::UiScreenTest {};
+class WebProgressViewTest : public testsupport::BlankScreenTest {};
 
 TEST_F(WebProgressViewTest, FillsFadesAtTheEndAndStartsAgain)
 {

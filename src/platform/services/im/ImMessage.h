@@ -82,6 +82,18 @@ struct Message {
 };
 using MessagePtr = std::shared_ptr<Message>;
 
+//! A new message with one text body, addressed to a user or group.
+inline MessagePtr makeTextMessage(const QString& to, const QString& text, MessageType type = MessageType::Chat)
+{
+    auto m = std::make_shared<Message>();
+    m->to = to;
+    m->messageType = type;
+    MessageBody b;
+    b.text = text;
+    m->messageBodies = {b};
+    return m;
+}
+
 //! A conversation's type: the same codes as MessageType.
 enum class ConversationType { Chat = 0, GroupChat = 1, ChatRoom = 2 };
 

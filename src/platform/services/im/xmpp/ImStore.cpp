@@ -387,12 +387,12 @@ int ImStore::messageCount() const
     return run(q) && q.next() ? q.value(0).toInt() : 0;
 }
 
-void ImStore::ensureConversation(const QString& chatter, ConversationType type)
+bool ImStore::ensureConversation(const QString& chatter, ConversationType type)
 {
     QSqlQuery q = query(connection_, QStringLiteral("INSERT OR IGNORE INTO conversations (chatter, chat_type, ext) VALUES (?, ?, '')"));
     q.addBindValue(chatter);
     q.addBindValue(int(type));
-    run(q);
+    return run(q) && q.numRowsAffected() > 0;
 }
 
 std::optional<ImStore::ConversationRow> ImStore::conversation(const QString& chatter) const

@@ -49,7 +49,8 @@ public:
         QString chatter;
         ConversationType type = ConversationType::Chat;
     };
-    void ensureConversation(const QString& chatter, ConversationType type);
+    //! True when the conversation is new.
+    bool ensureConversation(const QString& chatter, ConversationType type);
     std::optional<ConversationRow> conversation(const QString& chatter) const;
     QList<ConversationRow> conversations() const;
     bool removeConversation(const QString& chatter);

@@ -95,6 +95,7 @@ ServerConfig ServerConfig::fromSettings()
     c.connectWait = settingNumber("im.connectWait", c.connectWait);
     c.ackWait = settingNumber("im.ackWait", c.ackWait);
     c.loginTimeout = settingNumber("im.loginTimeout", c.loginTimeout);
+    c.uploadDomain = ServiceSettings::value(QStringLiteral("im.uploadDomain"));
     return c;
 }
 

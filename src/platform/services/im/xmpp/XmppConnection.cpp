@@ -182,6 +182,8 @@ struct ConnectionAccess {
         auto* self = static_cast<Connection*>(user);
         (void)conn;
         (void)error;
+        if (self->quiet_)
+            return;
         if (streamError) {
             if (streamError->type == XMPP_SE_CONFLICT)
                 self->conflict_ = true;
@@ -252,7 +254,8 @@ Connection::~Connection()
         // connection while it is released.
         xmpp_conn_t* c = conn_;
         conn_ = nullptr;
-        xmpp_handler_delete(c, reinterpret_cast<xmpp_handler>(&ConnectionAccess::stanzaHandler));
+        quiet_ = true;
+        xmpp_handler_delete(c, &ConnectionAccess::stanzaHandler);
         xmpp_conn_release(c);
     }
     if (ctx_)
@@ -269,7 +272,9 @@ void Connection::resetConn()
     detachSocket();
     if (conn_) {
         connections().remove(conn_);
+        quiet_ = true;
         xmpp_conn_release(conn_);
+        quiet_ = false;
     }
     conn_ = xmpp_conn_new(ctx_);
     connections().insert(conn_, this);

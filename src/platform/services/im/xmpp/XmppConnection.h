@@ -111,6 +111,7 @@ private:
     bool pumping_ = false;
     bool pumpQueued_ = false;
     bool conflict_ = false;
+    bool quiet_ = false; // releasing a connection: its last events are not ours to hear
     QString streamError_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

@@ -273,7 +273,8 @@ MessagePtr XmppClient::asyncSendMessage(const MessagePtr& message, ProgressCallb
     const bool command = std::any_of(message->messageBodies.begin(), message->messageBodies.end(),
                                      [](const MessageBody& b) { return b.type == MessageBodyType::Command; });
     if (!command) {
-        store_.ensureConversation(message->conversationChatter, ConversationType(int(message->messageType)));
+        if (store_.ensureConversation(message->conversationChatter, ConversationType(int(message->messageType))))
+            notify([list = conversations()](Delegate* d) { d->didUpdateConversationList(list); });
         storeAndTrack(message);
     }
     sendQueue_.push_back(Send{message, std::move(progress)});
@@ -573,7 +574,8 @@ void XmppClient::onMessage(const Stanza& stanza, qint64 delayedMs, bool fromArch
             notify([m](Delegate* d) { d->didReceiveCmdMessage(m); });
         return;
     }
-    store_.ensureConversation(m->conversationChatter, ConversationType(int(m->messageType)));
+    if (store_.ensureConversation(m->conversationChatter, ConversationType(int(m->messageType))))
+        notify([list = conversations()](Delegate* d) { d->didUpdateConversationList(list); });
     if (!store_.insertMessage(*m))
         return; // known already (an archive page, or the offline copy)
     live_.insert(m->messageId, m);

@@ -1,4 +1,4 @@
-#include "support/TcpProxy.h"
+#include "TcpProxy.h"
 
 namespace testsupport {
 

@@ -1,4 +1,4 @@
-#include "support/ProsodyServer.h"
+#include "ProsodyServer.h"
 
 #include "platform/core/Log.h"
 

@@ -1,0 +1,315 @@
+// The chat engine against a private Prosody on loopback: login, the two-client
+// round trip (send -> received event) beside the same round trip of two bare
+// library connections, a burst of 1,000 in order, a 1 MB picture to the
+// peer's download, catch-up of 1,000 archived messages into an empty store,
+// and 20 messages before a time among 10,000 stored.
+#include "ProsodyServer.h"
+
+#include "platform/core/AppHome.h"
+#include "platform/core/Log.h"
+#include "platform/core/RunLoop.h"
+#include "platform/services/im/xmpp/XmppClient.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+
+using namespace platform::im;
+using platform::im::xmpp::Connection;
+using platform::im::xmpp::ServerConfig;
+using platform::im::xmpp::Stanza;
+using platform::im::xmpp::XmppClient;
+
+namespace {
+
+constexpr int kMessages = 1000;
+
+struct App {
+    App()
+    {
+        static int argc = 1;
+        static char name[] = "im_bench";
+        static char* argv[] = {name, nullptr};
+        app = std::make_unique<QCoreApplication>(argc, argv);
+        platform::AppHome::setRoot(home.path());
+        platform::setLogSink([](const QString&) {});
+        if (!testsupport::ProsodyServer::shared().ensureRunning())
+            qFatal("prosody: %s", qPrintable(testsupport::ProsodyServer::shared().error()));
+    }
+    std::unique_ptr<QCoreApplication> app;
+    QTemporaryDir home;
+};
+
+App& app()
+{
+    static App a;
+    return a;
+}
+
+ServerConfig config()
+{
+    auto& s = testsupport::ProsodyServer::shared();
+    ServerConfig c;
+    c.port = s.c2sPort();
+    c.chatDomain = s.domain();
+    c.groupDomain = s.groupDomain();
+    return c;
+}
+
+bool spin(const std::function<bool()>& done, int timeoutMs = 30000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        platform::MainQueue::drain();
+    }
+    return true;
+}
+
+struct Counting : Delegate {
+    int received = 0;
+    int sent = 0;
+    int offline = 0;
+    int offlineCount = 0;
+    int attachments = 0;
+    QStringList texts;
+    void didReceiveMessage(const MessagePtr& m) override
+    {
+        ++received;
+        if (!m->messageBodies.isEmpty())
+            texts << m->messageBodies[0].text;
+    }
+    void didSendMessage(const MessagePtr&, const OptionalError&) override { ++sent; }
+    void didFinishedReceiveOfflineMessages(const QList<MessagePtr>& l) override
+    {
+        ++offline;
+        offlineCount += int(l.size());
+    }
+    void didMessageAttachmentsStatusChanged(const MessagePtr& m, const OptionalError&) override
+    {
+        if (m->messageBodies[0].attachmentDownloadStatus == AttachmentDownloadState::Successed)
+            ++attachments;
+    }
+};
+
+struct Peer {
+    QTemporaryDir dir;
+    std::unique_ptr<XmppClient> client;
+    Counting events;
+    QString name;
+    explicit Peer(const QString& prefix, bool doLogin = true)
+    {
+        name = testsupport::ProsodyServer::freshName(prefix);
+        client = std::make_unique<XmppClient>(config(), dir.path());
+        client->registerSDKWithAppKey("schoolhome#home", "bench");
+        client->addDelegate(&events);
+        bool done = false;
+        client->asyncRegisterNewAccount(name, "secret1", [&](const OptionalError&) { done = true; });
+        spin([&] { return done; });
+        if (doLogin)
+            login();
+    }
+    void login()
+    {
+        bool done = false;
+        client->asyncLoginWithUsername(name, "secret1", [&](const LoginInfo&, const OptionalError&) { done = true; });
+        spin([&] { return done && events.offline > 0; });
+    }
+};
+
+void report(benchmark::State& state, std::vector<double> ms)
+{
+    std::sort(ms.begin(), ms.end());
+    state.counters["median_ms"] = ms[ms.size() / 2];
+    state.counters["p99_ms"] = ms[std::min(ms.size() - 1, size_t(double(ms.size()) * 0.99))];
+}
+
+void BM_Login(benchmark::State& state)
+{
+    app();
+    Peer p("login", false);
+    std::vector<double> ms;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        bool done = false;
+        p.client->asyncLoginWithUsername(p.name, "secret1", [&](const LoginInfo&, const OptionalError&) { done = true; });
+        spin([&] { return done && p.client->isConnected(); });
+        ms.push_back(double(t.nsecsElapsed()) / 1e6);
+        state.SetIterationTime(ms.back() / 1000);
+        bool off = false;
+        p.client->asyncLogoffWithUnbindDeviceToken(false, [&](const LoginInfo&, const OptionalError&) { off = true; });
+        spin([&] { return off; });
+    }
+    report(state, ms);
+}
+BENCHMARK(BM_Login)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+
+void BM_RoundTrip(benchmark::State& state)
+{
+    app();
+    Peer a("rta"), b("rtb");
+    std::vector<double> ms;
+    for (auto _ : state) {
+        for (int i = 0; i < kMessages; ++i) {
+            QElapsedTimer t;
+            t.start();
+            const int before = b.events.received;
+            a.client->asyncSendMessage(makeTextMessage(b.name, QString::number(i)), {});
+            spin([&] { return b.events.received > before; });
+            ms.push_back(double(t.nsecsElapsed()) / 1e6);
+        }
+    }
+    report(state, ms);
+}
+BENCHMARK(BM_RoundTrip)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+//! The baseline: two bare library connections, one message stanza each way round.
+void BM_RoundTripLibraryAlone(benchmark::State& state)
+{
+    app();
+    Peer a("rla", false), b("rlb", false);
+    Addressing addr{"schoolhome#home", config().chatDomain, config().groupDomain};
+    Connection ca, cb;
+    bool upA = false, upB = false;
+    int got = 0;
+    ca.onEvent = [&](Connection::Event e, const Connection::Failure&) {
+        upA = e == Connection::Event::Connected;
+        if (upA)
+            ca.send(ca.newStanza("presence"));
+    };
+    cb.onEvent = [&](Connection::Event e, const Connection::Failure&) {
+        upB = e == Connection::Event::Connected;
+        if (upB)
+            cb.send(cb.newStanza("presence"));
+    };
+    cb.onStanza = [&](const Stanza& s) {
+        if (s.name() == "message")
+            ++got;
+    };
+    ca.connectClient(addr.userJid(a.name) + "/x", "secret1", "127.0.0.1", config().port);
+    cb.connectClient(addr.userJid(b.name) + "/x", "secret1", "127.0.0.1", config().port);
+    spin([&] { return upA && upB; });
+    std::vector<double> ms;
+    for (auto _ : state) {
+        for (int i = 0; i < kMessages; ++i) {
+            QElapsedTimer t;
+            t.start();
+            const int before = got;
+            Stanza m = ca.newStanza("message");
+            m.setAttr("to", addr.userJid(b.name)).setAttr("type", "chat").setAttr("id", QString::number(i));
+            m.addChild("body").setText(R"({"bodies":[{"type":"txt","msg":"x"}]})");
+            ca.send(m);
+            spin([&] { return got > before; });
+            ms.push_back(double(t.nsecsElapsed()) / 1e6);
+        }
+    }
+    report(state, ms);
+}
+BENCHMARK(BM_RoundTripLibraryAlone)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_Burst(benchmark::State& state)
+{
+    app();
+    Peer a("ba"), b("bb");
+    for (auto _ : state) {
+        b.events.texts.clear();
+        const int before = b.events.received;
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < kMessages; ++i)
+            a.client->asyncSendMessage(makeTextMessage(b.name, QString::number(i)), {});
+        spin([&] { return b.events.received >= before + kMessages; }, 120000);
+        const double s = double(t.nsecsElapsed()) / 1e9;
+        state.counters["msgs_per_s"] = kMessages / s;
+        bool ordered = b.events.texts.size() == kMessages;
+        for (int i = 0; ordered && i < kMessages; ++i)
+            ordered = b.events.texts[i] == QString::number(i);
+        state.counters["in_order"] = ordered ? 1 : 0;
+    }
+}
+BENCHMARK(BM_Burst)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_Picture1MB(benchmark::State& state)
+{
+    app();
+    Peer a("pa"), b("pb");
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/photo.jpg";
+    {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(QByteArray(1024 * 1024, 'p'));
+    }
+    std::vector<double> ms;
+    for (auto _ : state) {
+        const int before = b.events.attachments;
+        QElapsedTimer t;
+        t.start();
+        auto m = std::make_shared<Message>();
+        m->to = b.name;
+        MessageBody img;
+        img.type = MessageBodyType::Image;
+        img.localPath = path;
+        m->messageBodies = {img};
+        a.client->asyncSendMessage(m, {});
+        spin([&] { return b.events.attachments > before; });
+        ms.push_back(double(t.nsecsElapsed()) / 1e6);
+        state.SetIterationTime(ms.back() / 1000);
+    }
+    report(state, ms);
+}
+BENCHMARK(BM_Picture1MB)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+void BM_CatchUp1000(benchmark::State& state)
+{
+    app();
+    Peer a("ca");
+    Peer b("cb", false);
+    for (int i = 0; i < kMessages; ++i)
+        a.client->asyncSendMessage(makeTextMessage(b.name, QString::number(i)), {});
+    spin([&] { return a.events.sent >= kMessages; }, 120000);
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        b.login();
+        state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+        state.counters["caught_up"] = b.events.offlineCount;
+    }
+}
+BENCHMARK(BM_CatchUp1000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_Page20Of10000(benchmark::State& state)
+{
+    app();
+    Peer a("ha");
+    ConversationPtr c = a.client->conversationForChatter("someone", ConversationType::Chat);
+    for (int i = 0; i < 10000; ++i) {
+        auto m = makeTextMessage("someone", QString::number(i));
+        m->from = "someone";
+        m->timestamp = 1000000 + i;
+        m->messageId = QString("h%1").arg(i);
+        a.client->insertMessageToDB(m);
+    }
+    qint64 before = 1000000 + 5000;
+    for (auto _ : state) {
+        auto page = c->loadNumbersOfMessages(20, before);
+        benchmark::DoNotOptimize(page);
+        before = page.isEmpty() ? 1000000 + 9000 : page.first()->timestamp;
+        if (before < 1000100)
+            before = 1000000 + 9000;
+    }
+}
+BENCHMARK(BM_Page20Of10000)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

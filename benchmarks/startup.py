@@ -1,0 +1,82 @@
+#!/usr/bin/env python3
+"""Start-up time: spawn -> first painted frame of the app, beside a bare Qt
+Widgets program that shows one 320x568 window. The two are started in turn
+(app, bare, app, bare, ...) and the median of each is printed with the ratio.
+
+    benchmarks/startup.py [--build build] [--pairs 11]
+
+Both programs print "first frame" on stderr after their first paint when
+SCHOOLHOME_FIRST_FRAME_MARK is set; the time is taken from the spawn to that
+line, here, outside the process. Each app run gets a fresh home whose user
+defaults were written by one earlier launch (a second start, as a person
+mostly sees it), and points at a server that refuses at once."""
+import argparse
+import os
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+
+def first_frame(cmd, env, timeout=30.0):
+    start = time.perf_counter()
+    p = subprocess.Popen(cmd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    elapsed = None
+    try:
+        for line in p.stderr:
+            if line.startswith(b"first frame"):
+                elapsed = time.perf_counter() - start
+                break
+            if time.perf_counter() - start > timeout:
+                break
+    finally:
+        p.send_signal(signal.SIGTERM)
+        try:
+            p.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            p.kill()
+            p.wait()
+    if elapsed is None:
+        sys.exit("no first frame from %s" % cmd[0])
+    return elapsed
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--build", default=os.path.join(here, "..", "build"))
+    ap.add_argument("--pairs", type=int, default=11)
+    args = ap.parse_args()
+    app = os.path.join(args.build, "app", "schoolhome")
+    bare = os.path.join(args.build, "benchmarks", "startup", "bare_qt_window")
+    env = dict(os.environ)
+    env.setdefault("QT_QPA_PLATFORM", "offscreen")
+    env["SCHOOLHOME_FIRST_FRAME_MARK"] = "1"
+    env.setdefault("SCHOOLHOME_CREDENTIALS", "file")
+    env["SCHOOLHOME_SERVER"] = "http://127.0.0.1:9/"
+
+    seed = tempfile.mkdtemp(prefix="startup-seed-")
+    try:
+        first_frame([app, "--home", seed], env)  # one launch writes the defaults
+        first_frame([bare], env)  # warm the file cache for both
+        apps, bares = [], []
+        for _ in range(args.pairs):
+            home = tempfile.mkdtemp(prefix="startup-")
+            shutil.rmtree(home)
+            shutil.copytree(seed, home)
+            apps.append(first_frame([app, "--home", home], env))
+            shutil.rmtree(home, ignore_errors=True)
+            bares.append(first_frame([bare], env))
+    finally:
+        shutil.rmtree(seed, ignore_errors=True)
+    a, b = statistics.median(apps), statistics.median(bares)
+    print("app   first frame: median %.1f ms  (%s)" % (a * 1000, " ".join("%.0f" % (x * 1000) for x in apps)))
+    print("bare  first frame: median %.1f ms  (%s)" % (b * 1000, " ".join("%.0f" % (x * 1000) for x in bares)))
+    print("ratio app/bare: %.2f (goal <= 1.25)" % (a / b))
+
+
+if __name__ == "__main__":
+    main()

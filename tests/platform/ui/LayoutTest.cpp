@@ -1,0 +1,224 @@
+#include "support/ScreenTest.h"
+
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/PhoneWindow.h"
+
+using namespace ui;
+
+namespace {
+
+//! Counts its layout passes.
+class CountingView : public View {
+public:
+    using View::View;
+    int passes = 0;
+    Rect boundsAtLastPass;
+    void layoutSubviews() override
+    {
+        ++passes;
+        boundsAtLastPass = bounds();
+    }
+};
+
+class LayoutTest : public testsupport::BlankScreenTest {};
+
+TEST_F(LayoutTest, SetNeedsLayoutRunsOneCoalescedPassOnTheMainQueue)
+{
+    auto* v = new CountingView(Rect(0, 0, 100, 100), root);
+    drain();
+    const int before = v->passes;
+    v->setNeedsLayout();
+    v->setNeedsLayout();
+    v->setNeedsLayout();
+    EXPECT_EQ(v->passes, before) << "laid out before the main queue ran";
+    EXPECT_TRUE(v->needsLayout());
+    drain();
+    EXPECT_EQ(v->passes, before + 1);
+    EXPECT_FALSE(v->needsLayout());
+    drain();
+    EXPECT_EQ(v->passes, before + 1) << "a pass without a new request";
+}
+
+TEST_F(LayoutTest, LayoutIfNeededLaysOutPendingViewsNowSuperviewsFirst)
+{
+    QStringList order;
+    struct Named : View {
+        Named(const QString& n, QStringList& log, const Rect& f, QWidget* parent) : View(f, parent), name(n), log(log) {}
+        void layoutSubviews() override { log << name; }
+        QString name;
+        QStringList& log;
+    };
+    auto* outer = new Named("outer", order, Rect(0, 0, 200, 200), root);
+    auto* inner = new Named("inner", order, Rect(0, 0, 50, 50), outer);
+    drain();
+    order.clear();
+    inner->setNeedsLayout();
+    outer->setNeedsLayout();
+    outer->layoutIfNeeded();
+    EXPECT_EQ(order, QStringList({"outer", "inner"}));
+    drain();
+    EXPECT_EQ(order, QStringList({"outer", "inner"})) << "the queued pass found nothing left to do";
+    outer->layoutIfNeeded();
+    EXPECT_EQ(order.size(), 2) << "nothing pending, nothing laid out";
+}
+
+TEST_F(LayoutTest, HiddenViewIsLaidOutByThePassAfterASizeChange)
+{
+    auto* v = new CountingView(Rect(0, 0, 100, 100), root);
+    v->setHidden(true);
+    drain();
+    v->setFrame(Rect(0, 0, 150, 80));
+    drain();
+    EXPECT_GE(v->passes, 1);
+    EXPECT_EQ(v->boundsAtLastPass, Rect(0, 0, 150, 80));
+}
+
+TEST_F(LayoutTest, ResizingFlagsShareTheSuperviewsChange)
+{
+    using A = Autoresizing;
+    struct Case {
+        const char* what;
+        AutoresizingMask mask;
+        Rect after; // child (20, 10, 60, 30) in a 100 x 50 superview that grows to 200 x 150
+    } cases[] = {
+        {"fixed", A::None, Rect(20, 10, 60, 30)},
+        {"flexible width", A::FlexibleWidth, Rect(20, 10, 160, 30)},
+        {"flexible height", A::FlexibleHeight, Rect(20, 10, 60, 130)},
+        {"flexible left margin: pinned right", A::FlexibleLeftMargin, Rect(120, 10, 60, 30)},
+        {"flexible right margin", A::FlexibleRightMargin, Rect(20, 10, 60, 30)},
+        {"flexible top margin: pinned bottom", A::FlexibleTopMargin, Rect(20, 110, 60, 30)},
+        {"flexible bottom margin", A::FlexibleBottomMargin, Rect(20, 10, 60, 30)},
+        // Both margins flexible: stays centred (margins 20 and 20 share the 100).
+        {"centred horizontally", A::FlexibleLeftMargin | A::FlexibleRightMargin, Rect(70, 10, 60, 30)},
+        // Margin 20 and width 60 share 100 in proportion: 25 and 75.
+        {"left margin and width", A::FlexibleLeftMargin | A::FlexibleWidth, Rect(45, 10, 135, 30)},
+        // All three vertical parts: 10, 30, 10 share 100 as 20, 60, 20.
+        {"all vertical", A::FlexibleTopMargin | A::FlexibleHeight | A::FlexibleBottomMargin, Rect(20, 30, 60, 90)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* parent = new View(Rect(0, 0, 100, 50), root);
+        auto* child = new View(Rect(20, 10, 60, 30), parent);
+        child->setAutoresizingMask(c.mask);
+        parent->setFrame(Rect(0, 0, 200, 150));
+        EXPECT_EQ(child->frame(), c.after);
+        parent->removeFromSuperviewAndDelete();
+    }
+}
+
+TEST_F(LayoutTest, ShorthandsAndTurningSubviewResizingOff)
+{
+    auto* parent = new View(Rect(0, 0, 100, 100), root);
+    auto* child = new View(Rect(0, 0, 100, 100), parent);
+    child->setAutoresizesWidth(true);
+    child->setAutoresizesHeight(true);
+    EXPECT_EQ(child->autoresizingMask(), Autoresizing::FlexibleWidth | Autoresizing::FlexibleHeight);
+    parent->setFrame(Rect(0, 0, 50, 70));
+    EXPECT_EQ(child->frame(), Rect(0, 0, 50, 70));
+    parent->setAutoresizesSubviews(false);
+    parent->setFrame(Rect(0, 0, 100, 100));
+    EXPECT_EQ(child->frame(), Rect(0, 0, 50, 70));
+    // Shrinking below zero keeps the size at zero.
+    parent->setAutoresizesSubviews(true);
+    parent->setFrame(Rect(0, 0, 100, 10));
+    parent->setFrame(Rect(0, 0, 100, 0));
+    EXPECT_EQ(child->height(), 0);
+}
+
+//! Records the screen's layout hooks.
+class LayingOutScreen : public ViewController {
+public:
+    QStringList hooks;
+    Rect boundsAtDidLayout;
+    class Content : public View {
+    public:
+        using View::View;
+        QStringList* hooks = nullptr;
+        void layoutSubviews() override
+        {
+            if (hooks)
+                *hooks << "layoutSubviews";
+        }
+    };
+    Content* content = nullptr;
+
+protected:
+    void loadView() override
+    {
+        content = new Content(PhoneWindow::shared().screenBounds());
+        content->hooks = &hooks;
+        setView(content);
+    }
+    void viewWillAppear(bool) override { hooks << "willAppear"; }
+    void viewWillLayoutSubviews() override { hooks << "willLayout"; }
+    void viewDidLayoutSubviews() override
+    {
+        hooks << "didLayout";
+        boundsAtDidLayout = view()->bounds();
+    }
+};
+
+TEST_F(LayoutTest, ScreenHearsWillAndDidLayoutAroundEveryLayoutOfItsView)
+{
+    auto* screen = new LayingOutScreen;
+    auto* nav = new NavigationController(new ViewController);
+    show(nav);
+    nav->pushViewController(screen, false);
+    ui::TestDriver::settle();
+    // Coming on screen lays the view out after viewWillAppear.
+    const int appear = screen->hooks.indexOf("willAppear");
+    ASSERT_GE(appear, 0);
+    EXPECT_EQ(screen->hooks.mid(appear + 1, 3), QStringList({"willLayout", "layoutSubviews", "didLayout"}));
+
+    screen->hooks.clear();
+    screen->view()->setNeedsLayout();
+    drain();
+    EXPECT_EQ(screen->hooks, QStringList({"willLayout", "layoutSubviews", "didLayout"}));
+
+    screen->hooks.clear();
+    screen->view()->setFrame(Rect(0, 0, 320, 400));
+    screen->view()->layoutIfNeeded();
+    drain();
+    EXPECT_EQ(screen->hooks, QStringList({"willLayout", "layoutSubviews", "didLayout"}));
+    EXPECT_EQ(screen->boundsAtDidLayout, Rect(0, 0, 320, 400));
+}
+
+} // namespace
+
+#include "platform/ui/UiThread.h"
+
+#include <thread>
+
+namespace {
+
+class UiThreadTest : public testsupport::BlankScreenTest {};
+
+TEST_F(UiThreadTest, KitCallsFromAnotherThreadAreReportedAndDropped)
+{
+#ifndef SCHOOLHOME_UI_THREAD_CHECKS
+    GTEST_SKIP() << "the check is compiled out of Release builds";
+#else
+    std::vector<std::string> reported;
+    auto previous = UiThread::setViolationHandler([&](const char* where) { reported.emplace_back(where); });
+    auto* v = new View(Rect(0, 0, 100, 100), root);
+    ViewController screen;
+    std::thread worker([&] {
+        v->setFrame(Rect(0, 0, 10, 10));
+        v->setNeedsLayout();
+        v->addSubview(nullptr);
+        EXPECT_EQ(screen.view(), nullptr);
+        screen.setTitle("后台");
+    });
+    worker.join();
+    UiThread::setViolationHandler(previous);
+    EXPECT_EQ(reported, (std::vector<std::string>{"View::setFrame", "View::setNeedsLayout", "View::addSubview",
+                                                  "ViewController::view", "ViewController::setTitle"}));
+    EXPECT_EQ(v->frame(), Rect(0, 0, 100, 100)) << "the call from the worker changed nothing";
+    EXPECT_FALSE(screen.isViewLoaded());
+    // On the UI thread nothing is reported.
+    v->setFrame(Rect(0, 0, 10, 10));
+    EXPECT_EQ(reported.size(), 5u);
+#endif
+}
+
+} // namespace

@@ -1,6 +1,7 @@
 // The app's entry: sets up the platform stand-ins, opens the phone window and
 // launches the application delegate.
 #include "classes/ClassesScreens.h"
+#include "notices/NoticesScreens.h"
 #include "platform/core/AppHome.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/TerminationSignals.h"
@@ -64,6 +65,7 @@ QString openOption(const QStringList& args)
 void registerFeatureScreens()
 {
     classes::registerScreens();
+    notices::registerScreens();
 }
 
 //! With SCHOOLHOME_FIRST_FRAME_MARK set, prints "first frame <ms>" to stderr

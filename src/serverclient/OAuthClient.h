@@ -98,6 +98,10 @@ public:
     void sendreplysms(const QString& userid, const QString& touid, const QString& smscontent,
                       const QString& requestdate, const QString& syncsmsflag, const QString& receiveid,
                       ResultSuccess success, Failure failure);
+    //! The same with the reserve flag of a scheduled reply.
+    void sendreplysms(const QString& userid, const QString& touid, const QString& smscontent,
+                      const QString& requestdate, const QString& syncsmsflag, const QString& receiveid,
+                      const QString& reserveflag, ResultSuccess success, Failure failure);
     void getuserpushmsglist(const QString& msgid, const QString& dtype, const QString& size, Model<MyNotifyList> success,
                             Failure failure);
     void addchannel(const QString& channelid, const QString& baiduuserid, ResultSuccess success, Failure failure);

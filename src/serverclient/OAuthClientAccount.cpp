@@ -141,6 +141,14 @@ void OAuthClient::sendreplysms(const QString& userid, const QString& touid, cons
                                const QString& requestdate, const QString& syncsmsflag, const QString& receiveid,
                                ResultSuccess success, Failure failure)
 {
+    sendreplysms(userid, touid, smscontent, requestdate, syncsmsflag, receiveid, QStringLiteral("0"),
+                 std::move(success), std::move(failure));
+}
+
+void OAuthClient::sendreplysms(const QString& userid, const QString& touid, const QString& smscontent,
+                               const QString& requestdate, const QString& syncsmsflag, const QString& receiveid,
+                               const QString& reserveflag, ResultSuccess success, Failure failure)
+{
     FormParams f{{QStringLiteral("userid"), userid},
                  {QStringLiteral("token"), currentToken()},
                  {QStringLiteral("touid"), touid},
@@ -148,7 +156,7 @@ void OAuthClient::sendreplysms(const QString& userid, const QString& touid, cons
                  {QStringLiteral("requestdate"), requestdate},
                  {QStringLiteral("syncsmsflag"), syncsmsflag},
                  {QStringLiteral("receiveid"), receiveid},
-                 {QStringLiteral("reserveflag"), QStringLiteral("0")}};
+                 {QStringLiteral("reserveflag"), reserveflag}};
     send({QStringLiteral("sendreplysms"), f}, asResult(std::move(success)), std::move(failure));
 }
 

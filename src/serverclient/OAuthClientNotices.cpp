@@ -80,6 +80,37 @@ void OAuthClient::getSearchSendSMSList(const QString& userid, const QString& sms
     send({QStringLiteral("querysmssendlist"), f}, as<SendSMSList>(std::move(success)), std::move(failure));
 }
 
+namespace {
+// Recipient lists carry parents' and teachers' mobile numbers: outside debug
+// builds the log shows them masked.
+QVariant maskMobiles(const QVariant& value)
+{
+#ifndef NDEBUG
+    return value;
+#else
+    if (value.typeId() == QMetaType::QVariantMap) {
+        QVariantMap map = value.toMap();
+        for (auto it = map.begin(); it != map.end(); ++it) {
+            if (it.key() == QLatin1String("mobile")) {
+                const QString m = it.value().toString();
+                it.value() = m.size() > 4 ? m.left(3) + QStringLiteral("****") : QStringLiteral("****");
+            } else {
+                it.value() = maskMobiles(it.value());
+            }
+        }
+        return map;
+    }
+    if (value.typeId() == QMetaType::QVariantList) {
+        QVariantList list = value.toList();
+        for (QVariant& v : list)
+            v = maskMobiles(v);
+        return list;
+    }
+    return value;
+#endif
+}
+} // namespace
+
 void OAuthClient::getSendSMSDetailList(const QString& userid, const QString& smsid, const QString& requstUrl,
                                        Model<SendSMSDetailList> success, Failure failure)
 {
@@ -87,7 +118,9 @@ void OAuthClient::getSendSMSDetailList(const QString& userid, const QString& sms
     FormParams f{{kUserid, userid},
                  {groupDetail ? QStringLiteral("id") : QStringLiteral("smsid"), smsid},
                  {kToken, currentToken()}};
-    send({requstUrl, f}, as<SendSMSDetailList>(std::move(success)), std::move(failure));
+    Call call{requstUrl, f};
+    call.redact = maskMobiles;
+    send(std::move(call), as<SendSMSDetailList>(std::move(success)), std::move(failure));
 }
 
 void OAuthClient::getSendGroupSMSDetailList(const QString& userid, const QString& smsid, const QString& requstUrl,

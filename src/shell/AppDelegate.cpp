@@ -16,6 +16,8 @@
 #include "platform/services/push/PushService.h"
 #include "platform/services/share/ShareService.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/NotificationBanner.h"
 #include "platform/ui/Window.h"
 #include "serverclient/Names.h"
 #include "serverclient/OAuthClient.h"
@@ -30,6 +32,7 @@
 #include "shell/SplashViewController.h"
 #include "shell/XQNavigationController.h"
 
+#include <QJsonDocument>
 #include <QDir>
 #include <QFileInfo>
 
@@ -470,6 +473,27 @@ void AppDelegate::didBindDeviceWithError(const platform::im::OptionalError& erro
     auto* alert = new ui::AlertView(QString(), platform::Strings::localized(QStringLiteral("apns.failToBindDeviceToken")),
                                     nullptr, QStringLiteral("OK"));
     alert->show();
+}
+
+} // namespace shell
+
+namespace shell {
+
+void AppDelegate::didReceiveRemoteNotification(const QVariantMap& payload)
+{
+    platform::UserDefaults& d = platform::UserDefaults::standard();
+    const QString text = QString::fromUtf8(QJsonDocument::fromVariant(payload).toJson(QJsonDocument::Compact));
+    d.setString(text, QStringLiteral("PushNotifNum"));
+    const qint64 count = qMax<qint64>(0, d.stringForKey(QStringLiteral("unreadCountNumber")).toLongLong()) + 1;
+    d.setString(QString::number(count), QStringLiteral("unreadCountNumber"));
+    ui::Application::setApplicationIconBadgeNumber(int(qMin<qint64>(count, 1 << 30)));
+    if (payload.contains(QStringLiteral("xg")) && mainController_)
+        mainController_->setSelectedIndex(1);
+    const QVariantMap aps = payload.value(QStringLiteral("aps")).toMap();
+    const QString alert = aps.value(QStringLiteral("alert")).toString();
+    if (!alert.isEmpty())
+        ui::NotificationBanner::show(QStringLiteral("新通知"), alert, ui::Image(), 15);
+    platform::NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("NotificationReceieveNewMessage"));
 }
 
 } // namespace shell

@@ -84,6 +84,10 @@ public:
     // The phone's notification delivery.
     void didRegisterUserNotificationSettings(int types) override;
     void didRegisterForRemoteNotificationsWithDeviceToken(const QByteArray& deviceToken) override;
+    //! A push while the app runs: one more unread notice on the icon, the
+    //! notices tab for the push service's own pushes, a banner, and
+    //! "NotificationReceieveNewMessage" for the notices tab.
+    void didReceiveRemoteNotification(const QVariantMap& payload) override;
 
 private:
     void step(const QString& name) { launchSteps_.append(name); }

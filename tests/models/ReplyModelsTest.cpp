@@ -56,7 +56,7 @@ TEST_F(ReplyModelsTest, SendFunctionsKeepEntriesUnchanged) {
     EXPECT_EQ(f.smsfunction[1].toString(), "0");
 }
 
-TEST_F(ReplyModelsTest, InboxRowArchiveKeepsArchivedFieldsOnly) {
+TEST_F(ReplyModelsTest, InboxRowArchiveKeepsReplyFlagAndVoteLink) {
     RecevieSMSListInfo row = RecevieSMSListInfo::fromDict(json(R"({"id":"1","content":"","fromuname":"张老师",
         "needreply":"1","moduletype":"m","modulevalue":"v","usergroupid":"g","frompushmsgsubmitid":"9"})"));
     row.returnstatus = "0";
@@ -76,10 +76,20 @@ TEST_F(ReplyModelsTest, InboxRowArchiveKeepsArchivedFieldsOnly) {
     EXPECT_FALSE(d.content.isNull()); // the empty text stays a text
     EXPECT_TRUE(d.content.isEmpty());
     EXPECT_TRUE(d.requestDate.isNull()); // absent stays absent
-    EXPECT_FALSE(d.needreply);
-    EXPECT_TRUE(d.moduletype.isNull());
-    EXPECT_TRUE(d.modulevalue.isNull());
-    EXPECT_TRUE(d.usergroupid.isNull());
+    EXPECT_TRUE(d.needreply);
+    EXPECT_EQ(d.moduletype, "m");
+    EXPECT_EQ(d.modulevalue, "v");
+    EXPECT_EQ(d.usergroupid, "g");
+
+    // A copy stored before these keys were kept still decodes, without them.
+    KeyedArchive old;
+    old.encodeObject("2", "id");
+    old.encodeObject("x", "content");
+    const auto oldBack = archive::unarchivedList<RecevieSMSListInfo>(QVariantList{old.data()});
+    ASSERT_EQ(oldBack.size(), 1);
+    EXPECT_EQ(oldBack[0].sms_id, "2");
+    EXPECT_FALSE(oldBack[0].needreply);
+    EXPECT_TRUE(oldBack[0].modulevalue.isNull());
 }
 
 TEST_F(ReplyModelsTest, SentRowAndSchoolArchivesRoundTrip) {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/ui/ProgressOverlay.h"
+#include "platform/ui/Window.h"
+
 #include <QPointer>
 #include <QString>
 

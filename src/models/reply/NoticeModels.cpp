@@ -21,9 +21,9 @@ const fill::Table<RInfo>& receivedTable() {
         fill::archived(fill::text("frompushmsgsubmitcontent", &RInfo::frompushmsgsubmitcontent)),
         fill::archived(fill::text("frompushmsgsubmitid", &RInfo::frompushmsgsubmitid)),
         fill::flag("needreply", &RInfo::needreply),
-        fill::text("moduletype", &RInfo::moduletype),
-        fill::text("modulevalue", &RInfo::modulevalue),
-        fill::text("usergroupid", &RInfo::usergroupid),
+        fill::archived(fill::text("moduletype", &RInfo::moduletype)),
+        fill::archived(fill::text("modulevalue", &RInfo::modulevalue)),
+        fill::archived(fill::text("usergroupid", &RInfo::usergroupid)),
     };
     return table;
 }
@@ -60,11 +60,15 @@ RecevieSMSListInfo RecevieSMSListInfo::fromDict(const QVariant& json) { return r
 
 void RecevieSMSListInfo::encodeWithCoder(KeyedArchive& coder) const {
     archive::encodeTextFields(*this, coder, receivedArchive());
+    // The reply flag travels as "1"/"0"; copies written before it was kept
+    // have no such key and read back as no reply wanted.
+    coder.encodeObject(needreply ? QStringLiteral("1") : QStringLiteral("0"), QStringLiteral("needreply"));
 }
 
 RecevieSMSListInfo RecevieSMSListInfo::initWithCoder(const KeyedArchive& coder) {
     RecevieSMSListInfo info;
     archive::decodeTextFields(info, coder, receivedArchive());
+    info.needreply = coder.decodeObjectForKey(QStringLiteral("needreply")) == QLatin1String("1");
     return info;
 }
 

@@ -4,6 +4,7 @@
 #include "platform/core/ResetRegistry.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/TestDriver.h"
@@ -44,6 +45,19 @@ void StatusBar::paintContent(QPainter& p)
     p.drawRect(battery);
     p.fillRect(battery.adjusted(1.5, 1.5, -5, -1.5), c);
     p.fillRect(QRectF(battery.right() + 1, 8.5, 1.5, 4), c);
+    // The app icon's badge, drawn as a red pill left of the battery.
+    if (const int badge = Application::applicationIconBadgeNumber(); badge > 0) {
+        const QString text = QString::number(badge);
+        p.setFont(Font::boldSystemFont(10));
+        const double w = std::max(14.0, p.fontMetrics().horizontalAdvance(text) + 8.0);
+        const QRectF pill(battery.left() - 6 - w, 3, w, 14);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 59, 48));
+        p.drawRoundedRect(pill, 7, 7);
+        p.setPen(Qt::white);
+        p.drawText(pill, Qt::AlignCenter, text);
+    }
 }
 
 PhoneWindow& PhoneWindow::shared()

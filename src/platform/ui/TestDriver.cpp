@@ -2,6 +2,7 @@
 
 #include "platform/core/RunLoop.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Animator_p.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Keyboard.h"
@@ -76,6 +77,7 @@ void TestDriver::resetKit()
     TwoFingerTouch::cancel();
     AlertView::dismissAll();
     NotificationBanner::reset();
+    Application::reset();
     PhoneWindow::destroyShared();
     Keyboard::reset();
     Animator::shared().reset();

@@ -1,10 +1,14 @@
 #include "platform/ui/TextView.h"
 #include "platform/ui/Responder_p.h"
 
+#include "platform/ui/Application.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/TextEditing_p.h"
 
 #include <QEvent>
+#include <algorithm>
+#include <QMouseEvent>
+#include <QRegularExpression>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -76,6 +80,7 @@ void TextView::setText(const QString& text)
     edit_->setPlainText(text);
     applying_ = false;
     before_ = edit_->toPlainText();
+    applyDetectors();
 }
 
 QFont TextView::font() const { return edit_->font(); }
@@ -104,6 +109,7 @@ void TextView::setEditable(bool editable)
     if (!editable)
         resignFirstResponder();
     setSelectable(selectable_);
+    applyDetectors();
 }
 
 void TextView::setSelectable(bool selectable)
@@ -136,6 +142,87 @@ double TextView::contentHeight() const
     for (QTextBlock b = edit_->document()->begin(); b.isValid(); b = b.next())
         lines += qMax(1, b.layout() ? b.layout()->lineCount() : 1);
     return lines * fm.lineSpacing() + inset_.top + inset_.bottom + 2 * edit_->document()->documentMargin();
+}
+
+double TextView::heightForText(const QString& text, const QFont& font, double width, const EdgeInsets& insets)
+{
+    QTextDocument doc;
+    doc.setDefaultFont(font);
+    doc.setPlainText(text);
+    doc.setTextWidth(qMax(1.0, width - insets.left - insets.right));
+    return doc.size().height() + insets.top + insets.bottom;
+}
+
+double TextView::heightThatFits(double width) const { return heightForText(text(), font(), width, inset_); }
+
+QList<TextView::DetectedLink> TextView::detect(const QString& text, int types)
+{
+    QList<DetectedLink> found;
+    if (types & DetectLink) {
+        static const QRegularExpression link(QStringLiteral(R"((?:https?://|www\.)[A-Za-z0-9\-._~:/?#\[\]@!$&'()*+,;=%]+)"),
+                                             QRegularExpression::CaseInsensitiveOption);
+        for (auto it = link.globalMatch(text); it.hasNext();) {
+            const auto m = it.next();
+            QString address = m.captured(0);
+            if (!address.contains(QLatin1String("://")))
+                address.prepend(QLatin1String("http://"));
+            const QUrl url(address, QUrl::StrictMode);
+            if (url.isValid())
+                found.append({int(m.capturedStart()), int(m.capturedLength()), url});
+        }
+    }
+    if (types & DetectPhoneNumber) {
+        static const QRegularExpression phone(QStringLiteral(R"((?<![\d+])\+?\d[\d\- ]{5,}\d(?!\d))"));
+        for (auto it = phone.globalMatch(text); it.hasNext();) {
+            const auto m = it.next();
+            const int start = int(m.capturedStart());
+            const bool insideLink = std::any_of(found.begin(), found.end(), [&](const DetectedLink& l) {
+                return start >= l.position && start < l.position + l.length;
+            });
+            QString digits;
+            for (QChar c : m.captured(0))
+                if (c.isDigit() || c == QLatin1Char('+'))
+                    digits.append(c);
+            if (insideLink || digits.count(QRegularExpression(QStringLiteral("\\d"))) < 7)
+                continue;
+            found.append({start, int(m.capturedLength()), QUrl(QStringLiteral("tel:") + digits)});
+        }
+    }
+    std::sort(found.begin(), found.end(), [](const DetectedLink& a, const DetectedLink& b) { return a.position < b.position; });
+    return found;
+}
+
+void TextView::setDataDetectorTypes(int types)
+{
+    detectors_ = types;
+    applyDetectors();
+}
+
+void TextView::applyDetectors()
+{
+    links_.clear();
+    if (detectors_ == DetectNone || editable_)
+        return;
+    links_ = detect(edit_->toPlainText(), detectors_);
+    applying_ = true;
+    QTextCharFormat linkFormat;
+    linkFormat.setForeground(QColor(0, 122, 255));
+    linkFormat.setFontUnderline(true);
+    for (const DetectedLink& l : links_) {
+        QTextCursor c(edit_->document());
+        c.setPosition(l.position);
+        c.setPosition(l.position + l.length, QTextCursor::KeepAnchor);
+        c.mergeCharFormat(linkFormat);
+    }
+    applying_ = false;
+}
+
+bool TextView::openLinkAt(int position)
+{
+    for (const DetectedLink& l : links_)
+        if (position >= l.position && position < l.position + l.length)
+            return Application::openURL(l.url);
+    return false;
 }
 
 QString TextView::markedText() const { return marked_.active() ? marked_.text : QString(); }
@@ -292,6 +379,14 @@ void TextView::layoutSubviews()
 
 bool TextView::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == edit_->viewport() && !editable_ && !links_.isEmpty() && event->type() == QEvent::MouseButtonRelease) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (!edit_->textCursor().hasSelection()) {
+            const QTextCursor at = edit_->cursorForPosition(mouse->position().toPoint());
+            if (openLinkAt(at.position()))
+                return true;
+        }
+    }
     if (watched == edit_ && event->type() == QEvent::InputMethod && !forwardingPreedit_ && editable_) {
         applyInputMethodEvent(*this, *static_cast<QInputMethodEvent*>(event));
         return true;

@@ -4,6 +4,9 @@
 #include "platform/ui/Responder.h"
 #include "platform/ui/TextEditing_p.h"
 
+#include <QList>
+#include <QUrl>
+
 class QPlainTextEdit;
 
 namespace ui {
@@ -31,6 +34,31 @@ public:
     void setTextContainerInset(const EdgeInsets& insets);
     //! Height the whole text needs at the current width.
     double contentHeight() const;
+    //! Height the whole text needs in a view `width` points wide (insets included).
+    double heightThatFits(double width) const;
+    //! The same for any text and font, without a view.
+    static double heightForText(const QString& text, const QFont& font, double width,
+                                const EdgeInsets& insets = {8, 5, 8, 5});
+
+    // Data detectors (read-only views) ----------------------------------------
+    enum DataDetector { DetectNone = 0, DetectPhoneNumber = 1, DetectLink = 2, DetectAll = 3 };
+    //! Phone numbers and links in the text become tappable: a tap hands the
+    //! number ("tel:") or the link to Application::openURL. Only while the view
+    //! is not editable.
+    void setDataDetectorTypes(int types);
+    int dataDetectorTypes() const { return detectors_; }
+    struct DetectedLink {
+        int position = 0;
+        int length = 0;
+        QUrl url;
+    };
+    //! What the detectors found in the text now, in text order.
+    QList<DetectedLink> detectedLinks() const { return links_; }
+    //! A person tapping the text at `position`: opens the link there; false when none.
+    bool openLinkAt(int position);
+    //! The detectors' finds in any text (phone numbers: 7 or more digits, with
+    //! "+", "-" and spaces between; links: http(s):// or www. addresses).
+    static QList<DetectedLink> detect(const QString& text, int types);
 
     // Delegate hooks (all optional) -----------------------------------------
     //! Asked before every edit a person makes: range (position, length) and replacement.
@@ -96,6 +124,9 @@ private:
     MarkedText marked_;
     bool forwardingPreedit_ = false;
     EdgeInsets inset_{8, 5, 8, 5};
+    int detectors_ = DetectNone;
+    QList<DetectedLink> links_;
+    void applyDetectors();
 };
 
 } // namespace ui

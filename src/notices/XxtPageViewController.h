@@ -1,0 +1,138 @@
+#pragma once
+// The notices tab: one table in three modes (inbox, sent box, send menu)
+// under a header of three buttons, the unread count on the tab item and the
+// app icon, and the start of every send flow.
+
+#include "models/ReplyModels.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/RefreshControl.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/ViewController.h"
+#include "shell/ShellScreens.h"
+
+#include <QPointer>
+
+#include <algorithm>
+#include <QStringList>
+#include <QVariantList>
+
+namespace notices {
+
+//! The modes of the notices tab.
+enum NoticeBoxMode { NoticeBoxInbox = 1, NoticeBoxSent = 2, NoticeBoxSendMenu = 3 };
+
+class XxtPageViewController : public ui::ViewController,
+                              public shell::NoticesTab,
+                              public ui::TableViewDataSource,
+                              public ui::TableViewDelegate {
+    Q_OBJECT
+public:
+    XxtPageViewController();
+    ~XxtPageViewController() override;
+
+    // Rows of the box on screen: one notice per section.
+    QList<RecevieSMSListInfo> receivedRows;
+    QList<SendSMSListInfo> sentRows;
+    QVariantList sms_list;
+    QString m_msgId = QStringLiteral("0");
+    QString dtype = QString(QLatin1String(""));
+    bool search_flag = false;
+    int m_ReceCommentViewtype = 0;
+    int cur_bt = NoticeBoxInbox;
+    ui::TableView* listTableView = nullptr;
+    qint64 receviePushNum = 0;
+    bool m_firstShowReceiveBox = true;
+    QString m_role;
+    ui::Label* m_warningLabel = nullptr;
+    QStringList m_sendSmsList;
+    bool m_isDeleteMessage = false;
+
+    ui::Button* bt1 = nullptr;
+    ui::Button* bt2 = nullptr;
+    ui::Button* bt3 = nullptr;
+    ui::ImageView* img_1 = nullptr;
+    ui::ImageView* img_2 = nullptr;
+    ui::ImageView* img_3 = nullptr;
+    ui::Label* separateLine1 = nullptr;
+    ui::Label* separateLine2 = nullptr;
+    ui::RefreshHeader* refreshHeader() const { return header_; }
+    ui::RefreshFooter* refreshFooter() const { return footer_; }
+
+    // Header buttons and modes.
+    void bt1_click();
+    void bt2_click();
+    void bt3_click();
+    void receiveNewMsg();
+
+    // shell::NoticesTab
+    void sendRequestToGetUnreadSMSNumber() override;
+    void setupRefresh() override;
+    void searchxxtAction() override;
+    void enterSearchVC();
+
+    // Lists.
+    void page_show();
+    void getReceiveBoxMessageList(const QString& msgId, const QString& size, const QString& direction);
+    void getSendSMSList(const QString& msgId, const QString& size, const QString& direction);
+    void sendRequestToGetRecevieSMSList(const QString& msgId, const QString& size, const QString& direction);
+    void sendRequestToGetSendSMSList(const QString& msgId, const QString& size, const QString& direction);
+    void sendRequestToSearchMsgOfReceiveBox(const QString& msgId, const QString& size, const QString& direction);
+    void getSearchSendSMSList(const QString& msgId, const QString& size, const QString& direction);
+    void goReceList(const QList<RecevieSMSListInfo>& list);
+    void goReceList(const QList<SendSMSListInfo>& list);
+    void headerRereshing();
+    void footerRereshing();
+    void deleteMsg(int section);
+    int rowCount() const;
+
+    // Unread count and opening.
+    void showBadge();
+    void sendRequestToReadMessage(const RecevieSMSListInfo& notice);
+    void enterReceiveMsgDetail(const RecevieSMSListInfo& notice);
+
+    // Send menu.
+    void sendRequestToGetRightOfSendNotice();
+    //! The layout's send actions sms_1: to sms_7: (1 to 7).
+    void sms_action(int number);
+    void startFlow(const QString& title);
+    void sendRequestToGetSchoolList(const QString& msgType);
+    void enterTeacherGroupVC(const QString& mode);
+    void enterMyClassTeacherVC(const QString& mode);
+    void enterSchoolSelectVC(const QList<LimitSchoolModel>& schools);
+    //! The send-menu title of a rights position, its image and its kind.
+    static QString menuTitle(int position);
+    static QString menuImage(const QString& title);
+
+    // Table.
+    int numberOfSections(ui::TableView&) override;
+    int numberOfRows(ui::TableView&, int section) override;
+    ui::TableViewCell* cellForRow(ui::TableView&, const ui::IndexPath&) override;
+    bool canEditRow(ui::TableView&, const ui::IndexPath&) override;
+    void commitEditingStyle(ui::TableView&, ui::CellEditingStyle, const ui::IndexPath&) override;
+    double heightForRow(ui::TableView&, const ui::IndexPath&) override;
+    double heightForFooter(ui::TableView&, int section) override;
+    ui::View* viewForFooter(ui::TableView&, int section) override;
+    void didSelectRow(ui::TableView&, const ui::IndexPath&) override;
+
+protected:
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+
+private:
+    void boxButton(int mode);
+    void refreshHeaderArt();
+    void endHeader();
+    void showRows();
+    //! Whether a reply asked for in `mode` under `generation` still belongs on screen.
+    bool current(int mode, quint64 generation) const;
+
+    ui::View* content_ = nullptr;
+    QPointer<ui::RefreshHeader> header_;
+    QPointer<ui::RefreshFooter> footer_;
+    quint64 generation_ = 0;
+};
+
+} // namespace notices

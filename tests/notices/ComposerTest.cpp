@@ -1,0 +1,302 @@
+#include "NoticesTest.h"
+
+#include "foundation/hud/LoadingClass.h"
+#include "notices/NoticeComposers.h"
+#include "notices/NoticeSupport.h"
+#include "platform/core/UserDefaults.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/ProgressOverlay.h"
+#include "platform/ui/TestDriver.h"
+
+namespace {
+
+using namespace notices;
+using noticestest::NoticesTest;
+
+QString hudText()
+{
+    ui::ProgressOverlay* hud = LoadingClass::shared().HUD();
+    if (!hud || !hud->isShowing())
+        return {};
+    return hud->detailsLabelText().isEmpty() ? hud->labelText() : hud->detailsLabelText();
+}
+
+class ComposerTest : public NoticesTest {
+protected:
+    NewSMSViewController* compose(const QString& kind, const QString& classId = {})
+    {
+        set(keys::sendsms_type, kind);
+        set(keys::select_count, "2");
+        set(keys::select_userID, "501,504");
+        set(keys::select_userName, "刘洋家长,周舟家长");
+        auto* c = new NewSMSViewController;
+        if (!classId.isNull())
+            c->classId = classId;
+        show(new ui::ViewController);
+        push(c);
+        return c;
+    }
+    void reappear()
+    {
+        push(new ui::ViewController);
+        nav_->popViewController(false);
+        settle();
+    }
+};
+
+TEST_F(ComposerTest, EachKindSendsWithItsOperationAndScope)
+{
+    set(keys::SendGroupSMS_SchoolID, "301");
+    set(keys::allTeacher_schoolID, "302");
+    set(keys::sms_gourp_id, "801");
+    set(keys::sms_gourp_schoolid, "301");
+    const struct {
+        const char* kind;
+        const char* title;
+        const char* path;
+        const char* flag;
+        QList<QPair<QString, QString>> form;
+    } cases[] = {
+        {"1", "班级通知", "sendclasssms", "classsend", {{"classid", "12"}, {"memberids", "501,504"}}},
+        {"2", "群发家长通知", "sendgradeclasssms", "PersonGroup",
+         {{"classids", "501,504"}, {"schoolid", "301"}, {"needreply", "YES"}}},
+        {"3", "群发办公通知", "sendschteachersms", "allteachersend", {{"teacherids", "501,504"}, {"schoolid", "302"}}},
+        {"4", "办公通知", "sendgroupsms", "groupteachersend",
+         {{"memberids", "501,504"}, {"groupid", "801"}, {"schoolid", "301"}, {"msgtype", "TEACHER"}}},
+        {"6", "学生分组通知", "sendgroupsms", "groupteachersend", {{"msgtype", "STUDENT"}}},
+        {"5", "本班教师通知", "sendteacherclasssms", "myclassteachersend", {{"classid", "12"}, {"teacherids", "501,504"}}},
+        {"10", "联系老师", "sendcontectteachersms", "myclassteachersend", {{"classid", "12"}, {"teacherids", "501,504"}}},
+    };
+    for (const auto& c : cases) {
+        set(c.flag, "1");
+        set(keys::classsend, "1");
+        NewSMSViewController* composer = compose(c.kind, "12");
+        EXPECT_EQ(ui::TestDriver::navigationTitle(nav_), c.title);
+        const QString loaded = value(keys::send_SMS_Time);
+        ASSERT_TRUE(ui::TestDriver::type(composer->descTextView, "明天开会"));
+        const int asked = requestsTo(c.path);
+        composer->sendSMS();
+        composer->sendSMS(); // a second tap while sending sends nothing more
+        ASSERT_TRUE(waitFor(c.path, asked + 1));
+        for (const auto& [key, v] : c.form)
+            EXPECT_EQ(form(c.path, key), v) << c.kind << " " << key.toStdString();
+        EXPECT_EQ(form(c.path, "smscontent"), "明天开会");
+        EXPECT_EQ(form(c.path, "userid"), "2001");
+        EXPECT_EQ(form(c.path, "requestdate"), loaded);
+        EXPECT_EQ(form(c.path, "reserveflag"), "0");
+        EXPECT_EQ(form(c.path, "syncsmsflag"), "0");
+        ASSERT_TRUE(until([&] { return value(c.flag) == "0"; })) << c.kind;
+        replies();
+        EXPECT_EQ(requestsTo(c.path), asked + 1) << c.kind;
+        // Kind 2 resets only its own flag.
+        EXPECT_EQ(value(keys::classsend), QString(c.kind) == "1" ? "0" : "1") << c.kind;
+        advance(1.0);
+        settle();
+        EXPECT_TRUE(platform::UserDefaults::standard().boolForKey(keys::SendMsgOk));
+        EXPECT_EQ(nav_->count(), 1);
+        platform::UserDefaults::standard().setBool(false, keys::SendMsgOk);
+    }
+}
+
+TEST_F(ComposerTest, TypingRulesKeepTheNoticeShortAndPlain)
+{
+    NewSMSViewController* c = compose("1", "12");
+    ui::TextView* tv = c->descTextView;
+    ASSERT_TRUE(ui::TestDriver::type(tv, QString(119, QLatin1Char('a'))));
+    EXPECT_TRUE(tv->insertText("b")); // position 119
+    EXPECT_EQ(tv->text().size(), 120);
+    EXPECT_EQ(c->textnum->text(), "还可输入0字");
+    EXPECT_FALSE(tv->insertText("c")); // position 120
+    EXPECT_FALSE(tv->isFirstResponder());
+
+    // A paste at 100 goes in and is cut back to 120.
+    tv->setText(QString(100, QLatin1Char('a')));
+    tv->becomeFirstResponder();
+    EXPECT_TRUE(tv->replaceRange(100, 0, QString(50, QLatin1Char('p'))));
+    EXPECT_EQ(tv->text().size(), 120);
+    EXPECT_EQ(c->textnum->text(), "还可输入0字");
+
+    // A typed line break closes the keyboard and does not go in.
+    tv->setText("abc");
+    tv->becomeFirstResponder();
+    tv->setSelectedRange(3, 0);
+    EXPECT_FALSE(tv->insertText("\n"));
+    EXPECT_EQ(tv->text(), "abc");
+
+    // The emoji keyboard refuses every change.
+    tv->becomeFirstResponder();
+    ui::Keyboard::setPrimaryLanguage("emoji");
+    EXPECT_FALSE(tv->insertText("x"));
+    EXPECT_EQ(hudText(), "不支持输入表情符号");
+    ui::Keyboard::setPrimaryLanguage("zh-Hans");
+
+    // The name token goes in at the cursor while the text stays under 120.
+    tv->setText(QString(113, QLatin1Char('a')));
+    tv->setSelectedRange(3, 0);
+    c->setName();
+    EXPECT_EQ(tv->text().mid(3, 6), "%name%");
+    tv->setText(QString(114, QLatin1Char('a')));
+    c->setName();
+    EXPECT_EQ(tv->text().size(), 114);
+}
+
+TEST_F(ComposerTest, RefusesEmptyAndEmojiTextsAtSend)
+{
+    NewSMSViewController* c = compose("1", "12");
+    c->sendSMS();
+    EXPECT_EQ(hudText(), "内容不能为空！");
+    c->descTextView->setText(QString::fromUtf8("开会\xF0\x9F\x98\x80"));
+    c->sendSMS();
+    EXPECT_EQ(hudText(), "不支持输入表情符号");
+    replies();
+    EXPECT_EQ(requestsTo("sendclasssms"), 0);
+}
+
+TEST_F(ComposerTest, AChosenTimeIsSentAsScheduledAndACancelSendsNow)
+{
+    NewSMSViewController* c = compose("1", "12");
+    EXPECT_TRUE(c->time_lab->isHidden());
+    set(keys::send_SMS_Time, "2026-12-20 08:30:00");
+    set(keys::send_SMS_Time_flag, "1");
+    reappear();
+    EXPECT_FALSE(c->time_lab->isHidden());
+    EXPECT_EQ(c->time_lab->text(), "2026-12-20 08:30");
+    c->descTextView->setText("定时通知");
+    c->sendSMS();
+    ASSERT_TRUE(waitFor("sendclasssms"));
+    EXPECT_EQ(form("sendclasssms", "requestdate"), "2026-12-20 08:30:00");
+    EXPECT_EQ(form("sendclasssms", "reserveflag"), "1");
+    replies();
+    advance(1.0);
+    settle();
+
+    // The picker cancelled after a choice: the notice goes at once.
+    c = compose("1", "12");
+    set(keys::send_SMS_Time, "2026-12-20 08:30:00");
+    set(keys::send_SMS_Time_flag, "1");
+    reappear();
+    set(keys::send_SMS_Time_flag, "0");
+    reappear();
+    EXPECT_TRUE(c->time_lab->isHidden());
+    c->descTextView->setText("马上发");
+    c->sendSMS();
+    ASSERT_TRUE(waitFor("sendclasssms", 2));
+    EXPECT_EQ(form("sendclasssms", "reserveflag"), "0");
+    EXPECT_NE(form("sendclasssms", "requestdate"), "2026-12-20 08:30:00");
+}
+
+TEST_F(ComposerTest, KindsDecideTheTokenAndTheReplyCheck)
+{
+    NewSMSViewController* c = compose("2");
+    EXPECT_FALSE(c->synchBtn->isHidden());
+    EXPECT_EQ(c->tipsLabel->text(), "(代表家长姓名)");
+    EXPECT_EQ(c->select_count->titleForState(ui::StateNormal), "已添加2个发送对象");
+    c->isSynch();
+    EXPECT_EQ(c->m_needReply, "NO");
+    c->isSynch();
+    EXPECT_EQ(c->m_needReply, "YES");
+
+    c = compose("5");
+    EXPECT_TRUE(c->synchBtn->isHidden());
+    EXPECT_EQ(c->tipsLabel->text(), "(代表教师姓名)");
+    EXPECT_FALSE(c->mSecondLab->isHidden());
+    EXPECT_TRUE(c->placholdLab->isHidden());
+
+    EXPECT_TRUE(compose("10")->label_name->isHidden());
+    logIn("1001", "P_USER");
+    EXPECT_TRUE(compose("1")->label_name->isHidden());
+}
+
+TEST_F(ComposerTest, BackWithTextAsksAndLeavesTheFlagsAlone)
+{
+    set(keys::classsend, "1");
+    NewSMSViewController* c = compose("1", "12");
+    c->showUser();
+    EXPECT_TRUE(ui::TestDriver::showsText("收件人"));
+    EXPECT_TRUE(ui::TestDriver::showsText("刘洋家长,周舟家长"));
+    c->descTextView->setText("未发送");
+    c->backPage();
+    settle();
+    ASSERT_NE(ui::TestDriver::currentAlert(), nullptr);
+    EXPECT_TRUE(ui::TestDriver::showsText("尚有未发送内容，确认退出？"));
+    ASSERT_TRUE(ui::TestDriver::tapAlertButton(1));
+    settle();
+    EXPECT_EQ(nav_->count(), 1);
+    EXPECT_EQ(value(keys::classsend), "1");
+}
+
+class ReplyTest : public NoticesTest {
+protected:
+    ReceviceSMSViewController* reply()
+    {
+        set(keys::reply_username, "张老师");
+        set(keys::reply_userid, "3001");
+        set(keys::reply_smsid, "88");
+        auto* r = new ReceviceSMSViewController;
+        show(new ui::ViewController);
+        push(r);
+        return r;
+    }
+};
+
+TEST_F(ReplyTest, ThePlaceholderIsNeverSent)
+{
+    ReceviceSMSViewController* r = reply();
+    EXPECT_EQ(r->select_count->titleForState(ui::StateNormal), "张老师");
+    EXPECT_EQ(r->descTextView->text(), "请输入内容");
+    r->sendSMS();
+    EXPECT_TRUE(ui::TestDriver::showsText("内容不能为空！"));
+    r->setName();
+    EXPECT_EQ(r->replyText(), "%name%");
+    replies();
+    EXPECT_EQ(requestsTo("sendreplysms"), 0);
+}
+
+TEST_F(ReplyTest, SendsToTheSenderAndGoesBackToTheDetail)
+{
+    set(keys::classsend, "1");
+    ReceviceSMSViewController* r = reply();
+    const QString loaded = value(keys::send_SMS_Time);
+    ASSERT_TRUE(ui::TestDriver::type(r->descTextView, "收到"));
+    EXPECT_EQ(r->replyText(), "收到");
+    r->sendSMS();
+    ASSERT_TRUE(waitFor("sendreplysms"));
+    EXPECT_EQ(form("sendreplysms", "touid"), "3001");
+    EXPECT_EQ(form("sendreplysms", "receiveid"), "88");
+    EXPECT_EQ(form("sendreplysms", "smscontent"), "收到");
+    EXPECT_EQ(form("sendreplysms", "requestdate"), loaded);
+    EXPECT_EQ(form("sendreplysms", "reserveflag"), "0");
+    ASSERT_TRUE(until([&] { return value(keys::classsend) == "0"; }));
+    advance(1.0);
+    settle();
+    EXPECT_EQ(nav_->count(), 1);
+    EXPECT_EQ(value(keys::sms_startTime_type), "0");
+}
+
+TEST_F(ReplyTest, AConfirmedTimeMakesAScheduledReply)
+{
+    ReceviceSMSViewController* r = reply();
+    r->pickerAction();
+    settle();
+    ui::ViewController* picker = nav_->presentedViewController();
+    ASSERT_NE(picker, nullptr);
+    set(keys::send_SMS_Time, "2026-12-20 08:30:00");
+    set(keys::send_SMS_Time_flag, "1");
+    picker->dismissViewController(false);
+    settle();
+    r->descTextView->becomeFirstResponder();
+    ASSERT_TRUE(ui::TestDriver::type(r->descTextView, "好的"));
+    // At the limit the reply keeps the keyboard open.
+    r->descTextView->setText(QString(120, QLatin1Char('a')));
+    r->descTextView->becomeFirstResponder();
+    r->descTextView->setSelectedRange(120, 0);
+    EXPECT_FALSE(r->descTextView->insertText("b"));
+    EXPECT_TRUE(r->descTextView->isFirstResponder());
+    r->sendSMS();
+    ASSERT_TRUE(waitFor("sendreplysms"));
+    EXPECT_EQ(form("sendreplysms", "requestdate"), "2026-12-20 08:30:00");
+    EXPECT_EQ(form("sendreplysms", "reserveflag"), "1");
+}
+
+} // namespace

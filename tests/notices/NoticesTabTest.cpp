@@ -1,0 +1,367 @@
+#include "NoticesTest.h"
+
+#include "foundation/hud/LoadingClass.h"
+#include "notices/NoticeCells.h"
+#include "notices/NoticeDetails.h"
+#include "notices/NoticeSupport.h"
+#include "notices/RecipientPickers.h"
+#include "notices/XxtPageViewController.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/core/Reachability.h"
+#include "platform/core/UserDefaults.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ProgressOverlay.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/ui/TestDriver.h"
+
+#include <QJsonArray>
+
+namespace {
+
+using namespace notices;
+using noticestest::NoticesTest;
+
+QString hudText()
+{
+    ui::ProgressOverlay* hud = LoadingClass::shared().HUD();
+    if (!hud || !hud->isShowing())
+        return {};
+    return hud->detailsLabelText().isEmpty() ? hud->labelText() : hud->detailsLabelText();
+}
+
+class TabTest : public NoticesTest {
+protected:
+    XxtPageViewController* tab = nullptr;
+
+    void open()
+    {
+        tab = new XxtPageViewController;
+        show(tab);
+        ASSERT_TRUE(waitFor("getsmsreceivelist"));
+        replies();
+        ASSERT_TRUE(until([&] { return tab->receivedRows.size() == 20; }));
+        // The first showing also asks the rights and the count: let those land.
+        ASSERT_TRUE(until([&] { return tab->receviePushNum == 3 && tab->m_sendSmsList.size() == 7; }));
+        replies();
+    }
+    //! What a fresh row of section `s` shows as its read-state image.
+    QString image(int s)
+    {
+        auto* cell = qobject_cast<ReceviceSMSTableViewCell*>(
+            tab->cellForRow(*tab->listTableView, ui::IndexPath::forRow(0, s)));
+        return cell ? cell->image->accessibilityLabel() : QString();
+    }
+    void tapSection(int s) { tab->listTableView->tapRow(ui::IndexPath::forRow(0, s)); }
+    QVariantList copyOf(const QString& box, const QString& user)
+    {
+        return platform::UserDefaults::standard().arrayForKey(offlineCopyKey(box, user));
+    }
+};
+
+TEST_F(TabTest, FirstPageFillsTheInboxWithReadMarksAndAPerUserCopy)
+{
+    open();
+    EXPECT_EQ(form("getsmsreceivelist", "smsid"), "0");
+    EXPECT_EQ(form("getsmsreceivelist", "dtype"), "");
+    EXPECT_EQ(form("getsmsreceivelist", "size"), "20");
+    EXPECT_EQ(form("getsmsreceivelist", "userid"), "2001");
+
+    const QStringList rows = ui::TestDriver::rowTexts(tab->listTableView);
+    ASSERT_FALSE(rows.isEmpty());
+    EXPECT_TRUE(rows[0].contains("张老师")) << rows[0].toStdString();
+    EXPECT_TRUE(rows[0].contains("2026-12-15 09:30")) << rows[0].toStdString();
+    EXPECT_FALSE(rows[0].contains("09:30:00"));
+    // Row 0 is read; row 1 unread of today; row 8 unread, three calendar days old.
+    EXPECT_EQ(image(0), "yd");
+    EXPECT_EQ(image(1), "wd");
+    EXPECT_EQ(image(8), "hwd");
+
+    EXPECT_EQ(value("2001xxt_id"), "120");
+    EXPECT_EQ(platform::UserDefaults::standard().integerForKey("2001num_xxt"), 0);
+    EXPECT_EQ(copyOf(keys::inboxCopy, "2001").size(), 20);
+    EXPECT_TRUE(copyOf(keys::inboxCopy, "1001").isEmpty());
+    EXPECT_FALSE(platform::UserDefaults::standard().contains(keys::inboxCopy));
+}
+
+TEST_F(TabTest, PullUpAppendsOlderNoticesUntilAnEmptyPage)
+{
+    open();
+    tab->footerRereshing();
+    ASSERT_TRUE(until([&] { return tab->receivedRows.size() == 25; }));
+    EXPECT_EQ(form("getsmsreceivelist", "smsid"), "101");
+    EXPECT_EQ(form("getsmsreceivelist", "dtype"), "DOWN");
+    EXPECT_EQ(form("getsmsreceivelist", "size"), "20");
+
+    const int asked = requestsTo("getsmsreceivelist");
+    tab->footerRereshing();
+    ASSERT_TRUE(waitFor("getsmsreceivelist", asked + 1));
+    ASSERT_TRUE(until([] { return hudText() == "已没有更多数据"; }));
+    EXPECT_EQ(tab->receivedRows.size(), 25);
+
+    // A pull-down right after asks for the newest page again.
+    tab->headerRereshing();
+    ASSERT_TRUE(waitFor("getsmsreceivelist", asked + 2));
+    EXPECT_EQ(form("getsmsreceivelist", "smsid"), "0");
+    EXPECT_EQ(form("getsmsreceivelist", "dtype"), "");
+    ASSERT_TRUE(until([&] { return tab->receivedRows.size() == 20; }));
+}
+
+TEST_F(TabTest, SentBoxStopsAfterAShortPageButNotAfterARefill)
+{
+    open();
+    tab->bt3_click();
+    ASSERT_TRUE(until([&] { return tab->sentRows.size() == 20; }));
+    EXPECT_FALSE(tab->sentRows.last().isLastSendSMS);
+    EXPECT_EQ(ui::TestDriver::rowTexts(tab->listTableView).value(0).contains("（5）个对象"), true);
+
+    // Deleting refills one older notice, which is not the last page.
+    tab->deleteMsg(0);
+    ASSERT_TRUE(waitFor("removesmssend"));
+    EXPECT_EQ(form("removesmssend", "ids"), "220");
+    const bool refilled = until([&] { return tab->sentRows.size() == 20 && tab->sentRows.last().sms_id == "200"; });
+    ASSERT_TRUE(refilled) << tab->sentRows.size() << " " << tab->sentRows.last().sms_id.toStdString() << " "
+                          << requestsTo("getsmssendlist");
+    EXPECT_EQ(form("getsmssendlist", "size"), "1");
+    EXPECT_EQ(form("getsmssendlist", "smsid"), "201");
+    EXPECT_FALSE(tab->sentRows.last().isLastSendSMS);
+
+    // The next page is short: it is the last, and a further pull-up asks nothing.
+    tab->footerRereshing();
+    ASSERT_TRUE(until([&] { return tab->sentRows.size() == 24; }));
+    EXPECT_TRUE(tab->sentRows.last().isLastSendSMS);
+    const int asked = requestsTo("getsmssendlist");
+    tab->footerRereshing();
+    replies();
+    EXPECT_EQ(requestsTo("getsmssendlist"), asked);
+    EXPECT_EQ(hudText(), "已没有更多数据");
+}
+
+TEST_F(TabTest, DeletingAnInboxRowGoesByIdAndAsksTheCountAgain)
+{
+    open();
+    const int counted = requestsTo("getunreadcount");
+    tab->deleteMsg(3);
+    ASSERT_TRUE(waitFor("removesmsreceive"));
+    EXPECT_EQ(form("removesmsreceive", "ids"), "117");
+    ASSERT_TRUE(until([&] { return tab->receivedRows.size() == 20 && tab->receivedRows.last().sms_id == "100"; }));
+    for (const auto& r : tab->receivedRows)
+        EXPECT_NE(r.sms_id, "117");
+    EXPECT_GT(requestsTo("getunreadcount"), counted);
+    EXPECT_NE(hudText(), "已没有更多数据");
+
+    // A refused deletion keeps the row and shows the server's text.
+    server().setReply("removesmsreceive", QJsonObject{{"code", 3}, {"msg", "不能删除"}});
+    tab->deleteMsg(0);
+    ASSERT_TRUE(until([] { return hudText() == "不能删除"; }));
+    EXPECT_EQ(tab->receivedRows.first().sms_id, "120");
+}
+
+TEST_F(TabTest, WithoutNetworkOnlyThisUsersOfflineCopyIsShown)
+{
+    open();
+    platform::Reachability::setOverride(false);
+    const int asked = requestsTo("getsmsreceivelist");
+    tab->headerRereshing();
+    EXPECT_EQ(tab->receivedRows.size(), 20);
+    EXPECT_EQ(requestsTo("getsmsreceivelist"), asked);
+    EXPECT_EQ(hudText(), "通讯失败，请检查网络是否正常");
+    // Restored notices keep the reply flag and the vote link.
+    EXPECT_TRUE(tab->receivedRows[0].needreply);
+    EXPECT_EQ(tab->receivedRows[3].modulevalue, "703");
+
+    logIn("1001", "P_USER");
+    tab->headerRereshing();
+    EXPECT_TRUE(tab->receivedRows.isEmpty());
+}
+
+TEST_F(TabTest, BadgesShowTheCountAndTheIconNeverGoesNegative)
+{
+    open();
+    const struct {
+        const char* count;
+        const char* badge;
+        int icon;
+    } cases[] = {{"0", "", 0}, {"-1", "", 0}, {"1", "1", 1}, {"9", "9", 9}, {"10", "9+", 10}, {"25", "9+", 25}};
+    for (const auto& c : cases) {
+        server().setReply("getunreadcount", QJsonObject{{"code", "0"}, {"msg", ""}, {"count", c.count}});
+        const int asked = requestsTo("getunreadcount");
+        tab->sendRequestToGetUnreadSMSNumber();
+        ASSERT_TRUE(waitFor("getunreadcount", asked + 1));
+        until([&] { return value(keys::unreadCountNumber) == QString::number(std::max(0, QString(c.count).toInt())); });
+        EXPECT_EQ(tab->tabBarItem()->badgeValue(), QString::fromLatin1(c.badge)) << c.count;
+        EXPECT_EQ(ui::Application::applicationIconBadgeNumber(), c.icon) << c.count;
+        EXPECT_GE(value(keys::unreadCountNumber).toInt(), 0);
+    }
+}
+
+TEST_F(TabTest, OpeningARecentUnreadNoticeLowersTheCountAndReportsIt)
+{
+    open();
+    tapSection(1);
+    settle();
+    EXPECT_EQ(tab->receviePushNum, 2);
+    EXPECT_EQ(value(keys::unreadCountNumber), "2");
+    EXPECT_EQ(tab->tabBarItem()->badgeValue(), "2");
+    EXPECT_EQ(image(1), "yd");
+    ASSERT_TRUE(waitFor("setpushmsgstatus"));
+    EXPECT_EQ(form("setpushmsgstatus", "msgid"), "119");
+    EXPECT_EQ(form("setpushmsgstatus", "status"), "0");
+    auto* detail = topAs<ReceviceSMSDetailViewController>();
+    ASSERT_NE(detail, nullptr);
+    EXPECT_EQ(detail->recevieSMS.sms_id, "119");
+    // Back on the tab the count follows the server again.
+    nav_->popViewController(false);
+    settle();
+    ASSERT_TRUE(until([&] { return tab->receviePushNum == 3; }));
+    replies();
+
+    // Three calendar days old: reported read, the count stays.
+    tapSection(8);
+    settle();
+    EXPECT_EQ(tab->receviePushNum, 3);
+    ASSERT_TRUE(waitFor("setpushmsgstatus", 2));
+    EXPECT_EQ(form("setpushmsgstatus", "msgid"), "112");
+    // Opening a read notice again sends the report again and keeps the count.
+    nav_->popViewController(false);
+    settle();
+    replies();
+    tapSection(1);
+    settle();
+    EXPECT_EQ(tab->receviePushNum, 3);
+    ASSERT_TRUE(waitFor("setpushmsgstatus", 3));
+}
+
+TEST_F(TabTest, AVoteNoticeOpensTheVoteDetail)
+{
+    QString asked;
+    voteDetailMaker() = [&](const QString& voteId, const QString& group) {
+        asked = voteId + "/" + group;
+        auto* vc = new ui::ViewController;
+        vc->setTitle("投票详情");
+        return vc;
+    };
+    open();
+    tapSection(3);
+    settle();
+    voteDetailMaker() = {};
+    EXPECT_EQ(asked, "703/55");
+    EXPECT_EQ(top()->title(), "投票详情");
+}
+
+TEST_F(TabTest, ASentParentGroupNoticeOpensTheGroupDetailAfterTheKeys)
+{
+    open();
+    tab->bt3_click();
+    ASSERT_TRUE(until([&] { return tab->sentRows.size() == 20; }));
+    NoticeDefaults::startJournal();
+    tab->listTableView->tapRow(ui::IndexPath::forRow(0, 1)); // a parent-group notice
+    settle();
+    EXPECT_EQ(NoticeDefaults::journalKeys(),
+              (QStringList{"send_smsid", "send_smscontent", "send_msgType", "send_msgTypeName", "send_msgSchoolName",
+                           "send_msgGradeName", "send_msgClassName"}));
+    EXPECT_EQ(value(keys::send_smsid), "219");
+    EXPECT_NE(topAs<SendGroupSMSDetailViewController>(), nullptr);
+    nav_->popViewController(false);
+    settle();
+    tab->listTableView->tapRow(ui::IndexPath::forRow(0, 0));
+    settle();
+    EXPECT_NE(topAs<SendSMSDetailViewController>(), nullptr);
+}
+
+TEST_F(TabTest, APushBringsTheInboxBackAndAsksTheCount)
+{
+    open();
+    tab->bt1_click();
+    EXPECT_EQ(tab->cur_bt, NoticeBoxSendMenu);
+    const int counted = requestsTo("getunreadcount");
+    platform::NotificationCenter::defaultCenter().postNotificationName("NotificationReceieveNewMessage");
+    EXPECT_EQ(tab->cur_bt, NoticeBoxInbox);
+    EXPECT_EQ(posted().back().object.toString(), "show");
+    ASSERT_TRUE(waitFor("getunreadcount", counted + 1));
+}
+
+TEST_F(TabTest, AReplyAskedForInAnotherModeIsDropped)
+{
+    open();
+    tab->bt2_click(); // the inbox asks...
+    tab->bt3_click(); // ...and the sent box is on screen before the reply
+    ASSERT_TRUE(until([&] { return tab->sentRows.size() == 20; }));
+    replies();
+    EXPECT_TRUE(tab->receivedRows.isEmpty());
+    EXPECT_EQ(ui::TestDriver::rowTexts(tab->listTableView).size(), 20);
+}
+
+TEST_F(TabTest, SearchListsResultsWithoutReplacingTheOfflineCopy)
+{
+    open();
+    set(keys::sms_startTime, "2026-12-08");
+    set(keys::sms_endTime, "2026-12-15");
+    set(keys::sms_searchKey, "家长会");
+    set(keys::sms_startTime_type, "1");
+    push(new ui::ViewController);
+    nav_->popViewController(false);
+    settle();
+    ASSERT_TRUE(waitFor("querysmsreceivelist"));
+    EXPECT_EQ(form("querysmsreceivelist", "startdate"), "2026-12-08");
+    EXPECT_EQ(form("querysmsreceivelist", "enddate"), "2026-12-15");
+    EXPECT_EQ(form("querysmsreceivelist", "querycontent"), "家长会");
+    EXPECT_EQ(value(keys::sms_startTime_type), "0");
+    ASSERT_TRUE(until([&] { return tab->receivedRows.size() == 2; }));
+    EXPECT_TRUE(tab->search_flag);
+    EXPECT_EQ(copyOf(keys::inboxCopy, "2001").size(), 20);
+
+    // An empty start date starts no search.
+    set(keys::sms_startTime, "");
+    set(keys::sms_startTime_type, "1");
+    const int asked = requestsTo("querysmsreceivelist");
+    tab->bt2_click();
+    push(new ui::ViewController);
+    nav_->popViewController(false);
+    settle();
+    replies();
+    EXPECT_EQ(requestsTo("querysmsreceivelist"), asked);
+    EXPECT_FALSE(tab->search_flag);
+}
+
+TEST_F(TabTest, SendMenuListsTheAllowedKindsInTableOrder)
+{
+    open();
+    const struct {
+        QJsonArray rights;
+        QStringList titles;
+    } cases[] = {
+        {{"1", "0", "0", "1", "0", "1", "0"}, {"班级通知", "办公通知", "本班教师通知"}},
+        {{"0", "0", "0", "0", "1", "0", "1"}, {"学生分组通知", "联系老师"}},
+        {{"1", "1"}, {"班级通知", "群发家长通知"}}, // a missing entry is no right
+        {{"0", "0", "0", "0", "0", "0", "0"}, {}},
+    };
+    tab->bt1_click();
+    for (const auto& c : cases) {
+        server().setReply("getsmsfunction", QJsonObject{{"code", "0"}, {"msg", ""}, {"smsfunction", c.rights}});
+        const int asked = requestsTo("getsmsfunction");
+        tab->headerRereshing();
+        ASSERT_TRUE(waitFor("getsmsfunction", asked + 1));
+        until([&] { return tab->m_sendSmsList == c.titles; });
+        EXPECT_EQ(tab->m_sendSmsList, c.titles);
+        EXPECT_EQ(ui::TestDriver::rowTexts(tab->listTableView), c.titles);
+        EXPECT_TRUE(tab->m_warningLabel->isHidden());
+    }
+    // Without the right a layout action starts nothing.
+    const int pushed = nav_->count();
+    tab->sms_action(5);
+    EXPECT_EQ(hudText(), "您无此权限！");
+    EXPECT_EQ(nav_->count(), pushed);
+}
+
+TEST_F(TabTest, TheSendFlagBringsTheSentBoxAfterASend)
+{
+    open();
+    platform::UserDefaults::standard().setBool(true, keys::SendMsgOk);
+    push(new ui::ViewController);
+    nav_->popViewController(false);
+    settle();
+    EXPECT_EQ(tab->cur_bt, NoticeBoxSent);
+    EXPECT_FALSE(platform::UserDefaults::standard().boolForKey(keys::SendMsgOk));
+}
+
+} // namespace

@@ -1,0 +1,372 @@
+#include "NoticesTest.h"
+
+#include "foundation/cells/FileItemTableCell.h"
+#include "foundation/hud/LoadingClass.h"
+#include "notices/NoticeComposers.h"
+#include "notices/NoticeSupport.h"
+#include "notices/RecipientPickers.h"
+#include "notices/XxtPageViewController.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/ProgressOverlay.h"
+#include "platform/ui/TestDriver.h"
+
+#include <QSet>
+
+namespace {
+
+using namespace notices;
+using noticestest::NoticesTest;
+
+QString hudText()
+{
+    ui::ProgressOverlay* hud = LoadingClass::shared().HUD();
+    if (!hud || !hud->isShowing())
+        return {};
+    return hud->detailsLabelText().isEmpty() ? hud->labelText() : hud->detailsLabelText();
+}
+
+QStringList sectionTitles(const RecipientPicker* p)
+{
+    QStringList out;
+    for (const PickerSection& s : p->sections)
+        out.append(s.title);
+    return out;
+}
+
+class PickersTest : public NoticesTest {
+protected:
+    XxtPageViewController* tab = nullptr;
+    void openTab()
+    {
+        tab = new XxtPageViewController;
+        show(tab);
+        ASSERT_TRUE(until([&] { return tab->m_sendSmsList.size() == 7 && tab->receviePushNum == 3; }));
+        replies();
+    }
+    template <class T>
+    T* waitForTop()
+    {
+        T* found = nullptr;
+        until([&] {
+            settle(0.5);
+            found = topAs<T>();
+            return found != nullptr;
+        });
+        settle(); // let the push finish: the kit ignores pushes during a transition
+        return found;
+    }
+    void tap(ui::TableView* table, int row, int section = 0)
+    {
+        table->tapRow(ui::IndexPath::forRow(row, section));
+        settle(0.5);
+    }
+};
+
+TEST_F(PickersTest, AClassNoticeFlowHandsItsKeysOverInOrder)
+{
+    openTab();
+    NoticeDefaults::startJournal();
+    tab->startFlow("班级通知");
+    auto* classes = waitForTop<ClassSelectViewController>();
+    ASSERT_NE(classes, nullptr);
+    ASSERT_TRUE(until([&] { return classes->sections.size() == 2; }));
+    EXPECT_EQ(sectionTitles(classes), (QStringList{"实验小学", "城东中学"}));
+    EXPECT_EQ(ui::TestDriver::rowTexts(classes->tableView, 0).value(1), "三年级     2班 | 30");
+    EXPECT_EQ(form("getcourseclasslistbyuid", "msgtype"), "CLASSES_PUSHMSG");
+    EXPECT_FALSE(formKeys("getcourseclasslistbyuid").contains("schoolid"));
+
+    tap(classes->tableView, 1);
+    auto* students = waitForTop<StudentSelectViewController>();
+    ASSERT_NE(students, nullptr);
+    EXPECT_EQ(students->classId, "12");
+    ASSERT_TRUE(until([&] { return students->items().size() == 4; }));
+    EXPECT_EQ(form("getmemberlistbyclassid", "membertype"), "PARENT");
+    EXPECT_EQ(form("getmemberlistbyclassid", "includemyself"), "YES");
+    EXPECT_EQ(students->items()[0].order_des, "1391234****");
+    EXPECT_EQ(students->items()[2].order_des, "");
+
+    tap(students->tableView, 3);
+    tap(students->tableView, 2); // no id: cannot be chosen
+    tap(students->tableView, 0);
+    students->setSend();
+    auto* composer = waitForTop<NewSMSViewController>();
+    ASSERT_NE(composer, nullptr);
+    EXPECT_EQ(composer->classId, "12");
+
+    const QList<QPair<QString, QVariant>> expected = {
+        {"classsend", "1"},
+        {"sendsms_type", "1"},
+        {"select_userName", "刘洋家长,周舟家长"},
+        {"select_userID", "501,504"},
+        {"select_count", "2"},
+        {"date_day", ""},
+        {"date_time", ""},
+        {"send_SMS_Time", composer->dateTime},
+        {"send_SMS_Time_flag", "0"},
+    };
+    // The tab's own replies (count, offline copies) may land in between.
+    QSet<QString> handOver;
+    for (const auto& e : expected)
+        handOver.insert(e.first);
+    QList<QPair<QString, QVariant>> journal;
+    for (const auto& w : NoticeDefaults::journal())
+        if (handOver.contains(w.first))
+            journal.append(w);
+    ASSERT_GE(journal.size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(journal[i].first, expected[i].first) << i;
+        EXPECT_EQ(journal[i].second.toString(), expected[i].second.toString()) << i;
+    }
+
+    // Sent: the student picker closes itself when it shows again.
+    composer->descTextView->setText("开会");
+    composer->sendSMS();
+    ASSERT_TRUE(until([&] { return value(keys::classsend) == "0"; }));
+    advance(1.0);
+    settle();
+    EXPECT_EQ(nav_->count(), 1);
+}
+
+TEST_F(PickersTest, SelectAllSkipsRowsThatCannotBeChosenAndFlipsBack)
+{
+    show(new ui::ViewController);
+    auto* students = new StudentSelectViewController;
+    students->classId = "12";
+    push(students);
+    ASSERT_TRUE(until([&] { return students->items().size() == 4; }));
+    tap(students->tableView, 1);
+    students->check_all();
+    EXPECT_FALSE(students->items()[2].isChecked);
+    EXPECT_TRUE(students->items()[0].isChecked && students->items()[1].isChecked && students->items()[3].isChecked);
+    students->check_all();
+    for (const PickerItem& i : students->items())
+        EXPECT_FALSE(i.isChecked);
+    NoticeDefaults::startJournal();
+    students->setSend();
+    EXPECT_TRUE(ui::TestDriver::showsText("人员不能为空！"));
+    EXPECT_TRUE(NoticeDefaults::journal().isEmpty());
+
+    // A flow flag of "0" closes the picker when it shows again.
+    set(keys::classsend, "0");
+    push(new ui::ViewController);
+    nav_->popViewController(false);
+    settle();
+    EXPECT_EQ(nav_->count(), 1);
+}
+
+TEST_F(PickersTest, SchoolPickerLeadsToTheTeachersOfTheSchool)
+{
+    openTab();
+    tab->startFlow("群发办公通知");
+    EXPECT_EQ(value(keys::sendsms_type), "3");
+    auto* schools = waitForTop<SchoolSelectViewController>();
+    ASSERT_NE(schools, nullptr);
+    EXPECT_EQ(value(keys::sendsms_type), "2");
+    EXPECT_EQ(form("getschoollistbyuid", "msgtype"), "ALL_TEACHER_MSG");
+    EXPECT_EQ(ui::TestDriver::navigationTitle(nav_), "群发办公通知");
+    tap(schools->tableView, 1);
+    auto* teachers = waitForTop<AllTeacherSelectViewController>();
+    ASSERT_NE(teachers, nullptr);
+    EXPECT_EQ(value(keys::SendGroupSMS_SchoolID), "302");
+    EXPECT_EQ(value(keys::allTeacher_schoolID), "302");
+    EXPECT_EQ(value(keys::sendsms_type), "3");
+    ASSERT_TRUE(waitFor("getschteacherlist"));
+    EXPECT_EQ(form("getschteacherlist", "includemyself"), "NO");
+    ASSERT_TRUE(until([&] { return teachers->items().size() == 3; }));
+    teachers->check_all();
+    EXPECT_FALSE(teachers->items()[1].isChecked); // "137": no usable number
+    teachers->setSend();
+    ASSERT_NE(waitForTop<NewSMSViewController>(), nullptr);
+    EXPECT_EQ(value(keys::select_userID), "601,603");
+    EXPECT_EQ(value(keys::select_userName), "张老师,王老师");
+    EXPECT_EQ(topAs<NewSMSViewController>()->classId, "");
+    EXPECT_EQ(ui::TestDriver::navigationTitle(nav_), "群发办公通知");
+}
+
+TEST_F(PickersTest, ASingleSchoolGoesOnByItselfAndASchoolWithoutIdIsRefused)
+{
+    set(keys::ALL_TEACHER, "NO");
+    show(new ui::ViewController);
+    auto* one = new SchoolSelectViewController;
+    LimitSchoolModel s;
+    s.schoolId = "301";
+    s.schoolname = "实验小学";
+    one->items = {s};
+    push(one);
+    EXPECT_EQ(ui::TestDriver::navigationTitle(nav_), "群发家长通知");
+    ASSERT_NE(waitForTop<ChooseTableView>(), nullptr);
+
+    auto* none = new SchoolSelectViewController;
+    LimitSchoolModel blank;
+    blank.schoolname = "无编号学校";
+    none->items = {blank, s};
+    set(keys::SendGroupSMS_SchoolID, "old");
+    push(none);
+    tap(none->tableView, 0);
+    EXPECT_EQ(hudText(), "人员不能为空！");
+    EXPECT_EQ(value(keys::SendGroupSMS_SchoolID), "old");
+}
+
+TEST_F(PickersTest, ParentGroupClassesAreGroupedByGradeAndHandedOverInKeyOrder)
+{
+    show(new ui::ViewController);
+    auto* classes = new ChooseTableView;
+    LimitSchoolModel s;
+    s.schoolId = "301";
+    classes->selectSchool = s;
+    push(classes);
+    ASSERT_TRUE(until([&] { return classes->classNameArr.size() == 3; }));
+    EXPECT_EQ(form("getcourseclasslistbyuid", "schoolid"), "301");
+    EXPECT_EQ(form("getcourseclasslistbyuid", "msgtype"), "PARENT_GROUP_MSG");
+    EXPECT_EQ(classes->classNameArr, (QStringList{"三年级", "四年级", "五年级"}));
+    EXPECT_EQ(classes->classDict["三年级"].size(), 2);
+    // Collapsed at first; a grade's button picks its classes without opening it.
+    EXPECT_EQ(classes->numberOfRows(*classes->tableView, 0), 0);
+    classes->headerButtonOnClick(0);
+    EXPECT_TRUE(classes->gradeSelected(0));
+    classes->headerTap(1);
+    EXPECT_EQ(classes->numberOfRows(*classes->tableView, 1), 1);
+    classes->pickClass(1, 0);
+    classes->pickClass(0, 1); // unpicks one class of the grade
+    EXPECT_FALSE(classes->gradeSelected(0));
+    classes->setSend();
+    ASSERT_NE(waitForTop<NewSMSViewController>(), nullptr);
+    EXPECT_EQ(value(keys::select_userName), "三年级-1班,四年级-1班");
+    EXPECT_EQ(value(keys::select_userID), "11,21");
+    EXPECT_EQ(value(keys::select_count), "2");
+    nav_->popViewController(false);
+    settle();
+
+    // Select-all, then clear-all whatever was picked in between.
+    classes->check_all();
+    classes->pickClass(2, 0);
+    classes->check_all();
+    EXPECT_TRUE(classes->dic.empty());
+    classes->setSend();
+    EXPECT_EQ(hudText(), "选择不能为空！");
+}
+
+TEST_F(PickersTest, ElevenClassesOfAGradeGoOutInTheTextOrderOfTheirKeys)
+{
+    show(new ui::ViewController);
+    auto* classes = new ChooseTableView; // no school: no request
+    push(classes);
+    QList<ClassListInfo> list;
+    for (int i = 0; i < 12; ++i) {
+        ClassListInfo c;
+        c.classid = QString::number(100 + i);
+        c.gradename = "一年级";
+        c.name = QString("%1班").arg(i);
+        list.append(c);
+    }
+    classes->handleData(list);
+    classes->pickClass(0, 2);
+    classes->pickClass(0, 10);
+    classes->setSend();
+    EXPECT_EQ(value(keys::select_userID), "110,102");
+    EXPECT_EQ(requestsTo("getcourseclasslistbyuid"), 0);
+}
+
+TEST_F(PickersTest, TeacherGroupsOfferOnlyWritableGroupsOfTheirKind)
+{
+    openTab();
+    tab->startFlow("办公通知");
+    auto* groups = waitForTop<TeacherGroupViewController>();
+    ASSERT_NE(groups, nullptr);
+    ASSERT_TRUE(until([&] { return !groups->sections.isEmpty(); }));
+    EXPECT_EQ(sectionTitles(groups), (QStringList{"实验小学", "城东中学"}));
+    EXPECT_EQ(groups->sections[0].rows.size(), 2); // 801 and 805; 804 may not send
+    EXPECT_EQ(ui::TestDriver::rowTexts(groups->tableView, 1).value(0), "行政组 | 0人");
+    tap(groups->tableView, 0, 1);
+    EXPECT_TRUE(ui::TestDriver::showsText("选择的人数为空！"));
+    EXPECT_EQ(topAs<TeacherGroupViewController>(), groups);
+    tap(groups->tableView, 0, 0);
+    auto* members = waitForTop<TeacherGroupMemberViewController>();
+    ASSERT_NE(members, nullptr);
+    EXPECT_EQ(value(keys::sms_gourp_id), "801");
+    EXPECT_EQ(value(keys::sms_gourp_schoolid), "301");
+    ASSERT_TRUE(waitFor("getmemberlistbygrpid"));
+    EXPECT_EQ(form("getmemberlistbygrpid", "groupid"), "801");
+    EXPECT_EQ(form("getmemberlistbygrpid", "includemyself"), "NO");
+    ASSERT_TRUE(until([&] { return members->items().size() == 3; }));
+    tap(members->tableView, 2);
+    tap(members->tableView, 1); // no usable number: no check shown, yet it can be chosen
+    NoticeDefaults::startJournal();
+    members->setSend();
+    ASSERT_NE(waitForTop<NewSMSViewController>(), nullptr);
+    EXPECT_EQ(NoticeDefaults::journalKeys().mid(0, 4),
+              (QStringList{"sendsms_type", "select_userName", "select_userID", "select_count"}));
+    EXPECT_EQ(value(keys::sendsms_type), "4");
+    EXPECT_EQ(value(keys::select_userID), "902,903");
+}
+
+TEST_F(PickersTest, AStudentGroupShowsTheParentsNumbers)
+{
+    openTab();
+    tab->startFlow("学生分组通知");
+    // One writable student group: its members open without a tap.
+    auto* members = waitForTop<TeacherGroupMemberViewController>();
+    ASSERT_NE(members, nullptr);
+    EXPECT_EQ(value(keys::sms_gourp_id), "803");
+    ASSERT_TRUE(until([&] { return members->items().size() == 2; }));
+    EXPECT_EQ(members->secondLine(members->items()[0]), "1391234****");
+    EXPECT_EQ(members->secondLine(members->items()[1]), "无");
+    EXPECT_EQ(ui::TestDriver::navigationTitle(nav_), "学生分组通知");
+    NoticeDefaults::startJournal();
+    members->setSend();
+    EXPECT_EQ(NoticeDefaults::journalKeys(), QStringList{"sendsms_type"});
+    EXPECT_EQ(value(keys::sendsms_type), "6");
+}
+
+TEST_F(PickersTest, ClassTeacherNoticeChoosesTeachersWithANumber)
+{
+    openTab();
+    tab->startFlow("本班教师通知");
+    auto* classes = waitForTop<MyClassTeacherViewController>();
+    ASSERT_NE(classes, nullptr);
+    ASSERT_TRUE(until([&] { return classes->sections.size() == 2; }));
+    EXPECT_EQ(ui::TestDriver::rowTexts(classes->tableView, 0).value(0), "三年级     1班 | 6人");
+    tap(classes->tableView, 0);
+    auto* teachers = waitForTop<MyClassTeacherMemberViewController>();
+    ASSERT_NE(teachers, nullptr);
+    EXPECT_EQ(teachers->classId, "11");
+    ASSERT_TRUE(waitFor("getteacherlistbyclassid"));
+    EXPECT_EQ(form("getteacherlistbyclassid", "includemyself"), "NO");
+    ASSERT_TRUE(until([&] { return teachers->items().size() == 3; }));
+    tap(teachers->tableView, 2);
+    tap(teachers->tableView, 1); // "1361": cannot be chosen
+    tap(teachers->tableView, 0);
+    teachers->setSend();
+    ASSERT_NE(waitForTop<NewSMSViewController>(), nullptr);
+    EXPECT_EQ(value(keys::select_userName), "张老师,王老师");
+    EXPECT_EQ(value(keys::select_userID), "701,703");
+    EXPECT_EQ(topAs<NewSMSViewController>()->classId, "11");
+}
+
+TEST_F(PickersTest, ContactTeacherHandsOneTeacherOverOnATap)
+{
+    openTab();
+    tab->startFlow("联系老师");
+    EXPECT_EQ(value(keys::sendsms_type), "10");
+    auto* classes = waitForTop<MyClassTeacherViewController>();
+    ASSERT_NE(classes, nullptr);
+    ASSERT_TRUE(waitFor("getparentclasslistbyuid"));
+    ASSERT_TRUE(until([&] { return classes->sections.size() == 1; }));
+    tap(classes->tableView, 1); // no teachers
+    EXPECT_EQ(hudText(), "选择的人数为空！");
+    tap(classes->tableView, 0);
+    auto* teachers = waitForTop<MyClassTeacherMemberViewController>();
+    ASSERT_NE(teachers, nullptr);
+    ASSERT_TRUE(waitFor("getteacherlistbyclassid"));
+    EXPECT_EQ(form("getteacherlistbyclassid", "includemyself"), "YES"); // a teacher contacting teachers
+    EXPECT_EQ(teachers->tophead, nullptr);
+    EXPECT_TRUE(teachers->navigationItem()->rightBarButtonItems().isEmpty());
+    ASSERT_TRUE(until([&] { return teachers->items().size() == 3; }));
+    tap(teachers->tableView, 1);
+    ASSERT_NE(waitForTop<NewSMSViewController>(), nullptr);
+    EXPECT_EQ(value(keys::select_count), "1");
+    EXPECT_EQ(value(keys::select_userID), "702");
+    EXPECT_EQ(value(keys::select_userName), "李老师");
+}
+
+} // namespace

@@ -1,0 +1,163 @@
+#include "NoticesTest.h"
+
+#include "notices/NoticeComposers.h"
+#include "notices/NoticeDetails.h"
+#include "notices/NoticeSupport.h"
+#include "notices/RecipientPickers.h"
+#include "notices/XxtPageViewController.h"
+#include "platform/core/UserDefaults.h"
+#include "platform/services/push/RemoteNotifications.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/ui/TestDriver.h"
+#include "shell/AppDelegate.h"
+
+#include <QDir>
+
+namespace {
+
+using namespace notices;
+using noticestest::NoticesTest;
+
+class ScreensTest : public NoticesTest {
+protected:
+    void shoot(const QString& name)
+    {
+        settle();
+        replies();
+        settle(2.5); // messages and spinners gone
+        EXPECT_FALSE(screenshotForReview(name).isNull()) << name.toStdString();
+    }
+    template <class T>
+    T* pushed(T* screen, const std::function<bool(T*)>& loaded)
+    {
+        push(screen);
+        EXPECT_TRUE(until([&] { return loaded(screen); })) << screen->metaObject()->className();
+        return screen;
+    }
+};
+
+TEST_F(ScreensTest, APushRaisesTheBadgesOfTheTabAndTheIcon)
+{
+    auto* tab = new XxtPageViewController;
+    show(tab);
+    ASSERT_TRUE(until([&] { return tab->receviePushNum == 3; }));
+    replies();
+    shell::AppDelegate app;
+    auto& remote = platform::push::RemoteNotifications::shared();
+    remote.setLatency(0);
+    remote.setDelegate(&app);
+    server().setReply("getunreadcount", QJsonObject{{"code", "0"}, {"msg", ""}, {"count", "4"}});
+    tab->bt3_click();
+    remote.deliver(QVariantMap{{"xg", "1"}, {"aps", QVariantMap{{"alert", "新的班级通知"}}}});
+    drain();
+    EXPECT_EQ(value(keys::unreadCountNumber), "4");
+    EXPECT_EQ(ui::Application::applicationIconBadgeNumber(), 4);
+    EXPECT_EQ(tab->cur_bt, NoticeBoxInbox);
+    ASSERT_TRUE(until([&] { return tab->tabBarItem()->badgeValue() == "4"; }));
+    remote.setDelegate(nullptr);
+}
+
+TEST_F(ScreensTest, NoticeScreensRenderToPng)
+{
+    auto* tab = new XxtPageViewController;
+    show(tab);
+    ASSERT_TRUE(until([&] { return tab->receivedRows.size() == 20 && tab->m_sendSmsList.size() == 7; }));
+    shoot("notices-inbox");
+    tab->bt3_click();
+    ASSERT_TRUE(until([&] { return tab->sentRows.size() == 20; }));
+    shoot("notices-sent");
+    tab->bt1_click();
+    shoot("notices-send-menu");
+
+    auto* received = new ReceviceSMSDetailViewController;
+    tab->bt2_click();
+    ASSERT_TRUE(until([&] { return tab->receivedRows.size() == 20; }));
+    received->recevieSMS = tab->receivedRows[0];
+    push(received);
+    shoot("notices-received-detail");
+
+    set(keys::send_smsid, "219");
+    set(keys::send_smscontent, "本周五下午三点召开家长会，地点三年级二班教室，联系电话 0571-88886666。");
+    set(keys::send_msgType, "CLASSES_PUSHMSG");
+    set(keys::send_msgTypeName, "班级通知");
+    set(keys::send_msgSchoolName, "实验小学");
+    set(keys::send_msgGradeName, "三年级");
+    set(keys::send_msgClassName, "2班");
+    pushed<SendSMSDetailViewController>(new SendSMSDetailViewController, [](auto* d) { return d->_tablist.size() == 4; });
+    shoot("notices-sent-detail");
+    pushed<SendGroupSMSDetailViewController>(new SendGroupSMSDetailViewController,
+                                             [](auto* d) { return d->_tablist.size() == 2; });
+    shoot("notices-parent-group-detail");
+
+    set(keys::sendsms_type, "2");
+    set(keys::select_count, "2");
+    auto* composer = new NewSMSViewController;
+    push(composer);
+    composer->descTextView->setText("本周五下午三点召开家长会，请各位家长准时参加。");
+    composer->textChanged();
+    set(keys::send_SMS_Time, "2026-12-18 15:00:00");
+    set(keys::send_SMS_Time_flag, "1");
+    push(new ui::ViewController);
+    nav_->popViewController(false);
+    shoot("notices-composer-scheduled");
+
+    set(keys::reply_username, "张老师");
+    set(keys::reply_userid, "3001");
+    push(new ReceviceSMSViewController);
+    shoot("notices-reply");
+}
+
+TEST_F(ScreensTest, TheNinePickersRenderToPng)
+{
+    show(new ui::ViewController);
+    pushed<ClassSelectViewController>(new ClassSelectViewController, [](auto* p) { return p->sections.size() == 2; });
+    shoot("picker-1-classes");
+    auto* students = new StudentSelectViewController;
+    students->classId = "12";
+    pushed<StudentSelectViewController>(students, [](auto* p) { return p->items().size() == 4; });
+    students->tableView->tapRow(ui::IndexPath::forRow(0, 0));
+    shoot("picker-2-students");
+
+    set(keys::ALL_TEACHER, "YES");
+    auto* schools = new SchoolSelectViewController;
+    LimitSchoolModel a, b;
+    a.schoolId = "301", a.schoolname = "实验小学";
+    b.schoolId = "302", b.schoolname = "城东中学";
+    schools->items = {a, b};
+    push(schools);
+    shoot("picker-3-schools");
+    set(keys::allteachersend, "1");
+    auto* teachers = new AllTeacherSelectViewController;
+    teachers->schoolModel = a;
+    pushed<AllTeacherSelectViewController>(teachers, [](auto* p) { return p->items().size() == 3; });
+    teachers->check_all();
+    shoot("picker-4-all-teachers");
+    auto* classes = new ChooseTableView;
+    classes->selectSchool = a;
+    pushed<ChooseTableView>(classes, [](auto* p) { return p->classNameArr.size() == 3; });
+    classes->headerTap(0);
+    classes->pickClass(0, 1);
+    classes->headerButtonOnClick(1);
+    shoot("picker-5-parent-group-classes");
+
+    auto* groups = new TeacherGroupViewController;
+    groups->flag = "TEACHERMSG";
+    pushed<TeacherGroupViewController>(groups, [](auto* p) { return p->sections.size() == 2; });
+    shoot("picker-6-teacher-groups");
+    set(keys::sms_gourp_id, "803");
+    auto* members = new TeacherGroupMemberViewController;
+    members->flag = "STUDENTMSG";
+    pushed<TeacherGroupMemberViewController>(members, [](auto* p) { return p->items().size() == 2; });
+    shoot("picker-7-group-members");
+
+    pushed<MyClassTeacherViewController>(new MyClassTeacherViewController,
+                                         [](auto* p) { return p->sections.size() == 2; });
+    shoot("picker-8-class-teacher-classes");
+    auto* classTeachers = new MyClassTeacherMemberViewController;
+    classTeachers->classId = "11";
+    pushed<MyClassTeacherMemberViewController>(classTeachers, [](auto* p) { return p->items().size() == 3; });
+    shoot("picker-9-class-teachers");
+}
+
+} // namespace

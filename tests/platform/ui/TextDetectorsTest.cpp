@@ -1,4 +1,4 @@
-#include "UiTest.h"
+#include "support/ScreenTest.h"
 
 #include "platform/ui/Application.h"
 #include "platform/ui/Font.h"
@@ -7,7 +7,7 @@
 
 namespace {
 
-using uitest::UiScreenTest;
+class TextDetectorsTest : public testsupport::BlankScreenTest {};
 using Detected = ui::TextView::DetectedLink;
 
 TEST(TextDetectors, FindNumbersAndLinksInTextOrder)
@@ -26,7 +26,7 @@ TEST(TextDetectors, FindNumbersAndLinksInTextOrder)
     EXPECT_EQ(phones[0].url.toString(), "tel:+8613912345678");
 }
 
-TEST_F(UiScreenTest, ReadOnlyTextOpensWhatIsTappedAndMeasuresItsHeight)
+TEST_F(TextDetectorsTest, ReadOnlyTextOpensWhatIsTappedAndMeasuresItsHeight)
 {
     QList<QUrl> opened;
     ui::Application::setOpenURLHandler([&](const QUrl& url) {
@@ -54,7 +54,7 @@ TEST_F(UiScreenTest, ReadOnlyTextOpensWhatIsTappedAndMeasuresItsHeight)
     EXPECT_GT(many, one * 4);
 }
 
-TEST_F(UiScreenTest, IconBadgeNeverGoesBelowZeroAndShowsOnThePhone)
+TEST_F(TextDetectorsTest, IconBadgeNeverGoesBelowZeroAndShowsOnThePhone)
 {
     ui::Application::setApplicationIconBadgeNumber(5);
     EXPECT_EQ(ui::Application::applicationIconBadgeNumber(), 5);

@@ -699,24 +699,29 @@ void AddClassViewController::teacherRoleTypeHandle()
         [self](JSONReplyOperation*, const QVariantMap& reply) {
             classes::hideLoading();
             classes::logResult(reply);
-            if (!self)
-                return;
-            if (!classes::succeeded(reply)) {
-                classes::showContent(classes::messageOf(reply));
-                return;
-            }
-            const QVariantList list = reply.value(QStringLiteral("classmembertypelist")).toList();
-            if (list.isEmpty()) {
-                classes::showContent(QStringLiteral("没有班级可选"));
-                return;
-            }
-            self->roles = list;
-            self->currentType = StepRole;
-            self->bringPageToFront(self->rolesView);
-            self->rolesTableView->reloadData();
-            self->afterLoad(self->rolesTableView);
+            if (self)
+                self->showListStep(reply, QStringLiteral("classmembertypelist"), self->roles, StepRole, self->rolesView, self->rolesTableView);
         },
         failed);
+}
+
+void AddClassViewController::showListStep(const QVariantMap& reply, const QString& listKey, QVariantList& rows,
+                                          int step, ui::View* page, ui::TableView* table)
+{
+    if (!classes::succeeded(reply)) {
+        classes::showContent(classes::messageOf(reply));
+        return;
+    }
+    const QVariantList list = reply.value(listKey).toList();
+    if (list.isEmpty()) {
+        classes::showContent(QStringLiteral("没有班级可选"));
+        return;
+    }
+    rows = list;
+    currentType = step;
+    bringPageToFront(page);
+    table->reloadData();
+    afterLoad(table);
 }
 
 void AddClassViewController::teacherCourseHandle()
@@ -727,22 +732,8 @@ void AddClassViewController::teacherCourseHandle()
         [self](JSONReplyOperation*, const QVariantMap& reply) {
             classes::hideLoading();
             classes::logResult(reply);
-            if (!self)
-                return;
-            if (!classes::succeeded(reply)) {
-                classes::showContent(classes::messageOf(reply));
-                return;
-            }
-            const QVariantList list = reply.value(QStringLiteral("courselist")).toList();
-            if (list.isEmpty()) {
-                classes::showContent(QStringLiteral("没有班级可选"));
-                return;
-            }
-            self->courses = list;
-            self->currentType = StepCourse;
-            self->bringPageToFront(self->coursesView);
-            self->coursesTableView->reloadData();
-            self->afterLoad(self->coursesTableView);
+            if (self)
+                self->showListStep(reply, QStringLiteral("courselist"), self->courses, StepCourse, self->coursesView, self->coursesTableView);
         },
         failed);
 }

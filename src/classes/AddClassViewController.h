@@ -168,6 +168,10 @@ private:
     ui::TableView* makeTable(ui::View* page, int tag, double top = 0);
     void clearChoices();
     void afterLoad(ui::TableView* table);
+    //! A wizard step whose rows are one list of the reply: refused or empty
+    //! replies leave the step as it is, else the step's page comes to the front.
+    void showListStep(const QVariantMap& reply, const QString& listKey, QVariantList& rows, int step, ui::View* page,
+                      ui::TableView* table);
     void chooseRow(ui::TableView& table, const ui::IndexPath& ip);
     void stepBackTo(int step, ui::View* page, ui::TableView* table);
     bool isLocalTeacherJoiningAsTeacher() const { return isLocalTeacher && !isLocalTeacherButParent; }

@@ -228,6 +228,20 @@ void RecipientPicker::cellBackground(ui::TableViewCell* cell, const ui::IndexPat
         cell->textLabel()->setBackgroundColor(Qt::transparent);
 }
 
+ui::TableViewCell* RecipientPicker::singleGroupCell(const ui::IndexPath& ip, const PickerItem& item)
+{
+    FileItemTableCell* cell = groupCell(item.title, countText(item.count), item.isChecked);
+    cellBackground(cell, ip, QStringLiteral("listtopditu.png"), QStringLiteral("sms_singlelink_bg"));
+    return cell;
+}
+
+void RecipientPicker::singleGroupTap(const ui::IndexPath& ip)
+{
+    toggleSingle(ip);
+    tableView->deselectRow(ip, true);
+    setSend();
+}
+
 ui::TableViewCell* RecipientPicker::makeCell(const ui::IndexPath&, const PickerItem& item)
 {
     if (frame_.sort == Sort::Group)
@@ -697,16 +711,12 @@ void TeacherGroupViewController::handleData(const QList<GroupTeacherInfo>& list)
 
 ui::TableViewCell* TeacherGroupViewController::makeCell(const ui::IndexPath& ip, const PickerItem& item)
 {
-    FileItemTableCell* cell = groupCell(item.title, countText(item.count), item.isChecked);
-    cellBackground(cell, ip, QStringLiteral("listtopditu.png"), QStringLiteral("sms_singlelink_bg"));
-    return cell;
+    return singleGroupCell(ip, item);
 }
 
 void TeacherGroupViewController::groupTap(const ui::IndexPath& ip)
 {
-    toggleSingle(ip);
-    tableView->deselectRow(ip, true);
-    setSend();
+    singleGroupTap(ip);
 }
 
 void TeacherGroupViewController::setSend()
@@ -879,16 +889,12 @@ void MyClassTeacherViewController::handleData(const QList<ClassListInfo>& list)
 
 ui::TableViewCell* MyClassTeacherViewController::makeCell(const ui::IndexPath& ip, const PickerItem& item)
 {
-    FileItemTableCell* cell = groupCell(item.title, countText(item.count), item.isChecked);
-    cellBackground(cell, ip, QStringLiteral("listtopditu.png"), QStringLiteral("sms_singlelink_bg"));
-    return cell;
+    return singleGroupCell(ip, item);
 }
 
 void MyClassTeacherViewController::groupTap(const ui::IndexPath& ip)
 {
-    toggleSingle(ip);
-    tableView->deselectRow(ip, true);
-    setSend();
+    singleGroupTap(ip);
 }
 
 void MyClassTeacherViewController::setSend()

@@ -128,6 +128,10 @@ protected:
     void guardedPush(const std::function<ui::ViewController*()>& make);
     void setRows(const QList<PickerItem>& rows);
     void cellBackground(ui::TableViewCell* cell, const ui::IndexPath& ip, const QString& first, const QString& other);
+    //! One-of-many group pickers (teacher groups, class-teacher classes): a row
+    //! with title, member count and check; a tap chooses it alone and sends on.
+    ui::TableViewCell* singleGroupCell(const ui::IndexPath& ip, const PickerItem& item);
+    void singleGroupTap(const ui::IndexPath& ip);
 
     Frame frame_;
     ui::Button* nextButton_ = nullptr;

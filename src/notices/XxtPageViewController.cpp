@@ -406,6 +406,20 @@ void XxtPageViewController::sendRequestToGetSendSMSList(const QString& msgId, co
         });
 }
 
+template <typename Reply>
+void XxtPageViewController::showSearchReply(int mode, quint64 generation, int append, const Reply& reply)
+{
+    if (current(mode, generation) && search_flag) {
+        if (reply.code == QLatin1String("0")) {
+            m_ReceCommentViewtype = append;
+            goReceList(reply.list);
+        } else {
+            hud().showContent(texts::failedData);
+        }
+    }
+    endHeader();
+}
+
 void XxtPageViewController::sendRequestToSearchMsgOfReceiveBox(const QString& msgId, const QString& size,
                                                                const QString& direction)
 {
@@ -418,17 +432,8 @@ void XxtPageViewController::sendRequestToSearchMsgOfReceiveBox(const QString& ms
         NoticeDefaults::text(keys::sms_endTime), NoticeDefaults::text(keys::sms_searchKey),
         [self, gen, append](const RecevieSMSList& reply) {
             hud().hideLoading();
-            if (!self)
-                return;
-            if (self->current(NoticeBoxInbox, gen) && self->search_flag) {
-                if (reply.code == QLatin1String("0")) {
-                    self->m_ReceCommentViewtype = append;
-                    self->goReceList(reply.list);
-                } else {
-                    hud().showContent(texts::failedData);
-                }
-            }
-            self->endHeader();
+            if (self)
+                self->showSearchReply(NoticeBoxInbox, gen, append, reply);
         },
         [self](serverclient::JSONReplyOperation*, const serverclient::ServerError&) {
             hud().hideLoading();
@@ -449,17 +454,8 @@ void XxtPageViewController::getSearchSendSMSList(const QString& msgId, const QSt
         NoticeDefaults::text(keys::sms_endTime), NoticeDefaults::text(keys::sms_searchKey),
         [self, gen, append](const SendSMSList& reply) {
             hud().hideLoading();
-            if (!self)
-                return;
-            if (self->current(NoticeBoxSent, gen) && self->search_flag) {
-                if (reply.code == QLatin1String("0")) {
-                    self->m_ReceCommentViewtype = append;
-                    self->goReceList(reply.list);
-                } else {
-                    hud().showContent(texts::failedData);
-                }
-            }
-            self->endHeader();
+            if (self)
+                self->showSearchReply(NoticeBoxSent, gen, append, reply);
         },
         [self](serverclient::JSONReplyOperation*, const serverclient::ServerError&) {
             hud().hideLoading();

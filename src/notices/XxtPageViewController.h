@@ -128,6 +128,9 @@ private:
     void showRows();
     //! Whether a reply asked for in `mode` under `generation` still belongs on screen.
     bool current(int mode, quint64 generation) const;
+    //! A search page of either box: shown while it still belongs on screen.
+    template <typename Reply>
+    void showSearchReply(int mode, quint64 generation, int append, const Reply& reply);
 
     ui::View* content_ = nullptr;
     QPointer<ui::RefreshHeader> header_;

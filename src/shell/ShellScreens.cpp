@@ -18,16 +18,38 @@ void ShellScreens::registerScreen(const QString& name, Maker maker)
     named_[name] = std::move(maker);
 }
 
+void ShellScreens::registerScreen(const QString& name, ArgumentMaker maker)
+{
+    withArgument_[name] = std::move(maker);
+}
+
+namespace {
+// "<name>:<argument>" splits at the first colon; a plain name has no argument.
+std::pair<QString, QString> splitName(const QString& name)
+{
+    const qsizetype colon = name.indexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return {name, QString()};
+    return {name.left(colon), name.mid(colon + 1)};
+}
+} // namespace
+
 ui::ViewController* ShellScreens::makeScreen(const QString& name) const
 {
-    const auto it = named_.find(name);
-    return it != named_.end() && it->second ? it->second() : nullptr;
+    if (const auto it = named_.find(name); it != named_.end() && it->second)
+        return it->second();
+    const auto [base, argument] = splitName(name);
+    if (const auto it = withArgument_.find(base); it != withArgument_.end() && it->second)
+        return it->second(argument);
+    return nullptr;
 }
 
 bool ShellScreens::hasScreen(const QString& name) const
 {
-    const auto it = named_.find(name);
-    return it != named_.end() && it->second;
+    if (const auto it = named_.find(name); it != named_.end() && it->second)
+        return true;
+    const auto it = withArgument_.find(splitName(name).first);
+    return it != withArgument_.end() && it->second;
 }
 
 QStringList ShellScreens::screenNames() const
@@ -35,6 +57,9 @@ QStringList ShellScreens::screenNames() const
     QStringList names;
     for (const auto& [name, maker] : named_)
         names << name;
+    for (const auto& [name, maker] : withArgument_)
+        names << name + QStringLiteral(":<argument>");
+    names.sort();
     return names;
 }
 

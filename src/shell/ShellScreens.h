@@ -37,12 +37,23 @@ struct ShellScreens {
     Maker changePassword;
     //! The join-a-class screen, opening on the joined classes.
     Maker addClass;
+    //! The chat screen of one conversation: the peer's user id, or the IM
+    //! group id when `isGroup` is set. The opener sets its title and pushes it.
+    std::function<ui::ViewController*(const QString& chatter, bool isGroup)> chat;
+    //! The management screen of one IM group (what the chat's "管理" pushes).
+    std::function<ui::ViewController*(const QString& groupId)> chatGroupDetail;
 
     //! Screens by name: what the home grid, pushed notices and the app's
     //! "--open <name>" launch option open. A feature folder registers its
     //! screens at start; a later registration under a name replaces the earlier.
     void registerScreen(const QString& name, Maker maker);
-    //! A new screen for `name`, or null when nothing is registered under it.
+    //! A screen that takes one argument, opened as "<name>:<argument>" (the
+    //! chat with a peer: "chat:<user id>"). The maker may return null for an
+    //! argument it cannot use.
+    using ArgumentMaker = std::function<ui::ViewController*(const QString& argument)>;
+    void registerScreen(const QString& name, ArgumentMaker maker);
+    //! A new screen for `name` ("<name>" or "<name>:<argument>"), or null
+    //! when nothing is registered under it.
     ui::ViewController* makeScreen(const QString& name) const;
     bool hasScreen(const QString& name) const;
     QStringList screenNames() const;
@@ -55,6 +66,7 @@ struct ShellScreens {
 
 private:
     std::map<QString, Maker> named_;
+    std::map<QString, ArgumentMaker> withArgument_;
 };
 
 //! A tab whose screen is not built yet: its title on a white page.

@@ -16,6 +16,7 @@
 #include "shell/ShellScreens.h"
 #include "shell/XQNavigationController.h"
 
+#include <memory>
 using namespace shelltest;
 using shell::MainViewController;
 
@@ -148,3 +149,28 @@ TEST_F(MainTabsTest, ForcedLogoutChangesOnlyTheLoginState)
 }
 
 } // namespace
+
+// The launch option opens screens by name, and screens that need an argument
+// (a chat peer, a group id) as "<name>:<argument>".
+TEST(ShellScreensTest, NamesWithAndWithoutAnArgument)
+{
+    shell::ShellScreens screens;
+    screens.registerScreen("settings", [] { return new shell::EmptyTabViewController("设置"); });
+    screens.registerScreen("chat", [](const QString& peer) -> ui::ViewController* {
+        return peer.isEmpty() ? nullptr : new shell::EmptyTabViewController(peer);
+    });
+    struct Case {
+        const char* name;
+        bool known;
+        const char* title;
+    };
+    for (const Case& c : {Case{"settings", true, "设置"}, Case{"chat:teacher01", true, "teacher01"},
+                          Case{"chat:a:b", true, "a:b"}, Case{"chat:", true, nullptr}, Case{"chat", true, nullptr},
+                          Case{"unknown", false, nullptr}, Case{"unknown:x", false, nullptr}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(screens.hasScreen(c.name), c.known);
+        std::unique_ptr<ui::ViewController> screen(screens.makeScreen(c.name));
+        EXPECT_EQ(screen ? screen->title() : QString(), c.title ? QString::fromUtf8(c.title) : QString());
+    }
+    EXPECT_EQ(screens.screenNames(), QStringList({"chat:<argument>", "settings"}));
+}

@@ -3,6 +3,7 @@
 #include "platform/ui/ViewController.h"
 
 #include <QStringList>
+#include <QVariantMap>
 
 #include <functional>
 #include <map>
@@ -42,6 +43,10 @@ struct ShellScreens {
     std::function<ui::ViewController*(const QString& chatter, bool isGroup)> chat;
     //! The management screen of one IM group (what the chat's "管理" pushes).
     std::function<ui::ViewController*(const QString& groupId)> chatGroupDetail;
+    //! Hands a friend request or group application that the IM glue received
+    //! to the applications list ("title", "username", "groupId", "groupname",
+    //! "applyMessage", "applyStyle"). Unset: the entry is dropped.
+    std::function<void(const QVariantMap& entry)> addNewApply;
 
     //! Screens by name: what the home grid, pushed notices and the app's
     //! "--open <name>" launch option open. A feature folder registers its

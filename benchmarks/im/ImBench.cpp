@@ -2,7 +2,8 @@
 // round trip (send -> received event) beside the same round trip of two bare
 // library connections, a burst of 1,000 in order, a 1 MB picture to the
 // peer's download beside a bare Qt Network PUT and GET of the same file,
-// catch-up of 1,000 archived messages into an empty store,
+// catch-up of 1,000 archived messages into an empty store beside a bare
+// library connection paging through the same archive,
 // and 20 messages before a time among 10,000 stored.
 #include "ProsodyServer.h"
 
@@ -351,6 +352,42 @@ void BM_CatchUp1000(benchmark::State& state)
         state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
         state.counters["caught_up"] = b.events.offlineCount;
     }
+    // The baseline, side by side: a bare library connection of the same
+    // account logs in and pages through the same archive (pages of 250).
+    Addressing addr{"schoolhome#home", config().chatDomain, config().groupDomain};
+    Connection c;
+    bool up = false;
+    int items = 0;
+    QString last;
+    bool complete = false, answered = false;
+    c.onEvent = [&](Connection::Event e, const Connection::Failure&) { up = e == Connection::Event::Connected; };
+    c.onStanza = [&](const Stanza& s) {
+        if (s.name() == "message" && !s.child("result", "urn:xmpp:mam:2").isNull())
+            ++items;
+        if (s.name() == "iq") {
+            const Stanza fin = s.child("fin", "urn:xmpp:mam:2");
+            complete = fin.isNull() || fin.attr("complete") == "true";
+            last = fin.child("set", "http://jabber.org/protocol/rsm").child("last").text();
+            answered = true;
+        }
+    };
+    QElapsedTimer t;
+    t.start();
+    c.connectClient(addr.userJid(b.name) + "/bare", "secret1", "127.0.0.1", config().port);
+    spin([&] { return up; });
+    do {
+        answered = false;
+        Stanza iq = c.newStanza("iq");
+        iq.setAttr("type", "set").setAttr("id", c.newId());
+        Stanza set = iq.addChild("query", "urn:xmpp:mam:2").addChild("set", "http://jabber.org/protocol/rsm");
+        set.addChild("max").setText("250");
+        if (!last.isEmpty())
+            set.addChild("after").setText(last);
+        c.send(iq);
+        spin([&] { return answered; });
+    } while (!complete && !last.isEmpty());
+    state.counters["library_alone_ms"] = double(t.nsecsElapsed()) / 1e6;
+    state.counters["library_alone_items"] = items;
 }
 BENCHMARK(BM_CatchUp1000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 

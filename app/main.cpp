@@ -1,6 +1,7 @@
 // The app's entry: sets up the platform stand-ins, opens the phone window and
 // launches the application delegate.
 #include "classes/ClassesScreens.h"
+#include "home/HomeScreens.h"
 #include "notices/NoticesScreens.h"
 #include "platform/core/AppHome.h"
 #include "platform/core/Bundle.h"
@@ -65,6 +66,7 @@ QString openOption(const QStringList& args)
 void registerFeatureScreens()
 {
     classes::registerScreens();
+    home::registerScreens();
     notices::registerScreens();
 }
 

@@ -6,6 +6,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/PhoneWindow.h"
 #include "platform/ui/Window.h"
+#include "platform/core/RunLoop.h"
 
 #include <cmath>
 
@@ -151,10 +152,11 @@ void GridSharePanel::tappedCancel()
             setAlpha(0);
         },
         [self](bool) {
-            if (self) {
-                self->removeFromSuperview();
-                self->deleteLater();
-            }
+            if (!self)
+                return;
+            self->removeFromSuperview();
+            // Freed on the next turn: the tap that closed it may still be on the way out.
+            platform::MainQueue::async([self] { delete self.data(); });
         });
 }
 

@@ -136,9 +136,14 @@ QString WebPageStore::cacheFilePath(const QString& fileName)
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     folder += cacheFolder();
-    const QFileInfo info(folder);
-    if (!info.exists() || !info.isDir())
-        QDir().mkpath(folder);
+    // Looked at once per store, and again before each write (the settings'
+    // cache clearing may have deleted it meanwhile).
+    if (!folderReady_) {
+        const QFileInfo info(folder);
+        if (!info.exists() || !info.isDir())
+            QDir().mkpath(folder);
+        folderReady_ = QFileInfo(folder).isDir();
+    }
     return folder + QLatin1Char('/') + fileName;
 }
 
@@ -148,6 +153,7 @@ void WebPageStore::deleteCacheFolder()
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     QDir(folder + cacheFolder()).removeRecursively();
+    folderReady_ = false;
 }
 
 std::optional<CachedURLResponse> WebPageStore::cachedResponseForRequest(const ui::URLRequest& request)
@@ -278,6 +284,7 @@ void WebPageStore::fetched(const QString& url, double started, int status, const
             entries << qMakePair(QStringLiteral("textEncodingName"), encoding);
     }
     // Info first, then the data: a lookup that finds the data finds its info.
+    folderReady_ = false;
     writeInfo(cacheFilePath(cacheRequestOtherInfoFileName(url)), entries);
     QSaveFile file(cacheFilePath(cacheRequestFileName(url)));
     bool stored = false;

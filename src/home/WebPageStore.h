@@ -115,6 +115,7 @@ private:
     //! URLs brought up to date in this store's life (one refresh each).
     QSet<QString> refreshed_;
     QNetworkAccessManager* network_ = nullptr;
+    bool folderReady_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -2,6 +2,7 @@
 // launches the application delegate.
 #include "classcircle/ClassCircleScreens.h"
 #include "classes/ClassesScreens.h"
+#include "home/HomeScreens.h"
 #include "notices/NoticesScreens.h"
 #include "platform/core/AppHome.h"
 #include "platform/core/Bundle.h"
@@ -67,6 +68,7 @@ void registerFeatureScreens()
 {
     classcircle::registerScreens();
     classes::registerScreens();
+    home::registerScreens();
     notices::registerScreens();
 }
 

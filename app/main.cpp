@@ -2,6 +2,7 @@
 // launches the application delegate.
 #include "classes/ClassesScreens.h"
 #include "notices/NoticesScreens.h"
+#include "votes/VotesScreens.h"
 #include "platform/core/AppHome.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/TerminationSignals.h"
@@ -66,6 +67,7 @@ void registerFeatureScreens()
 {
     classes::registerScreens();
     notices::registerScreens();
+    votes::registerScreens();
 }
 
 //! With SCHOOLHOME_FIRST_FRAME_MARK set, prints "first frame <ms>" to stderr

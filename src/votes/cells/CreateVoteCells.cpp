@@ -48,7 +48,6 @@ Button* toggle(const QString& title, QWidget* parent)
     b->setImageNamed(QStringLiteral("vote_check_no.png"), StateNormal);
     b->setImageNamed(QStringLiteral("vote_check_yes.png"), StateSelected);
     b->setContentHorizontalAlignment(ContentHorizontalAlignment::Left);
-    b->setTitleEdgeInsets(EdgeInsets{0, 6, 0, 0});
     return b;
 }
 
@@ -121,7 +120,7 @@ void CreateVoteContentCell::layoutSubviews()
     const double w = contentView()->width();
     mContentTextView->setFrame(Rect(8, 4, w - 62, 92));
     mPlacholderLab->setFrame(Rect(13, 10, w - 70, 18));
-    addPhotoBtn->setFrame(Rect(w - 50, 50, 42, 42));
+    addPhotoBtn->setFrame(Rect(w - 50, 52, 40, 40));
     mCollectionView->setFrame(Rect(0, 100, w, contentView()->height() - 100));
     CollectionViewFlowLayout layout;
     layout.itemSize = Size((w - 25) / 4, 54);
@@ -296,10 +295,10 @@ void CreateVoteHandleCell::layoutSubviews()
 {
     TableViewCell::layoutSubviews();
     const double w = contentView()->width();
-    singerButton->setFrame(Rect(12, 4, 100, 30));
-    doubleButton->setFrame(Rect(w / 2, 4, 100, 30));
-    hiddenNameButton->setFrame(Rect(12, 42, 140, 30));
-    publicButton->setFrame(Rect(w / 2, 42, 140, 30));
+    singerButton->setFrame(Rect(12, 4, w / 2 - 20, 30));
+    doubleButton->setFrame(Rect(w / 2, 4, w / 2 - 12, 30));
+    hiddenNameButton->setFrame(Rect(12, 42, w / 2 - 20, 30));
+    publicButton->setFrame(Rect(w / 2, 42, w / 2 - 12, 30));
     auto* caption = contentView()->findChild<Label*>(QStringLiteral("deadlineCaption"));
     if (!caption) {
         caption = new Label(QStringLiteral("截止时间"), Rect(), contentView());

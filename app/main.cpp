@@ -1,5 +1,6 @@
 // The app's entry: sets up the platform stand-ins, opens the phone window and
 // launches the application delegate.
+#include "classcircle/ClassCircleScreens.h"
 #include "classes/ClassesScreens.h"
 #include "notices/NoticesScreens.h"
 #include "votes/VotesScreens.h"
@@ -65,6 +66,7 @@ QString openOption(const QStringList& args)
 //! Every feature folder puts its screens into the shell's registry here.
 void registerFeatureScreens()
 {
+    classcircle::registerScreens();
     classes::registerScreens();
     notices::registerScreens();
     votes::registerScreens();

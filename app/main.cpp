@@ -4,6 +4,7 @@
 #include "classes/ClassesScreens.h"
 #include "home/HomeScreens.h"
 #include "notices/NoticesScreens.h"
+#include "votes/VotesScreens.h"
 #include "platform/core/AppHome.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/TerminationSignals.h"
@@ -70,6 +71,7 @@ void registerFeatureScreens()
     classes::registerScreens();
     home::registerScreens();
     notices::registerScreens();
+    votes::registerScreens();
 }
 
 //! With SCHOOLHOME_FIRST_FRAME_MARK set, prints "first frame <ms>" to stderr

@@ -1,5 +1,6 @@
 // The app's entry: sets up the platform stand-ins, opens the phone window and
 // launches the application delegate.
+#include "chat/ChatScreens.h"
 #include "classes/ClassesScreens.h"
 #include "notices/NoticesScreens.h"
 #include "platform/core/AppHome.h"
@@ -64,6 +65,7 @@ QString openOption(const QStringList& args)
 //! Every feature folder puts its screens into the shell's registry here.
 void registerFeatureScreens()
 {
+    chat::registerScreens();
     classes::registerScreens();
     notices::registerScreens();
 }

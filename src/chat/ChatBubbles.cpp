@@ -1,3 +1,4 @@
+#include "chat/ChatResources.h"
 #include "chat/ChatBubbles.h"
 
 #include "foundation/UIViewUtils.h"
@@ -35,6 +36,7 @@ MessageModelPtr messageOf(const QVariantMap& userInfo)
 
 TSChatBaseBubbleView::TSChatBaseBubbleView(QWidget* parent) : ui::View(parent)
 {
+    ensureChatResources();
     backImageView_ = new ui::ImageView();
     backImageView_->setUserInteractionEnabled(true);
     backImageView_->setAutoresizingMask(ui::Autoresizing::FlexibleWidth | ui::Autoresizing::FlexibleHeight);

@@ -1,6 +1,7 @@
 #include "chat/ChatCells.h"
 
 #include "chat/ChatBubbles.h"
+#include "chat/ChatResources.h"
 #include "chat/ChatTextBubble.h"
 #include "foundation/UIViewUtils.h"
 #include "models/store/ChatDB.h"
@@ -36,6 +37,7 @@ TSChatTimeCell::TSChatTimeCell(const QString& reuseIdentifier) : ui::TableViewCe
 TSChatViewBaseCell::TSChatViewBaseCell(const MessageModelPtr& model, const QString& reuseIdentifier)
     : ui::TableViewCell(ui::CellStyle::Default, reuseIdentifier)
 {
+    ensureChatResources();
     isSenderCell_ = model && model->isSender;
     headImageView_ = new ui::ImageView(ui::Rect(5, 8, 40, 40));
     headImageView_->setUserInteractionEnabled(true);

@@ -1,3 +1,4 @@
+#include "chat/ChatResources.h"
 #include "chat/ChatPanels.h"
 
 #include "chat/Emoji.h"
@@ -13,7 +14,10 @@ constexpr int kDeleteTag = 10000;
 
 // ---- Emoji grid ---------------------------------------------------------
 
-FacialView::FacialView(const ui::Rect& frame, QWidget* parent) : ui::View(frame, parent), faces_(Emoji::allEmoji()) {}
+FacialView::FacialView(const ui::Rect& frame, QWidget* parent) : ui::View(frame, parent), faces_(Emoji::allEmoji())
+{
+    ensureChatResources();
+}
 
 void FacialView::loadFacialView(int, const ui::Size&)
 {
@@ -102,6 +106,7 @@ void NQFaceView::sendFace()
 
 NQChatBarMoreView::NQChatBarMoreView(const ui::Rect& frame, int type, QWidget* parent) : ui::View(frame, parent)
 {
+    ensureChatResources();
     setupSubviewsForType(type);
 }
 

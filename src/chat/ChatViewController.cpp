@@ -1,3 +1,4 @@
+#include "chat/ChatResources.h"
 #include "chat/ChatViewController.h"
 
 #include "chat/ChatBubbles.h"
@@ -41,7 +42,7 @@ using namespace platform::im;
 
 namespace {
 
-QString tr(const char* key) { return platform::Strings::localized(QString::fromLatin1(key)); }
+QString localizedText(const char* key) { return platform::Strings::localized(QString::fromLatin1(key)); }
 QString storedUserId() { return platform::UserDefaults::standard().stringForKey(QStringLiteral("userid")); }
 
 } // namespace
@@ -99,6 +100,7 @@ QList<ChatRow> ChatRowBuilder::formatMessage(const MessagePtr& message)
 ChatViewController::ChatViewController(const QString& chatter, bool isGroup, QObject* parent)
     : ui::ViewController(parent), chatter_(chatter), isChatGroup_(isGroup)
 {
+    ensureChatResources();
     builder_ = std::make_shared<ChatRowBuilder>(loginUsername());
     messageQueue_ = platform::DispatchQueue::serial(QStringLiteral("chat.messages"));
     if (isGroup)
@@ -301,7 +303,7 @@ void ChatViewController::fetchGroupInfo(const QString& groupId)
                 return;
             UIViewControllerHUD::hideHud(self);
             if (error) {
-                self->showHint(tr("group.fetchInfoFail"));
+                self->showHint(localizedText("group.fetchInfoFail"));
                 return;
             }
             self->setChatTitle(QStringLiteral("%1(%2人)").arg(group.groupSubject).arg(qlonglong(group.members.size() + 1)));

@@ -27,7 +27,7 @@ using namespace platform::im;
 
 namespace {
 
-QString tr(const char* key) { return platform::Strings::localized(QString::fromLatin1(key)); }
+QString localizedText(const char* key) { return platform::Strings::localized(QString::fromLatin1(key)); }
 
 int messageTypeFromConversationType(const ConversationPtr& conversation)
 {
@@ -115,7 +115,7 @@ void ChatViewController::didStartRecordingVoiceAction(ui::View* recordView)
                              .arg(QRandomGenerator::global()->bounded(100000));
     TSRWDeviceManager::sharedInstance().asyncStartRecordingWithFileName(name, [](const TSOptionalError& error) {
         if (error)
-            platform::log(tr("message.startRecordFail"));
+            platform::log(localizedText("message.startRecordFail"));
     });
 }
 
@@ -208,7 +208,7 @@ void ChatViewController::imagePickerController(ui::ImagePickerController& picker
                 return;
             if (mp4.isEmpty()) {
                 platform::log(QStringLiteral("chat: movie export failed: %1").arg(error));
-                self->showHint(tr("message.videoFail"));
+                self->showHint(localizedText("message.videoFail"));
                 return;
             }
             if (mp4 != picked && QFile::exists(picked) && !QFile::remove(picked))
@@ -280,11 +280,11 @@ void ChatViewController::chatAudioCellBubblePressed(const MessageModelPtr& model
             state = model->message->messageBodies.first().attachmentDownloadStatus;
     }
     if (state == AttachmentDownloadState::Downloading) {
-        showHint(tr("message.downloadingAudio"));
+        showHint(localizedText("message.downloadingAudio"));
         return;
     }
     if (state == AttachmentDownloadState::Failure) {
-        showHint(tr("message.downloadingAudio"));
+        showHint(localizedText("message.downloadingAudio"));
         Client::shared().asyncFetchMessage(model->message, nullptr, nullptr);
         return;
     }
@@ -369,7 +369,7 @@ void ChatViewController::chatImageCellBubblePressed(const MessageModelPtr& model
     QPointer<ChatViewController> self(this);
     const bool thumbDone = body.thumbnailDownloadStatus == AttachmentDownloadState::Successed;
     if (body.type == MessageBodyType::Image && thumbDone) {
-        UIViewControllerHUD::showHudInView(this, view(), tr("message.downloadingImage"));
+        UIViewControllerHUD::showHudInView(this, view(), localizedText("message.downloadingImage"));
         Client::shared().asyncFetchMessage(model->message, nullptr, [self, model](const MessagePtr& m, const OptionalError& error) {
             platform::MainQueue::async([self, model, m, error] {
                 if (!self)
@@ -381,7 +381,7 @@ void ChatViewController::chatImageCellBubblePressed(const MessageModelPtr& model
                     MessageReadManager::defaultManager().showBrowserWithImages({BrowserPhoto::fromURL(QUrl::fromLocalFile(path))});
                     return;
                 }
-                self->showHint(tr("message.imageFail"));
+                self->showHint(localizedText("message.imageFail"));
             });
         });
         return;
@@ -392,7 +392,7 @@ void ChatViewController::chatImageCellBubblePressed(const MessageModelPtr& model
                 if (!self)
                     return;
                 if (error)
-                    self->showHint(tr("message.thumImageFail"));
+                    self->showHint(localizedText("message.thumImageFail"));
                 else
                     self->reloadTableViewDataWithMessage(m);
             });
@@ -404,7 +404,7 @@ void ChatViewController::chatVideoCellPressed(const MessageModelPtr& model)
 {
     if (!model || !model->message)
         return;
-    UIViewControllerHUD::showHudInView(this, view(), tr("message.downloadingVideo"));
+    UIViewControllerHUD::showHudInView(this, view(), localizedText("message.downloadingVideo"));
     QPointer<ChatViewController> self(this);
     Client::shared().asyncFetchMessage(model->message, nullptr, [self, model](const MessagePtr& m, const OptionalError& error) {
         platform::MainQueue::async([self, model, m, error] {
@@ -412,7 +412,7 @@ void ChatViewController::chatVideoCellPressed(const MessageModelPtr& model)
                 return;
             UIViewControllerHUD::hideHud(self);
             if (error) {
-                self->showHint(tr("message.videoFail"));
+                self->showHint(localizedText("message.videoFail"));
                 return;
             }
             const QString path = localPathOf(m, model);
@@ -464,8 +464,8 @@ void ChatViewController::showMenu(int row, int messageType)
     auto* cell = qobject_cast<TSChatViewCell*>(tableView()->cellForRow(ui::IndexPath::forRow(row, 0)));
     QList<ui::MenuItem> items;
     if (messageType == kBodyText)
-        items << ui::MenuItem{tr("copy"), [this] { copyMenuAction(); }};
-    items << ui::MenuItem{tr("delete"), [this] { deleteMenuAction(); }};
+        items << ui::MenuItem{localizedText("copy"), [this] { copyMenuAction(); }};
+    items << ui::MenuItem{localizedText("delete"), [this] { deleteMenuAction(); }};
     auto& menu = ui::MenuController::shared();
     menu.setMenuItems(items);
     if (cell && cell->bubbleView())
@@ -533,7 +533,7 @@ void ChatViewController::removeAllMessages(const QVariant& groupId, bool fromNot
             return;
     }
     if (dataSource_.isEmpty()) {
-        showHint(tr("message.noMessage"));
+        showHint(localizedText("message.noMessage"));
         return;
     }
     auto clear = [this] {
@@ -545,13 +545,13 @@ void ChatViewController::removeAllMessages(const QVariant& groupId, bool fromNot
     };
     if (fromNotification) {
         clear();
-        showHint(tr("message.noMessage"));
+        showHint(localizedText("message.noMessage"));
         return;
     }
-    auto* alert = new ui::AlertView(tr("prompt"), tr("sureToDelete"));
-    alert->addButton(tr("cancel"));
+    auto* alert = new ui::AlertView(localizedText("prompt"), localizedText("sureToDelete"));
+    alert->addButton(localizedText("cancel"));
     alert->setCancelButtonIndex(0);
-    alert->addButton(tr("ok"), this, clear);
+    alert->addButton(localizedText("ok"), this, clear);
     alert->show();
 }
 
@@ -626,7 +626,7 @@ void ChatViewController::didReceiveMessage(const MessagePtr& message)
 void ChatViewController::didReceiveCmdMessage(const MessagePtr& message)
 {
     if (message && conversation_ && message->conversationChatter == conversation_->chatter())
-        showHint(tr("receiveCmd"));
+        showHint(localizedText("receiveCmd"));
 }
 
 void ChatViewController::didFinishedReceiveOfflineMessages(const QList<MessagePtr>&) { loadMoreMessages(false); }

@@ -1,3 +1,4 @@
+#include "chat/ChatResources.h"
 #include "chat/MessageToolBar.h"
 
 #include "foundation/voice/TSRWDeviceManager.h"
@@ -26,7 +27,7 @@ constexpr double kMinTextHeight = 36;
 const QString kTouchHint = QStringLiteral(" 手指上滑，取消发送 ");
 const QString kCancelHint = QStringLiteral(" 松开手指，取消发送 ");
 
-QString tr(const char* key) { return platform::Strings::localized(QString::fromLatin1(key), QStringLiteral("")); }
+QString localizedText(const char* key) { return platform::Strings::localized(QString::fromLatin1(key), QStringLiteral("")); }
 
 } // namespace
 
@@ -118,6 +119,7 @@ void NQRecordView::setVoiceImage()
 NQMessageToolBar::NQMessageToolBar(const ui::Rect& frame, QWidget* parent)
     : ui::View(ui::Rect(frame.x(), frame.y(), frame.width(), std::max(frame.height(), kRowHeight)), parent)
 {
+    ensureChatResources();
     setupConfigure();
 }
 
@@ -217,7 +219,7 @@ void NQMessageToolBar::setupSubviews()
     inputTextView_->setCornerRadius(6);
     inputTextView_->setAccessibilityLabel(QStringLiteral("message"));
     auto* placeholder = new ui::Label(ui::Rect(8, 0, W - 160, kMinTextHeight));
-    placeholder->setText(tr("message.toolBar.inputPlaceHolder"));
+    placeholder->setText(localizedText("message.toolBar.inputPlaceHolder"));
     placeholder->setTextColor(QColor(170, 170, 170));
     placeholder->setFont(inputTextView_->font());
     placeholder->setUserInteractionEnabled(false);
@@ -257,8 +259,8 @@ void NQMessageToolBar::setupSubviews()
     recordButton_->setBackgroundImage(ui::Image::named(QStringLiteral("chatBar_recordBg")).stretchable(10, 10));
     recordButton_->setBackgroundImage(ui::Image::named(QStringLiteral("chatBar_recordSelectedBg")).stretchable(10, 10),
                                       ui::StateHighlighted);
-    recordButton_->setTitle(tr("message.toolBar.record.touch"));
-    recordButton_->setTitle(tr("message.toolBar.record.send"), ui::StateHighlighted);
+    recordButton_->setTitle(localizedText("message.toolBar.record.touch"));
+    recordButton_->setTitle(localizedText("message.toolBar.record.send"), ui::StateHighlighted);
     recordButton_->setVisible(false);
     recordButton_->setAccessibilityLabel(QStringLiteral("hold to talk"));
     recordButton_->addAction(ui::ControlEvent::TouchDown, [this] {

@@ -1,6 +1,7 @@
 // The app's entry: sets up the platform stand-ins, opens the phone window and
 // launches the application delegate.
 #include "chat/ChatScreens.h"
+#include "classcircle/ClassCircleScreens.h"
 #include "classes/ClassesScreens.h"
 #include "notices/NoticesScreens.h"
 #include "platform/core/AppHome.h"
@@ -66,6 +67,7 @@ QString openOption(const QStringList& args)
 void registerFeatureScreens()
 {
     chat::registerScreens();
+    classcircle::registerScreens();
     classes::registerScreens();
     notices::registerScreens();
 }

@@ -1,5 +1,6 @@
 // The app's entry: sets up the platform stand-ins, opens the phone window and
 // launches the application delegate.
+#include "chat/ChatScreens.h"
 #include "classcircle/ClassCircleScreens.h"
 #include "classes/ClassesScreens.h"
 #include "home/HomeScreens.h"
@@ -67,6 +68,7 @@ QString openOption(const QStringList& args)
 //! Every feature folder puts its screens into the shell's registry here.
 void registerFeatureScreens()
 {
+    chat::registerScreens();
     classcircle::registerScreens();
     classes::registerScreens();
     home::registerScreens();

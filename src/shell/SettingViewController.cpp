@@ -58,6 +58,9 @@ ui::ViewController* webPage(const QString& path, const QString& title)
     const QString url = ShellConfig::webHost() + path;
     if (auto& make = ShellScreens::shared().webPage)
         return make(url, title);
+    // Until a pushed web page is registered, the web-portal screen shows the page.
+    if (auto& portal = ShellScreens::shared().portal)
+        return portal(url, title);
     platform::log(QStringLiteral("settings: no web page screen for %1").arg(url));
     return nullptr;
 }

@@ -16,6 +16,7 @@
 #include "serverclient/http/ServerConfig.h"
 #include "models/store/SDBManager.h"
 #include "shell/AppDelegate.h"
+#include "shell/ShellOwnScreens.h"
 #include "shell/ShellScreens.h"
 
 #include <QApplication>
@@ -74,6 +75,8 @@ void registerFeatureScreens()
     home::registerScreens();
     notices::registerScreens();
     votes::registerScreens();
+    // The shell's own screens last: a feature's screen under the same name wins.
+    shell::registerScreens();
 }
 
 //! With SCHOOLHOME_FIRST_FRAME_MARK set, prints "first frame <ms>" to stderr

@@ -27,9 +27,14 @@
 #include "shell/LoginPageViewController.h"
 #include "shell/LoginState.h"
 #include "shell/MainViewController.h"
+#include "shell/MyNoticeViewController.h"
+#include "platform/ui/NavigationController.h"
 #include "shell/SessionBridge.h"
 #include "shell/ShellNotifications.h"
+#include "shell/ShellOwnScreens.h"
+#include "shell/ShellResources.h"
 #include "shell/SplashViewController.h"
+#include "shell/VersionCheck.h"
 #include "shell/XQNavigationController.h"
 
 #include <QJsonDocument>
@@ -50,9 +55,14 @@ QString fmt(const QString& format, std::initializer_list<QVariant> args)
 }
 } // namespace
 
+void installSharePanel();
+
 AppDelegate::AppDelegate()
 {
     g_delegate = this;
+    ensureResources();
+    registerScreens();
+    installSharePanel();
     openURLHandler = [](const QString& url) { platform::log(fmt(QStringLiteral("openURL:%@"), {url})); };
 }
 
@@ -158,6 +168,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOptions
 
 void AppDelegate::applicationWillResignActive()
 {
+    active_ = false;
     platform::im::Client::shared().applicationEvent(platform::im::ApplicationEvent::WillResignActive);
     serverclient::OAuthClient::sharedClient().logOutAction();
 }
@@ -174,6 +185,7 @@ void AppDelegate::applicationWillEnterForeground()
 
 void AppDelegate::applicationDidBecomeActive()
 {
+    active_ = true;
     platform::im::Client::shared().applicationEvent(platform::im::ApplicationEvent::DidBecomeActive);
     if (!m_isLogin)
         return;
@@ -322,10 +334,17 @@ void AppDelegate::didRegisterForRemoteNotificationsWithDeviceToken(const QByteAr
     push.registerDevice(
         deviceToken, [] { platform::log(QStringLiteral("[Push] registerDevice successBlock")); },
         [] { platform::log(QStringLiteral("[Push] registerDevice errorBlock")); });
+    // A token that comes after the main tabs were entered: the server still
+    // has the old (or empty) channel for this user, so tell it now.
+    if (m_isLogin && !m_deviceTokenStr.isEmpty() && m_deviceTokenStr != channelSent_) {
+        add_chanel();
+        pushchanel();
+    }
 }
 
 void AppDelegate::add_chanel()
 {
+    channelSent_ = m_deviceTokenStr;
     serverclient::OAuthClient::sharedClient().addchannel(
         m_deviceTokenStr, QString(""),
         [](const serverclient::ResultMsg& reply) {
@@ -342,7 +361,8 @@ void AppDelegate::setTags()
     const QVariant tags = defaults().objectForKey(QStringLiteral("set_tag"));
     if (!tags.isValid())
         return;
-    for (const QString& tag : tags.toString().split(QLatin1Char(',')))
+    // An empty part (a trailing ",") is no tag.
+    for (const QString& tag : tags.toString().split(QLatin1Char(','), Qt::SkipEmptyParts))
         platform::push::PushService::shared().setTag(tag);
 }
 
@@ -355,7 +375,7 @@ void AppDelegate::pushchanel()
             if (!self)
                 return;
             if (model.code != QLatin1String("0") && !model.tags.isNull()) {
-                for (const QString& tag : model.tags.split(QLatin1Char(',')))
+                for (const QString& tag : model.tags.split(QLatin1Char(','), Qt::SkipEmptyParts))
                     platform::push::PushService::shared().delTag(tag);
             }
             self->setTags();
@@ -379,9 +399,20 @@ void AppDelegate::checkUpdate()
             platform::log(fmt(QStringLiteral("retMsg:%@"), {info.version}));
             defaults().setString(info.version, QStringLiteral("serviceVersion"));
             defaults().setString(info.url, QStringLiteral("serviceUpdateUrl"));
-            // Whether that version is newer is the settings tab's to tell.
+            if (AppDelegate* app = AppDelegate::appDelegate())
+                app->returnCheck();
         },
         {});
+}
+
+bool AppDelegate::returnCheck()
+{
+    // The settings tab offers the download; the launch only notes it.
+    const bool newer = isNewerVersion(defaults().stringForKey(QStringLiteral("serviceVersion")),
+                                      platform::Bundle::shortVersion());
+    if (newer)
+        platform::log(QStringLiteral("a newer version is available"));
+    return newer;
 }
 
 // --- other set-up steps -------------------------------------------------------------------------
@@ -462,14 +493,28 @@ void AppDelegate::didAutoLoginWithInfo(const platform::im::LoginInfo&, const pla
 void AppDelegate::didConnectionStateChanged(platform::im::ConnectionState state)
 {
     m_connectionState = quint64(state);
+    if (state == platform::im::ConnectionState::Connected && imTokenPending_) {
+        imTokenPending_ = false;
+        auto& notifications = platform::push::RemoteNotifications::shared();
+        if (notifications.isRegisteredForRemoteNotifications())
+            platform::im::Client::shared().didRegisterForRemoteNotificationsWithDeviceToken(notifications.deviceToken());
+    }
     if (mainController_)
         mainController_->networkChanged(m_connectionState);
 }
 
 void AppDelegate::didBindDeviceWithError(const platform::im::OptionalError& error)
 {
-    if (!error)
+    if (!error) {
+        imTokenPending_ = false;
         return;
+    }
+    // The token came before the chat login (every launch does that): it is
+    // bound once the chat service is connected, and nobody is told of a failure.
+    if (error->errorCode == platform::im::ErrorCode::NotLoggedIn) {
+        imTokenPending_ = true;
+        return;
+    }
     auto* alert = new ui::AlertView(QString(), platform::Strings::localized(QStringLiteral("apns.failToBindDeviceToken")),
                                     nullptr, QStringLiteral("OK"));
     alert->show();
@@ -483,7 +528,9 @@ void AppDelegate::didReceiveRemoteNotification(const QVariantMap& payload)
 {
     platform::UserDefaults& d = platform::UserDefaults::standard();
     const QString text = QString::fromUtf8(QJsonDocument::fromVariant(payload).toJson(QJsonDocument::Compact));
-    d.setString(text, QStringLiteral("PushNotifNum"));
+    platform::log(fmt(QStringLiteral("接收推送UserInfo:%@"), {text}));
+    d.setString(text, QString::fromLatin1(LoginState::kPushNotifNum));
+    d.synchronize();
     const qint64 count = qMax<qint64>(0, d.stringForKey(QStringLiteral("unreadCountNumber")).toLongLong()) + 1;
     d.setString(QString::number(count), QStringLiteral("unreadCountNumber"));
     ui::Application::setApplicationIconBadgeNumber(int(qMin<qint64>(count, 1 << 30)));
@@ -491,9 +538,34 @@ void AppDelegate::didReceiveRemoteNotification(const QVariantMap& payload)
         mainController_->setSelectedIndex(1);
     const QVariantMap aps = payload.value(QStringLiteral("aps")).toMap();
     const QString alert = aps.value(QStringLiteral("alert")).toString();
-    if (!alert.isEmpty())
-        ui::NotificationBanner::show(QStringLiteral("新通知"), alert, ui::Image(), 15);
+    QPointer<AppDelegate> self(this);
+    ui::NotificationBanner::show(QStringLiteral("禾川学堂"), alert, ui::Image::named(QStringLiteral("icon")), 15.0, [self] {
+        if (self)
+            self->didTapOnNotificationView();
+    });
+    platform::push::PushService::shared().handleReceiveNotification(payload);
     platform::NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("NotificationReceieveNewMessage"));
+}
+
+void AppDelegate::didTapOnNotificationView()
+{
+    defaults().setString(QStringLiteral("0"), QString::fromLatin1(LoginState::kPushNotifNum));
+    defaults().synchronize();
+    ui::ViewController* root = window_ ? window_->rootViewController() : nullptr;
+    if (!root)
+        return;
+    // The screen on top of what is presented, so a screen shown modally keeps its place.
+    while (root->presentedViewController())
+        root = root->presentedViewController();
+    root->presentViewController(new ui::NavigationController(new MyNoticeViewController), true);
+}
+
+void AppDelegate::didReceiveLocalNotification(const platform::push::LocalNotification& notification)
+{
+    auto& push = platform::push::PushService::shared();
+    push.handleReceiveLocalNotification(notification, QStringLiteral("clockID"), QStringLiteral("myid"));
+    push.delLocalNotification(notification);
+    push.clearLocalNotifications();
 }
 
 } // namespace shell

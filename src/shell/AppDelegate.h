@@ -2,6 +2,9 @@
 
 #include "platform/services/im/ImDelegate.h"
 #include "platform/services/push/RemoteNotifications.h"
+#include "platform/services/share/ShareService.h"
+#include "platform/ui/Geometry.h"
+#include "platform/ui/Image.h"
 
 #include <QObject>
 #include <QPointer>
@@ -53,10 +56,28 @@ public:
     void add_chanel();
     void pushchanel();
     void checkUpdate();
+    //! Whether the recorded server version is newer than the running one.
+    bool returnCheck();
     void tessaroApplication(const QVariantMap& launchOptions);
     void setupAnalytics();
     void setupQuvelaDB();
     void creatWebViewCacheFile();
+
+    // Page sharing.
+    //! Shares a web page (its address, title, text and picture address) after
+    //! the person picks WeChat chat, WeChat Moments, QQ or Qzone in the share sheet.
+    void shareActionClicked(const QString& url, const QString& title, const QString& contentStr,
+                            const QString& image);
+    //! "分享成功" / "分享失败" for the end of a share; nothing for the others.
+    void showResult(platform::share::ShareState state, const QString& error);
+    //! The link shared for a page: "shareflag=true" added to its query.
+    static QString shareLink(const QString& url);
+    //! `source` scaled to fill `size` and centred, cut to exactly that size.
+    static ui::Image imageByScalingAndCroppingForSize(const ui::Size& size, const ui::Image& source);
+    //! The text and title cut to what the target takes, and its content type.
+    static platform::share::ShareContent shareContentFor(int button, const QString& title, const QString& text);
+    //! Seconds the share waits for the page's picture before it goes out with the icon.
+    static constexpr double kSharePictureTimeout = 10.0;
 
     //! Hands a link to the platform (install manifests, tel:, mailto:).
     void openURL(const QString& url);
@@ -64,6 +85,8 @@ public:
     std::function<void(const QString&)> openURLHandler;
 
     ui::Window* window() const { return window_; }
+    //! Whether the app is in the foreground (active).
+    bool isApplicationActive() const { return active_; }
     MainViewController* mainController() const;
     XQNavigationController* rootNavigationConroller() const;
     void setRootNavigationConroller(XQNavigationController* nav);
@@ -80,6 +103,15 @@ public:
     void didAutoLoginWithInfo(const platform::im::LoginInfo&, const platform::im::OptionalError& error) override;
     void didConnectionStateChanged(platform::im::ConnectionState state) override;
     void didBindDeviceWithError(const platform::im::OptionalError& error) override;
+    void didRemovedByBuddy(const QString& username) override;
+    void didReceiveBuddyRequest(const QString& username, const QString& message) override;
+    void groupDidLeave(const platform::im::Group& group, platform::im::GroupLeaveReason reason,
+                       const platform::im::OptionalError& error) override;
+    void didReceiveRejectApplyToJoinGroup(const QString& groupId, const QString& groupName,
+                                          const QString& reason) override;
+    void didReceiveApplyToJoinGroup(const QString& groupId, const QString& groupName, const QString& applicant,
+                                    const QString& reason) override;
+    void didAcceptInvitationFromGroup(const platform::im::Group& group, const platform::im::OptionalError& error) override;
 
     // The phone's notification delivery.
     void didRegisterUserNotificationSettings(int types) override;
@@ -88,6 +120,9 @@ public:
     //! notices tab for the push service's own pushes, a banner, and
     //! "NotificationReceieveNewMessage" for the notices tab.
     void didReceiveRemoteNotification(const QVariantMap& payload) override;
+    void didReceiveLocalNotification(const platform::push::LocalNotification& notification) override;
+    //! The push banner was tapped: the pushed-message list, presented over the top screen.
+    void didTapOnNotificationView();
 
 private:
     void step(const QString& name) { launchSteps_.append(name); }
@@ -98,6 +133,11 @@ private:
     QPointer<MainViewController> mainController_;
     QPointer<XQNavigationController> rootNavigationConroller_;
     QStringList launchSteps_;
+    //! The channel the server was last told (add_chanel).
+    QString channelSent_;
+    bool active_ = true;
+    //! The device token waits for the chat login to be bound.
+    bool imTokenPending_ = false;
 };
 
 } // namespace shell

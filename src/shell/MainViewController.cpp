@@ -14,15 +14,13 @@
 #include "shell/LoginState.h"
 #include "shell/ShellConfig.h"
 #include "shell/ShellNotifications.h"
+#include "shell/ShellResources.h"
 #include "shell/ShellScreens.h"
 
 #include "platform/core/Log.h"
 #include <cctype>
 #include <utility>
 
-// The shell's artwork (tab items, bar buttons) lives in a resource of this
-// static library; it is registered before the first tabs are made.
-static void initShellResources() { Q_INIT_RESOURCE(shell); }
 
 namespace shell {
 
@@ -72,11 +70,8 @@ bool MainViewController::isStrongPassword(const QString& password)
 
 MainViewController::MainViewController()
 {
-    static const bool registered = [] {
-        initShellResources();
-        return true;
-    }();
-    (void)registered;
+    // The shell's artwork (tab items, bar buttons) is registered before the first tabs are made.
+    ensureResources();
     onDidSelect = [this](ui::ViewController* screen) {
         if (screen)
             tabBarDidSelectItem(screen->tabBarItem()->tag());
@@ -88,6 +83,7 @@ MainViewController::~MainViewController() { detach(); }
 void MainViewController::detach()
 {
     detached_ = true;
+    chatUnregisterNotifications();
     platform::NotificationCenter::defaultCenter().removeObserver(this);
     closePasswordAlert();
 }
@@ -113,6 +109,10 @@ void MainViewController::viewDidLoad()
                        [this](const platform::Notification& n) { showBarBt(n.object.toString()); });
     tabBar()->setSelectedTintColor(kAccent);
     showPasswordAlertView();
+    chatRegisterNotifications();
+    chatGetFriendList();
+    chatSyncGroupInfotoDb();
+    chatSetupUnreadMessageCount();
     center.addObserver(this, QString::fromLatin1(serverclient::kNewVersionNotification),
                        [this](const platform::Notification&) { NewVersionAction(); });
     center.addObserver(this, QString::fromLatin1(serverclient::kTakeOffLineNotification),

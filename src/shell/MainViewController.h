@@ -1,8 +1,10 @@
 #pragma once
 
+#include "platform/services/im/ImDelegate.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/TabBarController.h"
 
+#include <QDateTime>
 #include <QPointer>
 
 namespace ui {
@@ -17,7 +19,7 @@ class NoticesTab;
 //! The main tabs of a logged-in user: home, notices, web portal and settings,
 //! one title and right-hand button per tab, and the weak-password, new-version
 //! and forced-offline alerts.
-class MainViewController : public ui::TabBarController, public ui::AlertViewDelegate {
+class MainViewController : public ui::TabBarController, public ui::AlertViewDelegate, public platform::im::Delegate {
     Q_OBJECT
 public:
     MainViewController();
@@ -36,6 +38,30 @@ public:
     void NewVersionAction();
     void TakeOffLineAction();
     void alertViewClickedButtonAtIndex(ui::AlertView& alert, int buttonIndex) override;
+
+    // Instant messaging.
+    void chatRegisterNotifications();
+    void chatUnregisterNotifications();
+    void chatGetFriendList();
+    void chatSyncGroupInfotoDb();
+    void chatSetupUnreadMessageCount() {}
+    void getContactList_byUser(const QString& userids);
+    //! Sound and vibration, at most once in 3 seconds.
+    void playSoundAndVibration();
+    void showNotificationWithMessage(const platform::im::MessagePtr& message);
+    //! "sender:text" of a message's local notification.
+    static QString notificationBody(const platform::im::Message& message);
+    QDateTime lastPlaySoundDate;
+
+    void didReceiveMessage(const platform::im::MessagePtr& message) override;
+    void didReceiveBuddyRequest(const QString& username, const QString& message) override;
+    void didAcceptedByBuddy(const QString& username) override;
+    void didRejectedByBuddy(const QString& username) override;
+    void didRemovedByBuddy(const QString& username) override;
+    void didReceiveGroupInvitationFrom(const QString& groupId, const QString& inviter, const QString& message) override;
+    void didReceiveGroupRejectFrom(const QString& groupId, const QString& invitee, const QString& reason) override;
+    void didReceiveAcceptApplyToJoinGroup(const QString& groupId, const QString& groupName) override;
+    void didLoginFromOtherDevice() override;
 
     //! Stops hearing notifications: the session these tabs belong to is over.
     void detach();

@@ -15,6 +15,11 @@ QString fromEnvironment(const char* name, const char* fallback)
 }
 } // namespace
 
+QString ShellConfig::contactPhone() { return fromEnvironment("SCHOOLHOME_CONTACT_PHONE", "4008001234"); }
+QString ShellConfig::contactMail() { return fromEnvironment("SCHOOLHOME_CONTACT_MAIL", "service@schoolhome.example"); }
+QString ShellConfig::recommendPhone() { return fromEnvironment("SCHOOLHOME_RECOMMEND_PHONE", "4008004321"); }
+QString ShellConfig::recommendMail() { return fromEnvironment("SCHOOLHOME_RECOMMEND_MAIL", "share@schoolhome.example"); }
+
 QString ShellConfig::webHost() { return fromEnvironment("SCHOOLHOME_WEB_HOST", "http://www.xxt.schoolhome.example"); }
 
 QString ShellConfig::downloadHost()

@@ -16,6 +16,13 @@ public:
     static QString portalAddress(const QString& userId);
     //! The install link used when a new-version reply names none.
     static QString defaultInstallLink();
+    //! The contact page's and the recommend page's phone numbers and mail
+    //! addresses; SCHOOLHOME_CONTACT_PHONE, SCHOOLHOME_CONTACT_MAIL,
+    //! SCHOOLHOME_RECOMMEND_PHONE and SCHOOLHOME_RECOMMEND_MAIL replace them.
+    static QString contactPhone();
+    static QString contactMail();
+    static QString recommendPhone();
+    static QString recommendMail();
     //! Seconds the splash waits for the cover picture before it goes on.
     static constexpr double kSplashTimeout = 5.0;
 };

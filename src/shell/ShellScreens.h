@@ -36,6 +36,9 @@ struct ShellScreens {
     Maker registration;
     Maker resetPassword;
     Maker changePassword;
+    //! A pushed web page of the platform's web host for an address and a title
+    //! (the settings tab's favourites and help).
+    std::function<ui::ViewController*(const QString& url, const QString& title)> webPage;
     //! The join-a-class screen, opening on the joined classes.
     Maker addClass;
     //! The chat screen of one conversation: the peer's user id, or the IM
@@ -47,6 +50,11 @@ struct ShellScreens {
     //! to the applications list ("title", "username", "groupId", "groupname",
     //! "applyMessage", "applyStyle"). Unset: the entry is dropped.
     std::function<void(const QVariantMap& entry)> addNewApply;
+    //! The home tab's share sheet: one button per title (with its picture
+    //! name), numbered from 1; `onButton` gets the number of a tap, a cancel
+    //! calls nothing. Unset: the shell offers the choices in an action sheet.
+    std::function<void(const QStringList& titles, const QStringList& imageNames, std::function<void(int)> onButton)>
+        shareSheet;
 
     //! Screens by name: what the home grid, pushed notices and the app's
     //! "--open <name>" launch option open. A feature folder registers its

@@ -20,19 +20,12 @@ protected:
     void SetUp() override
     {
         ShellTest::SetUp();
-        auto& prosody = testsupport::ProsodyServer::shared();
-        ASSERT_TRUE(prosody.ensureRunning()) << prosody.error().toStdString();
-        platform::ServiceSettings::set("im.host", "127.0.0.1");
-        platform::ServiceSettings::set("im.port", QString::number(prosody.c2sPort()));
-        platform::ServiceSettings::set("im.chatDomain", prosody.domain());
-        platform::ServiceSettings::set("im.groupDomain", prosody.groupDomain());
-        platform::im::Client::resetShared();
+        ASSERT_TRUE(useChatServer()) << testsupport::ProsodyServer::shared().error().toStdString();
     }
     void TearDown() override
     {
         ShellTest::TearDown();
-        platform::im::Client::resetShared();
-        platform::ServiceSettings::reset();
+        leaveChatServer();
     }
 };
 

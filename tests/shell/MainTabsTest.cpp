@@ -2,7 +2,10 @@
 
 #include "platform/ui/Image.h"
 
+#include "platform/audio/SystemSound.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/services/im/ImMessage.h"
+#include "platform/services/push/RemoteNotifications.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Label.h"
@@ -174,3 +177,57 @@ TEST(ShellScreensTest, NamesWithAndWithoutAnArgument)
     }
     EXPECT_EQ(screens.screenNames(), QStringList({"chat:<argument>", "settings"}));
 }
+
+namespace {
+
+// The main tabs' share of the chat events: the 3-second sound gate and the
+// local notification of a message that comes while the app is in the background.
+class MainTabsChatTest : public MainTabsTest {
+protected:
+    static int vibrations()
+    {
+        return int(platform::audio::SystemSound::playedForTesting().count(platform::audio::SystemSound::kVibrate));
+    }
+    static platform::im::MessagePtr message(platform::im::MessageBodyType type, const QString& text, bool group)
+    {
+        auto m = std::make_shared<platform::im::Message>();
+        m->from = "teacher01";
+        m->groupSenderName = QStringLiteral("李老师");
+        m->messageType = group ? platform::im::MessageType::GroupChat : platform::im::MessageType::Chat;
+        platform::im::MessageBody body;
+        body.type = type;
+        body.text = text;
+        m->messageBodies << body;
+        return m;
+    }
+};
+
+TEST_F(MainTabsChatTest, SoundAtMostEveryThreeSecondsAndANotificationInTheBackground)
+{
+    enter("abc12345", "T_USER", 1);
+    MainViewController* t = tabs();
+    const int before = vibrations();
+    t->didReceiveMessage(message(platform::im::MessageBodyType::Text, "hi", false));
+    advance(2);
+    t->didReceiveMessage(message(platform::im::MessageBodyType::Text, "again", false));
+    EXPECT_EQ(vibrations() - before, 1) << "two messages 2 s apart sound once";
+    advance(1);
+    t->didReceiveMessage(message(platform::im::MessageBodyType::Text, "third", false));
+    EXPECT_EQ(vibrations() - before, 2);
+    EXPECT_TRUE(platform::push::RemoteNotifications::shared().scheduledLocalNotifications().empty())
+        << "no notification in the foreground";
+
+    app_->applicationWillResignActive();
+    platform::push::RemoteNotifications::shared().setLatency(0);
+    t->didReceiveMessage(message(platform::im::MessageBodyType::Image, QString(), true));
+    const auto scheduled = platform::push::RemoteNotifications::shared().scheduledLocalNotifications();
+    ASSERT_EQ(scheduled.size(), 1u);
+    EXPECT_EQ(scheduled[0].alertBody, QStringLiteral("李老师:[图片]"));
+    EXPECT_EQ(scheduled[0].alertAction, QStringLiteral("打开"));
+    EXPECT_EQ(MainViewController::notificationBody(*message(platform::im::MessageBodyType::Text, "你好", false)),
+              QStringLiteral("teacher01:你好"));
+    EXPECT_EQ(MainViewController::notificationBody(*message(platform::im::MessageBodyType::File, "x", false)),
+              QStringLiteral("teacher01:"));
+}
+
+} // namespace

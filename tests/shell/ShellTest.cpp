@@ -1,7 +1,14 @@
 #include "ShellTest.h"
 
+#include "foundation/hud/LoadingClass.h"
 #include "platform/core/RunLoop.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/ProgressOverlay.h"
+#include "platform/ui/TestDriver.h"
 #include "platform/core/UserDefaults.h"
+#include "platform/services/ServiceSettings.h"
+#include "platform/services/im/ImClient.h"
+#include "ProsodyServer.h"
 #include "platform/services/im/LocalClient.h"
 #include "platform/services/push/PushService.h"
 #include "platform/services/push/RemoteNotifications.h"
@@ -39,6 +46,39 @@ bool ShellTest::until(const std::function<bool()>& done, int timeoutMs)
             return done();
         },
         timeoutMs);
+}
+
+QString ShellTest::overlayText()
+{
+    ui::ProgressOverlay* overlay = LoadingClass::shared().HUD();
+    if (!overlay || !overlay->isShowing())
+        return QString();
+    return overlay->labelText().isEmpty() ? overlay->detailsLabelText() : overlay->labelText();
+}
+
+QString ShellTest::alertMessage()
+{
+    ui::AlertView* alert = ui::TestDriver::currentAlert();
+    return alert ? alert->message() : QString();
+}
+
+bool ShellTest::useChatServer()
+{
+    auto& prosody = testsupport::ProsodyServer::shared();
+    if (!prosody.ensureRunning())
+        return false;
+    platform::ServiceSettings::set("im.host", "127.0.0.1");
+    platform::ServiceSettings::set("im.port", QString::number(prosody.c2sPort()));
+    platform::ServiceSettings::set("im.chatDomain", prosody.domain());
+    platform::ServiceSettings::set("im.groupDomain", prosody.groupDomain());
+    platform::im::Client::resetShared();
+    return true;
+}
+
+void ShellTest::leaveChatServer()
+{
+    platform::im::Client::resetShared();
+    platform::ServiceSettings::reset();
 }
 
 shell::AppDelegate& ShellTest::launch()

@@ -26,6 +26,17 @@ protected:
     bool until(const std::function<bool()>& done, int timeoutMs = 5000);
     int requestsTo(const QString& path) const { return server().requestsTo(path).size(); }
 
+    //! The text of the app-wide overlay shown now (empty when none).
+    static QString overlayText();
+    //! The message of the alert on screen (empty when none).
+    static QString alertMessage();
+
+    //! Points the shared chat client at the program's private chat server
+    //! (started on first use); false when it cannot run.
+    static bool useChatServer();
+    //! Back to the local chat stand-in.
+    static void leaveChatServer();
+
     //! Launches a new application delegate.
     shell::AppDelegate& launch();
     //! The screen at the root of the window's navigation controller.

@@ -68,6 +68,8 @@ public:
                                             const QString& reason) {}
     virtual void didReceiveAcceptApplyToJoinGroup(const QString& groupId, const QString& groupName) {}
     virtual void didReceiveRejectApplyToJoinGroup(const QString& groupId, const QString& groupName, const QString& reason) {}
+    //! The user was added to a group (an invitation the service accepted for the user).
+    virtual void didAcceptInvitationFromGroup(const Group& group, const OptionalError& error) {}
     //! The user is out of a group: removed (1), left (2) or the group was destroyed (3).
     virtual void groupDidLeave(const Group& group, GroupLeaveReason reason, const OptionalError& error) {}
 

@@ -22,7 +22,31 @@ bool usable(Platform platform, const PlatformConfig& c)
     return platform == Platform::WeChat ? !c.appSecret.isEmpty() : !c.appKey.isEmpty();
 }
 
+SharePresenter& presenterSlot()
+{
+    static SharePresenter p;
+    return p;
+}
+
 } // namespace
+
+QString targetName(Target target)
+{
+    switch (target) {
+    case Target::WeChatSession:
+        return QStringLiteral("微信好友");
+    case Target::WeChatTimeline:
+        return QStringLiteral("微信朋友圈");
+    case Target::QQFriend:
+        return QStringLiteral("QQ好友");
+    case Target::QZone:
+        return QStringLiteral("QQ空间");
+    }
+    return QString();
+}
+
+void ShareService::setPresenter(SharePresenter presenter) { presenterSlot() = std::move(presenter); }
+const SharePresenter& ShareService::presenter() { return presenterSlot(); }
 
 Platform platformOf(Target target)
 {
@@ -104,6 +128,33 @@ bool LocalShareService::canShareTo(Target target) const
         return false;
     const auto config = configuration(p);
     return isConnected(p) && config && usable(p, *config);
+}
+
+void LocalShareService::share(Target target, const ShareContent& content, StateHandler onState)
+{
+    requests_.push_back({target, content});
+    if (requests_.size() > 20)
+        requests_.erase(requests_.begin());
+    auto tell = [this, onState](ShareState state, const QString& error) {
+        if (onState)
+            deferred_.soon([onState, state, error] { onState(state, error); });
+    };
+    tell(ShareState::Begin, QString());
+    if (!canShareTo(target)) {
+        log(QStringLiteral("share: %1 is not registered or configured").arg(targetName(target)));
+        tell(ShareState::Fail, QStringLiteral("not registered"));
+        return;
+    }
+    const SharePresenter& show = presenter();
+    if (!show) {
+        tell(ShareState::Fail, QStringLiteral("no share panel"));
+        return;
+    }
+    // The person's answer may come after this service was replaced: the
+    // deferred hand-over drops it then.
+    show(target, content, [tell](ShareState state) {
+        tell(state, state == ShareState::Fail ? QStringLiteral("the share was not sent") : QString());
+    });
 }
 
 } // namespace platform::share

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/services/Deferred.h"
+
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
@@ -35,9 +38,36 @@ struct PlatformConfig {
     AuthType authType = AuthType::Both;
 };
 
-//! The client of the hosted social-sharing service. For now: registration
-//! with the app key and the share targets, each platform's client library
-//! connected and configured through the app's call-backs.
+//! The display name of a target ("微信好友", "微信朋友圈", "QQ好友", "QQ空间").
+QString targetName(Target target);
+
+//! How the receiving app shows a share: as a web-page card, or as the
+//! service decides from what the content holds.
+enum class ContentType { Auto, WebPage };
+
+//! What a share goes out with.
+struct ShareContent {
+    QString text;
+    QString title;
+    QString url;
+    QByteArray imageData; //!< an encoded picture (PNG or JPEG); empty: none
+    ContentType type = ContentType::Auto;
+};
+
+//! The states a share passes through, reported to the sharer in this order:
+//! begin, then one of success, failure or cancel.
+enum class ShareState { Begin = 0, Success = 1, Fail = 2, Cancel = 3 };
+using StateHandler = std::function<void(ShareState state, const QString& error)>;
+
+//! Shows a share to the person (the receiving app's compose sheet) and
+//! reports how it ended: success, failure or cancel. The kit's share panel
+//! is installed by the app; without one a share fails.
+using SharePresenter =
+    std::function<void(Target target, const ShareContent& content, std::function<void(ShareState)> done)>;
+
+//! The client of the hosted social-sharing service: registration with the
+//! app key and the share targets, each platform's client library connected
+//! and configured through the app's call-backs, and the share itself.
 class ShareService {
 public:
     //! Asked once per platform of the targets: connect that platform's client library.
@@ -68,6 +98,15 @@ public:
     //! Whether a target can be shared to: its platform registered (through any of
     //! its targets), connected and configured.
     virtual bool canShareTo(Target target) const = 0;
+
+    //! Shares `content` to `target`. `onState` hears Begin, then Success, Fail
+    //! (with a reason) or Cancel, each on the UI thread through the main queue.
+    //! A target that cannot be shared to fails.
+    virtual void share(Target target, const ShareContent& content, StateHandler onState) = 0;
+
+    //! Who shows the share to the person; kept across resets of the service.
+    static void setPresenter(SharePresenter presenter);
+    static const SharePresenter& presenter();
 };
 
 //! The sharing client of this machine (nothing leaves it).
@@ -81,8 +120,18 @@ public:
     bool isConnected(Platform platform) const override;
     std::optional<PlatformConfig> configuration(Platform platform) const override;
     bool canShareTo(Target target) const override;
+    void share(Target target, const ShareContent& content, StateHandler onState) override;
+
+    //! The shares asked for, oldest first (tests).
+    struct Request {
+        Target target;
+        ShareContent content;
+    };
+    const std::vector<Request>& requests() const { return requests_; }
 
 private:
+    std::vector<Request> requests_;
+    services::Deferred deferred_{0};
     bool registered_ = false;
     std::vector<Target> targets_;
     std::map<Platform, bool> connected_;

@@ -1,0 +1,302 @@
+// The password change, both steps of the password reset and the three
+// registration steps: the local rules, what reaches the server, the countdown
+// and where each road ends.
+#include "ShellTest.h"
+
+#include "shell/AppDelegate.h"
+
+#include "models/crypto/XXTEncrypt.h"
+#include "platform/core/UserDefaults.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TestDriver.h"
+#include "platform/ui/TextField.h"
+#include "shell/LoginPageViewController.h"
+#include "shell/LoginState.h"
+#include "shell/PasswordScreens.h"
+#include "shell/RegisterScreens.h"
+
+using namespace shelltest;
+using namespace shell;
+
+namespace {
+
+class AccountScreensTest : public ShellTest {
+protected:
+    platform::UserDefaults& d() { return platform::UserDefaults::standard(); }
+    //! Shows `screen` as the root of a navigation controller over a blank root.
+    template <typename T>
+    T* present(T* screen)
+    {
+        auto* base = new ui::ViewController;
+        show(new ui::NavigationController(base));
+        base->presentViewController(new ui::NavigationController(screen), false);
+        ui::TestDriver::settle();
+        return screen;
+    }
+    template <typename T>
+    T* pushOnNavigation(T* screen, ui::NavigationController** navOut = nullptr)
+    {
+        auto* root = new ui::ViewController;
+        auto* nav = new ui::NavigationController(root);
+        show(nav);
+        nav->pushViewController(screen, false);
+        ui::TestDriver::settle();
+        if (navOut)
+            *navOut = nav;
+        return screen;
+    }
+    static void fill(ui::TextField* f, const QString& text) { f->setText(text); }
+};
+
+TEST_F(AccountScreensTest, ChangePasswordRulesInOrder)
+{
+    auto* s = present(new ChangePwdViewController);
+    const struct {
+        const char* old;
+        const char* pw;
+        const char* again;
+        const char* message;
+    } cases[] = {
+        {"", "abc12345", "abc12345", "旧密码不能为空！"},
+        {"x", "", "", "新密码不能为空！"},
+        {"x", "abc12345", "", "确认新密码不能为空"},
+        {"x", "abc", "abd", "2次输入新密码不一致！"},
+        {"x", "abc1234", "abc1234", "新密码不能少于8位！"},
+        {"x", "abcdefghij1234567890x", "abcdefghij1234567890x", "新密码不能超过20位！"},
+        {"x", "abc_12345", "abc_12345", "新密码只能是字母和数字！"},
+        {"x", "abc 12345", "abc 12345", "新密码只能是字母和数字！"},
+        {"x", "abc中12345", "abc中12345", "新密码只能是字母和数字！"},
+        {"x", "abcdefgh", "abcdefgh", "新密码必须是数字与字母的组合！"},
+    };
+    for (const auto& c : cases) {
+        fill(s->old_pwd, QString::fromUtf8(c.old));
+        fill(s->pwd, QString::fromUtf8(c.pw));
+        fill(s->reNew_Pwd, QString::fromUtf8(c.again));
+        s->resetPwd();
+        EXPECT_EQ(overlayText(), QString::fromUtf8(c.message)) << c.pw;
+    }
+    EXPECT_EQ(requestsTo("editpassword"), 0);
+    screenshotForReview("change_password");
+}
+
+TEST_F(AccountScreensTest, ChangePasswordSuccessKeepsTheNewPasswordAndCloses)
+{
+    storeLoggedInUser("old12345");
+    server().setReply("editpassword", QJsonObject{{"code", "0"}, {"msg", "ok"}});
+    auto* s = present(new ChangePwdViewController);
+    QPointer<ui::ViewController> presented = s->navigationController();
+    fill(s->old_pwd, "   ");
+    fill(s->pwd, "abcdefg1");
+    fill(s->reNew_Pwd, "abcdefg1");
+    s->resetPwd();
+    ASSERT_TRUE(until([&] { return overlayText() == QStringLiteral("修改密码成功!"); }));
+    const auto r = server().requestsTo("editpassword").first();
+    EXPECT_EQ(r.formValue("oldpwd"), XXTEncrypt::XXTmd5("   ")) << "spaces count as a password";
+    EXPECT_EQ(r.formValue("newpwd"), XXTEncrypt::XXTmd5("abcdefg1"));
+    EXPECT_EQ(LoginState::savedPassword(), "abcdefg1");
+    ASSERT_NE(presented->presentingViewController(), nullptr);
+    advance(1.0);
+    ui::TestDriver::settle();
+    EXPECT_TRUE(!presented || presented->presentingViewController() == nullptr);
+}
+
+TEST_F(AccountScreensTest, ChangePasswordRefusalShowsTheServersReason)
+{
+    server().setReply("editpassword", QJsonObject{{"code", "1"}, {"msg", "旧密码错误"}});
+    auto* s = present(new ChangePwdViewController);
+    fill(s->old_pwd, "wrong");
+    fill(s->pwd, "abcdefg1");
+    fill(s->reNew_Pwd, "abcdefg1");
+    s->resetPwd();
+    EXPECT_TRUE(until([&] { return overlayText() == QStringLiteral("旧密码错误"); }));
+}
+
+TEST_F(AccountScreensTest, ResetFirstStepSendsTheCodeAndHandsOver)
+{
+    server().setReply("sendvcode", QJsonObject{{"code", "0"}, {"msg", "ok"}});
+    d().setString("1", "resetpwd");
+    auto* s = present(new ResetPwdViewController);
+    s->getDentify();
+    EXPECT_EQ(overlayText(), QStringLiteral("手机号不能为空！"));
+    EXPECT_EQ(requestsTo("sendvcode"), 0);
+
+    fill(s->userName, "13800000000");
+    fill(s->dentify, "1234");
+    s->resetPwd();
+    EXPECT_EQ(overlayText(), QStringLiteral("验证码不正确！")) << "no code was asked for";
+
+    ui::TestDriver::tap(s->getVCode);
+    ASSERT_TRUE(until([&] { return overlayText() == QStringLiteral("获取验证码成功!"); }));
+    EXPECT_EQ(server().requestsTo("sendvcode").first().formValue("vcodetype"), "RESETPWD");
+    EXPECT_EQ(s->getVCode->text(), QStringLiteral("重新获取300秒"));
+    EXPECT_FALSE(s->getVCode->isUserInteractionEnabled());
+    screenshotForReview("reset_password_step1");
+    advance(299);
+    EXPECT_EQ(s->getVCode->text(), QStringLiteral("重新获取1秒"));
+    advance(1);
+    EXPECT_EQ(s->getVCode->text(), QStringLiteral("重新获取"));
+    EXPECT_TRUE(s->getVCode->isUserInteractionEnabled());
+
+    fill(s->userName, "13900000000");
+    s->resetPwd();
+    EXPECT_EQ(overlayText(), QStringLiteral("验证码不正确！")) << "the number changed after the code was sent";
+    fill(s->userName, "13800000000");
+    s->resetPwd();
+    ui::TestDriver::settle();
+    EXPECT_EQ(d().stringForKey("reset_phone"), "13800000000");
+    EXPECT_EQ(d().stringForKey("reset_vCode"), "1234");
+    auto* next = qobject_cast<ui::NavigationController*>(s->navigationController()->presentedViewController());
+    ASSERT_NE(next, nullptr);
+    EXPECT_NE(qobject_cast<SetPwdViewController*>(next->topViewController()), nullptr);
+}
+
+TEST_F(AccountScreensTest, NewPasswordStepRulesAndOutcomes)
+{
+    d().setString("13800000000", "reset_phone");
+    d().setString("4321", "reset_vCode");
+    auto* s = present(new SetPwdViewController);
+    const struct {
+        const char* a;
+        const char* b;
+        const char* message;
+    } cases[] = {
+        {"", "", "新密码不能为空！"},
+        {"abc", "abd", "两次输入密码不一致！"},
+        {"abcdefgh", "abcdefgh", "新密码必须是数字与字母的组合！"},
+        {"abc12345 ", "abc12345 ", "新密码只能是字母和数字！"},
+    };
+    for (const auto& c : cases) {
+        fill(s->userName, c.a);
+        fill(s->dentify, c.b);
+        s->resetPwd();
+        EXPECT_EQ(overlayText(), QString::fromUtf8(c.message)) << c.a;
+    }
+    screenshotForReview("reset_password_step2");
+
+    server().setReply("setnewpwd", QJsonObject{{"code", "1"}, {"msg", "验证码已过期"}});
+    fill(s->userName, "abc12345");
+    fill(s->dentify, "abc12345");
+    QPointer<ui::ViewController> nav = s->navigationController();
+    s->resetPwd();
+    ASSERT_TRUE(until([&] { return overlayText() == QStringLiteral("验证码已过期"); }));
+    ui::TestDriver::settle();
+    EXPECT_TRUE(!nav || nav->presentingViewController() == nullptr) << "an expired code goes back to the first step";
+    const auto r = server().requestsTo("setnewpwd").first();
+    EXPECT_EQ(r.formValue("mobile"), "13800000000");
+    EXPECT_EQ(r.formValue("vcode"), "4321");
+}
+
+TEST_F(AccountScreensTest, NewPasswordSuccessForgetsTheCodeAndOffersTheLogin)
+{
+    d().setString("13800000000", "reset_phone");
+    d().setString("4321", "reset_vCode");
+    server().setReply("setnewpwd", QJsonObject{{"code", "0"}, {"msg", "ok"}});
+    auto* s = present(new SetPwdViewController);
+    fill(s->userName, "abc12345");
+    fill(s->dentify, "abc12345");
+    s->resetPwd();
+    ASSERT_TRUE(until([&] { return s->navigationController()->presentedViewController() != nullptr; }));
+    // The login page on top tells of the new password once (and takes the flag down).
+    EXPECT_TRUE(until([&] { return overlayText() == QStringLiteral("密码设置成功!"); }));
+    EXPECT_EQ(d().stringForKey("resetpwd"), "1");
+    EXPECT_FALSE(d().contains("reset_vCode"));
+    EXPECT_FALSE(d().contains("reset_phone"));
+    auto* login = qobject_cast<ui::NavigationController*>(s->navigationController()->presentedViewController());
+    ASSERT_NE(login, nullptr);
+    EXPECT_NE(qobject_cast<LoginPageViewController*>(login->topViewController()), nullptr);
+}
+
+TEST(RegisterRules, PasswordProblems)
+{
+    const struct {
+        const char* pw;
+        const char* message;
+    } cases[] = {
+        {"abcdefg1", nullptr},
+        {"abcdefgh", "新密码必须是数字与字母的组合！"},
+        {"abc-12345", "新密码只能是字母和数字！"},
+        {"abcdefghij1234567890a", "密码不超过20位"},
+        {"abc1234", "密码不小于8位"},
+        {"abc中12345", "新密码只能是字母和数字！"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RegisterViewController::passwordProblem(QString::fromUtf8(c.pw)),
+                  c.message ? QString::fromUtf8(c.message) : QString())
+            << c.pw;
+}
+
+TEST_F(AccountScreensTest, RegistrationRoadFromStepOneToTheLoginPage)
+{
+    server().setReply("checkmobile", QJsonObject{{"code", "0"}, {"msg", "可以注册"}});
+    server().setReply("sendvcode", QJsonObject{{"code", "0"}, {"vcodeinfo", QJsonObject{{"vcode", "8765"}}}});
+    server().setReply("register", QJsonObject{{"code", "0"}, {"msg", "注册成功"}});
+    ui::NavigationController* nav = nullptr;
+    auto* step1 = pushOnNavigation(new RegisterViewController, &nav);
+    screenshotForReview("register_step1");
+    fill(step1->nameField, "  ");
+    step1->nextButtonClick();
+    EXPECT_EQ(overlayText(), QStringLiteral("姓名不能为空"));
+    fill(step1->nameField, " 王五 ");
+    fill(step1->phoneNumField, "1380000000");
+    step1->nextButtonClick();
+    EXPECT_EQ(overlayText(), QStringLiteral("手机号不正确"));
+    fill(step1->phoneNumField, "13800000000");
+    fill(step1->passwordField, " abc12345 ");
+    step1->femaleButtonClick();
+    EXPECT_FALSE(step1->isMale);
+
+    // A second tap while the check runs neither checks again nor pushes twice.
+    step1->nextButtonClick();
+    step1->nextButtonClick();
+    ASSERT_TRUE(until([&] { return nav->viewControllers().size() == 3; }));
+    drain();
+    EXPECT_EQ(requestsTo("checkmobile"), 1);
+    EXPECT_EQ(nav->viewControllers().size(), 3);
+    auto* step2 = qobject_cast<RegisterCodeViewController*>(nav->topViewController());
+    ASSERT_NE(step2, nullptr);
+    ui::TestDriver::settle();
+    ASSERT_TRUE(until([&] { return RegisterCodeViewController::codeStr == "8765"; }));
+    EXPECT_EQ(step2->phoneNumLabel->text(), QStringLiteral("已发送验证短信到：13800000000"));
+    EXPECT_EQ(step2->resendCodeLabel->text(), QStringLiteral("重新获取验证码 300 秒"));
+    screenshotForReview("register_step2");
+
+    fill(step2->codeField, "1111");
+    step2->nextButtonClick();
+    EXPECT_EQ(overlayText(), QStringLiteral("验证码错误或已过期，请重新输入或获取新验证码"));
+    EXPECT_EQ(requestsTo("register"), 0) << "a wrong code never reaches the server";
+
+    advance(300);
+    EXPECT_EQ(step2->resendCodeLabel->text(), QStringLiteral("重新获取验证短信"));
+    EXPECT_TRUE(step2->resendCodeLabel->isUserInteractionEnabled());
+
+    fill(step2->codeField, "8765");
+    step2->nextButtonClick();
+    ASSERT_TRUE(until([&] { return qobject_cast<RegisterSuccessViewController*>(nav->topViewController()) != nullptr; }));
+    const auto r = server().requestsTo("register").first();
+    EXPECT_EQ(r.formValue("vcode"), "8765");
+    EXPECT_EQ(r.formValue("mobile"), "13800000000");
+    EXPECT_EQ(r.formValue("userpwd"), XXTEncrypt::XXTmd5("abc12345")) << "sent without the spaces";
+    ui::TestDriver::settle();
+    screenshotForReview("register_done");
+    qobject_cast<RegisterSuccessViewController*>(nav->topViewController())->enterButtonClick();
+    ui::TestDriver::settle();
+    EXPECT_EQ(nav->viewControllers().size(), 1);
+}
+
+TEST_F(AccountScreensTest, RegistrationStopsWhenTheServerRefusesTheNumber)
+{
+    server().setReply("checkmobile", QJsonObject{{"code", "3"}, {"msg", "该手机号已注册"}});
+    ui::NavigationController* nav = nullptr;
+    auto* step1 = pushOnNavigation(new RegisterViewController, &nav);
+    fill(step1->nameField, "王五");
+    fill(step1->phoneNumField, "13800000000");
+    fill(step1->passwordField, "abc12345");
+    step1->nextButtonClick();
+    ASSERT_TRUE(until([&] { return overlayText() == QStringLiteral("该手机号已注册"); }));
+    drain();
+    EXPECT_EQ(nav->viewControllers().size(), 2);
+    EXPECT_EQ(RegisterViewController::phoneNumCheck, RegisterViewController::CheckRefused);
+}
+
+} // namespace

@@ -1,0 +1,123 @@
+// The pushed-message list: pages of 20, the load-more row and its anchor, the
+// messages for empty and failed loads.
+#include "ShellTest.h"
+
+#include "shell/AppDelegate.h"
+
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ProgressOverlay.h"
+#include "platform/ui/TestDriver.h"
+#include "shell/MyNoticeViewController.h"
+
+#include <QJsonArray>
+
+using namespace shelltest;
+using shell::MyNoticeViewController;
+
+namespace {
+
+QJsonArray page(int count, int firstId)
+{
+    QJsonArray list;
+    for (int i = 0; i < count; ++i)
+        list.append(QJsonObject{{"ID", QString::number(firstId - i)},
+                                {"TITLE", QStringLiteral("通知%1").arg(firstId - i)},
+                                {"REQUESTDATE", "2026-12-15 10:00:00"},
+                                {"CONTENT", QStringLiteral("第%1条推送的内容，家长请注意查看。").arg(firstId - i)}});
+    return list;
+}
+
+class PushedMessagesTest : public ShellTest {
+protected:
+    MyNoticeViewController* open()
+    {
+        auto* base = new ui::ViewController;
+        show(new ui::NavigationController(base));
+        auto* list = new MyNoticeViewController;
+        base->presentViewController(new ui::NavigationController(list), false);
+        ui::TestDriver::settle();
+        return list;
+    }
+    void replyPages(const QJsonArray& newest, const QJsonArray& older)
+    {
+        server().setFixture("getuserpushmsglist",
+                            QJsonObject{{"loopback", QJsonObject{{"selectBy", "dtype"},
+                                                                 {"cases", QJsonObject{
+                                                                               {"DOWN", QJsonObject{{"code", "0"}, {"msglist", older}}},
+                                                                               {"*", QJsonObject{{"code", "0"}, {"msglist", newest}}},
+                                                                           }}}}});
+    }
+};
+
+TEST(PushedMessageDate, DatePartOnlyForDateAndTime)
+{
+    EXPECT_EQ(MyNoticeViewController::dateText("2026-12-15 10:00"), "2026-12-15");
+    EXPECT_EQ(MyNoticeViewController::dateText("2026-12-15"), "2026-12-15");
+    EXPECT_EQ(MyNoticeViewController::dateText("2026-12-15 10:00 extra"), "2026-12-15 10:00 extra");
+}
+
+TEST_F(PushedMessagesTest, FullPageOffersMoreAndTheAnchorFetchesOlder)
+{
+    replyPages(page(20, 100), page(5, 80));
+    MyNoticeViewController* list = open();
+    ASSERT_TRUE(until([&] { return list->list().size() == 20; }));
+    EXPECT_TRUE(list->hasMore());
+    EXPECT_EQ(list->numberOfSections(*list->tableView()), 21);
+    const auto first = server().requestsTo("getuserpushmsglist").first();
+    EXPECT_EQ(first.formValue("msgid"), "0");
+    EXPECT_EQ(first.formValue("size"), "20");
+    EXPECT_EQ(first.formValue("dtype"), "");
+    screenshotForReview("pushed_messages");
+
+    list->didSelectRow(*list->tableView(), {20, 0});
+    ASSERT_TRUE(until([&] { return list->list().size() == 25; }));
+    const auto second = server().requestsTo("getuserpushmsglist").last();
+    EXPECT_EQ(second.formValue("msgid"), "81");
+    EXPECT_EQ(second.formValue("dtype"), "DOWN");
+    EXPECT_TRUE(list->hasMore()) << "a short older page keeps the row until one comes back empty";
+
+    replyPages(page(20, 100), QJsonArray{});
+    list->didSelectRow(*list->tableView(), {25, 0});
+    ASSERT_TRUE(until([&] { return !list->hasMore(); }));
+    EXPECT_EQ(list->list().size(), 25);
+    EXPECT_EQ(list->numberOfSections(*list->tableView()), 25);
+    ASSERT_NE(ui::ProgressOverlay::overlayFor(list->view()), nullptr);
+    EXPECT_EQ(ui::ProgressOverlay::overlayFor(list->view())->labelText(), QStringLiteral("已没有更多数据"));
+
+    // A new appearance shows only the newest page again.
+    list->refresh();
+    ASSERT_TRUE(until([&] { return list->list().size() == 20; }));
+    EXPECT_EQ(list->list().first().notifyid, "100");
+}
+
+TEST_F(PushedMessagesTest, ShortAndEmptyNewestPages)
+{
+    replyPages(page(19, 50), QJsonArray{});
+    MyNoticeViewController* list = open();
+    ASSERT_TRUE(until([&] { return list->list().size() == 19; }));
+    EXPECT_FALSE(list->hasMore());
+    EXPECT_EQ(list->numberOfSections(*list->tableView()), 19);
+
+    replyPages(QJsonArray{}, QJsonArray{});
+    list->refresh();
+    ASSERT_TRUE(until([&] { return overlayText() == QStringLiteral("没有查到数据！"); }));
+    EXPECT_TRUE(list->list().isEmpty());
+    EXPECT_EQ(list->numberOfSections(*list->tableView()), 0);
+}
+
+TEST_F(PushedMessagesTest, FailuresKeepTheRows)
+{
+    replyPages(page(3, 10), QJsonArray{});
+    MyNoticeViewController* list = open();
+    ASSERT_TRUE(until([&] { return list->list().size() == 3; }));
+    server().setReply("getuserpushmsglist", QJsonObject{{"code", "9"}, {"msg", "x"}});
+    list->refresh();
+    ASSERT_TRUE(until([&] { return overlayText() == QStringLiteral("获取数据失败"); }));
+    EXPECT_EQ(list->list().size(), 3);
+    server().setFixture("getuserpushmsglist", QJsonObject{{"loopback", QJsonObject{{"status", 500}}}});
+    list->refresh();
+    ASSERT_TRUE(until([&] { return overlayText() == QStringLiteral("通讯失败，请检查网络是否正常！"); }));
+    EXPECT_EQ(list->list().size(), 3);
+}
+
+} // namespace

@@ -1,0 +1,199 @@
+// The settings tab: its menu, the web-page cache, the version check, the
+// logout with its hold, and the contact pages.
+#include "ShellTest.h"
+
+#include "platform/core/AppHome.h"
+#include "platform/core/Bundle.h"
+#include "platform/core/UserDefaults.h"
+#include "platform/services/im/LocalClient.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TestDriver.h"
+#include "platform/ui/Window.h"
+#include "shell/AppDelegate.h"
+#include "shell/LoginPageViewController.h"
+#include "shell/LoginState.h"
+#include "shell/MainViewController.h"
+#include "shell/SettingViewController.h"
+#include "shell/ShellScreens.h"
+#include "shell/VersionCheck.h"
+#include "shell/XQNavigationController.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace shelltest;
+using shell::SettingViewController;
+
+namespace {
+
+class SettingsTabTest : public ShellTest {
+protected:
+    platform::UserDefaults& d() { return platform::UserDefaults::standard(); }
+    SettingViewController* enterSettings()
+    {
+        storeLoggedInUser("abc12345");
+        server().setReply("checkuserpassword", QJsonObject{{"code", "0"}});
+        launch();
+        app_->openURLHandler = [this](const QString& url) { opened_ << url; };
+        EXPECT_TRUE(until([&] { return rootAs<shell::MainViewController>() != nullptr; }));
+        auto* tabs = rootAs<shell::MainViewController>();
+        tabs->setSelectedIndex(3);
+        ui::TestDriver::settle();
+        return qobject_cast<SettingViewController*>(tabs->selectedViewController());
+    }
+    QString rowTitle(SettingViewController* s, int section, int row)
+    {
+        s->tableView()->reloadData();
+        s->tableView()->layoutIfNeeded();
+        auto* cell = qobject_cast<shell::SettingViewTableViewCell*>(s->tableView()->cellForRow({section, row}));
+        return cell ? cell->titleLabel->text() : QString("<off screen>");
+    }
+    static void writeCache(const QString& name, qint64 bytes)
+    {
+        const QString path = platform::AppHome::tmp() + "/WebView/" + name;
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(bytes, 'x'));
+    }
+    QStringList opened_;
+};
+
+TEST(VersionCheckTest, OnlyAStrictlyNewerNumberCounts)
+{
+    const struct {
+        const char* server;
+        const char* running;
+        bool newer;
+    } cases[] = {
+        {"2.1", "2.0", true},   {"2.0", "2.0", false}, {"1.9", "2.0", false}, {"1.09", "1.9", false},
+        {"2.10", "2.9", true},  {"2", "2.0", false},   {"2.0.1", "2.0", true}, {"", "2.0", false},
+        {"abc", "2.0", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(shell::isNewerVersion(c.server, c.running), c.newer) << c.server << " vs " << c.running;
+    EXPECT_TRUE(shell::isNewerVersion("2.1", QString())) << "a running version without a number: any other text";
+}
+
+TEST_F(SettingsTabTest, MenuRowsAndCacheTitle)
+{
+    SettingViewController* s = enterSettings();
+    ASSERT_NE(s, nullptr);
+    const QStringList expected{"个人设置", "我的班级", "子女管理", "我的收藏", "推荐给好友",
+                               "联系我们", "清除缓存 （0.00M）", "检查更新", "帮助"};
+    QStringList titles;
+    for (int section = 0; section < 3; ++section)
+        for (int row = 0; row < 3; ++row)
+            titles << rowTitle(s, section, row);
+    EXPECT_EQ(titles, expected);
+    EXPECT_EQ(s->logoutButton()->currentTitle(), QStringLiteral("注销"));
+    screenshotForReview("settings_tab");
+
+    writeCache("URLCACHE/a", 1048576);
+    writeCache("b", 524288);
+    EXPECT_EQ(rowTitle(s, 2, 0), QStringLiteral("清除缓存 （1.50M）"));
+    ui::TestDriver::selectRow(s->tableView(), 0, 2);
+    ASSERT_EQ(ui::TestDriver::currentAlert()->title(), QStringLiteral("确定清除缓存吗？"));
+    ui::TestDriver::tapAlertButton(0);
+    EXPECT_EQ(overlayText(), QStringLiteral("缓存清理完毕"));
+    EXPECT_TRUE(QDir(platform::AppHome::tmp() + "/WebView").exists());
+    EXPECT_TRUE(QDir(platform::AppHome::tmp() + "/WebView").isEmpty());
+    EXPECT_EQ(rowTitle(s, 2, 0), QStringLiteral("清除缓存 （0.00M）"));
+}
+
+TEST_F(SettingsTabTest, VersionRowOffersOnlyANewerVersion)
+{
+    SettingViewController* s = enterSettings();
+    const QString own = platform::Bundle::shortVersion();
+    d().setString(own, "serviceVersion");
+    ui::TestDriver::selectRow(s->tableView(), 1, 2);
+    ASSERT_EQ(ui::TestDriver::currentAlert()->title(), QStringLiteral("更新"));
+    EXPECT_EQ(alertMessage(), QStringLiteral("此版本为最新版本") + own);
+    ui::TestDriver::tapAlertButton(0);
+
+    d().setString("999.0", "serviceVersion");
+    d().setString("https://dl.example/app.plist", "serviceUpdateUrl");
+    ui::TestDriver::selectRow(s->tableView(), 1, 2);
+    ASSERT_EQ(ui::TestDriver::currentAlert()->title(), QStringLiteral("新版本提示"));
+    EXPECT_EQ(alertMessage(), QStringLiteral("当前版本：%1\n最新版本：999.0").arg(own));
+    ui::TestDriver::tapAlertButton(0);
+    ASSERT_EQ(opened_.size(), 1);
+    EXPECT_EQ(opened_[0], "itms-services://?action=download-manifest&url=https%3A%2F%2Fdl.example%2Fapp.plist");
+}
+
+TEST_F(SettingsTabTest, NamedRowsOpenTheirScreens)
+{
+    shell::ShellScreens::shared().registerScreen("子女管理", [] { return new shell::EmptyTabViewController("子女管理"); });
+    SettingViewController* s = enterSettings();
+    ui::TestDriver::selectRow(s->tableView(), 2, 0);
+    ui::TestDriver::settle();
+    EXPECT_EQ(app_->rootNavigationConroller()->topViewController()->title(), QStringLiteral("子女管理"));
+    app_->rootNavigationConroller()->popViewController(false);
+    ui::TestDriver::selectRow(s->tableView(), 0, 0);
+    ui::TestDriver::settle();
+    EXPECT_EQ(app_->rootNavigationConroller()->topViewController()->title(), QStringLiteral("用户信息"));
+}
+
+TEST_F(SettingsTabTest, LogoutHoldsThreeSecondsThenShowsTheLoginPage)
+{
+    SettingViewController* s = enterSettings();
+    ui::TableView* t = s->tableView();
+    t->setContentOffset({0, qMax(0.0, t->contentSize().height() - t->height())});
+    ui::TestDriver::settle();
+    ASSERT_TRUE(ui::TestDriver::tap(s->logoutButton()));
+    ASSERT_TRUE(until([&] { return !shell::LoginState::isLoggedIn(); }));
+    EXPECT_FALSE(shell::LoginState::isLoggedIn());
+    EXPECT_EQ(d().stringForKey("login_auto"), "no");
+    EXPECT_EQ(shell::LoginState::savedPassword(), QString(""));
+    EXPECT_NE(rootAs<shell::MainViewController>(), nullptr) << "the tabs stay during the hold";
+    EXPECT_FALSE(app_->window()->isUserInteractionEnabled());
+    advance(2.9);
+    EXPECT_NE(rootAs<shell::MainViewController>(), nullptr);
+    advance(0.2);
+    ASSERT_TRUE(until([&] { return rootAs<shell::LoginPageViewController>() != nullptr; }));
+    EXPECT_TRUE(app_->window()->isUserInteractionEnabled());
+}
+
+TEST_F(SettingsTabTest, ContactPageCallsMailsAndLogsOutAsTheSettingsTabDoes)
+{
+    SettingViewController* s = enterSettings();
+    ui::TestDriver::selectRow(s->tableView(), 2, 1);
+    ui::TestDriver::settle();
+    auto* page = qobject_cast<shell::ContactUSViewController*>(app_->rootNavigationConroller()->topViewController());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->title(), QStringLiteral("联系我们"));
+    screenshotForReview("contact_page");
+
+    QList<QUrl> links;
+    ui::Application::setOpenURLHandler([&](const QUrl& url) {
+        links << url;
+        return url.scheme() == "mailto";
+    });
+    page->checkversion();
+    ASSERT_NE(ui::TestDriver::currentAlert(), nullptr);
+    EXPECT_EQ(ui::TestDriver::currentAlert()->title(), QStringLiteral("拨打电话功能"));
+    EXPECT_EQ(alertMessage(), QStringLiteral("此设备不支持"));
+    ui::TestDriver::tapAlertButton(0);
+    page->clean();
+    EXPECT_EQ(ui::TestDriver::currentAlert(), nullptr);
+    ASSERT_EQ(links.size(), 2);
+    EXPECT_EQ(links[0].toString(), "tel:" + page->phoneNumber());
+    EXPECT_EQ(links[1].toString(), "mailto:" + page->mailAddress());
+
+    page->logout();
+    ui::TestDriver::tapAlertButton(1); // 取消
+    ui::TestDriver::settle();
+    EXPECT_TRUE(shell::LoginState::isLoggedIn());
+    page->logout();
+    ui::TestDriver::tapAlertButton(0); // 确定
+    ASSERT_TRUE(until([&] { return !shell::LoginState::isLoggedIn(); }));
+    EXPECT_FALSE(shell::LoginState::isLoggedIn());
+    advance(3.1);
+    EXPECT_TRUE(until([&] { return rootAs<shell::LoginPageViewController>() != nullptr; }));
+}
+
+} // namespace

@@ -1,0 +1,165 @@
+// Page sharing from the app delegate: the link, the per-target cuts, the
+// 112 x 112 picture, the share panel's outcomes and the result messages.
+#include "ShellTest.h"
+
+#include "platform/services/ServiceSettings.h"
+#include "platform/services/share/ShareService.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/ImageCache.h"
+#include "platform/ui/SharePanel.h"
+#include "platform/ui/TestDriver.h"
+#include "shell/AppDelegate.h"
+
+#include <QBuffer>
+
+using namespace shelltest;
+using platform::share::ShareState;
+using platform::share::Target;
+using shell::AppDelegate;
+
+namespace {
+
+class ShareTest : public ShellTest {
+protected:
+    platform::share::LocalShareService& service()
+    {
+        return dynamic_cast<platform::share::LocalShareService&>(platform::share::ShareService::shared());
+    }
+    static QByteArray png(const QSize& size, const QColor& color)
+    {
+        QImage img(size, QImage::Format_ARGB32);
+        img.fill(color);
+        QByteArray bytes;
+        QBuffer b(&bytes);
+        b.open(QIODevice::WriteOnly);
+        img.save(&b, "PNG");
+        return bytes;
+    }
+    //! Shares a page and picks the sheet's button `button` (1 to 4).
+    void shareAndPick(int button, const QString& picture = QString())
+    {
+        app_->shareActionClicked("http://web.example/page.htm?id=7", QStringLiteral("标题"), QStringLiteral("正文"),
+                                 picture);
+        drain();
+        ASSERT_TRUE(ui::TestDriver::tapActionSheetButton(button)); // the cancel button is 0
+        ui::TestDriver::settle();
+    }
+};
+
+TEST(ShareLink, AddsTheFlagToTheQuery)
+{
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"http://h/p.htm", "http://h/p.htm?shareflag=true"},
+        {"http://h/p.htm?a=1", "http://h/p.htm?a=1&shareflag=true"},
+        {"http://h/p.htm?", "http://h/p.htm?shareflag=true"},
+        {"http://h/p.htm#top", "http://h/p.htm?shareflag=true#top"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AppDelegate::shareLink(c.in), QString(c.out)) << c.in;
+}
+
+TEST(ShareCuts, EachTargetTakesItsLengths)
+{
+    const QString t40(40, QLatin1Char('a')), t41(41, QLatin1Char('a')), t401(401, QLatin1Char('b'));
+    const QString title30(30, QLatin1Char('c')), title31(31, QLatin1Char('c')), title201(201, QLatin1Char('d'));
+    EXPECT_EQ(AppDelegate::shareContentFor(3, title30, t40).text.size(), 40);
+    EXPECT_EQ(AppDelegate::shareContentFor(3, title30, t41).text.size(), 39);
+    EXPECT_EQ(AppDelegate::shareContentFor(3, title30, t40).title.size(), 30);
+    EXPECT_EQ(AppDelegate::shareContentFor(3, title31, t40).title.size(), 29);
+    EXPECT_EQ(AppDelegate::shareContentFor(1, title201, t401).text.size(), 400);
+    EXPECT_EQ(AppDelegate::shareContentFor(1, title201, t401).title.size(), 201);
+    EXPECT_EQ(AppDelegate::shareContentFor(2, title201, t401).text.size(), 400);
+    EXPECT_EQ(AppDelegate::shareContentFor(4, title201, t401).text.size(), 399);
+    EXPECT_EQ(AppDelegate::shareContentFor(4, title201, t401).title.size(), 199);
+    EXPECT_EQ(AppDelegate::shareContentFor(1, "", "").type, platform::share::ContentType::WebPage);
+    EXPECT_EQ(AppDelegate::shareContentFor(2, "", "").type, platform::share::ContentType::Auto);
+}
+
+TEST(SharePicture, FillsAndCentresTheTarget)
+{
+    // A wide picture, left half red, right half blue: the middle stays.
+    QImage wide(400, 100, QImage::Format_ARGB32);
+    wide.fill(Qt::red);
+    for (int x = 200; x < 400; ++x)
+        for (int y = 0; y < 100; ++y)
+            wide.setPixelColor(x, y, Qt::blue);
+    const ui::Image out = AppDelegate::imageByScalingAndCroppingForSize(ui::Size(112, 112), ui::Image(wide));
+    ASSERT_EQ(out.qimage().size(), QSize(112, 112));
+    EXPECT_EQ(out.qimage().pixelColor(10, 56), QColor(Qt::red));
+    EXPECT_EQ(out.qimage().pixelColor(100, 56), QColor(Qt::blue));
+    QImage exact(112, 112, QImage::Format_ARGB32);
+    exact.fill(Qt::green);
+    EXPECT_EQ(AppDelegate::imageByScalingAndCroppingForSize(ui::Size(112, 112), ui::Image(exact)).qimage(), exact);
+    EXPECT_TRUE(AppDelegate::imageByScalingAndCroppingForSize(ui::Size(112, 112), ui::Image()).isNull());
+}
+
+TEST_F(ShareTest, MissingAddressSharesNothing)
+{
+    launch();
+    app_->shareActionClicked(QString(), "t", "c", QString());
+    drain();
+    EXPECT_EQ(overlayText(), QStringLiteral("数据获取异常"));
+    EXPECT_TRUE(ui::ActionSheet::visibleSheets().isEmpty());
+}
+
+TEST_F(ShareTest, PanelShowsTheShareAndReportsEachOutcome)
+{
+    launch();
+    ui::ImageCache::shared().setFetcher([](const QUrl&, auto done) { done(png({300, 200}, Qt::darkCyan), QString()); });
+    shareAndPick(3, "http://pics.example/p.png");
+    // The picture is decoded off the UI thread; the share goes out when it is there.
+    ASSERT_TRUE(until([] { return ui::SharePanel::current() != nullptr; }));
+    const auto texts = ui::TestDriver::visibleTexts(ui::SharePanel::current());
+    EXPECT_TRUE(texts.contains(QStringLiteral("分享到QQ好友")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("http://web.example/page.htm?id=7&shareflag=true")));
+    ASSERT_EQ(service().requests().size(), 1u);
+    EXPECT_EQ(service().requests()[0].target, Target::QQFriend);
+    EXPECT_EQ(ui::Image::fromData(service().requests()[0].content.imageData).qimage().size(), QSize(112, 112));
+    screenshotForReview("share_panel");
+
+    ASSERT_TRUE(ui::TestDriver::tapText(QStringLiteral("发送")));
+    drain();
+    EXPECT_EQ(overlayText(), QStringLiteral("分享成功"));
+    EXPECT_EQ(ui::SharePanel::current(), nullptr);
+
+    shareAndPick(1);
+    ASSERT_TRUE(ui::TestDriver::tapText(QStringLiteral("模拟发送失败")));
+    drain();
+    EXPECT_EQ(overlayText(), QStringLiteral("分享失败"));
+
+    advance(3); // the message leaves
+    shareAndPick(4);
+    ASSERT_TRUE(ui::TestDriver::tapText(QStringLiteral("取消")));
+    drain();
+    EXPECT_EQ(overlayText(), QString()) << "a cancelled share says nothing";
+}
+
+TEST_F(ShareTest, PictureThatNeverArrivesGoesOutAsTheIconAfterTheTimeOut)
+{
+    launch();
+    ui::ImageCache::shared().setFetcher([](const QUrl&, auto) {}); // never answers
+    shareAndPick(2, "http://pics.example/slow.png");
+    EXPECT_EQ(ui::SharePanel::current(), nullptr) << "the share waits for the picture";
+    advance(AppDelegate::kSharePictureTimeout);
+    drain();
+    ASSERT_NE(ui::SharePanel::current(), nullptr);
+    ASSERT_EQ(service().requests().size(), 1u);
+    EXPECT_EQ(ui::Image::fromData(service().requests()[0].content.imageData).qimage().size(),
+              ui::Image::named("icon.png").qimage().size());
+}
+
+TEST_F(ShareTest, UnconfiguredTargetFails)
+{
+    platform::ServiceSettings::set(platform::ServiceSettings::kQQAppKey, "");
+    launch();
+    shareAndPick(3);
+    drain();
+    EXPECT_EQ(ui::SharePanel::current(), nullptr);
+    EXPECT_EQ(overlayText(), QStringLiteral("分享失败"));
+    platform::ServiceSettings::reset();
+}
+
+} // namespace

@@ -2,6 +2,7 @@
 
 #include "home/GridSharePanel.h"
 #include "home/HomeConfig.h"
+#include "home/HomeConversationList.h"
 #include "home/HomeSupport.h"
 #include "home/QKWebViewController.h"
 #include "home/RZBaseNaviController.h"
@@ -97,6 +98,7 @@ void registerScreens()
     };
     // Screens no tab reaches, for the "--open" launch option.
     screens.registerScreen(QStringLiteral("网格分享面板"), [] { return new GridShareDemo; });
+    screens.registerScreen(QStringLiteral("首页会话列表"), [] { return new HomeConversationList; });
     screens.registerScreen(QStringLiteral("第二导航控制器"), [] { return new SecondNavigationDemo; });
     screens.registerScreen(QStringLiteral("完整网页"), [] {
         auto* page = new QKWebViewController(HomeConfig::webHost() + QStringLiteral("/mobile/news/list/news/1.htm?needshare=true&userid=") +

@@ -1,14 +1,11 @@
 #include "platform/ui/WebView.h"
 
 #include "platform/core/Log.h"
+#include "platform/core/Module.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/WebEngineBackend_p.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QHash>
-#include <QPluginLoader>
 #include <QPointer>
 #include <QWidget>
 
@@ -32,28 +29,6 @@ EngineState& engineState()
 {
     static EngineState s;
     return s;
-}
-
-//! Where the engine plugin lies: $SCHOOLHOME_WEBENGINE_PLUGIN, beside the
-//! program (plugins/ or ../plugins/), or in the build tree.
-QString pluginPath()
-{
-    const QString name = QStringLiteral("schoolhome_webengine.so");
-    const QString env = qEnvironmentVariable("SCHOOLHOME_WEBENGINE_PLUGIN");
-    if (!env.isEmpty())
-        return env;
-    const QString appDir = QCoreApplication::applicationDirPath();
-    for (const QString& dir : {appDir + QStringLiteral("/plugins"), appDir + QStringLiteral("/../plugins"),
-                               appDir + QStringLiteral("/../lib/schoolhome")}) {
-        const QString path = QDir(dir).filePath(name);
-        if (QFileInfo::exists(path))
-            return path;
-    }
-#ifdef SCHOOLHOME_WEBENGINE_PLUGIN_DIR
-    return QDir(QStringLiteral(SCHOOLHOME_WEBENGINE_PLUGIN_DIR)).filePath(name);
-#else
-    return QDir(appDir).filePath(name);
-#endif
 }
 
 WebResourceType resourceType(ResourceKind kind) { return static_cast<WebResourceType>(int(kind)); }
@@ -96,13 +71,11 @@ Engine* engine()
     if (s.tried)
         return s.engine;
     s.tried = true;
-    const QString path = pluginPath();
-    QPluginLoader loader(path);
-    QObject* instance = loader.instance();
-    auto* e = instance ? qobject_cast<Engine*>(instance) : nullptr;
+    QString error;
+    auto* e = platform::loadModule<Engine>(QStringLiteral("webengine"), &error);
     if (!e || !e->start(s.schemes)) {
-        platform::log(QStringLiteral("WebView: the web engine could not be loaded from %1: %2")
-                          .arg(path, loader.errorString()));
+        platform::log(QStringLiteral("WebView: the web engine could not be started: %1")
+                          .arg(e ? QStringLiteral("it refused the app's schemes") : error));
         return nullptr;
     }
     s.engine = e;

@@ -2,6 +2,7 @@
 
 #include "home/GridSharePanel.h"
 #include "home/HomeConfig.h"
+#include "home/HomeConversationList.h"
 #include "home/HomeSupport.h"
 #include "home/QKWebViewController.h"
 #include "home/RZBaseNaviController.h"
@@ -14,11 +15,35 @@
 #include "home/WebScreens.h"
 #include "platform/core/ResetRegistry.h"
 #include "platform/ui/WebView.h"
+#include "shell/AppDelegate.h"
 #include "shell/ShellScreens.h"
 
 namespace home {
 
 namespace {
+
+// The application delegate's page-sharing entry (link, title, text, picture
+// address), which brings up the share sheet; picked at compile time so the
+// home folder builds against a shell that does not offer it yet.
+template <class App>
+auto shareThrough(App* app, const QString& link, const QString& title, const QString& text, const QString& image, int)
+    -> decltype(app->shareActionClicked(link, title, text, image), bool())
+{
+    app->shareActionClicked(link, title, text, image);
+    return true;
+}
+template <class App>
+bool shareThrough(App*, const QString&, const QString&, const QString&, const QString&, long)
+{
+    return false;
+}
+
+void sharePage(const QString& link, const QString& title, const QString& text, const QString& image)
+{
+    shell::AppDelegate* app = shell::AppDelegate::appDelegate();
+    if (!app || !shareThrough(app, link, title, text, image, 0))
+        platform::log(QStringLiteral("page sharing: the app offers no share sheet"));
+}
 
 //! "网格分享面板": a plain page that brings up the grid share sheet each time it shows.
 class GridShareDemo : public ui::ViewController, public GridSharePanelDelegate {
@@ -86,6 +111,7 @@ void registerScreens()
     for (const char* scheme : {"getiosparam", "myweb", "webviewprogressproxy"})
         ui::WebView::registerScheme(QString::fromLatin1(scheme));
     WebPageStore::installWebHooks();
+    PageBridge::shareEntry() = sharePage;
 
     shell::ShellScreens& screens = shell::ShellScreens::shared();
     screens.home = [] { return new IndexPageViewController_bak; };
@@ -97,6 +123,7 @@ void registerScreens()
     };
     // Screens no tab reaches, for the "--open" launch option.
     screens.registerScreen(QStringLiteral("网格分享面板"), [] { return new GridShareDemo; });
+    screens.registerScreen(QStringLiteral("首页会话列表"), [] { return new HomeConversationList; });
     screens.registerScreen(QStringLiteral("第二导航控制器"), [] { return new SecondNavigationDemo; });
     screens.registerScreen(QStringLiteral("完整网页"), [] {
         auto* page = new QKWebViewController(HomeConfig::webHost() + QStringLiteral("/mobile/news/list/news/1.htm?needshare=true&userid=") +

@@ -6,6 +6,7 @@
 #include "platform/core/Reachability.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/ViewController.h"
 
 #include <QJsonObject>
 
@@ -90,6 +91,35 @@ TEST_F(WebScreensTest, AStoredPageShowsWhileTheServerCannotBeReached)
     EXPECT_TRUE(eval(again->web(), QStringLiteral("document.body.innerText")).contains(QStringLiteral("本周校园新闻")));
     EXPECT_EQ(WebPageStore::originalURL(again->web()->request().url), QUrl(page));
     screenshotForReview(QStringLiteral("offline-page"));
+}
+
+TEST_F(WebScreensTest, PopOutLinksOfAPushedPageArePushedAndPosterPagesCloseWholly)
+{
+    auto* page = new HtmlViewerController;
+    page->titleStr = QStringLiteral("家庭教育");
+    open(page);
+    EXPECT_FALSE(page->showsShareButton()); // the home button until a "needshare=true" page finished
+    page->bridge().runScript = [](ui::WebView&, const QString&) {};
+    ui::URLRequest link{QUrl(url(QStringLiteral("mobile/news/detail/9.htm?needpop=true&title=x")))};
+    link.mainDocumentURL = link.url;
+    EXPECT_FALSE(page->bridge().shouldStartLoad(*page->web(), link));
+    settle();
+    auto* popped = qobject_cast<JSBridgeHtmlViewController*>(top());
+    ASSERT_TRUE(popped);
+    advance(0.25);
+    EXPECT_EQ(popped->title(), QStringLiteral("家庭教育"));
+    EXPECT_TRUE(popped->uurl.toString().endsWith(QLatin1String("&userid=1001")));
+    popped->backAction(); // pushed: pops back to the page
+    settle();
+    EXPECT_EQ(top(), page);
+
+    auto* poster = new JSBridgeHtmlViewController;
+    auto* presented = new ui::NavigationController(poster);
+    root_->presentViewController(presented, false);
+    settle();
+    poster->backAction(); // presented: the whole navigation controller goes
+    settle();
+    EXPECT_FALSE(root_->presentedViewController());
 }
 
 } // namespace

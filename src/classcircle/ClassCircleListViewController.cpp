@@ -1,5 +1,6 @@
 #include "classcircle/ClassCircleListViewController.h"
 
+#include "classcircle/ClassCircleMemberViewController.h"
 #include "classcircle/ClassCircleViews.h"
 #include "classcircle/PersonCircleViewController.h"
 #include "classcircle/PostCell.h"
@@ -159,22 +160,30 @@ void ClassCircleListViewController::menuChosen(int tag)
         QStringList roles;
         for (const RoleInfo& role : LoginCache::shareInstance().classCircleRoleAry)
             roles.append(role.roleid);
-        if (!classChooserMaker())
-            return;
         QPointer<ClassCircleListViewController> self(this);
-        nav->pushViewController(classChooserMaker()(roles.join(QLatin1Char(',')),
-                                                    [self](const QList<ClassListInfo>& chosen) {
-                                                        if (!self)
-                                                            return;
-                                                        if (!chosen.isEmpty())
-                                                            self->isNeedReflesh = true;
-                                                        QStringList ids;
-                                                        for (const ClassListInfo& c : chosen) {
-                                                            if (c.selected)
-                                                                ids.append(c.classid);
-                                                        }
-                                                        self->classIdList = ids.join(QLatin1Char('|'));
-                                                    }),
+        auto chosen = [self](const QList<ClassListInfo>& classes) {
+            if (!self)
+                return;
+            if (!classes.isEmpty())
+                self->isNeedReflesh = true;
+            QStringList ids;
+            for (const ClassListInfo& c : classes) {
+                if (c.selected)
+                    ids.append(c.classid);
+            }
+            self->classIdList = ids.join(QLatin1Char('|'));
+        };
+        ui::ViewController* chooser = nullptr;
+        if (classChooserMaker()) {
+            chooser = classChooserMaker()(roles.join(QLatin1Char(',')), chosen);
+        } else {
+            auto* screen = new ClassCircleMemberViewController;
+            screen->isPublish = false;
+            screen->roleId = roles.join(QLatin1Char(','));
+            screen->classSelectCallBack = chosen;
+            chooser = screen;
+        }
+        nav->pushViewController(chooser,
                                 true);
         break;
     }

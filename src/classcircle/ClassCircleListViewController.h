@@ -43,8 +43,8 @@ public:
     ui::TableViewCell* cellForRow(ui::TableView& table, const ui::IndexPath& indexPath) override;
     double heightForRow(ui::TableView&, const ui::IndexPath& indexPath) override;
 
-    //! Opens the class chooser (filter mode) for the given role ids; it calls
-    //! back with the chosen classes.
+    //! Stands in for the class chooser (filter mode) when set: a test's own
+    //! screen, given the role ids and the callback for the chosen classes.
     static std::function<ui::ViewController*(const QString& roleIds,
                                              std::function<void(const QList<ClassListInfo>&)> chosen)>&
     classChooserMaker();

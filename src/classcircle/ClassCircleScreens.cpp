@@ -33,6 +33,7 @@ ui::ViewController* feed(unsigned mode)
 void registerScreens()
 {
     loadResources();
+
     shell::ShellScreens& screens = shell::ShellScreens::shared();
     screens.registerScreen(QStringLiteral("班级圈"), [] { return feed(ClassCircleModeFeed); });
     screens.registerScreen(QStringLiteral("classcircle.manage"), [] { return feed(ClassCircleModeManage); });

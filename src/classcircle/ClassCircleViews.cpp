@@ -169,6 +169,7 @@ DataItemSelectView::DataItemSelectView(const QStringList& items, int selectIndex
     table_->setClipsToBounds(true);
     table_->setDataSource(this);
     table_->setDelegate(this);
+    table_->reloadData();
 }
 
 void DataItemSelectView::show() { addTo(this, nullptr); }

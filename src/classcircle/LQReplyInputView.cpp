@@ -25,11 +25,12 @@ double screenWidth() { return platform::Device::screenSize().width(); }
 
 ui::Size ReplyTextMeasure::sizeForFont(const QString& text, const QFont& font)
 {
-    return ui::Size(ui::Text::widthWithFont(text, font), QFontMetricsF(font).height());
+    return ui::Size(std::ceil(ui::Text::widthWithFont(text, font)), std::ceil(QFontMetricsF(font).height()));
 }
 
 ui::Size ReplyTextMeasure::sizeForFont(const QString& text, const QFont& font, const ui::Size& constraint)
 {
+    // An empty text measures as one line, as the one-line measure does.
     const ui::Size size = ui::Text::sizeWithFont(text.isEmpty() ? QStringLiteral(" ") : text, font, constraint,
                                                  ui::LineBreakMode::WordWrap, 0);
     return ui::Size(std::ceil(std::min(size.width(), constraint.width())),

@@ -187,11 +187,11 @@ void PersonCircleViewController::choosePhotoAction()
     presentViewController(picker, true);
 }
 
-void PersonCircleViewController::imagePickerController(ui::ImagePickerController&, const QVariantMap& info)
+void PersonCircleViewController::imagePickerController(ui::ImagePickerController& picker, const QVariantMap& info)
 {
     const ui::Image picked = info.value(QString::fromLatin1(ui::ImagePickerController::kOriginalImage)).value<ui::Image>();
     QPointer<PersonCircleViewController> self(this);
-    dismissViewController(true, [self, picked] {
+    picker.dismissViewController(true, [self, picked] {
         if (!self)
             return;
         const ui::Image reduced = imageByScalingToMaxSize(picked);
@@ -205,12 +205,12 @@ void PersonCircleViewController::imagePickerController(ui::ImagePickerController
     });
 }
 
-void PersonCircleViewController::imagePickerControllerDidCancel(ui::ImagePickerController&)
+void PersonCircleViewController::imagePickerControllerDidCancel(ui::ImagePickerController& picker)
 {
-    dismissViewController(true);
+    picker.dismissViewController(true);
 }
 
-void PersonCircleViewController::imageCropper(ui::ImageCropperViewController&, const ui::Image& edited)
+void PersonCircleViewController::imageCropper(ui::ImageCropperViewController& cropper, const ui::Image& edited)
 {
     LoadingClass::shared().showLoading(QStringLiteral("图片上传中..."));
     QPointer<PersonCircleViewController> self(this);
@@ -229,10 +229,13 @@ void PersonCircleViewController::imageCropper(ui::ImageCropperViewController&, c
                 self->headView_->setImage(edited);
         },
         [](auto*, const auto&) { LoadingClass::shared().hideLoading(); });
-    dismissViewController(true);
+    cropper.dismissViewController(true);
 }
 
-void PersonCircleViewController::imageCropperDidCancel(ui::ImageCropperViewController&) { dismissViewController(true); }
+void PersonCircleViewController::imageCropperDidCancel(ui::ImageCropperViewController& cropper)
+{
+    cropper.dismissViewController(true);
+}
 
 ui::Image PersonCircleViewController::imageByScalingToMaxSize(const ui::Image& image)
 {

@@ -14,6 +14,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/PictureBrowser.h"
 #include "platform/ui/RefreshControl.h"
 #include "serverclient/OAuthClient.h"
 #include "serverclient/ReplyRule.h"
@@ -80,11 +81,6 @@ std::function<ui::ViewController*()>& PostListController::publishMaker()
     return maker;
 }
 
-std::function<ui::ViewController*(int, const QStringList&)>& PostListController::browserMaker()
-{
-    static std::function<ui::ViewController*(int, const QStringList&)> maker;
-    return maker;
-}
 
 PostListController::PostListController() = default;
 
@@ -327,11 +323,13 @@ void PostListController::foldAction(bool fold, const BlogInfoPtr& post)
 
 void PostListController::browserPicture(int index, const QList<BlogPicInfo>& pictures)
 {
-    QStringList urls;
+    if (!navigationController())
+        return;
+    auto* browser = new ui::PictureBrowserViewController;
+    browser->index = index;
     for (const BlogPicInfo& picture : pictures)
-        urls.append(picture.picurl);
-    if (browserMaker() && navigationController())
-        navigationController()->pushViewController(browserMaker()(index, urls), true);
+        browser->pictures.append(ui::BrowserPicture(picture.picurl));
+    navigationController()->pushViewController(browser, true);
 }
 
 void PostListController::openPersonCircle(const QString& userId, const QString& headUrl, const QString& name,

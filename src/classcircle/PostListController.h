@@ -75,8 +75,6 @@ public:
 
     //! Opens the publish screen.
     static std::function<ui::ViewController*()>& publishMaker();
-    //! Opens the picture browser on picture addresses.
-    static std::function<ui::ViewController*(int index, const QStringList& urls)>& browserMaker();
 
 protected:
     void viewDidLoad() override;

@@ -28,6 +28,7 @@ protected:
     void open(ui::ViewController* screen);
     ui::ViewController* top() const;
     static QString overlayText();
+    static void screenshot(const QString& name) { screenshotForReview(name); }
 
     ui::NavigationController* nav_ = nullptr;
     ui::ViewController* root_ = nullptr;

@@ -163,6 +163,9 @@ QString MyVoteDetailViewController::footerText() const
 
 double MyVoteDetailViewController::optionRowHeight(int row) const
 {
+    // Measured once per page build: the table asks again on every reload.
+    if (row >= 0 && row < rowHeights_.size())
+        return rowHeights_[row];
     const double w = mScrollerView ? mScrollerView->width() : 320;
     return heightForContent(votesrptlist.value(row).itemvalue, w - 59, 15) + 16;
 }
@@ -171,19 +174,17 @@ void MyVoteDetailViewController::initScrollView()
 {
     if (!mScrollerView)
         return;
-    // The page is thrown away whole; a table may be inside its own callback, so
-    // the old views go at the next turn of the event loop.
-    for (QWidget* child : mScrollerView->contentView()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (qobject_cast<View*>(child)) {
-            child->hide();
-            child->setParent(nullptr);
-            child->deleteLater();
-        }
+    // The page is a function of the state. The header block, the picture grid and
+    // the options table are reconfigured in place (building 20 rows anew on every
+    // reply costs more than a frame); the summary box is built again, and the old
+    // one goes at the next turn, since its table may be inside its own tap.
+    if (summary_) {
+        summary_->hide();
+        summary_->setParent(nullptr);
+        summary_->deleteLater();
+        summary_ = nullptr;
+        recipients_ = nullptr;
     }
-    options_ = recipients_ = nullptr;
-    pictures_ = nullptr;
-    header_ = summary_ = nullptr;
-    footer_ = nullptr;
     if (!mVotesInfo)
         return;
     const VotesInfo& vote = *mVotesInfo;
@@ -195,40 +196,66 @@ void MyVoteDetailViewController::initScrollView()
     const int rows = (pictureCount + 2) / 3;
     const double PH = pictureCount == 0 ? 0 : rows * (120 + 20);
 
-    header_ = new View(Rect(0, 0, W, TH + CH + PH + 10));
-    mScrollerView->addSubview(header_);
-    auto* title = pageLabel(Rect(0, 5, W, TH), vote.title, 17, Qt::black, header_);
-    title->setNumberOfLines(0);
-    auto* line = new View(Rect(0, TH + 3, W, 0.5), header_);
-    line->setBackgroundColor(rgb(209, 212, 214));
-    auto* text = pageLabel(Rect(0, TH + 5, W, CH), vote.comm, 14, Qt::darkGray, header_);
-    text->setNumberOfLines(0);
+    if (!header_) {
+        header_ = new View();
+        mScrollerView->addSubview(header_);
+        titleLab_ = pageLabel(Rect(), QString(), 17, Qt::black, header_);
+        titleLab_->setNumberOfLines(0);
+        line_ = new View(header_);
+        line_->setBackgroundColor(rgb(209, 212, 214));
+        textLab_ = pageLabel(Rect(), QString(), 14, Qt::darkGray, header_);
+        textLab_->setNumberOfLines(0);
+    }
+    header_->setFrame(Rect(0, 0, W, TH + CH + PH + 10));
+    titleLab_->setFrame(Rect(0, 5, W, TH));
+    titleLab_->setText(vote.title);
+    line_->setFrame(Rect(0, TH + 3, W, 0.5));
+    textLab_->setFrame(Rect(0, TH + 5, W, CH));
+    textLab_->setText(vote.comm);
     if (PH > 0) {
-        pictures_ = votes::pictureGrid(Rect(0, TH + CH, W, PH), header_, this, this);
+        if (!pictures_) {
+            pictures_ = votes::pictureGrid(Rect(0, TH + CH, W, PH), header_, this, this);
+        } else {
+            pictures_->setFrame(Rect(0, TH + CH, W, PH));
+            pictures_->reloadData();
+        }
+    } else if (pictures_) {
+        pictures_->hide();
+        pictures_->setParent(nullptr);
+        pictures_->deleteLater();
+        pictures_ = nullptr;
     }
 
-    double OH = 0;
+    rowHeights_.clear();
     for (int i = 0; i < votesrptlist.size(); ++i)
-        OH += optionRowHeight(i);
+        rowHeights_.append(heightForContent(votesrptlist[i].itemvalue, W - 59, 15) + 16);
+    double OH = 0;
+    for (double h : std::as_const(rowHeights_))
+        OH += h;
     OH += isCanvote ? 47 : 20;
-    options_ = new TableView(Rect(0, header_->frame().bottom(), W, OH), TableViewStyle::Plain);
-    options_->setTag(kOptionsTag);
-    options_->setScrollEnabled(false);
-    votes::handleViewLayer(options_);
-    options_->setSeparatorStyle(CellSeparatorStyle::None);
-    options_->registerCell(QString::fromLatin1(VoteDataSelectCell::kReuseIdentifier),
-                           [] { return new VoteDataSelectCell(); });
-    auto* kind = pageLabel(Rect(10, 0, 80, 20),
-                           vote.checkflag.toInt() == 1 ? QStringLiteral("   以下为多选项") : QStringLiteral("   以下为单选项"),
-                           12, rgb(74, 174, 204), nullptr);
-    options_->setTableHeaderView(kind);
-    mScrollerView->addSubview(options_);
+    if (!options_) {
+        options_ = new TableView(Rect(), TableViewStyle::Plain);
+        options_->setTag(kOptionsTag);
+        options_->setScrollEnabled(false);
+        votes::handleViewLayer(options_);
+        options_->setSeparatorStyle(CellSeparatorStyle::None);
+        options_->registerCell(QString::fromLatin1(VoteDataSelectCell::kReuseIdentifier),
+                               [] { return new VoteDataSelectCell(); });
+        kindLab_ = pageLabel(Rect(10, 0, 80, 20), QString(), 12, rgb(74, 174, 204), nullptr);
+        options_->setTableHeaderView(kindLab_);
+        mScrollerView->addSubview(options_);
+    }
+    options_->setFrame(Rect(0, header_->frame().bottom(), W, OH));
+    kindLab_->setText(vote.checkflag.toInt() == 1 ? QStringLiteral("   以下为多选项") : QStringLiteral("   以下为单选项"));
 
     const int state = vote.currentVoteType();
     if (isCanvote) {
-        footer_ = pageLabel(Rect(0, 0, W, 27), QStringLiteral("   投票截止: %1").arg(deadline(vote.enddate)), 12, Qt::gray,
-                            nullptr);
-        footer_->setBackgroundColor(rgb(236, 236, 236));
+        if (!footer_) {
+            footer_ = pageLabel(Rect(0, 0, W, 27), QString(), 12, Qt::gray, nullptr);
+            footer_->setBackgroundColor(rgb(236, 236, 236));
+            options_->setTableFooterView(footer_);
+        }
+        footer_->setText(QStringLiteral("   投票截止: %1").arg(deadline(vote.enddate)));
         voteBtn->setTitle(vote.titleFromDate());
         switch (state) {
         case VoteStateVoted:
@@ -255,7 +282,6 @@ void MyVoteDetailViewController::initScrollView()
         default:
             break;
         }
-        options_->setTableFooterView(footer_);
         mScrollerView->setContentSize(Size(W, options_->frame().bottom()));
     } else {
         summary_ = new View();
@@ -368,11 +394,20 @@ void MyVoteDetailViewController::optionTapped(int row)
         return;
     const QString id = votesrptlist[row].itemid;
     const bool chosen = voteSelectAry.value(id, false);
+    const QMap<QString, bool> before = voteSelectAry;
     if (mVotesInfo->checkflag.toInt() == 0)
         for (auto it = voteSelectAry.begin(); it != voteSelectAry.end(); ++it)
             it.value() = false;
     voteSelectAry.insert(id, !chosen);
-    options_->reloadData();
+    // Only the rows whose choice changed are drawn again.
+    QList<IndexPath> changed;
+    for (int i = 0; i < votesrptlist.size(); ++i) {
+        const QString& item = votesrptlist[i].itemid;
+        if (before.value(item, false) != voteSelectAry.value(item, false))
+            changed.append(IndexPath::forRow(i, 0));
+    }
+    if (!changed.isEmpty())
+        options_->reloadRows(changed, RowAnimation::None);
 }
 
 int MyVoteDetailViewController::numberOfItems(CollectionView&, int)

@@ -80,6 +80,11 @@ private:
     ui::View* header_ = nullptr;
     ui::View* summary_ = nullptr;
     ui::Label* footer_ = nullptr;
+    QList<double> rowHeights_;
+    ui::Label* titleLab_ = nullptr;
+    ui::Label* textLab_ = nullptr;
+    ui::Label* kindLab_ = nullptr;
+    ui::View* line_ = nullptr;
 };
 
 //! After a ballot: the vote's title and the way back to the vote list (which

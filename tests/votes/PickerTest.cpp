@@ -1,6 +1,7 @@
 #include "support/ScreenTest.h"
 
 #include "platform/media/PhotoLibrary.h"
+#include "platform/services/ServiceSettings.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/Label.h"
@@ -212,6 +213,18 @@ TEST_F(PickerTest, ConfirmWithNothingChosenDoesNothing)
     grid->toolBarItem2();
     EXPECT_TRUE(caller.finished.isEmpty());
     EXPECT_FALSE(TestDriver::showsText(QStringLiteral("图片上传中...")));
+}
+
+TEST_F(PickerTest, ARefusedLibrarySaysSoAndLeavesNoTitle)
+{
+    platform::ServiceSettings::set(platform::ServiceSettings::kMediaPhotoLibraryAuthorization, "denied");
+    auto* picker = present(9, false);
+    AlertView* alert = TestDriver::currentAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->title(), "鉴权失败");
+    EXPECT_EQ(alert->message(), "您未对相册授权，请在设置中打开权限设置。");
+    EXPECT_TRUE(picker->albumPicker()->title().isEmpty());
+    EXPECT_TRUE(picker->albumPicker()->assetGroups.empty());
 }
 
 TEST_F(PickerTest, RowsLayOutForTheScreenAndGapsTakeNoTap)

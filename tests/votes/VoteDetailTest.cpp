@@ -8,6 +8,9 @@
 #include "votes/MyVoteDetailViewController.h"
 #include "votes/VoteListViewControllers.h"
 #include "votes/cells/VoteCells.h"
+#include "votes/cells/VoteImageCell.h"
+#include "platform/ui/ActivityIndicator.h"
+#include "platform/ui/ImageView.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -76,6 +79,11 @@ protected:
 
 TEST_F(VoteDetailTest, AVoterChoosesOneOptionAndSubmitsOnce)
 {
+    // The pictures live on the server itself, as in the demo set.
+    QFile pics(QStringLiteral(VOTE_FIXTURES "/getvotespicslistbyvotesid.json"));
+    ASSERT_TRUE(pics.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(pics.readAll()).replace("__BASE_URL__", server().baseUrl().toString());
+    server().setFixture("getvotespicslistbyvotesid", QJsonDocument::fromJson(text.toUtf8()).object());
     auto* d = openVoter("v101");
     EXPECT_EQ(form("getvotesrptbyid", "needopenflag"), "YES");
     EXPECT_TRUE(buttonShown(d));
@@ -88,6 +96,10 @@ TEST_F(VoteDetailTest, AVoterChoosesOneOptionAndSubmitsOnce)
     // Four pictures: two rows of the grid.
     ASSERT_TRUE(until([&] { return d->pictureGrid() != nullptr; }));
     EXPECT_DOUBLE_EQ(d->pictureGrid()->frame().height(), 280);
+    until([&] {
+        auto* c = static_cast<VoteImageCell*>(d->pictureGrid()->cellForItem(IndexPath::forRow(0, 0)));
+        return c && !c->imageView->image().isNull() && c->loadingView->isHiddenView();
+    }, 3000);
     screenshotForReview("vote_detail_voter");
 
     tapOption(d, 0);
@@ -152,6 +164,16 @@ TEST_F(VoteDetailTest, VotedAndClosedVotesShowResultsAndTakeNoTaps)
     EXPECT_EQ(d->footerText(), "   投票已截止");
     tapOption(d, 0);
     EXPECT_EQ(d->getSelectItemID(), "");
+    nav_->popViewController(false);
+    settle();
+
+    // Not started: no results, the taps are taken, nothing to press yet.
+    d = openVoter("v104");
+    EXPECT_EQ(d->mVotesInfo->currentVoteType(), VoteStateNotStarted);
+    EXPECT_FALSE(buttonShown(d));
+    EXPECT_EQ(d->voteBtn->currentTitle(), "未开始");
+    tapOption(d, 1);
+    EXPECT_EQ(d->getSelectItemID(), "o2");
 }
 
 TEST_F(VoteDetailTest, ThePageGeometryFollowsTheVote)

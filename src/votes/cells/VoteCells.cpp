@@ -22,8 +22,16 @@ void handleViewLayer(View* view)
 
 double heightForContent(const QString& text, double width, double fontSize)
 {
+    // Pages are rebuilt after every reply with the same texts: measure each once.
+    static QHash<QString, double> measured;
+    const QString key = QStringLiteral("%1|%2|").arg(width).arg(fontSize) + text;
+    const auto hit = measured.constFind(key);
+    if (hit != measured.constEnd())
+        return *hit;
     const Size s = Text::sizeWithFont(text, Font::systemFont(fontSize), Size(width, 1024), LineBreakMode::CharWrap);
-    return std::ceil(s.height());
+    if (measured.size() > 4096)
+        measured.clear();
+    return measured[key] = std::ceil(s.height());
 }
 
 } // namespace votes
@@ -226,12 +234,13 @@ void VoteDataSelectCell::cellWithInfo(VotesrptInfo& option, bool isSelected, con
 {
     indexLab->setText(option.itemname);
     titleLab->setText(option.itemvalue);
-    if (vote.checkflag.toInt() == 1) {
-        selectBtn->setImageNamed(QStringLiteral("letter_class_check.png"), StateNormal);
-        selectBtn->setImageNamed(QStringLiteral("letter_class_un.png"), StateSelected);
-    } else {
-        selectBtn->setImageNamed(QStringLiteral("vote_check_no.png"), StateNormal);
-        selectBtn->setImageNamed(QStringLiteral("vote_check_yes.png"), StateSelected);
+    const int mode = vote.checkflag.toInt() == 1 ? 1 : 0;
+    if (mode != boxMode_) { // a reused row keeps its pictures when the mode is the same
+        boxMode_ = mode;
+        selectBtn->setImageNamed(mode ? QStringLiteral("letter_class_check.png") : QStringLiteral("vote_check_no.png"),
+                                 StateNormal);
+        selectBtn->setImageNamed(mode ? QStringLiteral("letter_class_un.png") : QStringLiteral("vote_check_yes.png"),
+                                 StateSelected);
     }
     selectBtn->setHidden(false);
     titleLabOrignX = 0;

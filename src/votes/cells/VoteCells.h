@@ -89,6 +89,9 @@ public:
 
 protected:
     void layoutSubviews() override;
+
+private:
+    int boxMode_ = 0; // the pictures the box shows: 0 single choice, 1 multiple
 };
 
 //! A recipient group of the vote detail's summary, with the expand arrow.

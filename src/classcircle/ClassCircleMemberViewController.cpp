@@ -1,5 +1,6 @@
 #include "classcircle/ClassCircleMemberViewController.h"
 
+#include "classcircle/ClassCircleViews.h"
 #include "classcircle/PostListController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Font.h"
@@ -43,15 +44,8 @@ void ClassCircleMemberViewController::viewDidLoad()
     mTableView->setTableFooterView(new ui::View(ui::Rect()));
     mTableView->setBackgroundColor(QColor(239, 239, 239));
 
-    navgationBar_ = new ui::View(ui::Rect(0, 0, W, 64), root);
-    auto* back = new ui::Button(ui::Rect(0, 20, 44, 44), navgationBar_);
-    back->setImageNamed(QStringLiteral("classcircle_back"));
-    back->setAccessibilityLabel(QStringLiteral("返回"));
-    back->addAction(ui::ControlEvent::TouchUpInside, [this] { backAction(); });
-    mTitleLab = new ui::Label(ui::Rect(50, 20, W - 100, 44), navgationBar_);
-    mTitleLab->setTextColor(Qt::white);
-    mTitleLab->setFont(ui::Font::boldSystemFont(18));
-    mTitleLab->setText(isPublish ? QStringLiteral("发布动态") : QStringLiteral("筛选班级"));
+    navgationBar_ = circleTitleBar(root, isPublish ? QStringLiteral("发布动态") : QStringLiteral("筛选班级"), &mTitleLab,
+                                   [this] { backAction(); });
     mTitleLab->setTextAlignment(ui::TextAlignment::Left);
 
     sureButton_ = new ui::Button(ui::Rect(20, root->height() - 50, W - 40, 40), root);

@@ -9,29 +9,9 @@
 #include "platform/ui/NavigationController.h"
 #include "serverclient/OAuthClient.h"
 #include "serverclient/ReplyRule.h"
+#include "votes/cells/MemberSelectCell.h"
 
 namespace classcircle {
-
-namespace {
-
-//! A tick row: the check button and the title. Until the votes' shared
-//! MemberSelectCell is in the tree the chooser draws its rows with this.
-class ClassCheckCell : public ui::TableViewCell {
-public:
-    ClassCheckCell()
-        : ui::TableViewCell(ui::CellStyle::Default, QStringLiteral("MemberSelectCell"))
-    {
-        checkBtn = new ui::Button(ui::Rect(15, 4, 22, 22), contentView());
-        checkBtn->setUserInteractionEnabled(false);
-        titleLab = new ui::Label(ui::Rect(40, 0, 260, 30), contentView());
-        titleLab->setFont(ui::Font::systemFont(14));
-        setSelectionStyle(ui::CellSelectionStyle::None);
-    }
-    ui::Button* checkBtn = nullptr;
-    ui::Label* titleLab = nullptr;
-};
-
-} // namespace
 
 void ClassCircleMemberViewController::viewDidLoad()
 {
@@ -118,9 +98,10 @@ ui::View* ClassCircleMemberViewController::viewForHeader(ui::TableView& table, i
 
 ui::TableViewCell* ClassCircleMemberViewController::cellForRow(ui::TableView& table, const ui::IndexPath& indexPath)
 {
-    auto* cell = dynamic_cast<ClassCheckCell*>(table.dequeueReusableCell(QStringLiteral("MemberSelectCell")));
+    auto* cell = qobject_cast<MemberSelectCell*>(
+        table.dequeueReusableCell(QString::fromLatin1(MemberSelectCell::kReuseIdentifier)));
     if (!cell)
-        cell = new ClassCheckCell;
+        cell = new MemberSelectCell;
     const QList<ClassListInfo> classes = mDic.value(mKey.value(indexPath.section));
     if (indexPath.row >= classes.size())
         return cell;

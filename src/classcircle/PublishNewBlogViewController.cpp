@@ -6,6 +6,7 @@
 #include "foundation/hud/LoadingClass.h"
 #include "models/session/LoginCache.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/media/PhotoLibrary.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Font.h"
@@ -30,12 +31,6 @@ const QString kTooMany = QStringLiteral("最大上传数量不能超过九张！
 
 } // namespace
 
-std::function<void(ui::ViewController*, int, std::function<void(const QList<QImage>&)>)>&
-PublishNewBlogViewController::multiPicker()
-{
-    static std::function<void(ui::ViewController*, int, std::function<void(const QList<QImage>&)>)> picker;
-    return picker;
-}
 
 void PublishNewBlogViewController::viewDidLoad()
 {
@@ -119,16 +114,16 @@ void PublishNewBlogViewController::takePictureAction()
         showActionMessage(kTooMany);
         return;
     }
-    QPointer<PublishNewBlogViewController> self(this);
-    auto done = [self](const QList<QImage>& pictures) {
-        if (self)
-            self->addPickedPictures(pictures);
-    };
-    if (multiPicker()) {
-        multiPicker()(this, kMaxPictures - pictureCount(), done);
-        return;
-    }
-    presentLibrary(this, this);
+    auto* picker = new PKRImagePickerController();
+    picker->navigationBar()->setItemTintColor(Qt::white);
+    picker->navigationBar()->setBackgroundImage(ui::Image::named(QStringLiteral("titleBar")).stretchable(1, 20));
+    picker->maximumImagesCount = kMaxPictures - pictureCount();
+    picker->returnsOriginalImage = true;
+    picker->returnsImage = true;
+    picker->setOnOrder(false);
+    picker->setMediaTypes({QString::fromLatin1(ui::ImagePickerController::kMediaTypeImage)});
+    picker->setImagePickerDelegate(this);
+    presentViewController(picker, true);
 }
 
 void PublishNewBlogViewController::takePhotoAction()
@@ -155,6 +150,31 @@ void PublishNewBlogViewController::imagePickerControllerDidCancel(ui::ImagePicke
     picker.dismissViewController(true);
 }
 
+void PublishNewBlogViewController::pkrImagePickerController(PKRImagePickerController& picker,
+                                                           const QList<QVariantMap>& info)
+{
+    QPointer<PublishNewBlogViewController> self(this);
+    picker.dismissViewController(false, [self, info] {
+        if (!self)
+            return;
+        const QString photo = QString::fromLatin1(platform::media::Asset::kTypePhoto);
+        QList<QImage> pictures;
+        for (const QVariantMap& item : info) {
+            if (item.value(QString::fromLatin1(ui::ImagePickerController::kMediaType)).toString() != photo)
+                continue;
+            const QImage picture = ui::ImagePickerController::originalImage(item).qimage();
+            if (!picture.isNull())
+                pictures.append(picture);
+        }
+        self->addPickedPictures(pictures);
+    });
+}
+
+void PublishNewBlogViewController::pkrImagePickerControllerDidCancel(PKRImagePickerController& picker)
+{
+    picker.dismissViewController(true);
+}
+
 void PublishNewBlogViewController::addPickedPictures(const QList<QImage>& pictures)
 {
     for (const QImage& picture : pictures) {
@@ -162,8 +182,11 @@ void PublishNewBlogViewController::addPickedPictures(const QList<QImage>& pictur
         if (!scaled.isNull())
             selectImageAry.append(scaled);
     }
-    if (selectImageAry.isEmpty())
+    if (selectImageAry.isEmpty()) {
+        // Nothing to send: the picker's upload overlay goes away.
+        LoadingClass::shared().hideLoading();
         return;
+    }
     LoadingClass::shared().showLoading(QStringLiteral("图片上传中..."));
     uploadInfo();
 }

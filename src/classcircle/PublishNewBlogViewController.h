@@ -8,6 +8,7 @@
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
+#include "votes/picker/PKRImagePickerController.h"
 
 #include <functional>
 
@@ -23,7 +24,8 @@ namespace classcircle {
 class PublishNewBlogViewController : public ui::ViewController,
                                      public ui::TableViewDataSource,
                                      public ui::TableViewDelegate,
-                                     public ui::ImagePickerControllerDelegate {
+                                     public ui::ImagePickerControllerDelegate,
+                                     public PKRImagePickerControllerDelegate {
     Q_OBJECT
 public:
     PublishNewBlogViewController() = default;
@@ -51,11 +53,6 @@ public:
     void addPickedPictures(const QList<QImage>& pictures);
     void deletePicture(int index);
 
-    //! Opens a multi-picture picker for up to `maximum` pictures and hands back
-    //! the chosen ones in order. Unset: the system picker, one picture a time.
-    static std::function<void(ui::ViewController* presenter, int maximum,
-                              std::function<void(const QList<QImage>&)> done)>&
-    multiPicker();
 
     int numberOfRows(ui::TableView&, int) override;
     ui::TableViewCell* cellForRow(ui::TableView& table, const ui::IndexPath& indexPath) override;
@@ -64,6 +61,8 @@ public:
 
     void imagePickerController(ui::ImagePickerController& picker, const QVariantMap& info) override;
     void imagePickerControllerDidCancel(ui::ImagePickerController& picker) override;
+    void pkrImagePickerController(PKRImagePickerController& picker, const QList<QVariantMap>& info) override;
+    void pkrImagePickerControllerDidCancel(PKRImagePickerController& picker) override;
 
 protected:
     void viewDidLoad() override;

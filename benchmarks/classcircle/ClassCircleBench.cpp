@@ -6,6 +6,7 @@
 
 #include "../Ratio.h"
 #include "classcircle/ClassCircleData.h"
+#include "classcircle/ClassCircleScreens.h"
 #include "classcircle/PostCell.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Image.h"
@@ -173,6 +174,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    classcircle::loadResources();
     return benchratio::run(argc, argv, {{"BM_PostMetrics/1000", "BM_QtMeasureBaseline/1000", 3.0},
                             {"BM_PostMetrics/10", "BM_QtMeasureBaseline/10", 3.0}});
 }

@@ -296,39 +296,37 @@ int PublishNewBlogViewController::numberOfRows(ui::TableView&, int) { return sho
 
 ui::TableViewCell* PublishNewBlogViewController::cellForRow(ui::TableView& table, const ui::IndexPath& indexPath)
 {
-    ui::TableViewCell* cell = table.dequeueReusableCell(QStringLiteral("PublishNewBlogCell"));
-    if (!cell)
-        cell = new ui::TableViewCell(ui::CellStyle::Value1, QStringLiteral("PublishNewBlogCell"));
-    cell->setSelectionStyle(ui::CellSelectionStyle::None);
+    // One cell per row: each keeps its own right-end picture (arrow or switch).
+    const QString identifier = QStringLiteral("PublishNewBlogCell%1").arg(indexPath.row);
+    ui::TableViewCell* cell = table.dequeueReusableCell(identifier);
+    if (!cell) {
+        cell = new ui::TableViewCell(ui::CellStyle::Value1, identifier);
+        cell->setSelectionStyle(ui::CellSelectionStyle::None);
+        cell->setAccessoryView(new ui::ImageView(indexPath.row == 2 ? ui::Rect(0, 0, 51, 31) : ui::Rect(0, 0, 16, 16)));
+    }
     cell->detailTextLabel()->setText(QString());
-    cell->setAccessoryView(nullptr);
+    auto* rightEnd = qobject_cast<ui::ImageView*>(cell->accessoryView());
     const auto& roles = LoginCache::shareInstance().classCircleRoleAry;
-    auto arrow = [](bool shown) {
-        auto* view = new ui::ImageView(ui::Rect(0, 0, 16, 16));
-        if (shown)
-            view->setImageNamed(QStringLiteral("classcircle_right.png"));
-        return view;
-    };
     switch (indexPath.row) {
     case 0:
         cell->textLabel()->setText(QStringLiteral("发布身份"));
         if (selectRoleIndex >= 0 && selectRoleIndex < roles.size())
             cell->detailTextLabel()->setText(roles[selectRoleIndex].rolename);
-        cell->setAccessoryView(arrow(roles.size() > 1));
+        if (rightEnd)
+            rightEnd->setImage(roles.size() > 1 ? ui::Image::named(QStringLiteral("classcircle_right.png")) : ui::Image());
         break;
     case 1:
         cell->textLabel()->setText(QStringLiteral("谁可以看"));
         if (!selectClassAry.isEmpty())
             cell->detailTextLabel()->setText(selectClassAry.first().gradename + selectClassAry.first().name);
-        cell->setAccessoryView(arrow(true));
+        if (rightEnd)
+            rightEnd->setImageNamed(QStringLiteral("classcircle_right.png"));
         break;
-    default: {
+    default:
         cell->textLabel()->setText(QStringLiteral("通知提醒"));
-        auto* onOff = new ui::ImageView(ui::Rect(0, 0, 51, 31));
-        onOff->setImageNamed(isSwitchOn ? QStringLiteral("classcircle_on") : QStringLiteral("classcircle_off"));
-        cell->setAccessoryView(onOff);
+        if (rightEnd)
+            rightEnd->setImageNamed(isSwitchOn ? QStringLiteral("classcircle_on") : QStringLiteral("classcircle_off"));
         break;
-    }
     }
     return cell;
 }

@@ -8,6 +8,7 @@
 #include "models/reply/ReplyModel.h"
 #include "models/session/LoginCache.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/ResetRegistry.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Font.h"
@@ -18,6 +19,12 @@
 #include "serverclient/ReplyRule.h"
 
 namespace classcircle {
+
+namespace {
+// A test's stand-in chooser does not outlive its test.
+const platform::RegisteredReset resetRegistration(platform::ResetStage::Screens, "ClassCircleChooserMaker",
+                                                  [] { ClassCircleListViewController::classChooserMaker() = {}; });
+} // namespace
 
 std::function<ui::ViewController*(const QString&, std::function<void(const QList<ClassListInfo>&)>)>&
 ClassCircleListViewController::classChooserMaker()

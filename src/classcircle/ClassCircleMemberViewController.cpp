@@ -1,5 +1,6 @@
 #include "classcircle/ClassCircleMemberViewController.h"
 
+#include "classcircle/ClassCircleViews.h"
 #include "classcircle/PostListController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Font.h"
@@ -8,29 +9,9 @@
 #include "platform/ui/NavigationController.h"
 #include "serverclient/OAuthClient.h"
 #include "serverclient/ReplyRule.h"
+#include "votes/cells/MemberSelectCell.h"
 
 namespace classcircle {
-
-namespace {
-
-//! A tick row: the check button and the title. Until the votes' shared
-//! MemberSelectCell is in the tree the chooser draws its rows with this.
-class ClassCheckCell : public ui::TableViewCell {
-public:
-    ClassCheckCell()
-        : ui::TableViewCell(ui::CellStyle::Default, QStringLiteral("MemberSelectCell"))
-    {
-        checkBtn = new ui::Button(ui::Rect(15, 4, 22, 22), contentView());
-        checkBtn->setUserInteractionEnabled(false);
-        titleLab = new ui::Label(ui::Rect(40, 0, 260, 30), contentView());
-        titleLab->setFont(ui::Font::systemFont(14));
-        setSelectionStyle(ui::CellSelectionStyle::None);
-    }
-    ui::Button* checkBtn = nullptr;
-    ui::Label* titleLab = nullptr;
-};
-
-} // namespace
 
 void ClassCircleMemberViewController::viewDidLoad()
 {
@@ -43,15 +24,8 @@ void ClassCircleMemberViewController::viewDidLoad()
     mTableView->setTableFooterView(new ui::View(ui::Rect()));
     mTableView->setBackgroundColor(QColor(239, 239, 239));
 
-    navgationBar_ = new ui::View(ui::Rect(0, 0, W, 64), root);
-    auto* back = new ui::Button(ui::Rect(0, 20, 44, 44), navgationBar_);
-    back->setImageNamed(QStringLiteral("classcircle_back"));
-    back->setAccessibilityLabel(QStringLiteral("返回"));
-    back->addAction(ui::ControlEvent::TouchUpInside, [this] { backAction(); });
-    mTitleLab = new ui::Label(ui::Rect(50, 20, W - 100, 44), navgationBar_);
-    mTitleLab->setTextColor(Qt::white);
-    mTitleLab->setFont(ui::Font::boldSystemFont(18));
-    mTitleLab->setText(isPublish ? QStringLiteral("发布动态") : QStringLiteral("筛选班级"));
+    navgationBar_ = circleTitleBar(root, isPublish ? QStringLiteral("发布动态") : QStringLiteral("筛选班级"), &mTitleLab,
+                                   [this] { backAction(); });
     mTitleLab->setTextAlignment(ui::TextAlignment::Left);
 
     sureButton_ = new ui::Button(ui::Rect(20, root->height() - 50, W - 40, 40), root);
@@ -124,9 +98,10 @@ ui::View* ClassCircleMemberViewController::viewForHeader(ui::TableView& table, i
 
 ui::TableViewCell* ClassCircleMemberViewController::cellForRow(ui::TableView& table, const ui::IndexPath& indexPath)
 {
-    auto* cell = dynamic_cast<ClassCheckCell*>(table.dequeueReusableCell(QStringLiteral("MemberSelectCell")));
+    auto* cell = qobject_cast<MemberSelectCell*>(
+        table.dequeueReusableCell(QString::fromLatin1(MemberSelectCell::kReuseIdentifier)));
     if (!cell)
-        cell = new ClassCheckCell;
+        cell = new MemberSelectCell;
     const QList<ClassListInfo> classes = mDic.value(mKey.value(indexPath.section));
     if (indexPath.row >= classes.size())
         return cell;

@@ -2,6 +2,7 @@
 
 #include "classcircle/ClassCircleListViewController.h"
 #include "classcircle/PersonCircleViewController.h"
+#include "classcircle/PublishNewBlogViewController.h"
 #include "platform/core/UserDefaults.h"
 #include "shell/ShellScreens.h"
 
@@ -38,6 +39,7 @@ void registerScreens()
     screens.registerScreen(QStringLiteral("班级圈"), [] { return feed(ClassCircleModeFeed); });
     screens.registerScreen(QStringLiteral("classcircle.manage"), [] { return feed(ClassCircleModeManage); });
     screens.registerScreen(QStringLiteral("classcircle.favourites"), [] { return feed(ClassCircleModeFavourite); });
+    screens.registerScreen(QStringLiteral("classcircle.publish"), [] { return new PublishNewBlogViewController; });
     screens.registerScreen(QStringLiteral("classcircle.mine"), [] {
         auto& defaults = platform::UserDefaults::standard();
         auto* screen = new PersonCircleViewController;

@@ -8,6 +8,8 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
 namespace classcircle {
@@ -46,6 +48,55 @@ ui::Button* actionButton(const QString& title, const QColor& titleColor, const Q
     if (action)
         button->addAction(ui::ControlEvent::TouchUpInside, std::move(action));
     return button;
+}
+
+ui::View* circleTitleBar(ui::View* root, const QString& text, ui::Label** title, std::function<void()> back)
+{
+    const double W = root->width();
+    auto* bar = new ui::View(ui::Rect(0, 0, W, 64), root);
+    bar->setBackgroundColor(QColor(74, 174, 204));
+    auto* backButton = new ui::Button(ui::Rect(0, 20, 44, 44), bar);
+    backButton->setImageNamed(QStringLiteral("classcircle_back"));
+    backButton->setAccessibilityLabel(QStringLiteral("返回"));
+    backButton->addAction(ui::ControlEvent::TouchUpInside, std::move(back));
+    auto* label = new ui::Label(text, ui::Rect(60, 20, W - 120, 44), bar);
+    label->setTextColor(Qt::white);
+    label->setFont(ui::Font::boldSystemFont(18));
+    label->setTextAlignment(ui::TextAlignment::Center);
+    if (title)
+        *title = label;
+    return bar;
+}
+
+void presentCamera(ui::ViewController* presenter, ui::ImagePickerControllerDelegate* delegate)
+{
+    using Picker = ui::ImagePickerController;
+    if (!Picker::isSourceTypeAvailable(Picker::SourceType::Camera)) {
+        (new ui::AlertView(QString(), QStringLiteral("该设备不支持拍照功能"), nullptr, QStringLiteral("好")))->show();
+        return;
+    }
+    auto* picker = new Picker;
+    picker->setSourceType(Picker::SourceType::Camera);
+    picker->navigationBar()->setItemTintColor(Qt::white);
+    if (Picker::isCameraDeviceAvailable(Picker::CameraDevice::Front))
+        picker->setCameraDevice(Picker::CameraDevice::Front);
+    picker->setMediaTypes({QStringLiteral("public.image")});
+    picker->setDelegate(delegate);
+    presenter->presentViewController(picker, true);
+}
+
+void presentLibrary(ui::ViewController* presenter, ui::ImagePickerControllerDelegate* delegate)
+{
+    using Picker = ui::ImagePickerController;
+    auto* picker = new Picker;
+    picker->navigationBar()->setItemTintColor(QColor(74, 174, 204));
+    picker->navigationBar()->setBackgroundImage(ui::Image::named(QStringLiteral("titleBar")).stretchable(1, 20));
+    picker->setSourceType(Picker::SourceType::PhotoLibrary);
+    // The white tint is the one that stays.
+    picker->navigationBar()->setItemTintColor(Qt::white);
+    picker->setMediaTypes({QStringLiteral("public.image")});
+    picker->setDelegate(delegate);
+    presenter->presentViewController(picker, true);
 }
 
 // ---------------------------------------------------------------------------------------------

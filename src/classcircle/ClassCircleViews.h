@@ -3,6 +3,7 @@
 // drop-down menu, the single-choice list, and two carriers of row indexes.
 
 #include "platform/ui/AlertView.h"
+#include "platform/ui/ImagePickerController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/View.h"
 
@@ -14,6 +15,8 @@
 namespace ui {
 class Button;
 class ImageView;
+class Label;
+class ViewController;
 }
 
 namespace classcircle {
@@ -23,6 +26,16 @@ ui::Button* actionButton(const QString& title, const QColor& titleColor, const Q
                          std::function<void()> action);
 QColor orangeTitle();
 QColor darkGreyTitle();
+
+//! The class circle's own title bar (RGB 74, 174, 204) across the top of
+//! `root`, with a back button; its title label is handed back in `title`.
+ui::View* circleTitleBar(ui::View* root, const QString& text, ui::Label** title, std::function<void()> back);
+
+//! Opens the camera (front one when there is one) for a still picture, or
+//! says "该设备不支持拍照功能" when the device has none.
+void presentCamera(ui::ViewController* presenter, ui::ImagePickerControllerDelegate* delegate);
+//! The library picker with the app's bar.
+void presentLibrary(ui::ViewController* presenter, ui::ImagePickerControllerDelegate* delegate);
 
 //! The bottom panel: the given views one 40-pt row each, then "取消". With
 //! `isCanRemove` a dimmed backdrop over the whole screen cancels on a tap;

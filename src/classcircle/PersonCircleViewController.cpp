@@ -157,34 +157,13 @@ void PersonCircleViewController::changeHeadImage(const ui::Point& point)
 void PersonCircleViewController::takePhotoAction()
 {
     closeActionView();
-    using Picker = ui::ImagePickerController;
-    if (!Picker::isSourceTypeAvailable(Picker::SourceType::Camera)) {
-        auto* alert = new ui::AlertView(QString(), QStringLiteral("该设备不支持拍照功能"), nullptr, QStringLiteral("好"));
-        alert->show();
-        return;
-    }
-    auto* picker = new Picker;
-    picker->setSourceType(Picker::SourceType::Camera);
-    picker->navigationBar()->setItemTintColor(Qt::white);
-    if (Picker::isCameraDeviceAvailable(Picker::CameraDevice::Front))
-        picker->setCameraDevice(Picker::CameraDevice::Front);
-    picker->setMediaTypes({QStringLiteral("public.image")});
-    picker->setDelegate(this);
-    presentViewController(picker, true);
+    presentCamera(this, this);
 }
 
 void PersonCircleViewController::choosePhotoAction()
 {
     closeActionView();
-    using Picker = ui::ImagePickerController;
-    auto* picker = new Picker;
-    picker->navigationBar()->setItemTintColor(QColor(74, 174, 204));
-    picker->navigationBar()->setBackgroundImage(ui::Image::named(QStringLiteral("titleBar")).stretchable(1, 20));
-    picker->setSourceType(Picker::SourceType::PhotoLibrary);
-    picker->navigationBar()->setItemTintColor(Qt::white);
-    picker->setMediaTypes({QStringLiteral("public.image")});
-    picker->setDelegate(this);
-    presentViewController(picker, true);
+    presentLibrary(this, this);
 }
 
 void PersonCircleViewController::imagePickerController(ui::ImagePickerController& picker, const QVariantMap& info)

@@ -3,6 +3,7 @@
 #include "classcircle/ClassCircleViews.h"
 #include "classcircle/PersonCircleViewController.h"
 #include "classcircle/PostCell.h"
+#include "classcircle/PublishNewBlogViewController.h"
 #include "foundation/hud/LoadingClass.h"
 #include "models/reply/ReplyModel.h"
 #include "models/session/LoginCache.h"
@@ -75,11 +76,6 @@ bool acceptReply(const QVariant& reply)
 
 QString storedUserId() { return platform::UserDefaults::standard().stringForKey(QStringLiteral("userid")); }
 
-std::function<ui::ViewController*()>& PostListController::publishMaker()
-{
-    static std::function<ui::ViewController*()> maker;
-    return maker;
-}
 
 
 PostListController::PostListController() = default;
@@ -110,16 +106,7 @@ void PostListController::viewDidLoad()
     placeholder_->setText(QStringLiteral("暂无更多消息"));
     placeholder_->setHidden(true);
 
-    navgationBar_ = new ui::View(ui::Rect(0, 0, W, 64), root);
-    navgationBar_->setBackgroundColor(QColor(74, 174, 204));
-    backButton_ = new ui::Button(ui::Rect(0, 20, 44, 44), navgationBar_);
-    backButton_->setImageNamed(QStringLiteral("classcircle_back"));
-    backButton_->setAccessibilityLabel(QStringLiteral("返回"));
-    backButton_->addAction(ui::ControlEvent::TouchUpInside, [this] { backAction(); });
-    titleLabel_ = new ui::Label(ui::Rect(60, 20, W - 120, 44), navgationBar_);
-    titleLabel_->setTextColor(Qt::white);
-    titleLabel_->setFont(ui::Font::boldSystemFont(18));
-    titleLabel_->setTextAlignment(ui::TextAlignment::Center);
+    navgationBar_ = circleTitleBar(root, QString(), &titleLabel_, [this] { backAction(); });
 
     header_ = new ui::RefreshHeader(mTableView, QStringLiteral("table"));
     header_->onRefresh = [this] { refleshHeade(); };
@@ -152,8 +139,8 @@ void PostListController::backAction()
 void PostListController::publishNewMessage()
 {
     if (platform::UserDefaults::standard().integerForKey(QStringLiteral("schoolinfolist")) > 0) {
-        if (publishMaker() && navigationController())
-            navigationController()->pushViewController(publishMaker()(), true);
+        if (navigationController())
+            navigationController()->pushViewController(new PublishNewBlogViewController, true);
     } else {
         showActionMessage(QStringLiteral("您还没有加入班级"));
     }

@@ -73,8 +73,6 @@ public:
     int numberOfRows(ui::TableView&, int) override { return int(mDataArray.size()); }
     void didSelectRow(ui::TableView& table, const ui::IndexPath& indexPath) override;
 
-    //! Opens the publish screen.
-    static std::function<ui::ViewController*()>& publishMaker();
 
 protected:
     void viewDidLoad() override;
@@ -108,7 +106,6 @@ protected:
 
     ui::View* navgationBar_ = nullptr;
     ui::Label* titleLabel_ = nullptr;
-    ui::Button* backButton_ = nullptr;
     ui::TableView* mTableView = nullptr;
     ui::RefreshHeader* header_ = nullptr;
     ui::RefreshFooter* footer_ = nullptr;

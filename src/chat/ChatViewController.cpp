@@ -375,6 +375,9 @@ void ChatViewController::addMessage(const MessagePtr& message)
         platform::MainQueue::async([self, rows = std::move(rows)] {
             if (!self || rows.isEmpty())
                 return;
+            // A page load that ran meanwhile may already show the message.
+            if (const MessageModelPtr m = rows.last().model; m && self->rowOfMessageId(m->messageId()) >= 0)
+                return;
             QList<ui::IndexPath> paths;
             const int start = int(self->dataSource_.size());
             for (int i = 0; i < rows.size(); ++i)

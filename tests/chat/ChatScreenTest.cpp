@@ -91,7 +91,8 @@ TEST_F(ChatScreenTest, OnlyMessagesOfThisConversationAreAppended)
     auto* chat = open(peerName);
     other.asyncSendMessage(makeTextMessage(myName_, "elsewhere"), nullptr);
     p.asyncSendMessage(makeTextMessage(myName_, "[(D)] here"), nullptr);
-    ASSERT_TRUE(waitUntil([&] { return myEvents_.received.size() == 2; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return myEvents_.received.size() == 2; }, 20000))
+        << myEvents_.received.size() << " " << peerEvents(0).sent.size() << " " << peerEvents(1).sent.size();
     chat->waitForRows();
     EXPECT_EQ(rows(chat), (QStringList{"T", chat::Emoji::emojiWithCode(0x1F44D) + " here"}));
     EXPECT_EQ(chat->messages().size(), 1);

@@ -83,8 +83,9 @@ void CallSessionViewController::layoutViews()
         auto* b = new ui::Button(ui::ButtonType::Custom);
         b->setFrame(r);
         if (!image.isEmpty()) {
+            const QString selected = image + QStringLiteral("_h");
             b->setImageNamed(image);
-            b->setImageNamed(image + QStringLiteral("_h"), ui::StateSelected);
+            b->setImageNamed(selected, ui::StateSelected);
         }
         b->addAction(ui::ControlEvent::TouchUpInside, std::move(action));
         view()->addSubview(b);

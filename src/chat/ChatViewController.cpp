@@ -328,7 +328,8 @@ void ChatViewController::getContactList_byUser(const QString& memberIds)
             db.createDataBase();
             for (const Chat_FriendInfo& info : list.chatgroupmembernames) {
                 const Chat_FriendInfo cached = db.findNameChatWithfriendid(info.userid, me, groupId);
-                if (cached.membername.isEmpty())
+                // The cache keeps a member's name in its name column.
+                if (cached.membername.isEmpty() && cached.name.isEmpty())
                     db.saveContactChatMember(info, me, groupId);
             }
             self->tableView()->reloadData();

@@ -62,12 +62,11 @@ bool TSChatBaseBubbleView::isReceivedInGroup() const { return model_ && !model_-
 
 void TSChatBaseBubbleView::layoutSubviews()
 {
-    if (isReceivedInGroup() && !flag_) {
+    // The background covers the bubble; a received group message keeps a
+    // 20-point strip above it for the sender's name (moved once per bubble).
+    if (isReceivedInGroup() && !flag_)
         flag_ = true;
-        ui::Rect f = backImageView_->frame();
-        f.moveTop(f.top() + 20);
-        backImageView_->setFrame(f);
-    }
+    backImageView_->setFrame(ui::Rect(0, flag_ ? 20 : 0, width(), height()));
 }
 
 ui::Rect TSChatBaseBubbleView::contentRect(double top) const

@@ -1,12 +1,44 @@
 #include "chat/ChatScreens.h"
 
 #include "chat/ChatViewController.h"
+#include "chat/LocationViewController.h"
 #include "shell/ShellScreens.h"
 
 namespace chat {
 
+namespace {
+
+//! Hands a picked location to the chat screen that opened the location screen.
+class LocationSender : public QObject, public LocationViewDelegate {
+public:
+    LocationSender(ChatViewController* chat, QObject* owner) : QObject(owner), chat_(chat) {}
+    void sendLocationLatitude(double latitude, double longitude, const QString& address) override
+    {
+        if (chat_)
+            chat_->sendLocationLatitude(latitude, longitude, address);
+    }
+
+private:
+    QPointer<ChatViewController> chat_;
+};
+
+} // namespace
+
+void installChatPieces()
+{
+    ChatViewController::setLocationScreenMaker(
+        [](ChatViewController* chat, bool pick, double latitude, double longitude) -> ui::ViewController* {
+            if (!pick)
+                return LocationViewController::initWithLocation({latitude, longitude});
+            auto* screen = new LocationViewController();
+            screen->setDelegate(new LocationSender(chat, screen));
+            return screen;
+        });
+}
+
 void registerScreens()
 {
+    installChatPieces();
     auto& screens = shell::ShellScreens::shared();
     screens.chat = [](const QString& chatter, bool isGroup) -> ui::ViewController* {
         return new ChatViewController(chatter, isGroup);

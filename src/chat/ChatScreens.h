@@ -5,5 +5,7 @@ namespace chat {
 //! Puts the chat screen into the shell's registry: the opener hook, and the
 //! screens "chat:<peer user id>" and "groupchat:<IM group id>".
 void registerScreens();
+//! The pieces the chat screen opens (location screen, movie player); registerScreens() calls it.
+void installChatPieces();
 
 } // namespace chat

@@ -4,26 +4,62 @@
 #include "platform/ui/Gesture.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/TextView.h"
+#include <cmath>
 
 namespace chat {
 
+void ChatTextLabel::setText(const QString& text, const QList<ui::TextColorRange>& links)
+{
+    text_ = text;
+    links_ = links;
+    laidOutWidth_ = -1;
+    update();
+}
+
+const ui::TextLayout& ChatTextLabel::layout() const
+{
+    if (laidOutWidth_ != width()) {
+        layout_ = ui::TextLayout(text_, TSChatTextBubbleView::textLabelFont(), width(),
+                                 TSChatTextBubbleView::layoutOptions());
+        laidOutWidth_ = width();
+    }
+    return layout_;
+}
+
+void ChatTextLabel::resizeEvent(QResizeEvent* event)
+{
+    laidOutWidth_ = -1;
+    ui::View::resizeEvent(event);
+}
+
+void ChatTextLabel::paintContent(QPainter& painter)
+{
+    layout().draw(painter, ui::Point(0, 0), Qt::black, links_);
+}
+
 TSChatTextBubbleView::TSChatTextBubbleView(QWidget* parent) : TSChatBaseBubbleView(parent)
 {
-    textLabel_ = new ui::Label();
-    textLabel_->setNumberOfLines(0);
-    textLabel_->setLineBreakMode(ui::LineBreakMode::CharWrap);
-    textLabel_->setFont(textLabelFont());
+    textLabel_ = new ChatTextLabel();
     textLabel_->setBackgroundColor(ui::Colors::clear());
     textLabel_->setUserInteractionEnabled(false);
     addSubview(textLabel_);
+}
+
+ui::TextLayout::Options TSChatTextBubbleView::layoutOptions()
+{
+    ui::TextLayout::Options o;
+    o.lineSpacing = lineSpacing();
+    return o;
 }
 
 QFont TSChatTextBubbleView::textLabelFont() { return ui::Font::systemFont(14); }
 
 ui::Size TSChatTextBubbleView::measure(const QString& text)
 {
-    return ui::Text::sizeWithFont(text, textLabelFont(), ui::Size(200, 1e6), ui::LineBreakMode::CharWrap);
+    if (text.isEmpty())
+        return ui::Size(0, 0);
+    const ui::TextLayout layout(text, textLabelFont(), 200, layoutOptions());
+    return ui::Size(std::ceil(layout.usedWidth()), std::ceil(layout.height()));
 }
 
 void TSChatTextBubbleView::setModel(const MessageModelPtr& model)
@@ -31,9 +67,9 @@ void TSChatTextBubbleView::setModel(const MessageModelPtr& model)
     TSChatBaseBubbleView::setModel(model);
     const QString content = model ? model->content : QString();
     urlMatches_.clear();
-    for (const auto& link : ui::TextView::detect(content, ui::TextView::DetectLink))
-        urlMatches_ << TextURLMatch{link.position, link.length, link.url};
-    textLabel_->setText(content);
+    for (const ui::URLMatch& link : ui::detectURLs(content))
+        urlMatches_ << TextURLMatch{link.start, link.length, link.url};
+    shownText_ = content;
     highlightLinksWithIndex(kNotFound);
 }
 
@@ -60,9 +96,23 @@ bool TSChatTextBubbleView::isIndexInRange(qint64 index, int location, int length
     return index != kNotFound && index >= location && index < qint64(location) + length;
 }
 
-qint64 TSChatTextBubbleView::characterIndexAtPoint(const ui::Point&) const { return kNotFound; }
+qint64 TSChatTextBubbleView::characterIndexAtPoint(const ui::Point& p) const
+{
+    if (!bounds().contains(p) || !textLabel_->frame().contains(p))
+        return kNotFound;
+    const ui::Point inLabel(p.x() - textLabel_->x(), p.y() - textLabel_->y());
+    const int index = textLabel_->layout().indexAtPoint(inLabel);
+    return index < 0 ? kNotFound : index;
+}
 
-void TSChatTextBubbleView::highlightLinksWithIndex(qint64) {}
+void TSChatTextBubbleView::highlightLinksWithIndex(qint64 index)
+{
+    QList<ui::TextColorRange> ranges;
+    for (const TextURLMatch& m : urlMatches_)
+        ranges << ui::TextColorRange{m.location, m.length, isIndexInRange(index, m.location, m.length) ? Qt::gray : Qt::blue,
+                                     true};
+    textLabel_->setText(shownText_, ranges);
+}
 
 void TSChatTextBubbleView::bubbleViewPressed(ui::GestureRecognizer& recognizer)
 {

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QUrl>
 
+#include "platform/ui/TextLayout.h"
+
 namespace ui {
 class Label;
 }
@@ -16,6 +18,28 @@ struct TextURLMatch {
     int location = 0;
     int length = 0;
     QUrl url;
+};
+
+//! The text of a text bubble: the kit's text layout, links drawn blue and
+//! underlined.
+class ChatTextLabel : public ui::View {
+    Q_OBJECT
+public:
+    using ui::View::View;
+    void setText(const QString& text, const QList<ui::TextColorRange>& links);
+    QString text() const { return text_; }
+    const ui::TextLayout& layout() const;
+    QString accessibleText() const override { return text_; }
+
+protected:
+    void paintContent(QPainter& painter) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QString text_;
+    QList<ui::TextColorRange> links_;
+    mutable ui::TextLayout layout_;
+    mutable double laidOutWidth_ = -1;
 };
 
 //! The bubble of text messages: the text with a fixed line spacing, its links
@@ -36,6 +60,7 @@ public:
     static double lineSpacing() { return 5; }
     //! The text's size within 200 points of width.
     static ui::Size measure(const QString& text);
+    static ui::TextLayout::Options layoutOptions();
 
     //! start <= index < start + length: the link's first character counts.
     static bool isIndexInRange(qint64 index, int location, int length);
@@ -44,11 +69,12 @@ public:
     void highlightLinksWithIndex(qint64 index);
 
     QList<TextURLMatch> urlMatches() const { return urlMatches_; }
-    ui::Label* textLabel() const { return textLabel_; }
+    ChatTextLabel* textLabel() const { return textLabel_; }
 
 private:
-    ui::Label* textLabel_ = nullptr;
+    ChatTextLabel* textLabel_ = nullptr;
     QList<TextURLMatch> urlMatches_;
+    QString shownText_;
 };
 
 } // namespace chat

@@ -328,7 +328,8 @@ void ChatViewController::getContactList_byUser(const QString& memberIds)
             db.createDataBase();
             for (const Chat_FriendInfo& info : list.chatgroupmembernames) {
                 const Chat_FriendInfo cached = db.findNameChatWithfriendid(info.userid, me, groupId);
-                if (cached.membername.isEmpty())
+                // The cache keeps a member's name in its name column.
+                if (cached.membername.isEmpty() && cached.name.isEmpty())
                     db.saveContactChatMember(info, me, groupId);
             }
             self->tableView()->reloadData();
@@ -374,6 +375,9 @@ void ChatViewController::addMessage(const MessagePtr& message)
         QList<ChatRow> rows = builder->formatMessage(message);
         platform::MainQueue::async([self, rows = std::move(rows)] {
             if (!self || rows.isEmpty())
+                return;
+            // A page load that ran meanwhile may already show the message.
+            if (const MessageModelPtr m = rows.last().model; m && self->rowOfMessageId(m->messageId()) >= 0)
                 return;
             QList<ui::IndexPath> paths;
             const int start = int(self->dataSource_.size());

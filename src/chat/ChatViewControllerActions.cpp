@@ -620,7 +620,9 @@ void ChatViewController::didReceiveMessage(const MessagePtr& message)
     if (chatter != conversation_->chatter())
         return;
     addMessage(message);
-    messages_ << message;
+    const QString id = message->messageId;
+    if (std::none_of(messages_.cbegin(), messages_.cend(), [&](const MessagePtr& m) { return m && m->messageId == id; }))
+        messages_ << message;
 }
 
 void ChatViewController::didReceiveCmdMessage(const MessagePtr& message)

@@ -102,7 +102,7 @@ const QStringList& EmojiEmoticons::emoticonNames()
     return names;
 }
 
-QString EmojiEmoticons::emoticonNamed(const QString& name)
+QString EmojiEmoticons::faceByName(const QString& name)
 {
     const int i = int(emoticonNames().indexOf(name));
     if (i < 0)

@@ -26,11 +26,11 @@ public:
     //! order, with their lower-camel-case Unicode names.
     static const QStringList& emoticonNames();
     //! The emoticon of a name of emoticonNames(); empty for any other name.
-    static QString emoticonNamed(const QString& name);
-    static QString grinningFace() { return emoticonNamed(QStringLiteral("grinningFace")); }
-    static QString faceWithTearsOfJoy() { return emoticonNamed(QStringLiteral("faceWithTearsOfJoy")); }
-    static QString smilingFaceWithSmilingEyes() { return emoticonNamed(QStringLiteral("smilingFaceWithSmilingEyes")); }
-    static QString personWithFoldedHands() { return emoticonNamed(QStringLiteral("personWithFoldedHands")); }
+    static QString faceByName(const QString& name);
+    static QString grinningFace() { return faceByName(QStringLiteral("grinningFace")); }
+    static QString faceWithTearsOfJoy() { return faceByName(QStringLiteral("faceWithTearsOfJoy")); }
+    static QString smilingFaceWithSmilingEyes() { return faceByName(QStringLiteral("smilingFaceWithSmilingEyes")); }
+    static QString personWithFoldedHands() { return faceByName(QStringLiteral("personWithFoldedHands")); }
 };
 
 //! Keyboard emoji travel in message text as bracket codes ("[):]"): the

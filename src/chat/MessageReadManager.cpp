@@ -4,6 +4,9 @@
 #include "platform/core/ResetRegistry.h"
 #include "platform/services/im/ImClient.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/PictureBrowser.h"
+#include "platform/ui/Window.h"
 #include "platform/ui/ViewController.h"
 
 #include <QPointer>
@@ -13,9 +16,32 @@ namespace chat {
 
 namespace {
 
+// The kit's picture browser, full screen in a navigation stack of its own,
+// fading in over the key window's root screen.
+ui::ViewController* presentKitBrowser(const QList<BrowserPhoto>& photos)
+{
+    ui::Window* window = ui::Window::keyWindow();
+    ui::ViewController* root = window ? window->rootViewController() : nullptr;
+    if (!root)
+        return nullptr;
+    auto* browser = new ui::PictureBrowserViewController();
+    for (const BrowserPhoto& p : photos) {
+        ui::BrowserPicture picture;
+        picture.image = p.image;
+        picture.url = p.url;
+        browser->pictures << picture;
+    }
+    browser->index = 0;
+    auto* nav = new ui::NavigationController(browser);
+    nav->setNavigationBarHidden(true);
+    nav->modalTransitionStyle = ui::ModalTransitionStyle::CrossDissolve;
+    root->presentViewController(nav, true);
+    return nav;
+}
+
 MessageReadManager::Presenter& presenter()
 {
-    static MessageReadManager::Presenter p;
+    static MessageReadManager::Presenter p = presentKitBrowser;
     return p;
 }
 

@@ -91,7 +91,11 @@ TEST_F(ChatScreenTest, OnlyMessagesOfThisConversationAreAppended)
     auto* chat = open(peerName);
     other.asyncSendMessage(makeTextMessage(myName_, "elsewhere"), nullptr);
     p.asyncSendMessage(makeTextMessage(myName_, "[(D)] here"), nullptr);
-    ASSERT_TRUE(waitUntil([&] { return myEvents_.received.size() == 2; }, 20000));
+    // Live or through the archive catch-up (the screen reloads its page then).
+    ASSERT_TRUE(waitUntil([&] {
+        chat->waitForRows();
+        return chat->messages().size() >= 1 && peerEvents(1).sent.size() == 1;
+    }, 20000));
     chat->waitForRows();
     EXPECT_EQ(rows(chat), (QStringList{"T", chat::Emoji::emojiWithCode(0x1F44D) + " here"}));
     EXPECT_EQ(chat->messages().size(), 1);

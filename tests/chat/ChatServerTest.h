@@ -102,6 +102,9 @@ protected:
     {
         auto* root = new ui::ViewController();
         nav_ = new ui::NavigationController(root);
+        // As the app's navigation controller: the screen starts under the bar.
+        nav_->navigationBar()->setTranslucent(false);
+        nav_->navigationBar()->setBarTintColor(QColor(74, 174, 204));
         show(nav_);
         auto* chat = new chat::ChatViewController(chatter, group);
         nav_->pushViewController(chat, false);

@@ -256,3 +256,54 @@ TEST_F(ChatViewsTest, MorePanelButtonsAndDelegate)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ChatViewsTest, TextBubbleLinksAndHeights)
+{
+    auto* catcher = new Catcher;
+    catcher->setFrame(ui::Rect(0, 0, 320, 400));
+    root->addSubview(catcher);
+    auto m = model(kBodyText, true);
+    m->content = "see http://a.example/x and https://b.example/y";
+    auto* bubble = new TSChatTextBubbleView();
+    catcher->addSubview(bubble);
+    bubble->setModel(m);
+    bubble->sizeToFit();
+    bubble->layoutIfNeeded();
+    ASSERT_EQ(bubble->urlMatches().size(), 2);
+    EXPECT_LE(bubble->width(), 215);
+    const ui::TextLayout& layout = bubble->textLabel()->layout();
+    ASSERT_GE(layout.lineCount(), 1);
+    auto pointOf = [&](int index) {
+        const int line = layout.lineForIndex(index);
+        const double x = (layout.xForIndex(line, index) + layout.xForIndex(line, index + 1)) / 2;
+        const ui::Point origin = layout.lineOrigin(line);
+        return ui::Point(bubble->textLabel()->x() + x, bubble->textLabel()->y() + origin.y() - 2);
+    };
+    const TextURLMatch first = bubble->urlMatches()[0], second = bubble->urlMatches()[1];
+    // The link's first character counts.
+    const qint64 hit = bubble->characterIndexAtPoint(pointOf(first.location));
+    EXPECT_TRUE(TSChatTextBubbleView::isIndexInRange(hit, first.location, first.length)) << hit;
+    EXPECT_FALSE(TSChatTextBubbleView::isIndexInRange(first.location - 1, first.location, first.length));
+    const ui::Point onSecond = pointOf(second.location + 3);
+    ui::TestDriver::tapAt(ui::TestDriver::screenFrame(bubble).topLeft() + onSecond);
+    ASSERT_EQ(catcher->names, QStringList{kRouterEventTextURLTapEventName});
+    EXPECT_EQ(catcher->last.value("url").toUrl(), QUrl("https://b.example/y"));
+    // The margin around the text hits nothing.
+    EXPECT_EQ(bubble->characterIndexAtPoint(ui::Point(1, 1)), TSChatTextBubbleView::kNotFound);
+
+    // One short line: preferred height 40; sent 58, received in a group 78.
+    auto shortText = model(kBodyText, true);
+    shortText->content = "ok";
+    bubble->setModel(shortText);
+    EXPECT_EQ(bubble->sizeThatFits({}).height(), 40);
+    EXPECT_EQ(TSChatViewCell::heightForRowWithObject(*shortText), 58);
+    auto received = model(kBodyText, false, true);
+    received->content = "ok";
+    EXPECT_EQ(TSChatViewCell::heightForRowWithObject(*received), 78);
+    EXPECT_EQ(TSChatTextBubbleView::heightForBubbleWithObject(*received),
+              TSChatTextBubbleView::heightForBubbleWithObject(*shortText) + 20);
+}
+
+} // namespace

@@ -128,3 +128,38 @@ TEST_F(MessageModelTest, ReadManagerPlaysOneVoiceAtATime)
 }
 
 } // namespace
+
+#include "chat/AltMessageKit.h"
+
+namespace {
+
+TEST_F(MessageModelTest, AlternativeKitKeepsCodesAndTellsObservers)
+{
+    MessageBody text = body(MessageBodyType::Text);
+    text.text = "hi[(D)]";
+    auto m = TSMessageModelManager::modelWithMessage(message("me", text), "me");
+    EXPECT_EQ(m->content, "hi[(D)]"); // no conversion here
+    EXPECT_EQ(m->storedMessageId, "m1");
+
+    auto& manager = TSMessageManager::defaultManager();
+    bool flag = true;
+    TSMessageModelPtr got;
+    manager.startMessageAudio(m, {}, [&](bool playing, const TSMessageModelPtr& model) { flag = playing; got = model; });
+    EXPECT_FALSE(flag);
+    EXPECT_EQ(got, m);
+
+    auto voice = TSMessageModelManager::modelWithMessage(message("peer", body(MessageBodyType::Voice)), "me");
+    QList<bool> told;
+    int owner = 0;
+    voice->addObserver({&owner, [&](const QVariant& v) { told << v.toBool(); }}, "isPlaying");
+    voice->addObserver({&owner, [&](const QVariant& v) { told << v.toBool(); }}, "isPlaying"); // once only
+    manager.startMessageAudio(voice, {}, [&](bool playing, const TSMessageModelPtr&) { flag = playing; });
+    EXPECT_TRUE(flag);
+    manager.startMessageAudio(voice, {}, [&](bool playing, const TSMessageModelPtr&) { flag = playing; });
+    EXPECT_FALSE(flag);
+    EXPECT_EQ(told, (QList<bool>{true, false}));
+    voice->removeObserver(&owner, "isPlaying");
+    EXPECT_FALSE(voice->observeKeyPath("isPlaying"));
+}
+
+} // namespace

@@ -18,7 +18,9 @@ const QString kSource = QStringLiteral(SCHOOLHOME_SOURCE_DIR);
 
 //! Names in image calls that are no bundle pictures: file names of uploads
 //! and of files the app writes, and the photo library's type identifiers.
-const QSet<QString> kNotArtwork{QStringLiteral("pic.jpg"), QStringLiteral("ppp.png"), QStringLiteral("public.png")};
+const QSet<QString> kNotArtwork{QStringLiteral("pic.jpg"), QStringLiteral("ppp.png"), QStringLiteral("public.png"),
+                                // file names of a sent chat picture and its thumbnail
+                                QStringLiteral("image.jpg"), QStringLiteral("-thumb.jpg")};
 
 QStringList sourceFiles()
 {

@@ -9,7 +9,8 @@ namespace {
 QFont make(double size, bool bold)
 {
     QFont f;
-    f.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans"),
+    f.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans"), QStringLiteral("Noto Color Emoji"),
+                   QStringLiteral("DejaVu Sans"),
                    QStringLiteral("sans-serif")});
     f.setPixelSize(qMax(1, qRound(size)));
     f.setBold(bold);
@@ -26,7 +27,16 @@ QFont Font::fontWithName(const QString& name, double size)
 {
     const QString lower = name.toLower();
     const bool bold = lower.contains(QLatin1String("bold")) || lower.contains(QLatin1String("medium"));
-    return make(size, bold);
+    QFont f = make(size, bold);
+    // The phone's named faces map to the installed ones of the same role: the
+    // colour emoji face, and the metric clone of Helvetica (same widths).
+    if (lower.contains(QLatin1String("emoji")))
+        f.setFamilies({QStringLiteral("Noto Color Emoji"), QStringLiteral("Noto Sans CJK SC")});
+    else if (lower.startsWith(QLatin1String("helvetica")) || lower.startsWith(QLatin1String("arial")))
+        f.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Noto Sans CJK SC"), QStringLiteral("sans-serif")});
+    if (lower.contains(QLatin1String("condensed")))
+        f.setStretch(QFont::Condensed);
+    return f;
 }
 
 double Font::lineHeight(const QFont& font) { return QFontMetricsF(font).height(); }

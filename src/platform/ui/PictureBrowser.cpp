@@ -382,7 +382,12 @@ void PictureBrowserViewController::viewDidLoad()
 
 void PictureBrowserViewController::backAction()
 {
-    if (NavigationController* nav = navigationController())
+    NavigationController* nav = navigationController();
+    // The root of a navigation stack presented on its own (a full-screen
+    // browser) goes with its stack; a pushed browser pops.
+    if (nav && nav->count() == 1 && nav->presentingViewController())
+        nav->dismissViewController(true);
+    else if (nav)
         nav->popViewController(true);
 }
 

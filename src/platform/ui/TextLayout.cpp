@@ -75,7 +75,10 @@ size_t lineEnd(const Shaped& s, size_t from, double width)
 
 struct TextLayout::Engine {
     Shaped shaped;
-    std::unique_ptr<QTextLayout> drawn;  // made on the first draw
+    // One layout per line, made on the first draw: a single layout told each
+    // line's column count would run a line on to the next space when the
+    // break falls inside a word.
+    std::vector<std::unique_ptr<QTextLayout>> drawn;
 };
 
 TextLayout::TextLayout() = default;
@@ -264,33 +267,38 @@ void TextLayout::draw(QPainter& painter, const Point& origin, const QColor& colo
     const auto& all = lines();
     if (all.isEmpty())
         return;
-    if (!engine_->drawn) {
-        auto layout = std::make_unique<QTextLayout>(text_, font_);
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAnywhere);
-        layout->setTextOption(option);
-        layout->beginLayout();
+    if (engine_->drawn.empty()) {
         for (const TextLine& line : all) {
+            auto layout = std::make_unique<QTextLayout>(text_.mid(line.start, line.length), font_);
+            layout->beginLayout();
             QTextLine drawnLine = layout->createLine();
-            if (!drawnLine.isValid())
-                break;
-            drawnLine.setNumColumns(line.length);
-            drawnLine.setPosition(QPointF(0, line.baseline - drawnLine.ascent()));
+            if (drawnLine.isValid()) {
+                drawnLine.setNumColumns(line.length);
+                drawnLine.setPosition(QPointF(0, line.baseline - drawnLine.ascent()));
+            }
+            layout->endLayout();
+            engine_->drawn.push_back(std::move(layout));
         }
-        layout->endLayout();
-        engine_->drawn = std::move(layout);
-    }
-    QList<QTextLayout::FormatRange> formats;
-    for (const TextColorRange& range : ranges) {
-        QTextLayout::FormatRange format;
-        format.start = range.start;
-        format.length = range.length;
-        format.format.setForeground(range.color);
-        formats.append(format);
     }
     painter.save();
     painter.setPen(color);
-    engine_->drawn->draw(&painter, origin, formats);
+    for (size_t k = 0; k < engine_->drawn.size() && k < size_t(all.size()); ++k) {
+        const TextLine& line = all[qsizetype(k)];
+        QList<QTextLayout::FormatRange> formats;
+        for (const TextColorRange& range : ranges) {
+            const int from = std::max(range.start, line.start);
+            const int to = std::min(range.start + range.length, line.start + line.length);
+            if (from >= to)
+                continue;
+            QTextLayout::FormatRange format;
+            format.start = from - line.start;
+            format.length = to - from;
+            format.format.setForeground(range.color);
+            format.format.setFontUnderline(range.underline);
+            formats.append(format);
+        }
+        engine_->drawn[k]->draw(&painter, origin, formats);
+    }
     painter.restore();
 }
 

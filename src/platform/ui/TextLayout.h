@@ -33,6 +33,7 @@ struct TextColorRange {
     int start = 0;
     int length = 0;
     QColor color;
+    bool underline = false; //!< a single underline under the range (links)
 };
 
 //! Lays out a plain text in lines that break at any grapheme cluster that

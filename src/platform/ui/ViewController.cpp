@@ -253,7 +253,12 @@ void ViewController::presentViewController(ViewController* controller, bool anim
         if (completion)
             completion();
     };
-    if (animated && View::areAnimationsEnabled()) {
+    if (animated && View::areAnimationsEnabled()
+        && controller->modalTransitionStyle == ModalTransitionStyle::CrossDissolve) {
+        v->setFrame(full);
+        v->setAlpha(0);
+        View::animate(kModalDuration, 0, AnimationOptions{AnimationCurve::EaseInOut}, [v] { v->setAlpha(1); }, finish);
+    } else if (animated && View::areAnimationsEnabled()) {
         v->setFrame(full.translated(0, full.height()));
         View::animate(kModalDuration, 0, AnimationOptions{AnimationCurve::EaseOut}, [v, full] { v->setFrame(full); },
                       finish);
@@ -307,7 +312,10 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
             completion();
     };
     View* v = target->view_;
-    if (animated && View::areAnimationsEnabled() && v) {
+    if (animated && View::areAnimationsEnabled() && v
+        && target->modalTransitionStyle == ModalTransitionStyle::CrossDissolve) {
+        View::animate(kModalDuration, 0, AnimationOptions{AnimationCurve::EaseInOut}, [v] { v->setAlpha(0); }, finish);
+    } else if (animated && View::areAnimationsEnabled() && v) {
         const Rect f = v->frame();
         View::animate(kModalDuration, 0, AnimationOptions{AnimationCurve::EaseIn},
                       [v, f] { v->setFrame(f.translated(0, f.height())); }, finish);

@@ -14,6 +14,8 @@ class TabBarController;
 class TabBarItem;
 
 enum class ModalPresentationStyle { FullScreen, OverFullScreen };
+//! How a presented screen comes and goes: sliding up from the bottom, or fading in over the screen below.
+enum class ModalTransitionStyle { CoverVertical, CrossDissolve };
 
 //! A screen: owns its view (made on first use by loadView(), then viewDidLoad())
 //! and gets the appearance calls in the phone's order:
@@ -58,6 +60,7 @@ public:
     ViewController* presentedViewController() const { return presented_; }
     ViewController* presentingViewController() const { return presenting_; }
     ModalPresentationStyle modalPresentationStyle = ModalPresentationStyle::FullScreen;
+    ModalTransitionStyle modalTransitionStyle = ModalTransitionStyle::CoverVertical;
 
     //! The items its navigation controller's toolbar shows while this screen is
     //! on top (the screen takes the items that have no parent).

@@ -1,0 +1,93 @@
+// Emoji code conversion and text bubble heights, each beside its baseline
+// (a plain copy of the text; the kit's text layout measuring the same texts).
+#include "chat/ChatTextBubble.h"
+#include "chat/Emoji.h"
+#include "platform/ui/TextLayout.h"
+
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+QString mixedText(int bytes)
+{
+    const QStringList emoji = chat::Emoji::allEmoji();
+    QString s;
+    int i = 0;
+    while (s.toUtf8().size() < bytes) {
+        s += QStringLiteral("家长会下午三点 see www.example.com ");
+        s += emoji[i++ % emoji.size()];
+        s += QStringLiteral("[(D)] ");
+    }
+    return s;
+}
+
+void BM_EmojiToCodes100k(benchmark::State& state)
+{
+    const QString text = mixedText(100 * 1024);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(chat::ConvertToCommonEmoticonsHelper::convertToCommonEmoticons(text));
+}
+BENCHMARK(BM_EmojiToCodes100k)->Unit(benchmark::kMillisecond);
+
+void BM_CodesToEmoji100k(benchmark::State& state)
+{
+    const QString text = chat::ConvertToCommonEmoticonsHelper::convertToCommonEmoticons(mixedText(100 * 1024));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(chat::ConvertToCommonEmoticonsHelper::convertToSystemEmoticons(text));
+}
+BENCHMARK(BM_CodesToEmoji100k)->Unit(benchmark::kMillisecond);
+
+void BM_BaselineCopy100k(benchmark::State& state)
+{
+    const QString text = mixedText(100 * 1024);
+    for (auto _ : state) {
+        QString copy(text.constData(), text.size());
+        benchmark::DoNotOptimize(copy);
+    }
+}
+BENCHMARK(BM_BaselineCopy100k)->Unit(benchmark::kMillisecond);
+
+QList<chat::MessageModel> textModels(int n)
+{
+    QList<chat::MessageModel> models;
+    for (int i = 0; i < n; ++i) {
+        chat::MessageModel m;
+        m.type = chat::kBodyText;
+        m.isSender = i % 2;
+        m.content = QStringLiteral("第%1条消息 明天上午九点在学校操场集合，请带好水杯 www.example.com/%1").arg(i).left(10 + i % 40);
+        models << m;
+    }
+    return models;
+}
+
+void BM_TextBubbleHeights1000(benchmark::State& state)
+{
+    const auto models = textModels(1000);
+    for (auto _ : state)
+        for (const auto& m : models)
+            benchmark::DoNotOptimize(chat::TSChatTextBubbleView::heightForBubbleWithObject(m));
+}
+BENCHMARK(BM_TextBubbleHeights1000)->Unit(benchmark::kMillisecond);
+
+void BM_BaselineLayoutHeights1000(benchmark::State& state)
+{
+    const auto models = textModels(1000);
+    const QFont font = chat::TSChatTextBubbleView::textLabelFont();
+    for (auto _ : state)
+        for (const auto& m : models)
+            benchmark::DoNotOptimize(ui::TextLayout::measureHeight(m.content, font, 200, {}));
+}
+BENCHMARK(BM_BaselineLayoutHeights1000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

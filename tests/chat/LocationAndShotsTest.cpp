@@ -1,0 +1,183 @@
+// The location screen, and pictures of the chat screens for a person to look at.
+#include "ChatServerTest.h"
+
+#include "chat/ChatScreens.h"
+#include "chat/LocationViewController.h"
+#include "chat/MessageToolBar.h"
+#include "models/store/ChatDB.h"
+#include "platform/media/Location.h"
+#include "chat/ChatCells.h"
+#include "platform/core/AppHome.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/StaticMapView.h"
+#include "platform/ui/TestDriver.h"
+
+#include <QDir>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+using namespace chattest;
+using chat::ChatViewController;
+using chat::LocationViewController;
+
+namespace {
+
+class LocationScreenTest : public ChatServerTest {};
+
+TEST_F(LocationScreenTest, SendModeLocatesNamesAndSends)
+{
+    me();
+    QString peerName;
+    peer(&peerName);
+    chat::installChatPieces();
+    auto* chat = open(peerName);
+    chat->moreViewLocationAction(*static_cast<chat::NQChatBarMoreView*>(chat->chatToolBar()->moreView()));
+    ui::TestDriver::settle();
+    auto* screen = qobject_cast<LocationViewController*>(nav_->topViewController());
+    ASSERT_TRUE(screen);
+    advance(1);
+    drain();
+    EXPECT_TRUE(screen->sendButton()->isEnabled());
+    EXPECT_EQ(screen->addressString(), "人民广场");
+    EXPECT_TRUE(screen->mapView()->hasPin());
+    screenshotForReview("chat_location_send");
+    ui::TestDriver::tap(screen->sendButton());
+    ui::TestDriver::settle();
+    EXPECT_EQ(nav_->topViewController(), chat);
+    chat->waitForRows();
+    ASSERT_FALSE(chat->dataSource().isEmpty());
+    EXPECT_EQ(chat->dataSource().last().model->type, chat::kBodyLocation);
+    EXPECT_EQ(chat->dataSource().last().model->address, "人民广场");
+    ASSERT_TRUE(waitUntil([&] { return !peerEvents().received.empty(); }));
+    EXPECT_EQ(peerEvents().received[0]->messageBodies[0].address, "人民广场");
+    EXPECT_DOUBLE_EQ(peerEvents().received[0]->messageBodies[0].latitude, 31.2304);
+}
+
+TEST_F(LocationScreenTest, FailureKeepsWaitingAndViewModePinsTheCoordinate)
+{
+    me();
+    platform::media::LocationSource::shared().setFailing(true);
+    auto* root = new ui::ViewController();
+    nav_ = new ui::NavigationController(root);
+    show(nav_);
+    auto* sending = new LocationViewController();
+    nav_->pushViewController(sending, false);
+    advance(1);
+    EXPECT_FALSE(sending->sendButton()->isEnabled());
+    nav_->popViewController(false);
+    auto* viewing = LocationViewController::initWithLocation({31.24, 121.5});
+    nav_->pushViewController(viewing, false);
+    EXPECT_EQ(viewing->mapView()->pin(), (std::pair<double, double>{31.24, 121.5}));
+    // A 0.01 degree span, widened by the map to its shape.
+    const auto region = viewing->mapView()->region();
+    EXPECT_GE(region.latitudeDelta, 0.01 - 1e-6);
+    EXPECT_GE(region.longitudeDelta, 0.01 - 1e-6);
+    EXPECT_TRUE(std::abs(region.latitudeDelta - 0.01) < 1e-6 || std::abs(region.longitudeDelta - 0.01) < 1e-6);
+    screenshotForReview("chat_location_view");
+}
+
+class ChatScreenshotsTest : public ChatServerTest {};
+
+TEST_F(ChatScreenshotsTest, EveryBubbleKindPanelsAndGroupNames)
+{
+    me();
+    const QString peerName = "peer_shots";
+    // One message of each kind, some minutes apart.
+    stored(peerName, myName_, "你好[):] 看看 www.example.com", 0);
+    const QString picture = QDir(platform::AppHome::root()).filePath("p.png");
+    QImage img(160, 120, QImage::Format_RGB32);
+    img.fill(QColor(120, 180, 220));
+    img.save(picture);
+    auto addBody = [&](MessageBody b, double at, bool mine) {
+        auto m = std::make_shared<Message>();
+        m->from = mine ? myName_ : peerName;
+        m->to = mine ? peerName : myName_;
+        m->conversationChatter = peerName;
+        m->isOutgoing = mine;
+        m->deliveryState = MessageDeliveryState::Delivered;
+        m->messageBodies = {b};
+        m->timestamp = QDateTime(QDate(2026, 12, 15), QTime(9, 0)).toMSecsSinceEpoch() + qint64(at * 1000);
+        Client::shared().insertMessageToDB(m);
+    };
+    MessageBody reply;
+    reply.text = "收到[(D)]";
+    addBody(reply, 30, true);
+    MessageBody image;
+    image.type = MessageBodyType::Image;
+    image.width = 160;
+    image.height = 120;
+    image.thumbnailLocalPath = picture;
+    addBody(image, 200, false);
+    MessageBody voice;
+    voice.type = MessageBodyType::Voice;
+    voice.duration = 7;
+    addBody(voice, 210, false);
+    addBody(voice, 220, true);
+    MessageBody location;
+    location.type = MessageBodyType::Location;
+    location.address = "人民广场";
+    addBody(location, 500, true);
+    MessageBody video;
+    video.type = MessageBodyType::Video;
+    video.width = 120;
+    video.height = 160;
+    video.thumbnailLocalPath = picture;
+    addBody(video, 510, false);
+    auto* chat = open(peerName);
+    chat->setChatTitle("家长 张三");
+    chat->scrollViewToBottom(false);
+    ui::TestDriver::settle();
+    screenshotForReview("chat_one_to_one");
+    chat->tableView()->setContentOffset(ui::Point(0, 0));
+    ui::TestDriver::settle();
+    screenshotForReview("chat_one_to_one_top");
+
+    chat::NQMessageToolBar* bar = chat->chatToolBar();
+    ui::TestDriver::tap(bar->faceButton());
+    ui::TestDriver::settle();
+    screenshotForReview("chat_emoji_panel");
+    ui::TestDriver::tap(bar->moreButton());
+    ui::TestDriver::settle();
+    screenshotForReview("chat_more_panel");
+    ui::TestDriver::tap(bar->styleChangeButton());
+    ui::TestDriver::settle();
+    if (auto* overlay = qobject_cast<chat::NQRecordView*>(bar->recordView()))
+        overlay->recordButtonTouchDown();
+    chat->didStartRecordingVoiceAction(bar->recordView());
+    ui::TestDriver::settle();
+    screenshotForReview("chat_recording");
+    chat->didCancelRecordingVoiceAction(bar->recordView());
+    bar->cancelTouchRecord();
+
+    // A group with names from the member cache.
+    ChatDB db;
+    db.createDataBase();
+    Chat_FriendInfo member;
+    member.userid = "m1";
+    member.friendsuserid = "m1";
+    member.membername = "李老师";
+    db.saveContactChatMember(member, myName_, "g_shots");
+    auto g = makeTextMessage(myName_, "明天带上作业本", MessageType::GroupChat);
+    g->from = "m1";
+    g->groupSenderName = "m1";
+    g->conversationChatter = "g_shots";
+    g->timestamp = QDateTime(QDate(2026, 12, 15), QTime(9, 30)).toMSecsSinceEpoch();
+    g->deliveryState = MessageDeliveryState::Delivered;
+    Client::shared().insertMessageToDB(g);
+    auto* group = new ChatViewController("g_shots", true);
+    group->setChatTitle("三年二班(12人)");
+    nav_->pushViewController(group, false);
+    group->waitForRows();
+    ui::TestDriver::settle();
+    ASSERT_EQ(group->dataSource().size(), 2);
+    group->tableView()->layoutIfNeeded();
+    auto* cell = qobject_cast<chat::TSChatViewCell*>(group->tableView()->cellForRow(ui::IndexPath::forRow(1, 0)));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->nameLabel()->text(), "李老师");
+    EXPECT_EQ(cell->nameLabel()->frame(), ui::Rect(50, 8, 180, 20));
+    screenshotForReview("chat_group");
+}
+
+} // namespace

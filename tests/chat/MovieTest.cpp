@@ -1,0 +1,79 @@
+#include "ChatServerTest.h"
+
+#include "platform/core/AppHome.h"
+#include "platform/movie/MovieExport.h"
+#include "platform/ui/ImagePickerController.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace chattest;
+using platform::media::MovieExport;
+
+namespace {
+
+QString writeFile(const QString& name, const QByteArray& data)
+{
+    const QString path = QDir(platform::AppHome::root()).filePath(name);
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(data);
+    return path;
+}
+
+// The head of an ISO media file: a "ftyp" box.
+const QByteArray kMp4Head = QByteArray("\x00\x00\x00\x18" "ftypmp42\x00\x00\x00\x00" "mp42isom", 24);
+
+class MovieTest : public ChatServerTest {};
+
+TEST_F(MovieTest, ExportPassesMp4ThroughAndRefusesWhatItCannotRead)
+{
+    const QString m4v = writeFile("clip.m4v", kMp4Head + QByteArray(100, 'x'));
+    QString error;
+    const QString out = MovieExport::exportToMp4Now(m4v, &error);
+    EXPECT_EQ(out, MovieExport::targetPathFor(m4v));
+    EXPECT_TRUE(QFile::exists(m4v)); // the source is never touched
+    const QString mp4 = writeFile("same.mp4", kMp4Head);
+    EXPECT_EQ(MovieExport::exportToMp4Now(mp4, &error), mp4);
+    const QString junk = writeFile("junk.mov", "not a movie");
+    EXPECT_TRUE(MovieExport::exportToMp4Now(junk, &error).isEmpty());
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(QFile::exists(MovieExport::targetPathFor(junk)));
+    EXPECT_TRUE(MovieExport::exportToMp4Now(QString(), &error).isEmpty());
+}
+
+TEST_F(MovieTest, APickedMovieIsSentOnlyWhenItsExportWorked)
+{
+    me();
+    QString peerName;
+    peer(&peerName);
+    auto* chat = open(peerName);
+    ui::ImagePickerController picker;
+    auto pick = [&](const QString& path) {
+        chat->imagePickerController(
+            picker, {{ui::ImagePickerController::kMediaType, QString(ui::ImagePickerController::kMediaTypeMovie)},
+                     {ui::ImagePickerController::kMediaURL, QUrl::fromLocalFile(path)}});
+        // The export runs on a worker; its answer comes through the main queue.
+        platform::DispatchQueue::global().waitIdle();
+        drain();
+        chat->waitForRows();
+    };
+    const QString junk = writeFile("broken.mov", "not a movie");
+    pick(junk);
+    EXPECT_TRUE(chat->dataSource().isEmpty()); // nothing sent
+    EXPECT_TRUE(QFile::exists(junk));          // the pick is kept
+    const QString m4v = writeFile("clip.m4v", kMp4Head + QByteArray(2000, 'x'));
+    pick(m4v);
+    ASSERT_TRUE(waitUntil([&] {
+        chat->waitForRows();
+        return !chat->dataSource().isEmpty();
+    }));
+    EXPECT_EQ(chat->dataSource().last().model->type, chat::kBodyVideo);
+    EXPECT_FALSE(QFile::exists(m4v)); // removed after the export to clip.mp4
+    ASSERT_TRUE(waitUntil([&] { return !peerEvents().received.empty(); }, 15000));
+    EXPECT_EQ(peerEvents().received[0]->messageBodies[0].displayName, "video.mp4");
+}
+
+} // namespace

@@ -1,6 +1,7 @@
 // The app's entry: sets up the platform stand-ins, opens the phone window and
 // launches the application delegate.
 #include "classes/ClassesScreens.h"
+#include "contacts/ContactsScreens.h"
 #include "notices/NoticesScreens.h"
 #include "platform/core/AppHome.h"
 #include "platform/core/Bundle.h"
@@ -66,6 +67,7 @@ void registerFeatureScreens()
 {
     classes::registerScreens();
     notices::registerScreens();
+    contacts::registerScreens();
 }
 
 //! With SCHOOLHOME_FIRST_FRAME_MARK set, prints "first frame <ms>" to stderr

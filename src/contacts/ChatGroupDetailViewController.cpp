@@ -264,7 +264,6 @@ void ChatGroupDetailViewController::refreshScrollView()
                 grid->addSubview(addButton_);
                 addButton_->setFrame(ui::Rect(j * kTile + 5, i * kTile + 10, 50, 50));
                 addButton_->setHidden(deleteMode);
-                addButton_->show();
             }
             break;
         }

@@ -1,8 +1,12 @@
 // The app's entry: sets up the platform stand-ins, opens the phone window and
 // launches the application delegate.
+#include "chat/ChatScreens.h"
+#include "classcircle/ClassCircleScreens.h"
 #include "classes/ClassesScreens.h"
 #include "contacts/ContactsScreens.h"
+#include "home/HomeScreens.h"
 #include "notices/NoticesScreens.h"
+#include "votes/VotesScreens.h"
 #include "platform/core/AppHome.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/TerminationSignals.h"
@@ -65,8 +69,12 @@ QString openOption(const QStringList& args)
 //! Every feature folder puts its screens into the shell's registry here.
 void registerFeatureScreens()
 {
+    chat::registerScreens();
+    classcircle::registerScreens();
     classes::registerScreens();
+    home::registerScreens();
     notices::registerScreens();
+    votes::registerScreens();
     contacts::registerScreens();
 }
 

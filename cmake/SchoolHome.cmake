@@ -58,3 +58,18 @@ function(schoolhome_benchmark name)
   target_compile_options(${name} PRIVATE ${SCHOOLHOME_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
 endfunction()
+
+# schoolhome_module(<name> SOURCES ... DEPS ...)
+# A plugin module "schoolhome_<name>.so" in the build tree's plugins/ folder,
+# loaded on first use with platform::loadModule (platform/core/Module.h). It
+# links the heavy Qt library behind it and nothing of ours; the target that
+# loads it names it with add_dependencies so tests and the app find it built.
+function(schoolhome_module name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(schoolhome_module_${name} MODULE ${ARG_SOURCES})
+  set_target_properties(schoolhome_module_${name} PROPERTIES OUTPUT_NAME schoolhome_${name} PREFIX ""
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/plugins)
+  target_include_directories(schoolhome_module_${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  target_compile_options(schoolhome_module_${name} PRIVATE ${SCHOOLHOME_WARNINGS})
+  target_link_libraries(schoolhome_module_${name} PRIVATE ${ARG_DEPS})
+endfunction()

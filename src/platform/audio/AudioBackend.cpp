@@ -1,7 +1,7 @@
 #include "platform/audio/AudioBackend.h"
 
-#include <QAudioDevice>
-#include <QMediaDevices>
+#include "platform/audio/DeviceModule_p.h"
+
 #include <QString>
 
 #include <mutex>
@@ -34,9 +34,11 @@ Backend detect()
         return Backend::Headless;
     if (env == QLatin1String("device"))
         return Backend::Device;
-    const bool hasInput = !QMediaDevices::defaultAudioInput().isNull();
-    const bool hasOutput = !QMediaDevices::defaultAudioOutput().isNull();
-    return hasInput && hasOutput ? Backend::Device : Backend::Headless;
+    // Asking for the devices loads the device module: this happens on the
+    // first recording, playback or sound, never at launch.
+    device::Devices* devices = device::devices();
+    const bool hasDevices = devices && devices->hasDefaultInput() && devices->hasDefaultOutput();
+    return hasDevices ? Backend::Device : Backend::Headless;
 }
 
 } // namespace

@@ -1,12 +1,8 @@
 #include "platform/audio/Failure_p.h"
 #include "platform/audio/DeviceAudio_p.h"
 
+#include "platform/core/Module.h"
 #include "platform/core/RunLoop.h"
-
-#include <QAudioDevice>
-#include <QAudioSink>
-#include <QAudioSource>
-#include <QMediaDevices>
 
 #include <algorithm>
 #include <cmath>
@@ -14,34 +10,13 @@
 
 namespace platform::audio {
 
-SampleType sampleTypeOf(const QAudioFormat& format)
+device::Devices* device::devices(QString* error)
 {
-    switch (format.sampleFormat()) {
-    case QAudioFormat::UInt8: return SampleType::UInt8;
-    case QAudioFormat::Int32: return SampleType::Int32;
-    case QAudioFormat::Float: return SampleType::Float;
-    default: return SampleType::Int16;
-    }
+    // Loaded once; the loader remembers a failure as well.
+    return loadModule<Devices>(QStringLiteral("audiodevice"), error);
 }
 
 // Recorder ---------------------------------------------------------------------
-
-//! Where the audio source pushes its bytes.
-class DeviceRecorder::Sink final : public QIODevice {
-public:
-    explicit Sink(DeviceRecorder* owner) : owner_(owner) { open(QIODevice::WriteOnly); }
-
-protected:
-    qint64 readData(char*, qint64) override { return -1; }
-    qint64 writeData(const char* data, qint64 len) override
-    {
-        owner_->consume(data, len);
-        return len;
-    }
-
-private:
-    DeviceRecorder* owner_;
-};
 
 DeviceRecorder::DeviceRecorder(const QString& path, const RecorderSettings& settings)
     : AudioRecorder(path, settings)
@@ -50,8 +25,7 @@ DeviceRecorder::DeviceRecorder(const QString& path, const RecorderSettings& sett
 
 DeviceRecorder::~DeviceRecorder()
 {
-    if (source_)
-        source_->stop();
+    source_.reset();
     if (file_)
         std::fclose(file_);
 }
@@ -60,26 +34,24 @@ std::unique_ptr<AudioRecorder> DeviceRecorder::create(const QString& path, const
                                                       QString* error)
 {
     auto fail = [&](const QString& reason) { return failWith<AudioRecorder>(error, reason); };
-    const QAudioDevice device = QMediaDevices::defaultAudioInput();
-    if (device.isNull())
-        return fail(QStringLiteral("no audio input"));
-    QAudioFormat wanted;
-    wanted.setSampleRate(int(settings.sampleRate));
-    wanted.setChannelCount(1);
-    wanted.setSampleFormat(QAudioFormat::Int16);
+    QString reason;
+    device::Devices* devices = device::devices(&reason);
+    if (!devices)
+        return fail(reason);
     std::unique_ptr<DeviceRecorder> r(new DeviceRecorder(path, settings));
-    r->input_ = device.isFormatSupported(wanted) ? wanted : device.preferredFormat();
-    if (!r->input_.isValid())
-        return fail(QStringLiteral("the audio input offers no usable format"));
-    r->resampler_ = std::make_unique<Resampler>(r->input_.sampleRate(), int(settings.sampleRate));
+    DeviceRecorder* self = r.get();
+    r->source_ = devices->openInput(device::PcmFormat{int(settings.sampleRate), 1, SampleType::Int16},
+                                    [self](const char* data, qint64 bytes) { self->consume(data, bytes); }, &reason);
+    if (!r->source_)
+        return fail(reason);
+    r->input_ = r->source_->format();
+    r->resampler_ = std::make_unique<Resampler>(r->input_.sampleRate, int(settings.sampleRate));
     r->file_ = openFile(path, "wb");
     if (!r->file_)
         return fail(QStringLiteral("cannot create %1").arg(path));
     const WavFormat format{1, 1, std::uint32_t(settings.sampleRate), 16};
     if (!writeWavHeader(r->file_, format, 0))
         return fail(QStringLiteral("cannot write %1").arg(path));
-    r->source_ = std::make_unique<QAudioSource>(device, r->input_);
-    r->sink_ = std::make_unique<Sink>(r.get());
     return r;
 }
 
@@ -87,7 +59,7 @@ void DeviceRecorder::consume(const char* data, qint64 bytes)
 {
     if (!file_ || bytes <= 0)
         return;
-    const std::vector<float> mono = toMonoFloat(data, std::size_t(bytes), sampleTypeOf(input_), input_.channelCount());
+    const std::vector<float> mono = toMonoFloat(data, std::size_t(bytes), input_.sampleType, input_.channels);
     std::vector<float> resampled;
     resampler_->process(mono.data(), mono.size(), resampled);
     const std::vector<std::int16_t> samples = toInt16(resampled);
@@ -110,11 +82,7 @@ bool DeviceRecorder::record()
         return true;
     if (!source_)
         return false;
-    if (source_->state() == QAudio::SuspendedState)
-        source_->resume();
-    else
-        source_->start(sink_.get());
-    recording_ = source_->error() == QAudio::NoError;
+    recording_ = source_->start();
     return recording_;
 }
 
@@ -168,9 +136,16 @@ void DeviceRecorder::abortCapture()
 std::unique_ptr<AudioPlayer> DevicePlayer::create(const QString& path, const WavInfo& info, QString* error)
 {
     auto fail = [&](const QString& reason) { return failWith<AudioPlayer>(error, reason); };
-    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-    if (device.isNull())
-        return fail(QStringLiteral("no audio output"));
+    QString reason;
+    device::Devices* devices = device::devices(&reason);
+    if (!devices)
+        return fail(reason);
+    std::unique_ptr<DevicePlayer> p(new DevicePlayer(path, info.durationSeconds()));
+    DevicePlayer* self = p.get();
+    p->sink_ = devices->openOutput(device::PcmFormat{int(info.format.sampleRate), 1, SampleType::Int16},
+                                   [self](device::OutputEnd end, int code) { self->ended(end, code); }, &reason);
+    if (!p->sink_)
+        return fail(reason);
     std::FILE* f = openFile(path, "rb");
     if (!f)
         return fail(QStringLiteral("cannot open %1").arg(path));
@@ -183,44 +158,23 @@ std::unique_ptr<AudioPlayer> DevicePlayer::create(const QString& path, const Wav
 
     const SampleType type = info.format.bitsPerSample == 8 ? SampleType::UInt8 : SampleType::Int16;
     const std::vector<float> mono = toMonoFloat(raw.constData(), std::size_t(raw.size()), type, info.format.channels);
-    std::unique_ptr<DevicePlayer> p(new DevicePlayer(path, info.durationSeconds()));
-    QAudioFormat wanted;
-    wanted.setSampleRate(int(info.format.sampleRate));
-    wanted.setChannelCount(1);
-    wanted.setSampleFormat(QAudioFormat::Int16);
-    p->output_ = device.isFormatSupported(wanted) ? wanted : device.preferredFormat();
-    if (!p->output_.isValid())
-        return fail(QStringLiteral("the audio output offers no usable format"));
-    Resampler resampler(int(info.format.sampleRate), p->output_.sampleRate());
+    const device::PcmFormat output = p->sink_->format();
+    Resampler resampler(int(info.format.sampleRate), output.sampleRate);
     std::vector<float> resampled;
     resampler.process(mono.data(), mono.size(), resampled);
     const std::vector<std::int16_t> samples = toInt16(resampled);
-    p->buffer_.setData(fromMonoInt16(samples.data(), samples.size(), sampleTypeOf(p->output_), p->output_.channelCount()));
-    p->buffer_.open(QIODevice::ReadOnly);
-    p->sink_ = std::make_unique<QAudioSink>(device, p->output_);
-    DevicePlayer* raw_p = p.get();
-    QObject::connect(p->sink_.get(), &QAudioSink::stateChanged, p->sink_.get(), [raw_p] { raw_p->stateChanged(); });
+    p->frames_ = fromMonoInt16(samples.data(), samples.size(), output.sampleType, output.channels);
     return p;
 }
 
-DevicePlayer::~DevicePlayer()
-{
-    if (sink_) {
-        sink_->disconnect();
-        sink_->stop();
-        // The player may be dropped from inside the sink's own signal.
-        sink_.release()->deleteLater();
-    }
-}
+DevicePlayer::~DevicePlayer() = default;
 
 bool DevicePlayer::play()
 {
     if (playing_)
         return true;
-    buffer_.seek(0);
     playing_ = true;
-    sink_->start(&buffer_);
-    return sink_->error() == QAudio::NoError;
+    return sink_->play(frames_);
 }
 
 void DevicePlayer::stop()
@@ -231,23 +185,18 @@ void DevicePlayer::stop()
     sink_->stop();
 }
 
-void DevicePlayer::stateChanged()
+void DevicePlayer::ended(device::OutputEnd end, int code)
 {
     if (!playing_)
         return;
-    const QAudio::State state = sink_->state();
-    const QAudio::Error error = sink_->error();
-    if (state == QAudio::IdleState && buffer_.atEnd()) {
-        playing_ = false;
-        sink_->stop();
-        // The report may delete this player: nothing after it.
-        reportFinish(true);
-    } else if (state == QAudio::StoppedState && error != QAudio::NoError) {
-        playing_ = false;
-        if (error == QAudio::FatalError || error == QAudio::OpenError)
-            reportDecodeError(QStringLiteral("the audio output failed (%1)").arg(int(error)));
-        else
-            reportFinish(false);
+    playing_ = false;
+    // The reports may delete this player: nothing after them.
+    switch (end) {
+    case device::OutputEnd::Finished: reportFinish(true); break;
+    case device::OutputEnd::Interrupted: reportFinish(false); break;
+    case device::OutputEnd::DeviceFailed:
+        reportDecodeError(QStringLiteral("the audio output failed (%1)").arg(code));
+        break;
     }
 }
 

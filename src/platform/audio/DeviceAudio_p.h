@@ -2,18 +2,12 @@
 
 #include "platform/audio/AudioPlayer.h"
 #include "platform/audio/AudioRecorder.h"
+#include "platform/audio/DeviceModule_p.h"
 #include "platform/audio/PcmConvert.h"
 #include "platform/audio/WavFile.h"
 
-#include <QAudioFormat>
-#include <QBuffer>
-#include <QIODevice>
-
 #include <cstdio>
 #include <memory>
-
-#include <QAudioSink>
-#include <QAudioSource>
 
 namespace platform::audio {
 
@@ -35,13 +29,11 @@ protected:
     void abortCapture() override;
 
 private:
-    class Sink;
     DeviceRecorder(const QString& path, const RecorderSettings& settings);
     void consume(const char* data, qint64 bytes);
 
-    QAudioFormat input_;
-    std::unique_ptr<QAudioSource> source_;
-    std::unique_ptr<Sink> sink_;
+    device::PcmFormat input_;
+    std::unique_ptr<device::Input> source_;
     std::unique_ptr<Resampler> resampler_;
     std::FILE* file_ = nullptr;
     std::uint32_t dataBytes_ = 0;
@@ -64,14 +56,11 @@ public:
 
 private:
     DevicePlayer(const QString& path, double duration) : AudioPlayer(path, duration) { }
-    void stateChanged();
+    void ended(device::OutputEnd end, int code);
 
-    QAudioFormat output_;
-    QBuffer buffer_;
-    std::unique_ptr<QAudioSink> sink_;
+    QByteArray frames_;
+    std::unique_ptr<device::Output> sink_;
     bool playing_ = false;
 };
-
-SampleType sampleTypeOf(const QAudioFormat& format);
 
 } // namespace platform::audio

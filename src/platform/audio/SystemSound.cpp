@@ -1,13 +1,13 @@
 #include "platform/audio/SystemSound.h"
 
 #include "platform/audio/AudioBackend.h"
+#include "platform/audio/DeviceModule_p.h"
 #include "platform/audio/WavFile.h"
 #include "platform/core/Log.h"
 #include "platform/core/ResetRegistry.h"
 #include "platform/core/RunLoop.h"
 
 #include <QFile>
-#include <QSoundEffect>
 #include <QTemporaryFile>
 #include <QUrl>
 
@@ -21,7 +21,7 @@ struct Sound {
     QString path;
     double duration = 0;
     SystemSound::Completion completion;
-    std::unique_ptr<QSoundEffect> effect;
+    std::unique_ptr<device::Effect> effect;
 };
 
 struct Registry {
@@ -119,11 +119,13 @@ void SystemSound::play(SoundID id)
     Sound& sound = it->second;
     if (currentBackend() == Backend::Device) {
         if (!sound.effect) {
-            sound.effect = std::make_unique<QSoundEffect>();
-            sound.effect->setSource(sound.path.startsWith(QLatin1Char(':')) ? QUrl(QStringLiteral("qrc") + sound.path)
-                                                                            : QUrl::fromLocalFile(sound.path));
+            if (device::Devices* devices = device::devices())
+                sound.effect = devices->createEffect(sound.path.startsWith(QLatin1Char(':'))
+                                                         ? QUrl(QStringLiteral("qrc") + sound.path)
+                                                         : QUrl::fromLocalFile(sound.path));
         }
-        sound.effect->play();
+        if (sound.effect)
+            sound.effect->play();
     }
     // The completion follows the sound's length on the platform clock on both
     // backends, so it is the same whether or not a speaker is there.
@@ -136,10 +138,8 @@ void SystemSound::dispose(SoundID id)
     const auto it = r.sounds.find(id);
     if (it == r.sounds.end())
         return;
-    // A sound may dispose itself from its own completion: let the effect
-    // finish its call stack before it goes.
-    if (it->second.effect)
-        it->second.effect.release()->deleteLater();
+    // A sound may dispose itself from its own completion: the effect
+    // finishes its call stack before it goes (the module defers it).
     r.sounds.erase(it);
 }
 
@@ -156,9 +156,6 @@ int SystemSound::liveSoundsForTesting()
 void SystemSound::resetForTesting()
 {
     Registry& r = registry();
-    for (auto& [id, sound] : r.sounds)
-        if (sound.effect)
-            sound.effect.release()->deleteLater();
     r.sounds.clear();
     r.played.clear();
     r.vibrateCompletion = {};

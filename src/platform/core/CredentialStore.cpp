@@ -1,18 +1,16 @@
 #include "platform/core/CredentialStore.h"
 
 #include "platform/core/AppHome.h"
+#include "platform/core/KeychainModule_p.h"
 #include "platform/core/Log.h"
+#include "platform/core/Module.h"
 #include "platform/core/ResetRegistry.h"
 
 #include <QCborMap>
 #include <QCborValue>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QTimer>
-
-#include <qt6keychain/keychain.h>
 
 namespace platform {
 namespace {
@@ -73,63 +71,46 @@ private:
     QString path_;
 };
 
-// Runs a QtKeychain job to its end, bounded in time so a silent secret
-// service cannot hang the UI.
-bool runJob(QKeychain::Job& job, int timeoutMs = 3000)
-{
-    QEventLoop loop;
-    bool finished = false;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, [&] {
-        finished = true;
-        loop.quit();
-    });
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    job.setAutoDelete(false);
-    job.start();
-    if (!finished)
-        loop.exec();
-    return finished;
-}
-
+//! The system's secret service, through the keychain module.
 class KeychainCredentialStore : public CredentialStore {
 public:
+    explicit KeychainCredentialStore(keychain::SecretService* service) : service_(service) {}
+
     QString readPassword(const QString& key) override
     {
-        QKeychain::ReadPasswordJob job(kService);
-        job.setKey(key);
-        if (!runJob(job) || job.error() != QKeychain::NoError)
-            return QString();
-        return job.textData();
+        QString secret;
+        return service_->read(kService, key, &secret, kTimeoutMs) == keychain::Result::Ok ? secret : QString();
     }
 
     bool writePassword(const QString& key, const QString& secret) override
     {
-        QKeychain::WritePasswordJob job(kService);
-        job.setKey(key);
-        job.setTextData(secret);
-        return runJob(job) && job.error() == QKeychain::NoError;
+        return service_->write(kService, key, secret, kTimeoutMs) == keychain::Result::Ok;
     }
 
     bool deletePassword(const QString& key) override
     {
-        QKeychain::DeletePasswordJob job(kService);
-        job.setKey(key);
-        return runJob(job) && (job.error() == QKeychain::NoError || job.error() == QKeychain::EntryNotFound);
+        const keychain::Result r = service_->remove(kService, key, kTimeoutMs);
+        return r == keychain::Result::Ok || r == keychain::Result::NotFound;
     }
 
     QString backendName() const override { return QStringLiteral("system secret service"); }
 
-    //! True when a secret service answers at all.
-    static bool available()
+    //! The secret service when the module loads and the service answers at
+    //! all (`probe` false: without asking it).
+    static keychain::SecretService* service(bool probe)
     {
-        if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-            return false;
-        QKeychain::ReadPasswordJob job(kService);
-        job.setKey(QStringLiteral("probe"));
-        if (!runJob(job, 2000))
-            return false;
-        return job.error() == QKeychain::NoError || job.error() == QKeychain::EntryNotFound;
+        if (probe && qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+            return nullptr;
+        auto* service = loadModule<keychain::SecretService>(QStringLiteral("keychain"));
+        if (!service || !probe)
+            return service;
+        const keychain::Result r = service->read(kService, QStringLiteral("probe"), nullptr, 2000);
+        return r == keychain::Result::Ok || r == keychain::Result::NotFound ? service : nullptr;
     }
+
+private:
+    static constexpr int kTimeoutMs = 3000;
+    keychain::SecretService* service_;
 };
 
 std::unique_ptr<CredentialStore>& sharedRef()
@@ -150,10 +131,13 @@ CredentialStore& CredentialStore::shared()
     auto& p = sharedRef();
     if (!p) {
         const QString forced = qEnvironmentVariable("SCHOOLHOME_CREDENTIALS");
-        const bool useKeychain = forced == QLatin1String("keychain")
-            || (forced != QLatin1String("file") && KeychainCredentialStore::available());
-        if (useKeychain)
-            p = std::make_unique<KeychainCredentialStore>();
+        keychain::SecretService* service = nullptr;
+        if (forced == QLatin1String("keychain"))
+            service = KeychainCredentialStore::service(false);
+        else if (forced != QLatin1String("file"))
+            service = KeychainCredentialStore::service(true);
+        if (service)
+            p = std::make_unique<KeychainCredentialStore>(service);
         else
             p = fileStore(AppHome::library() + QStringLiteral("/Credentials/credentials.cbor"));
         log(QStringLiteral("credentials: using the %1").arg(p->backendName()));

@@ -7,7 +7,7 @@
 #include <QHash>
 #include <QSet>
 #include <QPainter>
-#include <QSvgRenderer>
+#include <QImageReader>
 
 // The kit's own artwork lives in a resource of this static library; it must be
 // registered by hand, since nothing else refers to it.
@@ -23,17 +23,22 @@ QHash<QString, Image>& namedCache()
     return cache;
 }
 
+//! Vector artwork goes through Qt's SVG image-format plugin, so the program
+//! itself does not link Qt Svg: the plugin maps it with the first picture.
 QImage renderSvg(const QString& path)
 {
-    QSvgRenderer renderer(path);
-    if (!renderer.isValid())
+    QImageReader reader(path, "svg");
+    const QSize size = reader.size();
+    if (!size.isValid())
         return {};
     // Drawn at twice its size for a sharp picture.
-    QImage img(renderer.defaultSize() * 2, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    QPainter p(&img);
-    renderer.render(&p);
-    return img;
+    reader.setScaledSize(size * 2);
+    QImage img = reader.read();
+    if (img.isNull())
+        return {};
+    return img.format() == QImage::Format_ARGB32_Premultiplied
+        ? img
+        : img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 QStringList& paths()

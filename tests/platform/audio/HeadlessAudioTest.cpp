@@ -3,6 +3,7 @@
 #include "platform/audio/AudioRecorder.h"
 #include "platform/audio/AudioResources.h"
 #include "platform/audio/AudioSession.h"
+#include "platform/audio/DeviceModule_p.h"
 #include "platform/audio/HeadlessAudio.h"
 #include "platform/audio/ProximitySensor.h"
 #include "platform/audio/SystemSound.h"
@@ -11,9 +12,7 @@
 #include "platform/core/RunLoop.h"
 #include "support/AppTest.h"
 
-#include <QAudioDevice>
 #include <QDir>
-#include <QMediaDevices>
 #include <QFile>
 #include <QThread>
 
@@ -275,7 +274,11 @@ TEST_F(HeadlessAudioTest, ProximitySensorIsAbsentUnlessATestGivesOne)
 
 TEST_F(HeadlessAudioTest, DeviceBackendWithoutDevicesFailsCleanly)
 {
-    if (!QMediaDevices::defaultAudioInput().isNull() || !QMediaDevices::defaultAudioOutput().isNull())
+    // The device backend's module is built beside the tests and speaks the seam.
+    QString loadError;
+    device::Devices* devices = device::devices(&loadError);
+    ASSERT_NE(devices, nullptr) << qPrintable(loadError);
+    if (devices->hasDefaultInput() || devices->hasDefaultOutput())
         GTEST_SKIP() << "this machine has audio devices";
     const QString wav = dir + QStringLiteral("/d.wav");
     record(wav, 1);

@@ -3,6 +3,7 @@
 #include "platform/core/CredentialStore.h"
 #include "platform/core/Format.h"
 #include "platform/core/Log.h"
+#include "platform/core/Module.h"
 #include "platform/core/Strings.h"
 #include "support/AppTest.h"
 
@@ -158,4 +159,28 @@ TEST_F(FoundationTest, DeviceReportsAPhoneSystemAndAValidLanguageList)
     for (const auto& c : cases)
         EXPECT_EQ(Device::preferredLanguages(c.system), c.preferred) << c.system.join(',').toStdString();
     EXPECT_FALSE(Device::preferredLanguages().contains("C"));
+}
+
+TEST_F(FoundationTest, ModulesThatCannotBeLoadedAreNullWithTheReason)
+{
+    // A missing file, and a file that is no plugin, named through the
+    // module's environment variable; the answer is remembered.
+    QString error;
+    EXPECT_EQ(platform::loadModuleObject(QStringLiteral("nosuchmodule"), &error), nullptr);
+    EXPECT_TRUE(error.contains(QStringLiteral("schoolhome_nosuchmodule.so"))) << qPrintable(error);
+
+    const QString notAPlugin = home() + QStringLiteral("/schoolhome_broken.so");
+    QFile f(notAPlugin);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not an ELF file");
+    f.close();
+    qputenv("SCHOOLHOME_BROKEN_PLUGIN", notAPlugin.toUtf8());
+    EXPECT_EQ(platform::modulePath(QStringLiteral("broken")), notAPlugin);
+    error.clear();
+    EXPECT_EQ(platform::loadModule<QObject>(QStringLiteral("broken"), &error), nullptr);
+    EXPECT_TRUE(error.contains(notAPlugin)) << qPrintable(error);
+    qunsetenv("SCHOOLHOME_BROKEN_PLUGIN");
+    QString again;
+    EXPECT_EQ(platform::loadModuleObject(QStringLiteral("broken"), &again), nullptr);
+    EXPECT_EQ(again, error);
 }

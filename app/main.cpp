@@ -3,6 +3,7 @@
 #include "chat/ChatScreens.h"
 #include "classcircle/ClassCircleScreens.h"
 #include "classes/ClassesScreens.h"
+#include "contacts/ContactsScreens.h"
 #include "home/HomeScreens.h"
 #include "notices/NoticesScreens.h"
 #include "votes/VotesScreens.h"
@@ -75,6 +76,7 @@ void registerFeatureScreens()
     home::registerScreens();
     notices::registerScreens();
     votes::registerScreens();
+    contacts::registerScreens();
     // The shell's own screens last: a feature's screen under the same name wins.
     shell::registerScreens();
 }

@@ -1,5 +1,9 @@
 // The loopback stand-in of the platform server (see README.md).
+#include "core/ContactsState.h"
 #include "core/LoopbackServer.h"
+
+#include <QFile>
+#include <QJsonDocument>
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -17,6 +21,9 @@ int main(int argc, char** argv)
     parser.addOption({QStringLiteral("port"), QStringLiteral("Port to listen on (0: any free port)."), QStringLiteral("port"), QStringLiteral("8080")});
     parser.addOption({QStringLiteral("bind"), QStringLiteral("Loopback address to bind."), QStringLiteral("address"), QStringLiteral("127.0.0.1")});
     parser.addOption({QStringLiteral("record"), QStringLiteral("Append every request as a JSON line to this file."), QStringLiteral("file")});
+    parser.addOption({QStringLiteral("contacts"),
+                      QStringLiteral("Answer the contact and chat-group paths from a state seeded by this JSON file."),
+                      QStringLiteral("file")});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -28,6 +35,17 @@ int main(int argc, char** argv)
         if (!error.isEmpty())
             err << "fixture problem: " << error << Qt::endl;
         out << "loaded " << n << " fixtures" << Qt::endl;
+    }
+    loopback::ContactsState contacts;
+    if (parser.isSet(QStringLiteral("contacts"))) {
+        QFile seed(parser.value(QStringLiteral("contacts")));
+        if (!seed.open(QIODevice::ReadOnly)) {
+            err << "cannot read " << seed.fileName() << Qt::endl;
+            return 2;
+        }
+        contacts.load(QJsonDocument::fromJson(seed.readAll()).object());
+        contacts.install(server);
+        out << "contacts state from " << seed.fileName() << Qt::endl;
     }
     if (parser.isSet(QStringLiteral("record")))
         server.setRecordFile(parser.value(QStringLiteral("record")));

@@ -1,5 +1,7 @@
 #include "platform/ui/AlertView.h"
 
+#include "platform/ui/DimWindow_p.h"
+
 #include "platform/ui/Button.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Label.h"
@@ -30,20 +32,7 @@ QList<QPointer<ActionSheet>>& sheets()
     return s;
 }
 
-//! The dimmed window the alerts and action sheets stand on.
-class DimWindow : public Window {
-public:
-    DimWindow() : Window(Window::LevelAlert) { setBackgroundColor(QColor(0, 0, 0, 102)); }
-    std::function<void()> onBackgroundTap;
-    void mousePressEvent(QMouseEvent* e) override { e->accept(); }
-    void mouseReleaseEvent(QMouseEvent* e) override
-    {
-        if (childAt(e->position().toPoint()) == nullptr && onBackgroundTap) {
-            auto tap = onBackgroundTap;
-            tap();
-        }
-    }
-};
+using detail::DimWindow;
 
 DimWindow* makeWindow()
 {

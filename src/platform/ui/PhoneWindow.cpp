@@ -163,15 +163,7 @@ void PhoneWindow::pushEscapeHandler(QObject* owner, EscapeHandler handler)
 void PhoneWindow::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
-        for (int i = escapes_.size() - 1; i >= 0; --i) {
-            if (!escapes_[i].owner) {
-                escapes_.removeAt(i);
-                continue;
-            }
-            auto handler = escapes_[i].handler;
-            if (handler && handler())
-                return;
-        }
+        pressEscape();
         return;
     }
     if (event->key() == Qt::Key_F2) { // the globe key of the simulated keyboard
@@ -181,10 +173,25 @@ void PhoneWindow::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
+bool PhoneWindow::pressEscape()
+{
+    for (int i = escapes_.size() - 1; i >= 0; --i) {
+        if (!escapes_[i].owner) {
+            escapes_.removeAt(i);
+            continue;
+        }
+        auto handler = escapes_[i].handler;
+        if (handler && handler())
+            return true;
+    }
+    return false;
+}
+
 void PhoneWindow::closeEvent(QCloseEvent* event)
 {
-    // Closing the panel ends the app: open alerts go without pressing any of
-    // their buttons (only Esc may press one, and only the cancel button).
+    // Closing the panel answers the alert on top as Esc does (its cancel
+    // button, nothing when it has none); the others go without a press.
+    pressEscape();
     AlertView::dismissAll();
     QWidget::closeEvent(event);
 }

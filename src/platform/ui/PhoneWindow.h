@@ -60,6 +60,8 @@ public:
     using EscapeHandler = std::function<bool()>;
     //! Handlers are asked newest first; one that returns true consumes the key.
     void pushEscapeHandler(QObject* owner, EscapeHandler handler);
+    //! Esc, or the window closing: asks the handlers newest first; true when one took it.
+    bool pressEscape();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

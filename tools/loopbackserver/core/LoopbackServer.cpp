@@ -144,6 +144,16 @@ void LoopbackServer::clearFixtures()
     QMutexLocker lock(&mutex_);
     fixtures_.clear();
     served_.clear();
+    handlers_.clear();
+}
+
+void LoopbackServer::setHandler(const QString& path, Handler handler)
+{
+    QMutexLocker lock(&mutex_);
+    if (handler)
+        handlers_.insert(path, std::move(handler));
+    else
+        handlers_.remove(path);
 }
 
 QList<RecordedRequest> LoopbackServer::requests() const
@@ -369,14 +379,19 @@ void LoopbackServer::handle(const QHttpServerRequest& request, QTcpSocket* socke
 
     QJsonValue fixture;
     int turn = 0;
+    Handler handler;
     {
         QMutexLocker lock(&mutex_);
+        if (!fixtures_.contains(r.path))
+            handler = handlers_.value(r.path);
         if (fixtures_.contains(r.path)) {
             fixture = fixtures_.value(r.path);
             turn = served_.value(r.path, 0);
             served_[r.path] = turn + 1;
         }
     }
+    if (handler)
+        fixture = handler(r);
     Reply reply;
     if (fixture.isUndefined() || fixture.isNull()) {
         reply.status = 404;

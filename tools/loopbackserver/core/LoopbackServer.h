@@ -12,7 +12,9 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 class QHttpServerRequest;
 class QTcpSocket;
@@ -72,7 +74,15 @@ public:
     void setFixture(const QString& path, const QJsonValue& fixture);
     //! A plain reply object under status 200.
     void setReply(const QString& path, const QJsonObject& reply) { setFixture(path, reply); }
+    //! Removes every fixture and every handler.
     void clearFixtures();
+
+    //! Code that answers a path from state of its own (the contacts state):
+    //! given the request, the reply object. A fixture set for the same path
+    //! wins over the handler, so a test can still force a refusal. Handlers
+    //! run on the server's thread; they guard their own state.
+    using Handler = std::function<QJsonObject(const RecordedRequest& request)>;
+    void setHandler(const QString& path, Handler handler);
 
     QList<RecordedRequest> requests() const;
     QList<RecordedRequest> requestsTo(const QString& path) const;
@@ -95,6 +105,7 @@ private:
     std::unique_ptr<Http> http_;
     quint16 port_ = 0;
     QHash<QString, QJsonValue> fixtures_;
+    QHash<QString, Handler> handlers_;
     QHash<QString, int> served_;
     mutable QMutex mutex_;
     QList<RecordedRequest> requests_;

@@ -149,6 +149,8 @@ void Client::asyncUnblockOccupants(const QStringList&, const QString& groupId, G
     answerNotLoggedIn(c, Group::withId(groupId));
 }
 void Client::asyncFetchGroupBans(const QString&, NamesCompletion c) { answerNotLoggedIn(c, QStringList()); }
+void Client::asyncBlockGroup(const QString& groupId, GroupCompletion c) { answerNotLoggedIn(c, Group::withId(groupId)); }
+void Client::asyncUnblockGroup(const QString& groupId, GroupCompletion c) { answerNotLoggedIn(c, Group::withId(groupId)); }
 
 } // namespace platform::im
 

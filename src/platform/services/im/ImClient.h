@@ -221,6 +221,10 @@ public:
     virtual void asyncBlockOccupants(const QStringList& occupants, const QString& groupId, GroupCompletion completion);
     virtual void asyncUnblockOccupants(const QStringList& occupants, const QString& groupId, GroupCompletion completion);
     virtual void asyncFetchGroupBans(const QString& groupId, NamesCompletion completion);
+    //! Blocks (or unblocks) a group's messages for the user: a blocked group's
+    //! messages are not received. The completion gets the group record.
+    virtual void asyncBlockGroup(const QString& groupId, GroupCompletion completion);
+    virtual void asyncUnblockGroup(const QString& groupId, GroupCompletion completion);
     //! Stops (or resumes) the pushes of a group's messages.
     virtual OptionalError ignoreGroupPushNotification(const QString& groupId, bool ignore) { return notLoggedIn(); }
     virtual QStringList ignoredGroupIds() const { return {}; }

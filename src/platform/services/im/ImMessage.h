@@ -147,6 +147,7 @@ struct Group {
     GroupStyle groupStyle = GroupStyle::PrivateOnlyOwnerInvite;
     bool isPublic = false;
     bool isPushNotificationEnabled = true;
+    bool isBlocked = false;   //!< the user blocks the group's messages
     int groupOccupantsCount() const { return int(occupants.size()); }
     static Group withId(const QString& id)
     {

@@ -1,0 +1,110 @@
+#include "ContactsTest.h"
+
+#include "platform/core/UserDefaults.h"
+#include "shell/ShellScreens.h"
+
+namespace contactstest {
+
+namespace {
+platform::im::xmpp::ServerConfig configFor(int port)
+{
+    auto& server = testsupport::ProsodyServer::shared();
+    platform::im::xmpp::ServerConfig c;
+    c.host = QStringLiteral("127.0.0.1");
+    c.port = port ? port : server.c2sPort();
+    c.chatDomain = server.domain();
+    c.groupDomain = server.groupDomain();
+    return c;
+}
+
+bool registerAndLogin(testsupport::AppTest& test, XmppClient& c, const QString& name,
+                      const std::function<bool(const std::function<bool()>&, int)>& wait)
+{
+    bool done = false;
+    c.registerSDKWithAppKey(QStringLiteral("schoolhome#home"), QStringLiteral("cert"));
+    c.asyncRegisterNewAccount(name, QStringLiteral("secret1"), [&](const platform::im::OptionalError&) { done = true; });
+    if (!wait([&] { return done; }, 15000))
+        return false;
+    done = false;
+    platform::im::OptionalError error;
+    c.asyncLoginWithUsername(name, QStringLiteral("secret1"), [&](const platform::im::LoginInfo&, const platform::im::OptionalError& e) {
+        error = e;
+        done = true;
+    });
+    (void)test;
+    return wait([&] { return done; }, 15000) && !error;
+}
+} // namespace
+
+void ContactsTest::SetUp()
+{
+    ScreenTest::SetUp();
+    auto& prosody = testsupport::ProsodyServer::shared();
+    ASSERT_TRUE(prosody.ensureRunning()) << prosody.error().toStdString();
+    server();
+    state.install(server());
+    shell::ShellScreens::shared().chat = [this](const QString& chatter, bool isGroup) -> ui::ViewController* {
+        auto* stub = new ChatStub(chatter, isGroup);
+        chats << stub;
+        return stub;
+    };
+}
+
+void ContactsTest::TearDown()
+{
+    chats.clear();
+    ScreenTest::TearDown();
+    peers_.clear();
+    platform::im::Client::resetShared();
+    proxy_.reset();
+    drain();
+}
+
+bool ContactsTest::until(const std::function<bool()>& done, int timeoutMs) { return waitUntil(done, timeoutMs); }
+
+testsupport::TcpProxy& ContactsTest::proxy()
+{
+    if (!proxy_)
+        proxy_ = std::make_unique<testsupport::TcpProxy>(testsupport::ProsodyServer::shared().c2sPort());
+    return *proxy_;
+}
+
+void ContactsTest::loginApp(const QString& displayName, int port)
+{
+    me_ = testsupport::ProsodyServer::freshName(QStringLiteral("u"));
+    appDir_ = std::make_unique<QTemporaryDir>();
+    auto client = std::make_unique<XmppClient>(configFor(port), appDir_->path());
+    app_ = client.get();
+    platform::im::Client::setShared(std::move(client));
+    auto wait = [this](const std::function<bool()>& f, int ms) { return waitUntil(f, ms); };
+    ASSERT_TRUE(registerAndLogin(*this, *app_, me_, wait)) << "login of the app's user";
+    auto& d = platform::UserDefaults::standard();
+    d.setString(me_, QStringLiteral("userid"));
+    d.setString(displayName, QStringLiteral("userName"));
+    d.setString(QStringLiteral("T_USER"), QStringLiteral("roleid"));
+    state.addUser({me_, displayName, QStringLiteral("13900000000"), QString(), QStringLiteral("T_USER"), QStringLiteral("301")});
+}
+
+XmppClient& ContactsTest::peer(const QString& displayName, QString* name)
+{
+    const QString n = testsupport::ProsodyServer::freshName(QStringLiteral("p"));
+    dirs_.push_back(std::make_unique<QTemporaryDir>());
+    peers_.push_back(std::make_unique<XmppClient>(configFor(0), dirs_.back()->path()));
+    auto wait = [this](const std::function<bool()>& f, int ms) { return waitUntil(f, ms); };
+    EXPECT_TRUE(registerAndLogin(*this, *peers_.back(), n, wait)) << "login of the peer";
+    state.addUser({n, displayName, QStringLiteral("1380000") + n.right(4), QString(), QStringLiteral("P_USER"),
+                   QStringLiteral("301")});
+    if (name)
+        *name = n;
+    return *peers_.back();
+}
+
+ui::NavigationController* ContactsTest::open(ui::ViewController* screen)
+{
+    auto* nav = new ui::NavigationController(screen);
+    show(nav);
+    ui::TestDriver::settle();
+    return nav;
+}
+
+} // namespace contactstest

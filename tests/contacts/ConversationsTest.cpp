@@ -1,0 +1,132 @@
+// The conversation list against the private chat server: order, summaries,
+// unread badges, removal and the lost-connection header.
+#include "ContactsTest.h"
+
+#include "contacts/ChatListViewController.h"
+#include "models/store/ChatDB.h"
+#include "platform/services/im/ImMessage.h"
+
+using namespace contactstest;
+using contacts::ChatListViewController;
+using platform::im::MessageBody;
+using platform::im::MessageBodyType;
+using ui::TestDriver;
+
+namespace {
+
+QString rowText(ui::TableView* t, int row)
+{
+    return t->textsForRow(ui::IndexPath::forRow(row, 0)).join(QLatin1Char('|'));
+}
+
+platform::im::MessagePtr locationTo(const QString& to)
+{
+    auto m = std::make_shared<platform::im::Message>();
+    m->to = to;
+    MessageBody b;
+    b.type = MessageBodyType::Location;
+    b.address = QStringLiteral("实验小学");
+    b.latitude = 30.1;
+    b.longitude = 120.2;
+    m->messageBodies = {b};
+    return m;
+}
+
+class ConversationsTest : public ContactsTest {};
+
+TEST_F(ConversationsTest, NewestFirstWithSummariesBadgesAndSwipeRemoval)
+{
+    auto& proxied = proxy();
+    loginApp(QStringLiteral("王老师"), proxied.port());
+    QString first, second;
+    XmppClient& a = peer(QStringLiteral("李明"), &first);
+    XmppClient& b = peer(QStringLiteral("张华"), &second);
+    a.asyncSendMessage(platform::im::makeTextMessage(me(), QStringLiteral("明天开家长会")), {});
+    ASSERT_TRUE(until([&] { return app().conversations().size() == 1; }));
+    advance(60); // messages are stamped on arrival by the run loop's clock
+    b.asyncSendMessage(locationTo(me()), {});
+    b.asyncSendMessage(platform::im::makeTextMessage(me(), QStringLiteral("收到")), {});
+    b.asyncSendMessage(locationTo(me()), {});
+    ASSERT_TRUE(until([&] {
+        const auto list = app().conversations();
+        return list.size() == 2 && app().unreadCountOf(second) == 3;
+    }));
+
+    auto* screen = new ChatListViewController;
+    open(screen);
+    ASSERT_EQ(screen->dataSource.size(), 2);
+    EXPECT_EQ(screen->dataSource[0]->chatter(), second) << "the newest message first";
+    EXPECT_EQ(screen->dataSource[1]->chatter(), first);
+    const QString top = rowText(screen->tableView(), 0);
+    EXPECT_TRUE(top.contains(QStringLiteral("[位置]"))) << top.toStdString();
+    EXPECT_TRUE(screen->tableView()->textsForRow(ui::IndexPath::forRow(0, 0)).contains(QStringLiteral("3")))
+        << "three unread: " << top.toStdString();
+    EXPECT_TRUE(rowText(screen->tableView(), 1).contains(QStringLiteral("明天开家长会")));
+    EXPECT_TRUE(screen->warningLabel()->isHidden());
+
+    // The connection goes: the header says so; it comes back: the header goes.
+    proxied.cut();
+    ASSERT_TRUE(until([&] { return screen->tableView()->tableHeaderView() != nullptr; }));
+    EXPECT_TRUE(TestDriver::showsText(QStringLiteral("当前网络连接失败")));
+    screenshotForReview(QStringLiteral("conversation-list"));
+    ASSERT_TRUE(until([&] {
+        advance(1);
+        return screen->tableView()->tableHeaderView() == nullptr;
+    }, 30000));
+
+    // A swipe removes the conversation and its messages.
+    ASSERT_TRUE(TestDriver::swipeDelete(screen->tableView(), 1));
+    TestDriver::settle();
+    EXPECT_EQ(screen->dataSource.size(), 1);
+    bool gone = true;
+    for (const auto& c : app().conversations())
+        if (c->chatter() == first)
+            gone = false;
+    EXPECT_TRUE(gone);
+}
+
+TEST_F(ConversationsTest, OwnGroupMessageReadsMeAndAPeerWhoIsNoFriendIsOfferedForRemoval)
+{
+    loginApp(QStringLiteral("王老师"));
+    QString other;
+    XmppClient& a = peer(QStringLiteral("李明"), &other);
+    platform::im::Group made;
+    app().asyncCreateGroup(QStringLiteral("三年级家长群"), QStringLiteral(""), {other}, QStringLiteral(""),
+                           platform::im::GroupStyle::PublicJoinNeedApproval,
+                           [&](const platform::im::Group& g, const platform::im::OptionalError&) { made = g; });
+    ASSERT_TRUE(until([&] { return !made.groupId.isEmpty(); }));
+    app().asyncSendMessage(platform::im::makeTextMessage(made.groupId, QStringLiteral("大家好"),
+                                                         platform::im::MessageType::GroupChat),
+                           {});
+    a.asyncSendMessage(platform::im::makeTextMessage(me(), QStringLiteral("老师好")), {});
+    ASSERT_TRUE(until([&] { return app().conversations().size() == 2; }));
+
+    auto* screen = new ChatListViewController;
+    auto* nav = open(screen);
+    int groupRow = -1, peerRow = -1;
+    for (int i = 0; i < screen->dataSource.size(); ++i)
+        (screen->dataSource[i]->isGroup() ? groupRow : peerRow) = i;
+    ASSERT_GE(groupRow, 0);
+    EXPECT_TRUE(rowText(screen->tableView(), groupRow).contains(QStringLiteral("我:大家好")))
+        << rowText(screen->tableView(), groupRow).toStdString();
+    EXPECT_TRUE(rowText(screen->tableView(), groupRow).contains(QStringLiteral("三年级家长群")));
+
+    // The group opens its chat titled with the subject and the count.
+    ASSERT_TRUE(TestDriver::selectRow(screen->tableView(), groupRow));
+    TestDriver::settle();
+    ASSERT_FALSE(chats.isEmpty());
+    EXPECT_TRUE(chats.last()->isGroup);
+    EXPECT_EQ(TestDriver::navigationTitle(nav), QStringLiteral("三年级家长群(2人)"));
+    nav->popViewController(false);
+    TestDriver::settle();
+
+    // The peer is no friend: the list asks before it removes the conversation.
+    ASSERT_TRUE(TestDriver::selectRow(screen->tableView(), peerRow));
+    ASSERT_NE(TestDriver::currentAlert(), nullptr);
+    EXPECT_EQ(TestDriver::currentAlert()->title(), QStringLiteral("此用户已与您解除好友关系，是否删除？"));
+    ASSERT_TRUE(TestDriver::tapAlertButton(1));
+    TestDriver::settle();
+    EXPECT_EQ(screen->dataSource.size(), 1);
+}
+
+} // namespace

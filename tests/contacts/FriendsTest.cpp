@@ -1,0 +1,291 @@
+// Friend requests, the applications list, the friend list with its sections,
+// remarks and deletes, and the add-friend search, against the private chat
+// server and the loopback platform server's contacts state.
+#include "ContactsTest.h"
+
+#include "contacts/AddFriendViewController.h"
+#include "contacts/ApplyViewController.h"
+#include "contacts/ContactsViewController.h"
+#include "foundation/IndexedCollation.h"
+#include "models/store/ChatDB.h"
+#include "models/store/NoticeCommand.h"
+#include "models/store/StoreOwner.h"
+#include "platform/core/UserDefaults.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TextField.h"
+
+using namespace contactstest;
+using contacts::AddFriendViewController;
+using contacts::ApplyViewController;
+using contacts::ContactsViewController;
+using ui::TestDriver;
+
+namespace {
+
+//! Stores a received friend request as the shell's IM glue does.
+struct RequestGlue : platform::im::Delegate {
+    void didReceiveBuddyRequest(const QString& username, const QString& message) override
+    {
+        IMInfo n = NoticeCommand::make(NoticeCommand::Event::FriendRequest);
+        n.infouserid = username;
+        n.groupname = message.section(QLatin1Char(','), 0, 0);
+        ChatDB db;
+        db.createDataBase();
+        if (!db.selectIMInfobyfriend(n))
+            db.saveIMInfo(n);
+    }
+};
+
+QString rowText(ui::TableView* t, int row, int section = 0)
+{
+    return t->textsForRow(ui::IndexPath::forRow(row, section)).join(QLatin1Char('|'));
+}
+
+class FriendsTest : public ContactsTest {
+protected:
+    void SetUp() override
+    {
+        ContactsTest::SetUp();
+        loginApp(QStringLiteral("王老师"));
+        app().addDelegate(&glue);
+    }
+    void TearDown() override
+    {
+        app().removeDelegate(&glue);
+        ContactsTest::TearDown();
+    }
+    //! A peer who asked the user for friendship, and the user accepted in the list.
+    XmppClient& acceptedFriend(const QString& displayName, QString* name)
+    {
+        XmppClient& p = peer(displayName, name);
+        EXPECT_FALSE(p.addBuddy(me(), displayName + QStringLiteral(",请求添加您为好友")));
+        ChatDB db;
+        db.createDataBase();
+        EXPECT_TRUE(until([&] {
+            for (const IMInfo& n : db.findAllIMInfo())
+                if (n.infouserid == *name)
+                    return true;
+            return false;
+        }));
+        auto* list = new ApplyViewController;
+        open(list);
+        const QList<IMInfo> rows = list->applyArray;
+        for (int i = 0; i < rows.size(); ++i)
+            if (rows[i].infouserid == *name)
+                list->friend_apply(i);
+        const QString peerName = *name;
+        EXPECT_TRUE(until([&] {
+            for (const auto& b : app().buddyList())
+                if (b.username == peerName && b.followState == 3)
+                    return true;
+            return false;
+        })) << [&] {
+            std::string s = "rows " + std::to_string(rows.size()) + ":";
+            for (const auto& b : app().buddyList())
+                s += " " + b.username.toStdString() + "=" + std::to_string(b.followState);
+            return s;
+        }();
+        return p;
+    }
+    RequestGlue glue;
+};
+
+TEST_F(FriendsTest, RequestShowsInTheListAcceptMirrorsAndBothSidesListTheFriendUnderItsLetter)
+{
+    QString peerName;
+    XmppClient& p = peer(QStringLiteral("赵家长"), &peerName);
+    ASSERT_FALSE(p.addBuddy(me(), QStringLiteral("赵家长,请求添加您为好友")));
+    ChatDB db;
+    db.createDataBase();
+    ASSERT_TRUE(until([&] { return !db.findAllIMInfo().isEmpty(); }));
+    EXPECT_EQ(platform::UserDefaults::standard().integerForKey(models::applyUnreadKey(me())), 1);
+
+    auto* list = ApplyViewController::shareController();
+    open(list);
+    ASSERT_EQ(list->applyArray.size(), 1);
+    // The server names the requester; before that the message's name stands.
+    EXPECT_TRUE(until([&] { return list->nameDic.contains(peerName); }));
+    EXPECT_EQ(server().requestsTo("getuserinfobyuserids").last().formValue("userids"), peerName);
+    EXPECT_TRUE(rowText(list->tableView(), 0).contains(QStringLiteral("赵家长"))) << rowText(list->tableView(), 0).toStdString();
+    EXPECT_TRUE(rowText(list->tableView(), 0).contains(QStringLiteral("接受")));
+    screenshotForReview(QStringLiteral("applications-list"));
+
+    ASSERT_TRUE(TestDriver::selectRow(list->tableView(), 0)); // a tap on a pending row accepts it
+    ASSERT_TRUE(until([&] { return countOf("addfriends") == 1; }));
+    EXPECT_EQ(server().requestsTo("addfriends").first().formValue("frienduserid"), peerName);
+    EXPECT_TRUE(state.areFriends(me(), peerName));
+    EXPECT_EQ(list->applyArray.first().commandflag, NoticeCommand::kFlagHandled);
+    EXPECT_TRUE(rowText(list->tableView(), 0).contains(QStringLiteral("已接受")));
+    ASSERT_TRUE(until([&] {
+        for (const auto& b : p.buddyList())
+            if (b.username == me() && b.followState == 3)
+                return true;
+        return false;
+    }));
+
+    // The friend list names the friend from the server and files it under Z (赵).
+    auto* friends = new ContactsViewController;
+    auto* nav = open(friends);
+    ASSERT_TRUE(until([&] { return friends->contactsSource.contains(peerName); }));
+    ASSERT_TRUE(until([&] {
+        const int z = int(friends->sectionTitles.indexOf(QStringLiteral("Z")));
+        return z >= 0 && friends->dataSource.value(z).size() == 1
+               && friends->dataSource[z].first().displayName == QStringLiteral("赵家长");
+    }));
+    EXPECT_TRUE(friends->warningLabel()->isHidden());
+    // The index title of a letter leads to that letter's section (two fixed sections first).
+    const int z = int(friends->sectionTitles.indexOf(QStringLiteral("Z")));
+    EXPECT_EQ(friends->sectionForSectionIndexTitle(*friends->tableView(), QStringLiteral("Z"), z), z + 2);
+    EXPECT_EQ(rowText(friends->tableView(), 0, z + 2), QStringLiteral("赵家长"));
+    screenshotForReview(QStringLiteral("friend-list"));
+
+    // Tapping the friend opens the chat titled with the cached name.
+    ASSERT_TRUE(TestDriver::selectRow(friends->tableView(), 0, z + 2));
+    TestDriver::settle();
+    ASSERT_FALSE(chats.isEmpty());
+    EXPECT_EQ(chats.last()->chatter, peerName);
+    EXPECT_FALSE(chats.last()->isGroup);
+    EXPECT_EQ(TestDriver::navigationTitle(nav), QStringLiteral("赵家长"));
+}
+
+TEST_F(FriendsTest, FailedAcceptKeepsTheNoticePendingAndSendsNothing)
+{
+    IMInfo n = NoticeCommand::make(NoticeCommand::Event::FriendRequest);
+    n.infouserid = QStringLiteral("");
+    n.groupname = QStringLiteral("无名");
+    ChatDB db;
+    db.createDataBase();
+    db.saveIMInfo(n); // the IM client refuses an empty user name
+    auto* list = ApplyViewController::shareController();
+    open(list);
+    list->friend_apply(0);
+    TestDriver::settle();
+    EXPECT_EQ(countOf("addfriends"), 0);
+    EXPECT_TRUE(NoticeCommand::isPending(db.findAllIMInfo().first()));
+    EXPECT_TRUE(NoticeCommand::isPending(list->applyArray.first()));
+    EXPECT_EQ(countOf("getuserinfobyuserids"), 0) << "no ids: no names request";
+}
+
+TEST_F(FriendsTest, RemarkMovesTheFriendAndDeleteAfterARebuildFindsTheFriendByName)
+{
+    QString a, b;
+    acceptedFriend(QStringLiteral("李明"), &a);
+    acceptedFriend(QStringLiteral("张华"), &b);
+    auto* friends = new ContactsViewController;
+    open(friends);
+    auto sectionOf = [&](const QString& user) {
+        for (int s = 0; s < friends->dataSource.size(); ++s)
+            for (int r = 0; r < friends->dataSource[s].size(); ++r)
+                if (friends->dataSource[s][r].username == user)
+                    return ui::IndexPath::forRow(r, s + 2);
+        return ui::IndexPath{-1, -1};
+    };
+    ASSERT_TRUE(until([&] { return sectionOf(a).section >= 0 && sectionOf(b).section >= 0
+                                   && friends->dataSource[sectionOf(a).section - 2][sectionOf(a).row].displayName
+                                          == QStringLiteral("李明"); }));
+
+    // Remark: 11 characters are refused, 10 are sent and the friend moves to A (阿).
+    friends->remarkFriendAt(sectionOf(a));
+    advance(0.5);
+    auto* field = TestDriver::find<ui::TextField>(nullptr, [](ui::TextField* f) { return f->text() == QStringLiteral("李明"); });
+    ASSERT_NE(field, nullptr);
+    field->setText(QStringLiteral("阿一二三四五六七八九十"));
+    ASSERT_TRUE(TestDriver::tapText(QStringLiteral("确定")));
+    advance(1);
+    TestDriver::settle();
+    EXPECT_EQ(countOf("addfriendsnickname"), 0);
+    advance(3);
+    friends->remarkFriendAt(sectionOf(a));
+    advance(0.5);
+    field = TestDriver::find<ui::TextField>(nullptr, [](ui::TextField* f) { return f->text() == QStringLiteral("李明"); });
+    ASSERT_NE(field, nullptr);
+    field->setText(QStringLiteral("阿一二三四五六七八九"));
+    ASSERT_TRUE(TestDriver::tapText(QStringLiteral("确定")));
+    ASSERT_TRUE(until([&] { return countOf("addfriendsnickname") == 1; }));
+    EXPECT_EQ(server().lastRequest().formValue("nickname"), QStringLiteral("阿一二三四五六七八九"));
+    ASSERT_TRUE(until([&] {
+        const ui::IndexPath at = sectionOf(a);
+        return at.section >= 0 && friends->sectionTitles.value(at.section - 2) == QStringLiteral("A");
+    }));
+    EXPECT_EQ(state.nickname(me(), a), QStringLiteral("阿一二三四五六七八九"));
+
+    // Delete: the swipe names 张华; the list is rebuilt before the answer and
+    // the friend is found again by name.
+    const ui::IndexPath at = sectionOf(b);
+    friends->commitEditingStyle(*friends->tableView(), ui::CellEditingStyle::Delete, at);
+    ui::AlertView* alert = TestDriver::currentAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->message(), QStringLiteral("确定解除好友关系"));
+    friends->reloadDataSource();
+    ASSERT_TRUE(TestDriver::tapAlertButton(1));
+    ASSERT_TRUE(until([&] { return countOf("delfriends") == 1; }))
+        << sectionOf(b).section << " " << TestDriver::visibleTexts().join(",").toStdString();
+    EXPECT_EQ(server().requestsTo("delfriends").first().formValue("frienduserid"), b);
+    EXPECT_FALSE(state.areFriends(me(), b));
+    EXPECT_EQ(sectionOf(b).section, -1);
+    EXPECT_NE(sectionOf(a).section, -1) << "the other friend stays";
+    ASSERT_TRUE(until([&] {
+        for (const auto& x : app().buddyList())
+            if (x.username == b && x.followState != 0)
+                return false;
+        return true;
+    }));
+}
+
+TEST_F(FriendsTest, BadgeShowsTheUnreadCountAndOpeningTheListClearsIt)
+{
+    platform::UserDefaults::standard().setInteger(7, models::applyUnreadKey(me()));
+    auto* friends = new ContactsViewController;
+    open(friends);
+    EXPECT_FALSE(friends->unapplyCountLabel()->isHidden());
+    EXPECT_EQ(friends->unapplyCountLabel()->text(), QStringLiteral("7"));
+    EXPECT_EQ(friends->unapplyCountLabel()->frame().width(), 20);
+    EXPECT_TRUE(friends->warningLabel()->isVisible()) << "no friends yet";
+    EXPECT_EQ(friends->tableView()->numberOfRows(0), 2);
+    ASSERT_TRUE(TestDriver::selectRow(friends->tableView(), 0, 0));
+    ASSERT_TRUE(TestDriver::selectRow(friends->tableView(), 0, 0)); // a second tap within 0.1 s opens nothing more
+    advance(0.2);
+    TestDriver::settle();
+    EXPECT_EQ(platform::UserDefaults::standard().integerForKey(models::applyUnreadKey(me())), 0);
+    EXPECT_TRUE(friends->unapplyCountLabel()->isHidden());
+    EXPECT_EQ(friends->navigationController()->viewControllers().size(), 2);
+}
+
+TEST_F(FriendsTest, AddFriendSearchesByNameOrMobileAndSendsTheRequestMessage)
+{
+    QString other;
+    XmppClient& p = peer(QStringLiteral("钱老师"), &other);
+    struct Heard : platform::im::Delegate {
+        QString message;
+        void didReceiveBuddyRequest(const QString&, const QString& m) override { message = m; }
+    } heard;
+    p.addDelegate(&heard);
+    auto* screen = new AddFriendViewController;
+    open(screen);
+    EXPECT_EQ(screen->tableView()->numberOfRows(0), 1) << "only the hint row";
+    EXPECT_EQ(rowText(screen->tableView(), 0), QStringLiteral("可通过搜索找到其他好友"));
+    screen->textField()->setText(QStringLiteral("钱"));
+    screen->searchAction();
+    ASSERT_TRUE(until([&] { return screen->dataSource.size() == 1; }));
+    EXPECT_EQ(server().lastRequest().formValue("searchinput"), QStringLiteral("钱"));
+    EXPECT_TRUE(rowText(screen->tableView(), 0).contains(QStringLiteral("添加")));
+    screenshotForReview(QStringLiteral("add-friend-results"));
+    // By mobile number too; the user never finds themself.
+    screen->textField()->setText(QStringLiteral("139000"));
+    screen->searchAction();
+    TestDriver::settle();
+    ASSERT_TRUE(until([&] { return countOf("searchcontact") == 2; }));
+    TestDriver::settle();
+    EXPECT_EQ(screen->dataSource.size(), 1) << "nobody else: the earlier results stay";
+
+    ASSERT_TRUE(TestDriver::selectRow(screen->tableView(), 0));
+    ASSERT_NE(TestDriver::currentAlert(), nullptr);
+    EXPECT_EQ(TestDriver::currentAlert()->title(), QStringLiteral("是否添加好友"));
+    ASSERT_TRUE(TestDriver::tapAlertButton(1));
+    ASSERT_TRUE(until([&] { return !heard.message.isEmpty(); }));
+    EXPECT_EQ(heard.message, QStringLiteral("王老师,请求添加您为好友"));
+    p.removeDelegate(&heard);
+}
+
+} // namespace

@@ -1,0 +1,402 @@
+// IM groups against the private chat server and the loopback contacts state:
+// the creation chain for a school, the directory with joining and applying,
+// and the detail screen's member changes, dissolving and leaving.
+#include "ContactsTest.h"
+
+#include "contacts/ChatGroupDetailViewController.h"
+#include "contacts/ChatRoomViewController.h"
+#include "contacts/ContactSelectionViewController.h"
+#include "contacts/ContactView.h"
+#include "contacts/CreateGroupViewController.h"
+#include "contacts/GroupScreens.h"
+#include "contacts/PublicGroupDetailViewController.h"
+#include "contacts/PublicGroupListViewController.h"
+#include "foundation/search/TSSearch.h"
+#include "models/crypto/ConverUtil.h"
+#include "models/reply/ChatContactModels.h"
+#include "models/session/LoginCache.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/core/UserDefaults.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/BlurredModalView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TextField.h"
+
+using namespace contactstest;
+using namespace contacts;
+using ui::TestDriver;
+
+namespace {
+
+class GroupsTest : public ContactsTest {
+protected:
+    void SetUp() override
+    {
+        ContactsTest::SetUp();
+        loginApp(QStringLiteral("王老师"));
+        MySchoolInfo school;
+        school.schoolid = QStringLiteral("301");
+        school.schoolname = QStringLiteral("实验小学");
+        LoginCache::shareInstance().p_schoollist = {school};
+        state.addSchool(QStringLiteral("301"), QStringLiteral("实验小学"));
+        platform::UserDefaults::standard().setString(QStringLiteral("301"), QStringLiteral("schoolid"));
+    }
+    //! A peer who is a friend both ways.
+    XmppClient& friendPeer(const QString& displayName, QString* name)
+    {
+        XmppClient& p = peer(displayName, name);
+        struct Heard : platform::im::Delegate {
+            QStringList from;
+            void didReceiveBuddyRequest(const QString& u, const QString&) override { from << u; }
+        } heard;
+        app().addDelegate(&heard);
+        EXPECT_FALSE(p.addBuddy(me(), displayName + QStringLiteral(",请求添加您为好友")));
+        const QString n = *name;
+        EXPECT_TRUE(until([&] { return heard.from.contains(n); }));
+        app().removeDelegate(&heard);
+        EXPECT_FALSE(app().acceptBuddyRequest(n));
+        EXPECT_TRUE(until([&] {
+            for (const auto& b : app().buddyList())
+                if (b.username == n && b.followState == 3)
+                    return true;
+            return false;
+        }));
+        return p;
+    }
+    platform::im::Group create(XmppClient& owner, const QString& subject, platform::im::GroupStyle style,
+                               const QStringList& invitees = {})
+    {
+        platform::im::Group made;
+        owner.asyncCreateGroup(subject, QStringLiteral("每周一次的兴趣活动"), invitees, QStringLiteral(""), style,
+                               [&](const platform::im::Group& g, const platform::im::OptionalError&) { made = g; });
+        EXPECT_TRUE(until([&] { return !made.groupId.isEmpty(); }));
+        return made;
+    }
+    bool joined(const QString& groupId)
+    {
+        for (const auto& g : app().groupList())
+            if (g.groupId == groupId)
+                return true;
+        return false;
+    }
+};
+
+TEST_F(GroupsTest, CreationChainChecksCreatesStyleTwoRecordsAndCachesOnce)
+{
+    QString member;
+    friendPeer(QStringLiteral("李明"), &member);
+    auto* nav = open(new ui::ViewController);
+    auto* form = new CreateGroupViewController;
+    nav->pushViewController(form, false);
+    TestDriver::settle();
+    // Eleven characters with a plain keyboard are cut to ten at once.
+    TestDriver::type(form->textField(), QStringLiteral("三年级一班家长交流群啊"));
+    EXPECT_EQ(form->textField()->text(), QStringLiteral("三年级一班家长交流群"));
+
+    ASSERT_TRUE(TestDriver::tap(form->schoolButton()));
+    TestDriver::settle();
+    ASSERT_NE(form->listView(), nullptr);
+    EXPECT_EQ(form->listView()->panel()->frame().height(), 115) << "one school";
+    screenshotForReview(QStringLiteral("group-creation-popover"));
+    ASSERT_TRUE(TestDriver::tap(form->listView()->doneButton()));
+    TestDriver::settle();
+    EXPECT_EQ(form->my_schoolid, QStringLiteral("301"));
+
+    form->addContacts();
+    TestDriver::settle();
+    auto* picker = qobject_cast<ContactSelectionViewController*>(TestDriver::topScreen(nav));
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->contactsSource, QStringList{member});
+    picker->choose(member, true);
+    EXPECT_EQ(picker->doneButton()->currentTitle(), QStringLiteral("确定(1)"));
+    screenshotForReview(QStringLiteral("member-picker"));
+    picker->done();
+    TestDriver::settle();
+    EXPECT_EQ(form->source.value_or(QStringList()), QStringList{member});
+
+    form->doneAction();
+    form->doneAction(); // a second "确定" while the chain runs does nothing
+    ASSERT_TRUE(until([&] { return countOf("creategroup") == 1; }));
+    TestDriver::settle();
+    EXPECT_EQ(countOf("checkgroup"), 1);
+    const auto created = server().requestsTo("creategroup").first();
+    const QString groupId = created.formValue("xqgroupid");
+    EXPECT_EQ(created.formValue("memberids"), me() + "," + member);
+    EXPECT_EQ(created.formValue("schoolid"), QStringLiteral("301"));
+    EXPECT_TRUE(state.hasGroup(groupId));
+    ASSERT_TRUE(until([&] { return TestDriver::topScreen(nav) != form; })) << "the form closes";
+    EXPECT_EQ(ConverUtil::getGroupInfo(groupId).groupname, QStringLiteral("三年级一班家长交流群"));
+    platform::im::Group info;
+    app().asyncFetchGroupInfo(groupId, [&](const platform::im::Group& g, const platform::im::OptionalError&) { info = g; });
+    ASSERT_TRUE(until([&] { return !info.groupId.isEmpty(); }));
+    EXPECT_EQ(info.groupStyle, platform::im::GroupStyle::PublicJoinNeedApproval);
+}
+
+TEST_F(GroupsTest, RefusedRegistrationTakesTheImGroupAway)
+{
+    server().setReply("creategroup", QJsonObject{{"code", "1"}, {"msg", "服务器拒绝"}});
+    auto* form = new CreateGroupViewController;
+    open(form);
+    form->textField()->setText(QStringLiteral("兴趣小组"));
+    form->my_schoolid = QStringLiteral("301");
+    form->doneAction();
+    ASSERT_TRUE(until([&] { return countOf("creategroup") == 1; }))
+        << countOf("checkgroup") << " " << TestDriver::visibleTexts().join(",").toStdString();
+    const QString groupId = server().lastRequest().formValue("xqgroupid");
+    platform::im::OptionalError error;
+    bool answered = false;
+    ASSERT_TRUE(until([&] {
+        answered = false;
+        app().asyncFetchGroupInfo(groupId, [&](const platform::im::Group&, const platform::im::OptionalError& e) {
+            error = e;
+            answered = true;
+        });
+        return until([&] { return answered; }) && error.has_value();
+    }));
+    EXPECT_FALSE(form->isCreating()) << "the form may try again";
+}
+
+TEST_F(GroupsTest, DirectoryFindsGroupsJoinsOpenOnesAndAppliesToTheOthers)
+{
+    QString ownerName;
+    XmppClient& owner = peer(QStringLiteral("李老师"), &ownerName);
+    const auto open3 = create(owner, QStringLiteral("书法兴趣组"), platform::im::GroupStyle::PublicOpenJoin);
+    const auto apply2 = create(owner, QStringLiteral("足球兴趣组"), platform::im::GroupStyle::PublicJoinNeedApproval);
+    state.addGroup({open3.groupId, open3.groupSubject, QStringLiteral("301"), ownerName, {}, {}});
+    state.addGroup({apply2.groupId, apply2.groupSubject, QStringLiteral("301"), ownerName, {}, {}});
+
+    auto* directory = new PublicGroupListViewController;
+    auto* nav = open(directory);
+    directory->searchAction();
+    EXPECT_EQ(countOf("getchatgrouplist"), 0) << "an empty name is not searched";
+    directory->textField()->setText(QStringLiteral("兴趣"));
+    directory->searchAction();
+    ASSERT_TRUE(until([&] { return directory->dataSource.size() == 2; }))
+        << server().lastRequest().formValue("schoolid").toStdString() << " " << countOf("getchatgrouplist");
+    EXPECT_EQ(server().lastRequest().formValue("schoolid"), QStringLiteral("301"));
+
+    // The open group is joined at once and the detail closes.
+    int row3 = directory->dataSource[0].xqgroupid == open3.groupId ? 0 : 1;
+    ASSERT_TRUE(TestDriver::selectRow(directory->tableView(), row3));
+    TestDriver::settle();
+    auto* detail = qobject_cast<PublicGroupDetailViewController*>(TestDriver::topScreen(nav));
+    ASSERT_NE(detail, nullptr);
+    ASSERT_TRUE(until([&] { return detail->footerButton()->isEnabled(); }));
+    EXPECT_TRUE(until([&] { return detail->ownerName == QStringLiteral("李老师"); }));
+    screenshotForReview(QStringLiteral("public-group-detail"));
+    detail->joinAction();
+    ASSERT_TRUE(until([&] { return joined(open3.groupId); }));
+    ASSERT_TRUE(until([&] { return TestDriver::topScreen(nav) == directory; }));
+
+    // The other asks its owner, who accepts.
+    struct Owner : platform::im::Delegate {
+        QString applicant, reason;
+        void didReceiveApplyToJoinGroup(const QString&, const QString&, const QString& a, const QString& r) override
+        {
+            applicant = a;
+            reason = r;
+        }
+    } heard;
+    owner.addDelegate(&heard);
+    TestDriver::settle(1.0);
+    ASSERT_TRUE(TestDriver::selectRow(directory->tableView(), 1 - row3));
+    TestDriver::settle();
+    detail = qobject_cast<PublicGroupDetailViewController*>(TestDriver::topScreen(nav));
+    ASSERT_NE(detail, nullptr);
+    ASSERT_TRUE(until([&] { return detail->footerButton()->isEnabled(); }));
+    detail->joinAction();
+    ASSERT_NE(TestDriver::currentAlert(), nullptr);
+    EXPECT_EQ(TestDriver::currentAlert()->title(), QStringLiteral("是否加入聊天组"));
+    ASSERT_TRUE(TestDriver::tapAlertButton(1));
+    ASSERT_TRUE(until([&] { return !heard.applicant.isEmpty(); }));
+    EXPECT_EQ(heard.applicant, me());
+    EXPECT_EQ(heard.reason, QStringLiteral("请求加入足球兴趣组"));
+    EXPECT_TRUE(until([&] { return detail->isHaveSendRequest; }));
+    EXPECT_FALSE(owner.acceptApplyJoinGroup(apply2.groupId, apply2.groupSubject, me()));
+    ASSERT_TRUE(until([&] { return joined(apply2.groupId); }));
+    owner.removeDelegate(&heard);
+}
+
+TEST_F(GroupsTest, UnknownGroupSaysSoAndKeepsTheButtonOff)
+{
+    auto* detail = new PublicGroupDetailViewController(QStringLiteral("gnosuchgroup"));
+    open(detail);
+    ASSERT_TRUE(until([&] { return TestDriver::showsText(QStringLiteral("未查到此聊天组信息")); }));
+    EXPECT_FALSE(detail->footerButton()->isEnabled());
+    detail->didSelectRow(*detail->tableView(), ui::IndexPath::forRow(1, 0));
+    ASSERT_EQ(ui::BlurredModalView::visibleViews().size(), 1);
+    EXPECT_EQ(ui::BlurredModalView::visibleViews().first()->message(), QStringLiteral("无"));
+    TestDriver::pressEscape();
+    EXPECT_TRUE(ui::BlurredModalView::visibleViews().isEmpty());
+}
+
+TEST_F(GroupsTest, OwnerRemovesAMemberInDeleteModeAndDissolvesOnlyAfterTheServerAgrees)
+{
+    QString a, b;
+    XmppClient& pa = friendPeer(QStringLiteral("李明"), &a);
+    friendPeer(QStringLiteral("张华"), &b);
+    (void)pa;
+    const auto g = create(app(), QStringLiteral("家委会"), platform::im::GroupStyle::PublicJoinNeedApproval, {a, b});
+    state.addGroup({g.groupId, g.groupSubject, QStringLiteral("301"), me(), {a, b}, {}});
+    auto* detail = new ChatGroupDetailViewController(g.groupId);
+    open(detail);
+    ASSERT_TRUE(until([&] { return detail->tiles().size() == 3 && !detail->dissolveButton()->isHidden(); }));
+    EXPECT_TRUE(detail->exitButton()->isHidden());
+    EXPECT_EQ(detail->addButton()->frame().topLeft(), ui::Point(3 * 60 + 5, 10)) << "the add cell after three tiles";
+
+    detail->deleteContactBegin();
+    ASSERT_TRUE(detail->isDeleteMode());
+    for (ContactView* tile : detail->tiles())
+        EXPECT_EQ(tile->isEditing(), tile->property("member").toString() != me()) << "the own tile keeps no button";
+    screenshotForReview(QStringLiteral("group-detail-delete-mode"));
+    ContactView* target = nullptr;
+    for (ContactView* tile : detail->tiles())
+        if (tile->property("member").toString() == a)
+            target = tile;
+    ASSERT_NE(target, nullptr);
+    target->deleteAction();
+    ASSERT_TRUE(until([&] { return countOf("groupdelperson") == 1; }));
+    EXPECT_EQ(server().requestsTo("groupdelperson").first().formValue("memberids"), a);
+    ASSERT_TRUE(until([&] { return detail->tiles().size() == 2; }));
+    EXPECT_TRUE(detail->isDeleteMode()) << "the delete mode stays";
+    detail->tapView();
+    EXPECT_FALSE(detail->isDeleteMode());
+
+    // Dissolving: Esc and closing do not press "解散"; a refusal stops the chain.
+    int removeAll = 0, exits = 0;
+    auto& center = platform::NotificationCenter::defaultCenter();
+    center.addObserver(this, QStringLiteral("RemoveAllMessages"), [&](const platform::Notification&) { ++removeAll; });
+    center.addObserver(this, QStringLiteral("ExitGroup"), [&](const platform::Notification&) { ++exits; });
+    detail->dissolveAction();
+    TestDriver::pressEscape();
+    TestDriver::settle();
+    ASSERT_NE(TestDriver::currentAlert(), nullptr) << "Esc leaves the dissolve question open";
+    EXPECT_EQ(TestDriver::currentAlert()->buttonTitleAtIndex(0), QStringLiteral("解散"));
+    server().setReply("groupdismiss", QJsonObject{{"code", "1"}, {"msg", "暂时不能解散"}});
+    ASSERT_TRUE(TestDriver::tapAlertButton(0));
+    ASSERT_TRUE(until([&] { return countOf("groupdismiss") == 1; }));
+    TestDriver::settle();
+    EXPECT_EQ(countOf("setgroup"), 1);
+    EXPECT_EQ(removeAll, 0);
+    EXPECT_TRUE(joined(g.groupId)) << "the IM group stays while the server refuses";
+
+    server().clearFixtures();
+    state.install(server());
+    detail->dissolveAction();
+    ASSERT_TRUE(TestDriver::tapAlertButton(0));
+    ASSERT_TRUE(until([&] { return exits == 1; }));
+    EXPECT_EQ(removeAll, 1);
+    EXPECT_FALSE(state.hasGroup(g.groupId));
+    center.removeObserver(this);
+}
+
+TEST_F(GroupsTest, MemberLeavesAfterTheServerAndNicknameIsMirrored)
+{
+    QString ownerName;
+    XmppClient& owner = peer(QStringLiteral("李老师"), &ownerName);
+    const auto g = create(owner, QStringLiteral("班委群"), platform::im::GroupStyle::PublicOpenJoin);
+    state.addGroup({g.groupId, g.groupSubject, QStringLiteral("301"), ownerName, {me()}, {}});
+    bool done = false;
+    app().asyncJoinPublicGroup(g.groupId, [&](const platform::im::Group&, const platform::im::OptionalError&) { done = true; });
+    ASSERT_TRUE(until([&] { return done && joined(g.groupId); }));
+
+    auto* detail = new ChatGroupDetailViewController(g.groupId);
+    open(detail);
+    // Who entered an open group holds no membership of it: the owner's tile at least.
+    ASSERT_TRUE(until([&] { return !detail->tiles().isEmpty() && !detail->exitButton()->isHidden(); }));
+    EXPECT_TRUE(detail->dissolveButton()->isHidden());
+    EXPECT_EQ(detail->addButton()->superview(), nullptr) << "a member of a style-3 group adds nobody";
+
+    detail->groupsetmembernickname(me(), QStringLiteral("小明爸爸"));
+    ASSERT_TRUE(until([&] { return countOf("groupsetmembernickname") == 1; }));
+    EXPECT_EQ(server().requestsTo("groupsetmembernickname").first().formValue("membernames"), QStringLiteral("小明爸爸"));
+
+    int exits = 0;
+    platform::NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("ExitGroup"),
+                                                              [&](const platform::Notification&) { ++exits; });
+    detail->exitAction();
+    ASSERT_TRUE(TestDriver::tapAlertButton(0));
+    ASSERT_TRUE(until([&] { return exits == 1; }));
+    const auto left = server().requestsTo("groupdelperson");
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_EQ(left.first().formValue("memberids"), me());
+    EXPECT_TRUE(until([&] { return !joined(g.groupId); }));
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+TEST_F(GroupsTest, ChatGroupListMarksFrequentUseOnTheServerAndInTheCache)
+{
+    const auto g = create(app(), QStringLiteral("教研组"), platform::im::GroupStyle::PublicJoinNeedApproval);
+    state.addGroup({g.groupId, g.groupSubject, QStringLiteral("301"), me(), {}, {}});
+    GroupSetListInfo row;
+    row.groupid = g.groupId;
+    row.groupname = g.groupSubject;
+    row.commonflag = QStringLiteral("0");
+    ConverUtil::uploadGroupInfo(row);
+    int refreshes = 0;
+    platform::NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("refreshpage"),
+                                                              [&](const platform::Notification&) { ++refreshes; });
+    auto* list = new ChatRoomViewController;
+    open(list);
+    ASSERT_EQ(list->dataSource.size(), 1);
+    EXPECT_EQ(list->tableView()->numberOfRows(0), 2) << "a teacher gets the new-group row";
+    EXPECT_TRUE(list->tableView()->textsForRow(ui::IndexPath::forRow(0, 0)).contains(QStringLiteral("设置常用")));
+    list->del_info(0);
+    list->del_info(0); // waits for the first
+    ASSERT_TRUE(until([&] { return refreshes == 1; }));
+    EXPECT_EQ(countOf("setgroup"), 1);
+    EXPECT_EQ(server().requestsTo("setgroup").first().formValue("flag"), QStringLiteral("0"));
+    EXPECT_EQ(ConverUtil::getGroupInfo(g.groupId).commonflag, QStringLiteral("1"));
+    EXPECT_EQ(state.commonflag(me(), g.groupId), QStringLiteral("1"));
+    EXPECT_TRUE(list->tableView()->textsForRow(ui::IndexPath::forRow(0, 0)).contains(QStringLiteral("取消常用")));
+    screenshotForReview(QStringLiteral("chat-group-list"));
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+TEST_F(GroupsTest, PeripheryScreensShowTheirGroupAndFormForReview)
+{
+    QString a;
+    friendPeer(QStringLiteral("李明"), &a);
+    const auto g = create(app(), QStringLiteral("家长志愿者"), platform::im::GroupStyle::PublicJoinNeedApproval, {a});
+    bool blocked = false;
+    app().asyncBlockOccupants({a}, g.groupId, [&](const platform::im::Group&, const platform::im::OptionalError&) { blocked = true; });
+    ASSERT_TRUE(until([&] { return blocked; }));
+
+    auto* bans = new GroupBansViewController(platform::im::Group::withId(g.groupId));
+    auto* nav = open(bans);
+    ASSERT_TRUE(until([&] { return bans->tiles().size() == 1; }));
+    bans->longPressAction();
+    EXPECT_TRUE(bans->tiles().first()->isEditing());
+    screenshotForReview(QStringLiteral("ban-list"));
+    bans->tiles().first()->deleteAction();
+    ASSERT_TRUE(until([&] { return bans->tiles().isEmpty(); }));
+    int changed = 0;
+    platform::NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("GroupBansChanged"),
+                                                              [&](const platform::Notification&) { ++changed; });
+    bans->back();
+    EXPECT_EQ(changed, 1);
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+    (void)nav;
+
+    auto* settings = new GroupSettingViewController(g);
+    open(settings);
+    EXPECT_TRUE(settings->isOwner);
+    EXPECT_EQ(settings->tableView()->numberOfRows(0), 1) << "the owner sets the push prompt only";
+    screenshotForReview(QStringLiteral("group-settings"));
+
+    auto* mine = new GroupListViewController;
+    open(mine);
+    EXPECT_GE(mine->dataSource.size(), 1);
+
+    auto* form = new CreateChatRoomViewController;
+    open(form);
+    form->addContacts();
+    ASSERT_NE(TestDriver::currentAlert(), nullptr) << "a name first";
+    EXPECT_EQ(TestDriver::currentAlert()->message(), QStringLiteral("请输入聊天组名称"));
+    TestDriver::tapAlertButton(0);
+    form->textField()->setText(QStringLiteral("周末活动"));
+    screenshotForReview(QStringLiteral("chat-room-form"));
+}
+
+} // namespace

@@ -1,7 +1,11 @@
 // The app's entry: sets up the platform stand-ins, opens the phone window and
 // launches the application delegate.
+#include "chat/ChatScreens.h"
+#include "classcircle/ClassCircleScreens.h"
 #include "classes/ClassesScreens.h"
+#include "home/HomeScreens.h"
 #include "notices/NoticesScreens.h"
+#include "votes/VotesScreens.h"
 #include "platform/core/AppHome.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/TerminationSignals.h"
@@ -64,8 +68,12 @@ QString openOption(const QStringList& args)
 //! Every feature folder puts its screens into the shell's registry here.
 void registerFeatureScreens()
 {
+    chat::registerScreens();
+    classcircle::registerScreens();
     classes::registerScreens();
+    home::registerScreens();
     notices::registerScreens();
+    votes::registerScreens();
 }
 
 //! With SCHOOLHOME_FIRST_FRAME_MARK set, prints "first frame <ms>" to stderr

@@ -1,7 +1,8 @@
 // The chat engine against a private Prosody on loopback: login, the two-client
 // round trip (send -> received event) beside the same round trip of two bare
 // library connections, a burst of 1,000 in order, a 1 MB picture to the
-// peer's download, catch-up of 1,000 archived messages into an empty store,
+// peer's download beside a bare Qt Network PUT and GET of the same file,
+// catch-up of 1,000 archived messages into an empty store,
 // and 20 messages before a time among 10,000 stored.
 #include "ProsodyServer.h"
 
@@ -13,6 +14,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QTemporaryDir>
 #include <QThread>
 #include <benchmark/benchmark.h>
@@ -267,7 +271,70 @@ void BM_Picture1MB(benchmark::State& state)
     }
     report(state, ms);
 }
-BENCHMARK(BM_Picture1MB)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Picture1MB)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+
+//! The baseline: a bare library connection asks for the upload slot, then a
+//! bare Qt Network PUT of the same file and a GET saved to disk.
+void BM_Picture1MBQtNetworkAlone(benchmark::State& state)
+{
+    app();
+    Peer a("qa", false);
+    Addressing addr{"schoolhome#home", config().chatDomain, config().groupDomain};
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/photo.jpg";
+    {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(QByteArray(1024 * 1024, 'p'));
+    }
+    Connection c;
+    bool up = false;
+    Stanza slot;
+    c.onEvent = [&](Connection::Event e, const Connection::Failure&) { up = e == Connection::Event::Connected; };
+    c.onStanza = [&](const Stanza& s) {
+        if (s.name() == "iq")
+            slot = s.child("slot", "urn:xmpp:http:upload:0");
+    };
+    c.connectClient(addr.userJid(a.name) + "/x", "secret1", "127.0.0.1", config().port);
+    spin([&] { return up; });
+    QNetworkAccessManager network;
+    std::vector<double> ms;
+    int n = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        slot = Stanza();
+        Stanza iq = c.newStanza("iq");
+        iq.setAttr("type", "get").setAttr("id", c.newId()).setAttr("to", config().upload());
+        Stanza request = iq.addChild("request", "urn:xmpp:http:upload:0");
+        request.setAttr("filename", QString("photo%1.jpg").arg(++n)).setAttr("size", QString::number(1024 * 1024));
+        request.setAttr("content-type", "image/jpeg");
+        c.send(iq);
+        spin([&] { return !slot.isNull(); });
+        const Stanza put = slot.child("put");
+        QNetworkRequest req{QUrl(put.attr("url"))};
+        req.setHeader(QNetworkRequest::ContentTypeHeader, "image/jpeg");
+        req.setRawHeader("Authorization", put.child("header").text().toUtf8());
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        QNetworkReply* r = network.put(req, &file);
+        spin([&] { return r->isFinished(); });
+        if (r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() / 100 != 2)
+            state.SkipWithError("upload refused");
+        delete r;
+        QNetworkReply* g = network.get(QNetworkRequest(QUrl(slot.child("get").attr("url"))));
+        spin([&] { return g->isFinished(); });
+        QFile out(dir.path() + "/got.jpg");
+        out.open(QIODevice::WriteOnly);
+        if (out.write(g->readAll()) != 1024 * 1024)
+            state.SkipWithError("download short");
+        delete g;
+        ms.push_back(double(t.nsecsElapsed()) / 1e6);
+        state.SetIterationTime(ms.back() / 1000);
+    }
+    report(state, ms);
+}
+BENCHMARK(BM_Picture1MBQtNetworkAlone)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
 void BM_CatchUp1000(benchmark::State& state)
 {

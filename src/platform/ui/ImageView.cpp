@@ -1,5 +1,6 @@
 #include "platform/ui/ImageView.h"
 
+#include "platform/core/RunLoop.h"
 #include "platform/ui/ImageCache.h"
 
 #include <QPainter>
@@ -117,8 +118,55 @@ QString ImageView::accessibleText() const
     return View::accessibleText();
 }
 
+ImageView::~ImageView()
+{
+    if (animationTimer_)
+        animationTimer_->invalidate();
+}
+
+void ImageView::setAnimationImages(const QList<Image>& images)
+{
+    const bool running = isAnimating();
+    stopAnimating();
+    animationImages_ = images;
+    if (running)
+        startAnimating();
+}
+
+void ImageView::startAnimating()
+{
+    if (isAnimating() || animationImages_.isEmpty())
+        return;
+    frame_ = 0;
+    const double step = animationDuration_ > 0 ? animationDuration_ / double(animationImages_.size()) : 1.0 / 30;
+    QPointer<ImageView> self(this);
+    animationTimer_ = platform::Timer::scheduled(step, true, [self](platform::Timer& t) {
+        if (!self) {
+            t.invalidate();
+            return;
+        }
+        self->frame_ = (self->frame_ + 1) % int(std::max<qsizetype>(1, self->animationImages_.size()));
+        self->update();
+    });
+    update();
+}
+
+void ImageView::stopAnimating()
+{
+    if (!animationTimer_)
+        return;
+    animationTimer_->invalidate();
+    animationTimer_.reset();
+    frame_ = 0;
+    update();
+}
+
 void ImageView::paintContent(QPainter& p)
 {
+    if (isAnimating() && frame_ < animationImages_.size()) {
+        drawImage(p, animationImages_[frame_], QRectF(rect()), contentMode());
+        return;
+    }
     const Image& img = highlighted_ && !highlightedImage_.isNull() ? highlightedImage_ : image_;
     drawImage(p, img, QRectF(rect()), contentMode());
 }

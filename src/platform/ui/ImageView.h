@@ -3,7 +3,14 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/View.h"
 
+#include <QList>
 #include <QUrl>
+
+#include <memory>
+
+namespace platform {
+class Timer;
+}
 
 namespace ui {
 
@@ -15,6 +22,7 @@ public:
     explicit ImageView(QWidget* parent = nullptr);
     explicit ImageView(const Rect& frame, QWidget* parent = nullptr);
     explicit ImageView(const Image& image, QWidget* parent = nullptr);
+    ~ImageView() override;
 
     Image image() const { return image_; }
     void setImage(const Image& image);
@@ -30,6 +38,20 @@ public:
                          std::function<void(const Image&, const QString& error)> completed = {});
     QUrl imageURL() const { return url_; }
 
+    //! Frame animation: while animating, the frames take turns, each shown
+    //! for animationDuration / frame count (platform clock), repeating until
+    //! stopped; stopped, the view shows image() again. A duration of 0 means
+    //! 1/30 s a frame.
+    QList<Image> animationImages() const { return animationImages_; }
+    void setAnimationImages(const QList<Image>& images);
+    double animationDuration() const { return animationDuration_; }
+    void setAnimationDuration(double seconds) { animationDuration_ = seconds; }
+    void startAnimating();
+    void stopAnimating();
+    bool isAnimating() const { return animationTimer_ != nullptr; }
+    //! The frame now shown while animating, else -1.
+    int animationFrame() const { return isAnimating() ? frame_ : -1; }
+
     Size sizeThatFits(const Size& size) const override;
     QAccessible::Role accessibleRole() const override;
     QString accessibleText() const override;
@@ -43,6 +65,10 @@ private:
     bool highlighted_ = false;
     QUrl url_;
     quint64 request_ = 0;
+    QList<Image> animationImages_;
+    double animationDuration_ = 0;
+    std::shared_ptr<platform::Timer> animationTimer_;
+    int frame_ = 0;
 };
 
 //! Draws `image` into `rect` in the content mode (shared by the views that show images).

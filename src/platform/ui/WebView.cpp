@@ -216,14 +216,20 @@ void WebView::loadRequest(const URLRequest& request)
 {
     if (deciding_) {
         // Asked from inside shouldStartLoad (the offline rule loads the page
-        // again and refuses the link): the engine takes it once the decision is made.
+        // again and refuses the link): the engine takes it once the decision is
+        // made. The engine may still be tearing the refused navigation down when
+        // the new load begins and cancel it with it; such a load is started
+        // again once (see ended()).
         QPointer<WebView> self(this);
         platform::MainQueue::async([self, request] {
-            if (self)
-                self->loadRequest(request);
+            if (!self)
+                return;
+            self->loadRequest(request);
+            self->retryAfterRefusal_ = self->request_.url;
         });
         return;
     }
+    retryAfterRefusal_.clear();
     URLRequest r = request;
     r.mainDocumentURL = r.url;
     request_ = r;
@@ -278,6 +284,7 @@ void WebView::armTimeout(double seconds)
 
 void WebView::stopLoading()
 {
+    retryAfterRefusal_.clear();
     if (page_)
         page_->stop();
 }
@@ -364,6 +371,24 @@ void WebView::ended(const QUrl& url, int end, int code, const QString& text)
 {
     if (refused_.removeOne(url))
         return;
+    const auto how = static_cast<LoadEnd>(end);
+    const bool cancelled = how == LoadEnd::Stopped || (how == LoadEnd::Failed && code == -3);
+    if (cancelled && !stoppedByTimeout_ && !retryAfterRefusal_.isEmpty() && url == retryAfterRefusal_) {
+        // The load asked for while refusing a navigation was cancelled by that
+        // navigation's tear-down: start it again, once, and tell nothing.
+        platform::log(QStringLiteral("WebView: a load cancelled by a refused navigation's tear-down starts again"));
+        retryAfterRefusal_.clear();
+        loading_ = false;
+        platform::MainQueue::cancel(timeout_);
+        timeout_ = 0;
+        const URLRequest again = request_;
+        QPointer<WebView> self(this);
+        platform::MainQueue::async([self, again] {
+            if (self)
+                self->loadRequest(again);
+        });
+        return;
+    }
     if (!loading_) {
         // A load that follows a refused one may come without a start report of
         // its own (the engine gave it to the refused URL): it starts now.
@@ -371,12 +396,12 @@ void WebView::ended(const QUrl& url, int end, int code, const QString& text)
             return;
         started(url);
     }
+    retryAfterRefusal_.clear();
     loading_ = false;
     platform::MainQueue::cancel(timeout_);
     timeout_ = 0;
     if (url.scheme() == QLatin1String("data"))
         htmlPending_ = false;
-    const auto how = static_cast<LoadEnd>(end);
     // An HTTP error status still shows the server's page, as on the phone.
     if (how == LoadEnd::Succeeded || (how == LoadEnd::Failed && code >= 400)) {
         reportProgress(1.0);

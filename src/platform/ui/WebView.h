@@ -204,6 +204,9 @@ private:
     URLRequest request_;
     QList<QUrl> refused_;
     QUrl allowed_; //!< the last main-frame navigation let through, until it starts
+    //! A load started while a navigation was refused: started again once if
+    //! the refused navigation's tear-down cancels it.
+    QUrl retryAfterRefusal_;
     QUrl htmlBase_;
     bool htmlPending_ = false;
     bool loading_ = false;

@@ -257,12 +257,17 @@ TEST_F(WebViewTest, TheHookMayRunScriptAndLoadAnotherPageWhileItRefuses)
     eval(QStringLiteral("location.href = 'getiosparam:getUserIdNoNewid'"));
     ASSERT_TRUE(waitUntil([&] { return eval(QStringLiteral("window.sessionUser || ''")) == QLatin1String("57"); },
                           kEngineWait));
-    const int finished = events.finished;
-    eval(QStringLiteral("document.getElementById('next').click()"));
-    ASSERT_TRUE(waitUntil([&] { return events.finished > finished; }, kEngineWait)) << events.log.join(", ").toStdString();
-    EXPECT_EQ(web->title(), QStringLiteral("第一页"));
-    EXPECT_EQ(web->request().url, first);
-    EXPECT_TRUE(events.errors.isEmpty());
+    // Several rounds: the load asked for while refusing must survive the
+    // engine's tear-down of the refused navigation every time.
+    for (int round = 0; round < 3; ++round) {
+        const int finished = events.finished;
+        eval(QStringLiteral("document.getElementById('next').click()"));
+        ASSERT_TRUE(waitUntil([&] { return events.finished > finished; }, kEngineWait))
+            << "round " << round << ": " << events.log.join(", ").toStdString();
+        EXPECT_EQ(web->title(), QStringLiteral("第一页"));
+        EXPECT_EQ(web->request().url, first);
+        EXPECT_TRUE(events.errors.isEmpty()) << "round " << round;
+    }
 }
 
 TEST_F(WebViewTest, ALoadThatNeverAnswersFailsWithTheTimeOut)

@@ -383,6 +383,8 @@ void LoopbackServer::handle(const QHttpServerRequest& request, QTcpSocket* socke
         reply.body = R"({"code":"404","msg":"no fixture for this path"})";
     } else {
         reply = resolve(fixture, r, turn);
+        // Fixtures name the server's own pictures by "__BASE_URL__<path>".
+        reply.body.replace("__BASE_URL__", baseUrl().toString().toUtf8());
     }
 
     // A delayed reply may find its client gone: the responder then stays

@@ -79,6 +79,7 @@ ConversationPtr Client::conversationForChatter(const QString& chatter, Conversat
 MessagePtr Client::asyncSendMessage(const MessagePtr& message, ProgressCallback)
 {
     if (message) {
+        const auto guard = message->lock();
         message->deliveryState = MessageDeliveryState::Failed;
         message->errorCode = ErrorCode::NotLoggedIn;
     }

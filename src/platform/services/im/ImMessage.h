@@ -7,6 +7,7 @@
 #include <QVariantMap>
 
 #include <memory>
+#include <mutex>
 
 namespace platform::im {
 
@@ -56,9 +57,26 @@ struct MessageBody {
     bool operator==(const MessageBody&) const = default;
 };
 
+//! The lock of one message. Copying a message gives the copy a lock of its own.
+class MessageGuard {
+public:
+    MessageGuard() = default;
+    MessageGuard(const MessageGuard&) {}
+    MessageGuard& operator=(const MessageGuard&) { return *this; }
+    std::unique_lock<std::recursive_mutex> lock() const { return std::unique_lock<std::recursive_mutex>(mutex_); }
+
+private:
+    mutable std::recursive_mutex mutex_;
+};
+
 //! A chat message. The client and the screens share one object per message:
 //! the client changes its delivery and download states in place and reports
 //! each change with an event.
+//!
+//! The client works on messages on the UI thread only; a screen that reads a
+//! message on a worker thread (building its rows off the UI thread) holds
+//! lock() while it reads or changes it, and the client holds it while it
+//! changes a message or writes one out.
 struct Message {
     QString messageId;
     QString conversationChatter;  //!< the peer's user name or the group id
@@ -77,8 +95,10 @@ struct Message {
     QList<MessageBody> messageBodies;
     QVariantMap ext;
     int errorCode = 0;            //!< the send error of a failed message
+    MessageGuard guard;
 
     bool isGroup() const { return messageType != MessageType::Chat; }
+    std::unique_lock<std::recursive_mutex> lock() const { return guard.lock(); }
 };
 using MessagePtr = std::shared_ptr<Message>;
 

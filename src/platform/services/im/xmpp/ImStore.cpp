@@ -220,11 +220,22 @@ bool ImStore::open(const QString& path)
     return true;
 }
 
+QSqlQuery& ImStore::statement(const QString& sql) const
+{
+    auto it = statements_.find(sql);
+    if (it == statements_.end()) {
+        it = statements_.emplace(sql, QSqlQuery(QSqlDatabase::database(connection_, false))).first;
+        it->second.prepare(sql);
+    }
+    return it->second;
+}
+
 void ImStore::close()
 {
     if (connection_.isEmpty())
         return;
     commit();
+    statements_.clear();
     {
         QSqlDatabase db = QSqlDatabase::database(connection_, false);
         db.close();
@@ -234,12 +245,12 @@ void ImStore::close()
 }
 
 namespace {
-QSqlQuery query(const QString& connection, const QString& sql)
-{
-    QSqlQuery q(QSqlDatabase::database(connection, false));
-    q.prepare(sql);
-    return q;
-}
+//! Ends a statement's use: a statement left open would keep its read
+//! transaction, and with it the writes made meanwhile, from ending.
+struct Finish {
+    QSqlQuery& q;
+    ~Finish() { q.finish(); }
+};
 bool run(QSqlQuery& q)
 {
     if (q.exec())
@@ -253,8 +264,9 @@ bool ImStore::insertMessage(const Message& m)
 {
     if (!isOpen())
         return false;
-    QSqlQuery q = query(connection_, QStringLiteral("INSERT OR IGNORE INTO messages (%1) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)")
+    QSqlQuery& q = statement(QStringLiteral("INSERT OR IGNORE INTO messages (%1) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)")
                                          .arg(QLatin1String(kColumns)));
+    const Finish finish{q};
     bindMessage(q, m);
     return run(q) && q.numRowsAffected() > 0;
 }
@@ -263,15 +275,17 @@ bool ImStore::updateMessage(const Message& m)
 {
     if (!isOpen())
         return false;
-    QSqlQuery q = query(connection_, QStringLiteral("INSERT OR REPLACE INTO messages (%1) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)")
+    QSqlQuery& q = statement(QStringLiteral("INSERT OR REPLACE INTO messages (%1) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)")
                                          .arg(QLatin1String(kColumns)));
+    const Finish finish{q};
     bindMessage(q, m);
     return run(q);
 }
 
 bool ImStore::changeMessageId(const QString& oldId, const QString& newId)
 {
-    QSqlQuery q = query(connection_, QStringLiteral("UPDATE OR IGNORE messages SET id = ? WHERE id = ?"));
+    QSqlQuery& q = statement(QStringLiteral("UPDATE OR IGNORE messages SET id = ? WHERE id = ?"));
+    const Finish finish{q};
     q.addBindValue(newId);
     q.addBindValue(oldId);
     return run(q) && q.numRowsAffected() > 0;
@@ -279,7 +293,8 @@ bool ImStore::changeMessageId(const QString& oldId, const QString& newId)
 
 std::optional<Message> ImStore::message(const QString& messageId) const
 {
-    QSqlQuery q = query(connection_, QStringLiteral("SELECT %1 FROM messages WHERE id = ?").arg(QLatin1String(kColumns)));
+    QSqlQuery& q = statement(QStringLiteral("SELECT %1 FROM messages WHERE id = ?").arg(QLatin1String(kColumns)));
+    const Finish finish{q};
     q.addBindValue(messageId);
     if (run(q) && q.next())
         return messageFrom(q);
@@ -288,7 +303,8 @@ std::optional<Message> ImStore::message(const QString& messageId) const
 
 bool ImStore::hasMessage(const QString& messageId) const
 {
-    QSqlQuery q = query(connection_, QStringLiteral("SELECT 1 FROM messages WHERE id = ?"));
+    QSqlQuery& q = statement(QStringLiteral("SELECT 1 FROM messages WHERE id = ?"));
+    const Finish finish{q};
     q.addBindValue(messageId);
     return run(q) && q.next();
 }
@@ -298,9 +314,10 @@ QList<Message> ImStore::messages(const QString& chatter, int count, qint64 befor
     QList<Message> out;
     if (!isOpen() || count <= 0)
         return out;
-    QSqlQuery q = query(connection_, QStringLiteral("SELECT %1 FROM messages WHERE chatter = ? AND ts < ? "
+    QSqlQuery& q = statement(QStringLiteral("SELECT %1 FROM messages WHERE chatter = ? AND ts < ? "
                                                     "ORDER BY ts DESC, rowid DESC LIMIT ?")
                                          .arg(QLatin1String(kColumns)));
+    const Finish finish{q};
     q.addBindValue(chatter);
     q.addBindValue(beforeMs);
     q.addBindValue(count);
@@ -321,7 +338,8 @@ std::optional<Message> ImStore::latestMessage(const QString& chatter) const
 
 qint64 ImStore::oldestTimestamp(const QString& chatter) const
 {
-    QSqlQuery q = query(connection_, QStringLiteral("SELECT MIN(ts) FROM messages WHERE chatter = ?"));
+    QSqlQuery& q = statement(QStringLiteral("SELECT MIN(ts) FROM messages WHERE chatter = ?"));
+    const Finish finish{q};
     q.addBindValue(chatter);
     if (run(q) && q.next() && !q.value(0).isNull())
         return q.value(0).toLongLong();
@@ -330,20 +348,23 @@ qint64 ImStore::oldestTimestamp(const QString& chatter) const
 
 int ImStore::unreadCount(const QString& chatter) const
 {
-    QSqlQuery q = query(connection_, QStringLiteral("SELECT COUNT(*) FROM messages WHERE chatter = ? AND is_read = 0 AND outgoing = 0"));
+    QSqlQuery& q = statement(QStringLiteral("SELECT COUNT(*) FROM messages WHERE chatter = ? AND is_read = 0 AND outgoing = 0"));
+    const Finish finish{q};
     q.addBindValue(chatter);
     return run(q) && q.next() ? q.value(0).toInt() : 0;
 }
 
 int ImStore::totalUnreadCount() const
 {
-    QSqlQuery q = query(connection_, QStringLiteral("SELECT COUNT(*) FROM messages WHERE is_read = 0 AND outgoing = 0"));
+    QSqlQuery& q = statement(QStringLiteral("SELECT COUNT(*) FROM messages WHERE is_read = 0 AND outgoing = 0"));
+    const Finish finish{q};
     return run(q) && q.next() ? q.value(0).toInt() : 0;
 }
 
 bool ImStore::markAllRead(const QString& chatter, bool isRead)
 {
-    QSqlQuery q = query(connection_, QStringLiteral("UPDATE messages SET is_read = ? WHERE chatter = ? AND outgoing = 0"));
+    QSqlQuery& q = statement(QStringLiteral("UPDATE messages SET is_read = ? WHERE chatter = ? AND outgoing = 0"));
+    const Finish finish{q};
     q.addBindValue(isRead);
     q.addBindValue(chatter);
     return run(q);
@@ -351,7 +372,8 @@ bool ImStore::markAllRead(const QString& chatter, bool isRead)
 
 bool ImStore::markRead(const QString& messageId, bool isRead)
 {
-    QSqlQuery q = query(connection_, QStringLiteral("UPDATE messages SET is_read = ? WHERE id = ?"));
+    QSqlQuery& q = statement(QStringLiteral("UPDATE messages SET is_read = ? WHERE id = ?"));
+    const Finish finish{q};
     q.addBindValue(isRead);
     q.addBindValue(messageId);
     return run(q) && q.numRowsAffected() > 0;
@@ -359,14 +381,16 @@ bool ImStore::markRead(const QString& messageId, bool isRead)
 
 bool ImStore::removeMessage(const QString& messageId)
 {
-    QSqlQuery q = query(connection_, QStringLiteral("DELETE FROM messages WHERE id = ?"));
+    QSqlQuery& q = statement(QStringLiteral("DELETE FROM messages WHERE id = ?"));
+    const Finish finish{q};
     q.addBindValue(messageId);
     return run(q) && q.numRowsAffected() > 0;
 }
 
 bool ImStore::removeAllMessages(const QString& chatter)
 {
-    QSqlQuery q = query(connection_, QStringLiteral("DELETE FROM messages WHERE chatter = ?"));
+    QSqlQuery& q = statement(QStringLiteral("DELETE FROM messages WHERE chatter = ?"));
+    const Finish finish{q};
     q.addBindValue(chatter);
     return run(q);
 }
@@ -374,8 +398,9 @@ bool ImStore::removeAllMessages(const QString& chatter)
 QList<Message> ImStore::unsentMessages() const
 {
     QList<Message> out;
-    QSqlQuery q = query(connection_, QStringLiteral("SELECT %1 FROM messages WHERE outgoing = 1 AND state IN (0, 1) ORDER BY ts, rowid")
+    QSqlQuery& q = statement(QStringLiteral("SELECT %1 FROM messages WHERE outgoing = 1 AND state IN (0, 1) ORDER BY ts, rowid")
                                          .arg(QLatin1String(kColumns)));
+    const Finish finish{q};
     if (run(q))
         while (q.next())
             out.append(messageFrom(q));
@@ -384,13 +409,15 @@ QList<Message> ImStore::unsentMessages() const
 
 int ImStore::messageCount() const
 {
-    QSqlQuery q = query(connection_, QStringLiteral("SELECT COUNT(*) FROM messages"));
+    QSqlQuery& q = statement(QStringLiteral("SELECT COUNT(*) FROM messages"));
+    const Finish finish{q};
     return run(q) && q.next() ? q.value(0).toInt() : 0;
 }
 
 bool ImStore::ensureConversation(const QString& chatter, ConversationType type)
 {
-    QSqlQuery q = query(connection_, QStringLiteral("INSERT OR IGNORE INTO conversations (chatter, chat_type, ext) VALUES (?, ?, '')"));
+    QSqlQuery& q = statement(QStringLiteral("INSERT OR IGNORE INTO conversations (chatter, chat_type, ext) VALUES (?, ?, '')"));
+    const Finish finish{q};
     q.addBindValue(chatter);
     q.addBindValue(int(type));
     return run(q) && q.numRowsAffected() > 0;
@@ -398,7 +425,8 @@ bool ImStore::ensureConversation(const QString& chatter, ConversationType type)
 
 std::optional<ImStore::ConversationRow> ImStore::conversation(const QString& chatter) const
 {
-    QSqlQuery q = query(connection_, QStringLiteral("SELECT chatter, chat_type FROM conversations WHERE chatter = ?"));
+    QSqlQuery& q = statement(QStringLiteral("SELECT chatter, chat_type FROM conversations WHERE chatter = ?"));
+    const Finish finish{q};
     q.addBindValue(chatter);
     if (run(q) && q.next())
         return ConversationRow{q.value(0).toString(), ConversationType(std::clamp(q.value(1).toInt(), 0, 2))};
@@ -408,7 +436,8 @@ std::optional<ImStore::ConversationRow> ImStore::conversation(const QString& cha
 QList<ImStore::ConversationRow> ImStore::conversations() const
 {
     QList<ConversationRow> out;
-    QSqlQuery q = query(connection_, QStringLiteral("SELECT chatter, chat_type FROM conversations ORDER BY rowid"));
+    QSqlQuery& q = statement(QStringLiteral("SELECT chatter, chat_type FROM conversations ORDER BY rowid"));
+    const Finish finish{q};
     if (run(q))
         while (q.next())
             out.append({q.value(0).toString(), ConversationType(std::clamp(q.value(1).toInt(), 0, 2))});
@@ -417,21 +446,24 @@ QList<ImStore::ConversationRow> ImStore::conversations() const
 
 bool ImStore::removeConversation(const QString& chatter)
 {
-    QSqlQuery q = query(connection_, QStringLiteral("DELETE FROM conversations WHERE chatter = ?"));
+    QSqlQuery& q = statement(QStringLiteral("DELETE FROM conversations WHERE chatter = ?"));
+    const Finish finish{q};
     q.addBindValue(chatter);
     return run(q) && q.numRowsAffected() > 0;
 }
 
 QVariantMap ImStore::conversationExt(const QString& chatter) const
 {
-    QSqlQuery q = query(connection_, QStringLiteral("SELECT ext FROM conversations WHERE chatter = ?"));
+    QSqlQuery& q = statement(QStringLiteral("SELECT ext FROM conversations WHERE chatter = ?"));
+    const Finish finish{q};
     q.addBindValue(chatter);
     return run(q) && q.next() ? mapFrom(q.value(0).toString()) : QVariantMap();
 }
 
 void ImStore::setConversationExt(const QString& chatter, const QVariantMap& ext)
 {
-    QSqlQuery q = query(connection_, QStringLiteral("UPDATE conversations SET ext = ? WHERE chatter = ?"));
+    QSqlQuery& q = statement(QStringLiteral("UPDATE conversations SET ext = ? WHERE chatter = ?"));
+    const Finish finish{q};
     q.addBindValue(mapText(ext));
     q.addBindValue(chatter);
     run(q);
@@ -439,14 +471,16 @@ void ImStore::setConversationExt(const QString& chatter, const QVariantMap& ext)
 
 QString ImStore::value(const QString& key) const
 {
-    QSqlQuery q = query(connection_, QStringLiteral("SELECT value FROM vals WHERE key = ?"));
+    QSqlQuery& q = statement(QStringLiteral("SELECT value FROM vals WHERE key = ?"));
+    const Finish finish{q};
     q.addBindValue(key);
     return run(q) && q.next() ? q.value(0).toString() : QString();
 }
 
 void ImStore::setValue(const QString& key, const QString& value)
 {
-    QSqlQuery q = query(connection_, QStringLiteral("INSERT OR REPLACE INTO vals (key, value) VALUES (?, ?)"));
+    QSqlQuery& q = statement(QStringLiteral("INSERT OR REPLACE INTO vals (key, value) VALUES (?, ?)"));
+    const Finish finish{q};
     q.addBindValue(key);
     q.addBindValue(value);
     run(q);

@@ -3,9 +3,11 @@
 #include "platform/services/im/ImMessage.h"
 
 #include <QList>
+#include <QSqlQuery>
 #include <QString>
 
 #include <optional>
+#include <unordered_map>
 
 namespace platform::im::xmpp {
 
@@ -65,7 +67,11 @@ public:
     void commit();
 
 private:
+    //! The statement of `sql`, prepared once per open store.
+    QSqlQuery& statement(const QString& sql) const;
+
     QString connection_;
+    mutable std::unordered_map<QString, QSqlQuery> statements_;
     bool inTransaction_ = false;
 };
 

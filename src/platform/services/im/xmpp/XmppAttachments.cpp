@@ -118,6 +118,7 @@ void XmppClient::uploadAttachments(const QString& messageId)
     Send& s = sendQueue_.front();
     // The next file still to go: a video's thumbnail first, then the attachment.
     MessagePtr m = s.message;
+    const auto guard = m->lock();
     for (MessageBody& b : m->messageBodies) {
         if (!b.isAttachment())
             continue;
@@ -146,12 +147,15 @@ void XmppClient::uploadAttachments(const QString& messageId)
                 finishSend(messageId, error);
                 return;
             }
-            if (thumbDue)
-                body->thumbnailRemotePath = url;
-            else
-                body->remotePath = url;
-            if (store_.isOpen() && store_.hasMessage(messageId))
-                store_.updateMessage(*m);
+            {
+                const auto guard = m->lock();
+                if (thumbDue)
+                    body->thumbnailRemotePath = url;
+                else
+                    body->remotePath = url;
+                if (store_.isOpen() && store_.hasMessage(messageId))
+                    store_.updateMessage(*m);
+            }
             uploadAttachments(messageId);
         }, progress);
         return;
@@ -190,6 +194,7 @@ void XmppClient::fetch(const MessagePtr& message, bool thumbnail, ProgressCallba
         answer(message, Error{ErrorCode::InvalidArgument, QStringLiteral("the message has no attachment")});
         return;
     }
+    auto guard = message->lock();
     MessageBody& b = message->messageBodies[0];
     const QString url = thumbnail ? b.thumbnailRemotePath : b.remotePath;
     const QUrl address(url);
@@ -198,6 +203,7 @@ void XmppClient::fetch(const MessagePtr& message, bool thumbnail, ProgressCallba
         return;
     }
     (thumbnail ? b.thumbnailDownloadStatus : b.attachmentDownloadStatus) = AttachmentDownloadState::Downloading;
+    guard.unlock();
     notify([message](Delegate* d) { d->didMessageAttachmentsStatusChanged(message, std::nullopt); });
     QDir().mkpath(filesFolder());
     const QString target = filesFolder() + QLatin1Char('/') + safeFileName(message->messageId) + (thumbnail ? QStringLiteral("-thumb-") : QStringLiteral("-"))
@@ -216,6 +222,7 @@ void XmppClient::fetch(const MessagePtr& message, bool thumbnail, ProgressCallba
         r->deleteLater();
         if (!alive.lock())
             return;
+        const auto guard = message->lock();
         if (message->messageBodies.isEmpty())
             return;
         MessageBody& body = message->messageBodies[0];

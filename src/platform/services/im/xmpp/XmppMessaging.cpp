@@ -127,8 +127,10 @@ bool XmppClient::markAllRead(const QString& chatter, bool isRead)
     const int before = store_.unreadCount(chatter);
     const bool ok = store_.markAllRead(chatter, isRead);
     for (auto it = live_.begin(); it != live_.end(); ++it)
-        if (auto m = it->lock(); m && m->conversationChatter == chatter && !m->isOutgoing)
+        if (auto m = it->lock(); m && m->conversationChatter == chatter && !m->isOutgoing) {
+            const auto guard = m->lock();
             m->isRead = isRead;
+        }
     if (ok && before != store_.unreadCount(chatter))
         notify([](Delegate* d) { d->didUnreadMessagesCountChanged(); });
     return ok;
@@ -138,8 +140,10 @@ bool XmppClient::markRead(const QString& chatter, const QString& messageId, bool
 {
     if (!store_.isOpen() || !store_.markRead(messageId, isRead))
         return false;
-    if (auto m = live_.value(messageId).lock())
+    if (auto m = live_.value(messageId).lock()) {
+        const auto guard = m->lock();
         m->isRead = isRead;
+    }
     notify([](Delegate* d) { d->didUnreadMessagesCountChanged(); });
     return true;
 }
@@ -218,14 +222,17 @@ void XmppClient::setExtOf(const QString& chatter, const QVariantMap& ext)
 
 bool XmppClient::insertMessageToDB(const MessagePtr& message)
 {
-    if (!message || !store_.isOpen())
+    if (!message)
+        return false;
+    const auto guard = message->lock();
+    if (!store_.isOpen())
         return false;
     if (message->messageId.isEmpty())
         message->messageId = newMessageId(Clock::nowMs());
     if (message->conversationChatter.isEmpty())
         message->conversationChatter = (message->isOutgoing || message->from == user_ ? message->to : message->from).toLower();
     if (message->timestamp == 0)
-        message->timestamp = Clock::nowMs();
+        message->timestamp = Clock::currentDateTime().toMSecsSinceEpoch();
     store_.ensureConversation(message->conversationChatter, ConversationType(int(message->messageType)));
     const bool added = store_.insertMessage(*message);
     if (added)
@@ -235,7 +242,10 @@ bool XmppClient::insertMessageToDB(const MessagePtr& message)
 
 bool XmppClient::updateMessageExtToDB(const MessagePtr& message)
 {
-    if (!message || !store_.isOpen() || !store_.hasMessage(message->messageId))
+    if (!message)
+        return false;
+    const auto guard = message->lock();
+    if (!store_.isOpen() || !store_.hasMessage(message->messageId))
         return false;
     auto stored = store_.message(message->messageId);
     stored->ext = message->ext;
@@ -248,6 +258,7 @@ MessagePtr XmppClient::asyncSendMessage(const MessagePtr& message, ProgressCallb
 {
     if (!message)
         return message;
+    const auto guard = message->lock();
     if (user_.isEmpty()) {
         message->deliveryState = MessageDeliveryState::Failed;
         message->errorCode = ErrorCode::NotLoggedIn;
@@ -258,7 +269,7 @@ MessagePtr XmppClient::asyncSendMessage(const MessagePtr& message, ProgressCallb
     message->from = user_;
     message->to = message->to.trimmed().toLower();
     message->conversationChatter = message->to;
-    message->timestamp = Clock::nowMs();
+    message->timestamp = Clock::currentDateTime().toMSecsSinceEpoch();
     message->messageId = newMessageId(message->timestamp);
     message->isOutgoing = true;
     message->isRead = true;
@@ -286,6 +297,7 @@ MessagePtr XmppClient::asyncResendMessage(const MessagePtr& message, ProgressCal
 {
     if (!message)
         return message;
+    const auto guard = message->lock();
     if (user_.isEmpty()) {
         message->deliveryState = MessageDeliveryState::Failed;
         const OptionalError error = notLoggedIn();
@@ -342,6 +354,7 @@ void XmppClient::transmit(Send& s)
         MainQueue::cancel(s.timer);
         s.timer = 0;
     }
+    const auto guard = s.message->lock();
     const Message& m = *s.message;
     Stanza stanza = connection_->newStanza("message");
     stanza.setAttr("type", m.isGroup() ? QStringLiteral("groupchat") : QStringLiteral("chat"));
@@ -370,10 +383,13 @@ void XmppClient::finishSend(const QString& messageId, const OptionalError& error
     MessagePtr message = it->message;
     MainQueue::cancel(it->timer);
     sendQueue_.erase(it);
-    message->deliveryState = error ? MessageDeliveryState::Failed : MessageDeliveryState::Delivered;
-    message->errorCode = error ? error->errorCode : 0;
-    if (store_.isOpen() && store_.hasMessage(message->messageId))
-        store_.updateMessage(*message);
+    {
+        const auto guard = message->lock();
+        message->deliveryState = error ? MessageDeliveryState::Failed : MessageDeliveryState::Delivered;
+        message->errorCode = error ? error->errorCode : 0;
+        if (store_.isOpen() && store_.hasMessage(message->messageId))
+            store_.updateMessage(*message);
+    }
     notify([message, error](Delegate* d) { d->didSendMessage(message, error); });
     deferred_.soon([this] { pumpSendQueue(); });
 }
@@ -403,9 +419,12 @@ void XmppClient::onSendError(const Stanza& stanza)
             message = liveMessage(*stored);
     if (!message || !message->isOutgoing)
         return;
-    message->deliveryState = MessageDeliveryState::Failed;
-    message->errorCode = e.errorCode;
-    store_.updateMessage(*message);
+    {
+        const auto guard = message->lock();
+        message->deliveryState = MessageDeliveryState::Failed;
+        message->errorCode = e.errorCode;
+        store_.updateMessage(*message);
+    }
     const OptionalError oe = e;
     notify([message, oe](Delegate* d) { d->didSendMessage(message, oe); });
 }
@@ -515,7 +534,7 @@ void XmppClient::onMessage(const Stanza& stanza, qint64 delayedMs, bool fromArch
             when = ns::stampToMs(delay.attr("stamp"));
     const bool delayed = when != 0;
     if (when == 0)
-        when = Clock::nowMs();
+        when = Clock::currentDateTime().toMSecsSinceEpoch();
 
     const auto parsed = document::read(body.text().toUtf8());
     if (!parsed) {

@@ -1,0 +1,389 @@
+#include "platform/ui/PictureBrowser.h"
+
+#include "platform/core/Log.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/PhoneWindow.h"
+#include "platform/ui/PinchPanGesture.h"
+
+#include <QPointer>
+
+#include <cmath>
+
+namespace ui {
+
+namespace {
+
+Size mainScreenSize()
+{
+    return PhoneWindow::shared().screenSize();
+}
+
+} // namespace
+
+// --- a page -------------------------------------------------------------------------
+
+PhotoScrollView::PhotoScrollView(const Rect& frame, QWidget* parent) : ScrollView(frame, parent)
+{
+    showsHorizontalScrollIndicator = false;
+    showsVerticalScrollIndicator = false;
+}
+
+void PhotoScrollView::setChildView(View* view)
+{
+    if (view == childView_)
+        return;
+    if (childView_)
+        childView_->removeFromSuperviewAndDelete();
+    childView_ = view;
+    if (!view)
+        return;
+    addSubview(view);
+    if (!drag_) {
+        QPointer<PhotoScrollView> self(this);
+        drag_ = new PanGestureRecognizer([self](GestureRecognizer& r) {
+            if (self)
+                self->panned(static_cast<PanGestureRecognizer&>(r));
+        });
+        drag_->minimumNumberOfTouches = 2;
+        drag_->maximumNumberOfTouches = 2;
+        drag_->setDelegate(this);
+        addGestureRecognizer(drag_);
+    }
+    setContentOffset(Point(0, 0));
+    didScroll();
+}
+
+void PhotoScrollView::didScroll()
+{
+    // A child smaller than the page stays in its middle.
+    if (!childView_ || centring_)
+        return;
+    const Rect child = childView_->frame();
+    Point offset = contentOffset();
+    if (child.width() < width())
+        offset.setX(-(width() - child.width()) / 2);
+    if (child.height() < height())
+        offset.setY(-(height() - child.height()) / 2);
+    if (offset == contentOffset())
+        return;
+    centring_ = true;
+    setContentOffset(offset);
+    centring_ = false;
+}
+
+void PhotoScrollView::panned(PanGestureRecognizer& pan)
+{
+    platform::log(QStringLiteral("拖动我"));
+    switch (pan.state()) {
+    case GestureState::Began:
+        startPoint = center();
+        flipped = false;
+        if (stopScrollView)
+            stopScrollView();
+        return;
+    case GestureState::Changed: {
+        const Point t = pan.translationInView(this);
+        const float d = std::sqrt(float(t.x() * t.x() + t.y() * t.y()));
+        if (d < kDragLimit)
+            setCenter(startPoint + t);
+        else
+            setCenter(startPoint + t * (kDragLimit / d));
+        if (d > 25)
+            flipped = true;
+        return;
+    }
+    case GestureState::Ended:
+    case GestureState::Cancelled:
+    case GestureState::Failed: {
+        // However the drag stops, the pager scrolls again and the page springs back.
+        if (startScrollView)
+            startScrollView();
+        QPointer<PhotoScrollView> self(this);
+        const Point home = startPoint;
+        View::animate(kSpringBack, 0, AnimationOptions(), [self, home] {
+            if (self)
+                self->setCenter(home);
+        });
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+bool PhotoScrollView::gestureRecognizerShouldRecognizeSimultaneously(GestureRecognizer& recognizer,
+                                                                     GestureRecognizer&)
+{
+    return recognizer.view() == this && zoomScale() <= 1;
+}
+
+// --- the pager ------------------------------------------------------------------------
+
+PhotoBrowserScrollView::PhotoBrowserScrollView(const Rect& frame, QWidget* parent) : ScrollView(frame, parent)
+{
+    setBackgroundColor(Qt::black);
+    setTag(PhotoBrowserView::kPagerTag);
+    setPagingEnabled(true);
+    setBounces(false);
+    bouncesZoom = false;
+    showsHorizontalScrollIndicator = false;
+    showsVerticalScrollIndicator = false;
+    setAutoresizingMask(Autoresizing::FlexibleWidth | Autoresizing::FlexibleHeight);
+}
+
+PhotoScrollView* PhotoBrowserScrollView::page(int index) const
+{
+    return index >= 0 && index < int(pages_.size()) ? pages_[size_t(index)] : nullptr;
+}
+
+int PhotoBrowserScrollView::currentPage() const
+{
+    return width() > 0 ? int(contentOffset().x() / width()) : 0;
+}
+
+void PhotoBrowserScrollView::scrollToPage(int index, bool animated)
+{
+    if (pages_.empty())
+        return;
+    index = qBound(0, index, int(pages_.size()) - 1);
+    setContentOffset(Point(index * width(), 0), animated);
+}
+
+void PhotoBrowserScrollView::resetZoom(bool animated)
+{
+    for (PhotoScrollView* p : pages_)
+        p->setZoomScale(1, animated);
+}
+
+void PhotoBrowserScrollView::setArrayUrl(const QList<BrowserPicture>& items)
+{
+    items_ = items;
+    for (PhotoScrollView* p : pages_)
+        p->removeFromSuperviewAndDelete();
+    pages_.clear();
+    const Size screen = mainScreenSize();
+    const double w = screen.width(), h = screen.height();
+    QPointer<PhotoBrowserScrollView> self(this);
+    for (int i = 0; i < items.size(); ++i) {
+        auto* page = new PhotoScrollView(Rect(w * i, 0, w, height()));
+        page->setDelegate(this);
+        page->setMaximumZoomScale(kMaximumZoom);
+        page->setMinimumZoomScale(kMinimumZoom);
+        page->bouncesZoom = false;
+        page->startScrollView = [self] {
+            if (self)
+                self->setScrollEnabled(true);
+        };
+        page->stopScrollView = [self] {
+            if (self)
+                self->setScrollEnabled(false);
+        };
+        addSubview(page);
+        page->setBackgroundColor(Qt::transparent);
+        pages_.push_back(page);
+
+        auto* picture = new ImageView(Rect(0, 0, w, h));
+        picture->setContentMode(ContentMode::ScaleAspectFit);
+        const BrowserPicture& item = items[i];
+        if (!item.image.isNull())
+            picture->setImage(item.image);
+        else if (item.url.isValid() && !item.url.isEmpty())
+            picture->setImageWithURL(item.url);
+        page->setContentSize(Size(w, h));
+        page->setChildView(picture);
+        page->setZoomScale(1, false);
+
+        picture->setUserInteractionEnabled(true);
+        auto* tap = new TapGestureRecognizer([self](GestureRecognizer& r) {
+            if (self)
+                self->imageClick(r);
+        });
+        tap->setNumberOfTapsRequired(1);
+        picture->addGestureRecognizer(tap);
+    }
+    setContentSize(Size(w * items.size(), height()));
+    setContentOffset(Point(currenIndex * w, 0));
+}
+
+void PhotoBrowserScrollView::imageClick(GestureRecognizer&)
+{
+    if (imageClickBlock)
+        imageClickBlock();
+}
+
+View* PhotoBrowserScrollView::viewForZooming(ScrollView& page)
+{
+    auto* p = qobject_cast<PhotoScrollView*>(&page);
+    return p ? p->childView() : nullptr;
+}
+
+void PhotoBrowserScrollView::setBackdropForScale(double scale)
+{
+    QColor black(Qt::black);
+    black.setAlphaF(float(qBound(0.0, scale / 3, 1.0)));
+    setBackgroundColor(scale < 1 ? black : QColor(Qt::black));
+}
+
+void PhotoBrowserScrollView::scrollViewDidZoom(ScrollView& page)
+{
+    const double s = page.zoomScale();
+    if (s < 1) {
+        setBackdropForScale(s);
+        if (zoomChange)
+            zoomChange(s);
+    } else {
+        if (zoomChange)
+            zoomChange(s);
+        setBackdropForScale(1);
+    }
+}
+
+void PhotoBrowserScrollView::scrollViewDidEndZooming(ScrollView& page, View*, double scale)
+{
+    if (scale < kSettleFloor) {
+        page.setZoomScale(kSettleFloor, false);
+    } else if (scale < 1) {
+        QPointer<PhotoBrowserScrollView> self(this);
+        page.setZoomScale(1, true);
+        View::animate(0.3, [self] {
+            if (self)
+                self->setBackdropForScale(1);
+        });
+    } else {
+        setBackdropForScale(1);
+    }
+}
+
+void PhotoBrowserScrollView::setMinimumZoomForCurrentFrameWithScrollView(PhotoScrollView* page)
+{
+    auto* picture = page ? qobject_cast<ImageView*>(page->childView()) : nullptr;
+    if (!picture || picture->image().isNull())
+        return;
+    const Size s = picture->image().size();
+    if (s.width() <= 0 || s.height() <= 0)
+        return;
+    const double fit = qMin(page->width() / s.width(), page->height() / s.height());
+    page->setMinimumZoomScale(qMin(1.0, fit));
+}
+
+// --- the browser view --------------------------------------------------------------
+
+PhotoBrowserView::PhotoBrowserView(const Rect& frame, const QList<BrowserPicture>& items, int currentIndex,
+                                   QWidget* parent)
+    : View(frame, parent)
+{
+    if (items.isEmpty())
+        return;
+    items_ = items;
+    currentIndex_ = currentIndex >= 0 && currentIndex < items.size() ? currentIndex : 0;
+    setUserInteractionEnabled(true);
+    createNavigationView();
+    createScrollView();
+    bar_->raise();
+    setBackgroundColor(Qt::transparent);
+}
+
+void PhotoBrowserView::createNavigationView()
+{
+    const Size screen = mainScreenSize();
+    bar_ = new View(Rect(0, 0, screen.width(), kBarHeight), this);
+    bar_->setBackgroundColor(Qt::black);
+    back_ = new Button(Rect(10, 18, 40, 40), bar_);
+    back_->setImageNamed(QStringLiteral("back.png"));
+    back_->setAccessibilityLabel(QStringLiteral("返回"));
+    QPointer<PhotoBrowserView> self(this);
+    back_->addAction(ControlEvent::TouchUpInside, [self] {
+        if (self)
+            self->backButtonClick();
+    });
+    number_ = new Label(Rect(0, 0, 30, 30), bar_);
+    number_->setTextColor(Qt::white);
+    number_->setTextAlignment(TextAlignment::Center);
+    number_->setCenter(bar_->bounds().center() + Point(0, 5));
+    showCounter(currentIndex_);
+}
+
+void PhotoBrowserView::createScrollView()
+{
+    const Size screen = mainScreenSize();
+    pager_ = new PhotoBrowserScrollView(Rect(0, 0, screen.width(), screen.height()), this);
+    pager_->currenIndex = currentIndex_;
+    pager_->setArrayUrl(items_);
+    pager_->setDelegate(this);
+    QPointer<PhotoBrowserView> self(this);
+    pager_->imageClickBlock = [self] {
+        if (self)
+            self->setBarShown(!self->isBarShown());
+    };
+    pager_->zoomChange = [self](double scale) {
+        if (self)
+            self->setBarShown(scale >= 1);
+    };
+}
+
+bool PhotoBrowserView::isBarShown() const
+{
+    return bar_ && !bar_->isHiddenView();
+}
+
+void PhotoBrowserView::setBarShown(bool shown)
+{
+    if (bar_)
+        bar_->setHidden(!shown);
+}
+
+void PhotoBrowserView::showCounter(int page)
+{
+    if (number_)
+        number_->setText(QStringLiteral("%1/%2").arg(page + 1).arg(items_.size()));
+}
+
+void PhotoBrowserView::backButtonClick()
+{
+    if (photoBrowserCallBack)
+        photoBrowserCallBack();
+}
+
+void PhotoBrowserView::scrollViewWillBeginDragging(ScrollView&)
+{
+    if (pager_)
+        pager_->resetZoom(true);
+}
+
+void PhotoBrowserView::scrollViewDidEndDecelerating(ScrollView& pager)
+{
+    if (pager.tag() != kPagerTag || pager.width() <= 0)
+        return;
+    const int page = int(pager.contentOffset().x() / pager.width());
+    const bool moved = page != currentIndex_;
+    currentIndex_ = page;
+    showCounter(page);
+    if (moved && pageChanged)
+        pageChanged(page);
+}
+
+// --- the screen ---------------------------------------------------------------------
+
+PictureBrowserViewController::PictureBrowserViewController(QObject* parent) : ViewController(parent) {}
+
+void PictureBrowserViewController::viewDidLoad()
+{
+    ViewController::viewDidLoad();
+    browser_ = new PhotoBrowserView(view()->bounds(), pictures, index, view());
+    QPointer<PictureBrowserViewController> self(this);
+    browser_->photoBrowserCallBack = [self] {
+        if (self)
+            self->backAction();
+    };
+}
+
+void PictureBrowserViewController::backAction()
+{
+    if (NavigationController* nav = navigationController())
+        nav->popViewController(true);
+}
+
+} // namespace ui

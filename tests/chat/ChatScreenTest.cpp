@@ -1,0 +1,199 @@
+#include "ChatServerTest.h"
+
+#include "chat/ChatBubbles.h"
+#include "chat/ChatCells.h"
+#include "chat/Emoji.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/MenuController.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/Pasteboard.h"
+#include "platform/ui/TestDriver.h"
+#include "platform/ui/TextView.h"
+
+#include <gtest/gtest.h>
+
+using namespace chattest;
+using chat::ChatViewController;
+
+namespace {
+
+class ChatScreenTest : public ChatServerTest {};
+
+TEST_F(ChatScreenTest, TimeRowsAndPaging)
+{
+    me();
+    const QString a = "peer_a", b = "peer_b";
+    stored(a, myName_, "one", 0);
+    stored(a, myName_, "two", 60);   // exactly 60 s: same time row
+    stored(a, myName_, "three", 121); // 61 s after the last time row
+    auto* chat = open(a);
+    EXPECT_EQ(rows(chat), (QStringList{"T", "one", "two", "T", "three"}));
+    // A rebuild starts afresh: the same rows, not a time row before the first.
+    chat->reloadData();
+    chat->waitForRows();
+    EXPECT_EQ(rows(chat), (QStringList{"T", "one", "two", "T", "three"}));
+
+    for (int i = 0; i < 30; ++i)
+        stored(b, myName_, QString::number(i), i);
+    nav_->popViewController(false);
+    auto* paged = new ChatViewController(b, false);
+    nav_->pushViewController(paged, false);
+    paged->waitForRows();
+    EXPECT_EQ(paged->messages().size(), 20);
+    EXPECT_EQ(rows(paged).first(), "T");
+    EXPECT_EQ(rows(paged)[1], "10");
+    paged->loadMoreMessages(false); // the pull-down asks for 20 more than it holds
+    paged->waitForRows();
+    EXPECT_EQ(paged->messages().size(), 30);
+    EXPECT_EQ(rows(paged)[1], "0");
+}
+
+TEST_F(ChatScreenTest, AFewStoredMessagesShowAsTheyAre)
+{
+    me();
+    for (int i = 0; i < 5; ++i)
+        stored("peer_c", myName_, QString::number(i), i * 200);
+    auto* chat = open("peer_c");
+    EXPECT_EQ(chat->messages().size(), 5);
+    EXPECT_EQ(rows(chat), (QStringList{"T", "0", "T", "1", "T", "2", "T", "3", "T", "4"}));
+}
+
+TEST_F(ChatScreenTest, TextWithEmojiReachesThePeerAsCodesAndTurnsDelivered)
+{
+    me();
+    QString peerName;
+    peer(&peerName);
+    auto* chat = open(peerName);
+    ui::TextView* input = chat->chatToolBar()->inputTextView();
+    ASSERT_TRUE(input->becomeFirstResponder());
+    ui::TestDriver::type(input, "hi" + chat::Emoji::emojiWithCode(0x1F60A));
+    ui::TestDriver::type(input, "\n");
+    chat->waitForRows();
+    ASSERT_EQ(rows(chat), (QStringList{"T", QString("hi") + chat::Emoji::emojiWithCode(0x1F60A)}));
+    EXPECT_EQ(chat->dataSource().last().model->status, chat::kSendDelivering);
+    EXPECT_EQ(chat->messages().size(), 1);
+    ASSERT_TRUE(waitUntil([&] { return !peerEvents().received.empty(); }));
+    EXPECT_EQ(peerEvents().received[0]->messageBodies[0].text, "hi[):]");
+    ASSERT_TRUE(waitUntil([&] {
+        chat->waitForRows();
+        return chat->dataSource().last().model->status == chat::kSendDelivered;
+    }));
+}
+
+TEST_F(ChatScreenTest, OnlyMessagesOfThisConversationAreAppended)
+{
+    me();
+    QString peerName, otherName;
+    XmppClient& p = peer(&peerName);
+    XmppClient& other = peer(&otherName);
+    auto* chat = open(peerName);
+    other.asyncSendMessage(makeTextMessage(myName_, "elsewhere"), nullptr);
+    p.asyncSendMessage(makeTextMessage(myName_, "[(D)] here"), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return myEvents_.received.size() == 2; }, 20000));
+    chat->waitForRows();
+    EXPECT_EQ(rows(chat), (QStringList{"T", chat::Emoji::emojiWithCode(0x1F44D) + " here"}));
+    EXPECT_EQ(chat->messages().size(), 1);
+}
+
+TEST_F(ChatScreenTest, ASendThroughACutConnectionFailsAndItsRetryDelivers)
+{
+    testsupport::TcpProxy proxy(testsupport::ProsodyServer::shared().c2sPort());
+    ServerConfig c = config(proxy.port());
+    c.connectWait = 2;
+    me(c);
+    QString peerName;
+    peer(&peerName);
+    auto* chat = open(peerName);
+    proxy.setRefusing(true);
+    proxy.cut();
+    ASSERT_TRUE(until([&] { return !Client::shared().isConnected(); }));
+    chat->sendTextMessage("lost");
+    ASSERT_TRUE(until([&] {
+        chat->waitForRows();
+        return chat->dataSource().last().model->status == chat::kSendFailed;
+    }));
+    chat->tableView()->layoutIfNeeded();
+    auto* cell = qobject_cast<chat::TSChatViewCell*>(
+        chat->tableView()->cellForRow(ui::IndexPath::forRow(int(chat->dataSource().size()) - 1, 0)));
+    ASSERT_TRUE(cell);
+    EXPECT_TRUE(cell->retryButton()->isVisible());
+    screenshotForReview("chat_failed_message");
+
+    proxy.setRefusing(false);
+    ASSERT_TRUE(until([&] { return Client::shared().isConnected(); }));
+    ASSERT_TRUE(ui::TestDriver::tap(cell->retryButton()));
+    EXPECT_EQ(chat->dataSource().last().model->status, chat::kSendDelivering);
+    ASSERT_TRUE(until([&] {
+        chat->waitForRows();
+        return chat->dataSource().last().model->status == chat::kSendDelivered;
+    }));
+    ASSERT_TRUE(waitUntil([&] { return !peerEvents().received.empty(); }));
+    EXPECT_EQ(peerEvents().received[0]->messageBodies[0].text, "lost");
+}
+
+TEST_F(ChatScreenTest, CopyAndDeleteMenuKeepsTimeRowsWithTheirMessages)
+{
+    me();
+    stored("peer_d", myName_, "first", 0);
+    stored("peer_d", myName_, "second", 10);
+    stored("peer_d", myName_, "last", 500);
+    auto* chat = open("peer_d");
+    ASSERT_EQ(rows(chat), (QStringList{"T", "first", "second", "T", "last"}));
+    chat->tableView()->layoutIfNeeded();
+    auto centerOf = [&](int row) { return chat->tableView()->rectForRow(ui::IndexPath::forRow(row, 0)).center(); };
+    chat->handleLongPressAt(centerOf(0)); // a time row: nothing
+    EXPECT_FALSE(chat->longPressRow());
+    chat->handleLongPressAt(centerOf(1));
+    EXPECT_EQ(ui::TestDriver::menuItemTitles(), (QStringList{"复制", "删除"}));
+    ASSERT_TRUE(ui::TestDriver::tapMenuItem("复制"));
+    EXPECT_EQ(ui::Pasteboard::generalPasteboard().string(), "first");
+
+    chat->handleLongPressAt(centerOf(4)); // the only message under its time row
+    ASSERT_TRUE(ui::TestDriver::tapMenuItem("删除"));
+    EXPECT_EQ(rows(chat), (QStringList{"T", "first", "second"}));
+    chat->handleLongPressAt(centerOf(1)); // one of two: the time row stays
+    ui::TestDriver::tapMenuItem("删除");
+    EXPECT_EQ(rows(chat), (QStringList{"T", "second"}));
+    EXPECT_EQ(chat->messages().size(), 1);
+    // Becoming active rebuilds from what is left, the deleted ones stay gone.
+    platform::NotificationCenter::defaultCenter().postNotificationName("applicationDidBecomeActive");
+    chat->waitForRows();
+    EXPECT_EQ(rows(chat), (QStringList{"T", "second"}));
+    EXPECT_EQ(Client::shared().conversationForChatter("peer_d", ConversationType::Chat)
+                  ->loadNumbersOfMessages(20, QDateTime::currentMSecsSinceEpoch() * 2).size(),
+              1);
+}
+
+TEST_F(ChatScreenTest, DeleteAllAsksAndTheGroupNotificationsActOnTheirGroupOnly)
+{
+    me();
+    stored("peer_e", myName_, "keep?", 0);
+    auto* chat = open("peer_e");
+    auto* deleteAll = qobject_cast<ui::Button*>(chat->navigationItem()->rightBarButtonItem()->customView());
+    ASSERT_TRUE(deleteAll);
+    ui::TestDriver::tap(deleteAll);
+    ASSERT_TRUE(ui::TestDriver::currentAlert());
+    ui::TestDriver::tapAlertButton(0); // cancel
+    EXPECT_EQ(rows(chat).size(), 2);
+    ui::TestDriver::tap(deleteAll);
+    ui::TestDriver::tapAlertButton(1);
+    EXPECT_TRUE(chat->dataSource().isEmpty());
+    EXPECT_TRUE(chat->messages().isEmpty());
+    ui::TestDriver::tap(deleteAll); // nothing left: only the hint
+    EXPECT_FALSE(ui::TestDriver::currentAlert());
+
+    // "RemoveAllMessages" names a group; a one-to-one chat ignores it, "ExitGroup" closes any chat.
+    stored("peer_f", myName_, "stays", 0);
+    auto* other = new ChatViewController("peer_f", false);
+    nav_->pushViewController(other, false);
+    other->waitForRows();
+    platform::NotificationCenter::defaultCenter().postNotificationName("RemoveAllMessages", QString("peer_f"));
+    EXPECT_EQ(rows(other).size(), 2);
+    platform::NotificationCenter::defaultCenter().postNotificationName("ExitGroup");
+    ui::TestDriver::settle();
+    EXPECT_EQ(nav_->count(), 1);
+}
+
+} // namespace

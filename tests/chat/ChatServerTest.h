@@ -1,0 +1,153 @@
+#pragma once
+// A chat screen against the program's private Prosody and the loopback
+// platform server: the app's client logged in as one fresh user, and a second
+// engine client as the peer.
+
+#include "chat/ChatViewController.h"
+#include "platform/core/UserDefaults.h"
+#include "platform/services/im/xmpp/XmppClient.h"
+#include "platform/ui/NavigationController.h"
+#include "support/ScreenTest.h"
+#include "ProsodyServer.h"
+#include "TcpProxy.h"
+
+#include <QTemporaryDir>
+
+#include <memory>
+#include <vector>
+
+namespace chattest {
+
+using namespace platform::im;
+using platform::im::xmpp::ServerConfig;
+using platform::im::xmpp::XmppClient;
+
+struct Events : Delegate {
+    std::vector<MessagePtr> received;
+    std::vector<std::pair<MessagePtr, OptionalError>> sent;
+    int offline = 0;
+    void didReceiveMessage(const MessagePtr& m) override { received.push_back(m); }
+    void didSendMessage(const MessagePtr& m, const OptionalError& e) override { sent.push_back({m, e}); }
+    void didFinishedReceiveOfflineMessages(const QList<MessagePtr>&) override { ++offline; }
+};
+
+class ChatServerTest : public testsupport::ScreenTest {
+protected:
+    void SetUp() override
+    {
+        ScreenTest::SetUp();
+        server();
+        auto& prosody = testsupport::ProsodyServer::shared();
+        ASSERT_TRUE(prosody.ensureRunning()) << prosody.error().toStdString();
+    }
+    void TearDown() override
+    {
+        nav_ = nullptr;
+        peers_.clear();
+        peerEvents_.clear();
+        drain();
+        ScreenTest::TearDown();
+    }
+    static ServerConfig config(int port = 0)
+    {
+        auto& prosody = testsupport::ProsodyServer::shared();
+        ServerConfig c;
+        c.port = port ? port : prosody.c2sPort();
+        c.chatDomain = prosody.domain();
+        c.groupDomain = prosody.groupDomain();
+        return c;
+    }
+    bool logIn(XmppClient& c, const QString& name)
+    {
+        c.registerSDKWithAppKey("schoolhome#home", "cert");
+        bool done = false;
+        OptionalError error;
+        c.asyncRegisterNewAccount(name, "secret1", [&](const OptionalError&) { done = true; });
+        if (!waitUntil([&] { return done; }))
+            return false;
+        done = false;
+        c.asyncLoginWithUsername(name, "secret1", [&](const LoginInfo&, const OptionalError& e) {
+            error = e;
+            done = true;
+        });
+        return waitUntil([&] { return done; }) && !error;
+    }
+    //! The app's own client, logged in as a fresh user (also the stored "userid").
+    XmppClient& me(const ServerConfig& c = config())
+    {
+        folders_.push_back(std::make_unique<QTemporaryDir>());
+        auto client = std::make_unique<XmppClient>(c, folders_.back()->path());
+        XmppClient& ref = *client;
+        Client::setShared(std::move(client));
+        myName_ = testsupport::ProsodyServer::freshName("me");
+        ref.addDelegate(&myEvents_);
+        EXPECT_TRUE(logIn(ref, myName_));
+        EXPECT_TRUE(waitUntil([&] { return myEvents_.offline > 0; }));
+        platform::UserDefaults::standard().setString(myName_, "userid");
+        return ref;
+    }
+    XmppClient& peer(QString* name)
+    {
+        folders_.push_back(std::make_unique<QTemporaryDir>());
+        peers_.push_back(std::make_unique<XmppClient>(config(), folders_.back()->path()));
+        peerEvents_.push_back(std::make_unique<Events>());
+        *name = testsupport::ProsodyServer::freshName("peer");
+        peers_.back()->addDelegate(peerEvents_.back().get());
+        EXPECT_TRUE(logIn(*peers_.back(), *name));
+        return *peers_.back();
+    }
+    Events& peerEvents(size_t i = 0) { return *peerEvents_[i]; }
+    //! Opens the chat screen over a blank root in a navigation stack.
+    chat::ChatViewController* open(const QString& chatter, bool group = false)
+    {
+        auto* root = new ui::ViewController();
+        nav_ = new ui::NavigationController(root);
+        show(nav_);
+        auto* chat = new chat::ChatViewController(chatter, group);
+        nav_->pushViewController(chat, false);
+        chat->waitForRows();
+        drain();
+        return chat;
+    }
+    //! Rows as texts: a time row "T", a message row its content, else "#<kind>".
+    static QStringList rows(chat::ChatViewController* chat)
+    {
+        QStringList out;
+        for (const chat::ChatRow& r : chat->dataSource())
+            out << (r.isTime() ? QStringLiteral("T")
+                               : r.model->type == chat::kBodyText ? r.model->content : QStringLiteral("#%1").arg(r.model->type));
+        return out;
+    }
+    //! A stored message of the peer's, `seconds` after 10:00 today.
+    static MessagePtr stored(const QString& from, const QString& to, const QString& text, double seconds)
+    {
+        auto m = makeTextMessage(to, text);
+        m->from = from;
+        m->conversationChatter = from;
+        m->deliveryState = MessageDeliveryState::Delivered;
+        m->timestamp = QDateTime(QDate(2026, 12, 15), QTime(9, 0)).toMSecsSinceEpoch() + qint64(seconds * 1000);
+        Client::shared().insertMessageToDB(m);
+        return m;
+    }
+    //! Waits, moving the virtual clock on in small steps (reconnects, timers).
+    bool until(const std::function<bool()>& done, int steps = 200)
+    {
+        for (int i = 0; i < steps; ++i) {
+            if (waitUntil(done, 50))
+                return true;
+            advance(0.25);
+        }
+        return done();
+    }
+
+    QString myName_;
+    Events myEvents_;
+    ui::NavigationController* nav_ = nullptr;
+
+private:
+    std::vector<std::unique_ptr<QTemporaryDir>> folders_;
+    std::vector<std::unique_ptr<XmppClient>> peers_;
+    std::vector<std::unique_ptr<Events>> peerEvents_;
+};
+
+} // namespace chattest

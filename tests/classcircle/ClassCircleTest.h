@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core/LoopbackServer.h"
+#include "platform/ui/TestDriver.h"
+#include "support/ScreenTest.h"
+
+#include <functional>
+
+namespace ui {
+class NavigationController;
+class ViewController;
+}
+
+namespace classcircletest {
+
+//! A screen test of the class circle: the loopback server with the class
+//! circle's fixtures, the user 2001 (李老师) logged in with one class, and a
+//! navigation controller over a plain root screen.
+class ClassCircleTest : public testsupport::ScreenTest {
+protected:
+    void SetUp() override;
+    int requestsTo(const QString& path) const { return int(server().requestsTo(path).size()); }
+    loopback::RecordedRequest lastTo(const QString& path) const;
+    QString lastValue(const QString& path, const QString& key) const;
+    bool until(const std::function<bool()>& done, int timeoutMs = 5000);
+    //! Until `count` requests reached `path` and their replies were handled.
+    bool untilRequests(const QString& path, int count = 1);
+    void open(ui::ViewController* screen);
+    ui::ViewController* top() const;
+    static QString overlayText();
+    static void screenshot(const QString& name) { screenshotForReview(name); }
+
+    ui::NavigationController* nav_ = nullptr;
+    ui::ViewController* root_ = nullptr;
+};
+
+} // namespace classcircletest

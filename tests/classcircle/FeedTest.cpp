@@ -1,0 +1,466 @@
+#include "ClassCircleTest.h"
+
+#include "classcircle/ClassCircleListViewController.h"
+#include "classcircle/ClassCircleViews.h"
+#include "classcircle/KFTextView.h"
+#include "classcircle/PersonCircleViewController.h"
+#include "classcircle/PostCell.h"
+#include "models/reply/DirectoryModels.h"
+#include "models/session/LoginCache.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/PictureBrowser.h"
+#include "platform/ui/RefreshControl.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TextView.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+using namespace classcircle;
+
+namespace classcircletest {
+namespace {
+
+class FeedTest : public ClassCircleTest {
+protected:
+    ClassCircleListViewController* openFeed(unsigned mode = ClassCircleModeFeed)
+    {
+        auto* screen = new ClassCircleListViewController;
+        screen->circleType = mode;
+        open(screen);
+        const QString path = mode == ClassCircleModeFeed     ? QStringLiteral("getblogslist")
+                             : mode == ClassCircleModeManage ? QStringLiteral("getmanageblogslist")
+                                                             : QStringLiteral("getmyfavourateblogs");
+        EXPECT_TRUE(untilRequests(path));
+        EXPECT_TRUE(untilRequests(QStringLiteral("checkmanager")));
+        return screen;
+    }
+    int postIndex(ClassCircleListViewController* screen, const QString& blogid)
+    {
+        for (int i = 0; i < screen->mDataArray.size(); ++i)
+            if (screen->mDataArray[i]->blogid == blogid)
+                return i;
+        return -1;
+    }
+};
+
+TEST_F(FeedTest, PagesTenAtATimeWithTheLastPostAsAnchor)
+{
+    ClassCircleListViewController* feed = openFeed();
+    ASSERT_EQ(feed->mDataArray.size(), 10);
+    EXPECT_EQ(feed->mCellDataArray.size(), 10);
+    auto first = lastTo(QStringLiteral("getblogslist"));
+    EXPECT_EQ(first.formValue("id"), "");
+    EXPECT_EQ(first.formValue("classids"), "");
+    EXPECT_EQ(first.formValue("dtype"), "DOWN");
+    EXPECT_EQ(first.formValue("size"), "10");
+    EXPECT_EQ(first.formValue("userid"), "2001");
+    ASSERT_NE(feed->refreshFooter(), nullptr);
+    EXPECT_EQ(feed->tableView()->tableFooterView()->height(), 0);
+    EXPECT_EQ(feed->titleLabel()->text(), "班级圈");
+
+    feed->refleshFooter();
+    ASSERT_TRUE(untilRequests(QStringLiteral("getblogslist"), 2));
+    EXPECT_EQ(lastValue(QStringLiteral("getblogslist"), "id"), "109");
+    EXPECT_EQ(feed->mDataArray.size(), 13);
+    EXPECT_EQ(feed->refreshFooter(), nullptr);
+    auto* footer = qobject_cast<ui::Label*>(feed->tableView()->tableFooterView());
+    ASSERT_NE(footer, nullptr);
+    EXPECT_EQ(footer->text(), "暂无更多消息");
+
+    // A pull-down replaces the list with the first page and its layout anew.
+    feed->refleshHeade();
+    ASSERT_TRUE(untilRequests(QStringLiteral("getblogslist"), 3));
+    EXPECT_EQ(feed->mDataArray.size(), 10);
+    EXPECT_EQ(feed->mCellDataArray.size(), 10);
+
+    // Row heights come from the stored fields only.
+    const ClassCircleData& d = feed->mCellDataArray[0];
+    EXPECT_DOUBLE_EQ(feed->heightForRow(*feed->tableView(), {0, 0}),
+                     44 + d.contentHeight + d.imageHeight + 30 + d.favHeight + (d.isFold ? d.foldheight : d.replyHeight) + 5);
+    EXPECT_TRUE(d.isCanFold && d.isFold);
+    ui::TestDriver::settle();
+    auto* cell = qobject_cast<ClassCircleListCell*>(feed->tableView()->cellForRow({0, 0}));
+    ASSERT_NE(cell, nullptr);
+    until([&] { return !cell->pictureCells().last()->mImageView->image().isNull(); }, 3000);
+    screenshot("classcircle-feed");
+}
+
+TEST_F(FeedTest, AnEmptyFirstPageShowsThePlaceholder)
+{
+    server().setReply(QStringLiteral("getblogslist"), QJsonObject{{"code", "0"}, {"msg", ""}, {"bloglist", QJsonArray{}}});
+    ClassCircleListViewController* feed = openFeed();
+    EXPECT_TRUE(feed->mDataArray.isEmpty());
+    EXPECT_EQ(feed->placeholderText(), "暂无更多消息");
+    EXPECT_EQ(feed->tableView()->tableFooterView()->height(), 0);
+    EXPECT_EQ(feed->refreshFooter(), nullptr);
+}
+
+TEST_F(FeedTest, MenuOffersManagementToManagersAndFiltersByClass)
+{
+    ClassCircleListViewController* feed = openFeed();
+    EXPECT_EQ(feed->manageflag.toString(), "1");
+    feed->moreAction();
+    ASSERT_NE(feed->menu(), nullptr);
+    QList<int> tags;
+    QStringList titles;
+    for (ui::Button* item : feed->menu()->items()) {
+        tags.append(item->tag());
+        titles.append(item->titleLabel()->text());
+    }
+    EXPECT_EQ(tags, (QList<int>{3, 4, 6, 5}));
+    EXPECT_EQ(titles, (QStringList{" 我的动态", " 筛选班级", " 我的收藏", " 动态管理"}));
+    EXPECT_DOUBLE_EQ(feed->menu()->menu()->height(), 117);
+    EXPECT_DOUBLE_EQ(feed->menu()->menu()->frame().right(), 310);
+    screenshot("classcircle-menu");
+    ASSERT_TRUE(ui::TestDriver::tap(feed->menu()->items()[2]));
+    ui::TestDriver::settle();
+    auto* favourites = qobject_cast<ClassCircleListViewController*>(top());
+    ASSERT_NE(favourites, nullptr);
+    EXPECT_EQ(favourites->circleType, unsigned(ClassCircleModeFavourite));
+    nav_->popViewController(false);
+    ui::TestDriver::settle();
+
+    // The filter: the chooser gets the cached roles, the choice the next request.
+    QString roles;
+    std::function<void(const QList<ClassListInfo>&)> chosen;
+    ClassCircleListViewController::classChooserMaker() = [&](const QString& roleIds, auto callback) {
+        roles = roleIds;
+        chosen = callback;
+        return new ui::ViewController;
+    };
+    feed->menuChosen(4);
+    ui::TestDriver::settle();
+    EXPECT_EQ(roles, "TEACHER_NoManager,TEACHER,PARENT");
+    ClassListInfo a, b;
+    a.classid = "12";
+    a.selected = true;
+    b.classid = "15";
+    b.selected = true;
+    chosen({a, b});
+    nav_->popViewController(false);
+    ui::TestDriver::settle();
+    ASSERT_TRUE(untilRequests(QStringLiteral("getblogslist"), 2));
+    EXPECT_EQ(lastValue(QStringLiteral("getblogslist"), "classids"), "12|15");
+    ClassCircleListViewController::classChooserMaker() = {};
+
+    // Without the manager flag there is no management item.
+    server().setReply(QStringLiteral("checkmanager"), QJsonObject{{"code", 1}, {"manageflag", "1"}});
+    ClassCircleListViewController* other = openFeed();
+    other->moreAction();
+    EXPECT_EQ(other->menu()->items().size(), 3);
+    EXPECT_DOUBLE_EQ(other->menu()->menu()->height(), 90);
+}
+
+TEST_F(FeedTest, LikesFavouritesAndDeletesFollowTheReply)
+{
+    ClassCircleListViewController* feed = openFeed();
+    // Post 102 (by 张老师) has no likers yet.
+    const int row = postIndex(feed, "102");
+    BlogInfoPtr post = feed->mDataArray[row];
+    ASSERT_EQ(post->praiselist.size(), 0);
+    const double before = feed->mCellDataArray[row].favHeight;
+    feed->classCircleType(ClassCircleActionLike, post);
+    ASSERT_TRUE(untilRequests(QStringLiteral("setblogspraise")));
+    EXPECT_EQ(lastValue(QStringLiteral("setblogspraise"), "blogsid"), "102");
+    ASSERT_EQ(post->praiselist.size(), 1);
+    EXPECT_EQ(post->praiselist.last().groupmembername, "李老师");
+    EXPECT_EQ(post->praiselist.last().userid, "2001");
+    EXPECT_EQ(post->prisecount, "1");
+    EXPECT_EQ(post->isexistpraise, "1");
+    EXPECT_DOUBLE_EQ(before, 0);
+    EXPECT_DOUBLE_EQ(feed->mCellDataArray[row].favHeight, 23);
+    // Liked again while already a liker: count up, no second entry.
+    feed->classCircleType(ClassCircleActionLike, post);
+    ASSERT_TRUE(untilRequests(QStringLiteral("setblogspraise"), 2));
+    EXPECT_EQ(post->praiselist.size(), 1);
+    EXPECT_EQ(post->prisecount, "2");
+    // Unliked at count 0: stays 0, the own entry goes.
+    server().setReply(QStringLiteral("setblogspraise"), QJsonObject{{"code", 0}, {"praiseflag", 0}});
+    post->prisecount = "0";
+    feed->classCircleType(ClassCircleActionLike, post);
+    ASSERT_TRUE(untilRequests(QStringLiteral("setblogspraise"), 3));
+    EXPECT_EQ(post->prisecount, "0");
+    EXPECT_EQ(post->praiselist.size(), 0);
+    EXPECT_DOUBLE_EQ(feed->mCellDataArray[row].favHeight, 0);
+
+    // A favourite already taken sends nothing.
+    BlogInfoPtr fav = feed->mDataArray[postIndex(feed, "101")];
+    ASSERT_EQ(fav->isexistfavourate, "1");
+    feed->classCircleType(ClassCircleActionFavourite, fav);
+    EXPECT_EQ(overlayText(), "您已收藏过该条动态");
+    EXPECT_EQ(requestsTo(QStringLiteral("setblogsfavorite")), 0);
+    BlogInfoPtr plain = feed->mDataArray[postIndex(feed, "102")];
+    feed->classCircleType(ClassCircleActionFavourite, plain);
+    ASSERT_TRUE(untilRequests(QStringLiteral("setblogsfavorite")));
+    EXPECT_EQ(overlayText(), "收藏成功");
+    EXPECT_EQ(plain->favcount, "3");
+    // "favoriteflag" 0 on a count of 0: stays 0, no message.
+    server().setReply(QStringLiteral("setblogsfavorite"), QJsonObject{{"code", "0"}, {"favoriteflag", 0}});
+    BlogInfoPtr zero = feed->mDataArray[postIndex(feed, "100")];
+    zero->favcount = "0";
+    feed->classCircleType(ClassCircleActionFavourite, zero);
+    ASSERT_TRUE(untilRequests(QStringLiteral("setblogsfavorite"), 2));
+    EXPECT_EQ(zero->favcount, "0");
+
+    // A refused delete keeps the post and says why; an accepted one removes it.
+    server().setReply(QStringLiteral("delblog"), QJsonObject{{"code", "S1"}, {"msg", "请升级"}});
+    BlogInfoPtr own = feed->mDataArray[postIndex(feed, "100")];
+    feed->classCircleType(ClassCircleActionDelete, own);
+    ASSERT_TRUE(untilRequests(QStringLiteral("delblog")));
+    EXPECT_EQ(lastValue(QStringLiteral("delblog"), "ids"), "100");
+    EXPECT_NE(overlayText(), "删除成功");
+    EXPECT_EQ(feed->mDataArray.size(), 10);
+    server().setReply(QStringLiteral("delblog"), QJsonObject{{"code", 0}});
+    feed->classCircleType(ClassCircleActionDelete, own);
+    ASSERT_TRUE(untilRequests(QStringLiteral("delblog"), 2));
+    EXPECT_EQ(overlayText(), "删除成功");
+    EXPECT_EQ(feed->mDataArray.size(), 9);
+    EXPECT_EQ(feed->mCellDataArray.size(), 9);
+    EXPECT_EQ(postIndex(feed, "100"), -1);
+
+    // Report, and a transport failure.
+    feed->classCircleType(ClassCircleActionReport, plain);
+    ASSERT_TRUE(untilRequests(QStringLiteral("reportblogs")));
+    EXPECT_EQ(overlayText(), "操作成功");
+    server().setReply(QStringLiteral("reportblogs"),
+                      QJsonObject{{"loopback", QJsonObject{{"status", 500}, {"rawBody", "down"}}}});
+    feed->classCircleType(ClassCircleActionReport, plain);
+    ASSERT_TRUE(untilRequests(QStringLiteral("reportblogs"), 2));
+    EXPECT_EQ(overlayText(), "网络接口异常");
+
+    // The author's circle.
+    feed->classCircleType(ClassCircleActionAuthor, plain);
+    ui::TestDriver::settle();
+    auto* person = qobject_cast<PersonCircleViewController*>(top());
+    ASSERT_NE(person, nullptr);
+    EXPECT_EQ(person->toUserId, plain->userid);
+    EXPECT_EQ(person->toUserName, plain->groupmembername);
+}
+
+TEST_F(FeedTest, CommentBarSendsToItsPostAndRefusesEmoji)
+{
+    ClassCircleListViewController* feed = openFeed();
+    const int row = postIndex(feed, "102");
+    BlogInfoPtr post = feed->mDataArray[row];
+    feed->classCircleType(ClassCircleActionComment, post);
+    LQReplyInputView* bar = feed->replyView();
+    ASSERT_NE(bar, nullptr);
+    // The dimming layer covers the whole screen.
+    EXPECT_EQ(bar->tapView()->frame(), feed->view()->bounds());
+    feed->classCircleType(ClassCircleActionComment, post);
+    EXPECT_EQ(feed->replyView(), bar);
+    ui::TestDriver::settle();
+    EXPECT_DOUBLE_EQ(bar->height(), 44);
+    screenshot("classcircle-comment-bar");
+
+    // Empty text: nothing.
+    bar->sendButtonPressed();
+    EXPECT_EQ(feed->replyView(), bar);
+    ASSERT_TRUE(ui::TestDriver::type(bar->textView(), QStringLiteral("谢谢")));
+    bar->sendButtonPressed();
+    ASSERT_TRUE(untilRequests(QStringLiteral("addblogscomments")));
+    EXPECT_EQ(lastValue(QStringLiteral("addblogscomments"), "blogsid"), "102");
+    EXPECT_EQ(lastValue(QStringLiteral("addblogscomments"), "contents"), "谢谢");
+    EXPECT_EQ(feed->replyView(), nullptr);
+    ASSERT_EQ(post->commentlist.size(), 1);
+    EXPECT_EQ(post->commentlist.last().contents, "谢谢大家");
+    EXPECT_GT(feed->mCellDataArray[row].replyHeight, 0);
+
+    // An emoji is refused before anything is sent.
+    feed->LQReplyInputWithReply(QStringLiteral("好😀"), row);
+    EXPECT_EQ(overlayText(), "不支持输入表情符号");
+    EXPECT_EQ(requestsTo(QStringLiteral("addblogscomments")), 1);
+
+    // A bar whose post left the list with a reload sends nothing.
+    feed->classCircleType(ClassCircleActionComment, feed->mDataArray[0]);
+    server().setReply(QStringLiteral("getblogslist"), QJsonObject{{"code", "0"}, {"bloglist", QJsonArray{}}});
+    feed->refleshHeade();
+    ASSERT_TRUE(untilRequests(QStringLiteral("getblogslist"), 2));
+    feed->LQReplyInputWithReply(QStringLiteral("迟到的评论"), 0);
+    EXPECT_EQ(requestsTo(QStringLiteral("addblogscomments")), 1);
+}
+
+TEST_F(FeedTest, BarGrowsWithItsTextUpTo78)
+{
+    ClassCircleListViewController* feed = openFeed();
+    feed->classCircleType(ClassCircleActionComment, feed->mDataArray[0]);
+    LQReplyInputView* bar = feed->replyView();
+    ASSERT_NE(bar, nullptr);
+    ui::TestDriver::settle();
+    const double bottom = bar->frame().bottom();
+    bar->setText(QString(30, QChar(0x5B57)));
+    ui::TestDriver::settle();
+    EXPECT_GT(bar->height(), 44);
+    EXPECT_LE(bar->height(), 78);
+    EXPECT_DOUBLE_EQ(bar->frame().bottom(), bottom);
+    bar->setText(QString(200, QChar(0x5B57)));
+    ui::TestDriver::settle();
+    EXPECT_DOUBLE_EQ(bar->height(), 78);
+    EXPECT_DOUBLE_EQ(bar->textView()->height(), 60);
+    // A tap on the dimmed area closes it without sending.
+    ui::TestDriver::tapAt({160, 150});
+    EXPECT_EQ(feed->replyView(), nullptr);
+    EXPECT_EQ(requestsTo(QStringLiteral("addblogscomments")), 0);
+}
+
+TEST_F(FeedTest, OwnCommentsOfferDeleteByIdAndManagementIgnoresActions)
+{
+    ClassCircleListViewController* feed = openFeed();
+    // Post 100 holds a comment by 2001? Find one written by the user.
+    int row = -1, comment = -1;
+    for (int i = 0; i < feed->mDataArray.size() && row < 0; ++i)
+        for (int k = 0; k < feed->mDataArray[i]->commentlist.size(); ++k)
+            if (feed->mDataArray[i]->commentlist[k].adduserid == "2001") {
+                row = i;
+                comment = k;
+                break;
+            }
+    ASSERT_GE(row, 0);
+    // Someone else's comment: nothing.
+    const int otherComment = comment == 0 ? 1 : 0;
+    feed->replayTextClick(row, otherComment);
+    EXPECT_EQ(feed->actionView(), nullptr);
+    feed->replayTextClick(row, comment);
+    ASSERT_NE(feed->actionView(), nullptr);
+    screenshot("classcircle-action-sheet");
+    const QString id = feed->mDataArray[row]->commentlist[comment].Id;
+    const int count = int(feed->mDataArray[row]->commentlist.size());
+    ASSERT_TRUE(ui::TestDriver::tapText(QStringLiteral("删除"), feed->actionView()));
+    EXPECT_EQ(feed->actionView(), nullptr);
+    ASSERT_TRUE(untilRequests(QStringLiteral("delblogscomments")));
+    EXPECT_EQ(lastValue(QStringLiteral("delblogscomments"), "ids"), id);
+    EXPECT_EQ(overlayText(), "删除成功");
+    EXPECT_EQ(feed->mDataArray[row]->commentlist.size(), count - 1);
+    const ClassCircleData& d = feed->mCellDataArray[row];
+    EXPECT_EQ(d.isCanFold, ClassCircleData::isNeedFold(d.replyHeight));
+    EXPECT_EQ(d.isFold, d.isCanFold);
+
+    // Post management: actions, names and comment taps do nothing; folding works.
+    ClassCircleListViewController* manage = openFeed(ClassCircleModeManage);
+    EXPECT_EQ(manage->titleLabel()->text(), "动态管理");
+    EXPECT_TRUE(manage->createButton()->isHidden());
+    EXPECT_FALSE(manage->editButton()->isHidden());
+    manage->classCircleType(ClassCircleActionLike, manage->mDataArray[0]);
+    manage->classCircleType(ClassCircleActionComment, manage->mDataArray[0]);
+    manage->replayNameClick(0, 0);
+    EXPECT_EQ(requestsTo(QStringLiteral("setblogspraise")), 0);
+    EXPECT_EQ(manage->replyView(), nullptr);
+    EXPECT_EQ(top(), manage);
+    ASSERT_TRUE(manage->mCellDataArray[0].isFold);
+    manage->foldAction(false, manage->mDataArray[0]);
+    EXPECT_FALSE(manage->mCellDataArray[0].isFold);
+}
+
+TEST_F(FeedTest, EditModeDeletesTheTickedPostsInOneRequest)
+{
+    ClassCircleListViewController* manage = openFeed(ClassCircleModeManage);
+    ASSERT_EQ(manage->mDataArray.size(), 8);
+    manage->didSelectRow(*manage->tableView(), {0, 0}); // a tick before edit mode is cleared on entry
+    manage->editAction();
+    EXPECT_TRUE(manage->isInEdit);
+    EXPECT_TRUE(manage->editButton()->isHidden());
+    ASSERT_NE(manage->actionView(), nullptr);
+    EXPECT_FALSE(manage->mDataArray[0]->isSelect);
+    EXPECT_DOUBLE_EQ(manage->mCellDataArray[0].orign_X, 80);
+
+    // Nothing ticked.
+    manage->deleteAction();
+    EXPECT_EQ(overlayText(), "请至少选择一项之后再删除");
+    EXPECT_NE(manage->actionView(), nullptr);
+    EXPECT_EQ(requestsTo(QStringLiteral("delblog")), 0);
+
+    manage->didSelectRow(*manage->tableView(), {0, 2});
+    manage->didSelectRow(*manage->tableView(), {0, 5});
+    EXPECT_TRUE(manage->mDataArray[2]->isSelect);
+    screenshot("classcircle-manage-edit");
+    const QString a = manage->mDataArray[2]->blogid, b = manage->mDataArray[5]->blogid;
+
+    // A refusal keeps edit mode and offers the panel again.
+    server().setReply(QStringLiteral("delblog"), QJsonObject{{"code", 3}, {"msg", "没有权限"}});
+    manage->deleteAction();
+    ASSERT_TRUE(untilRequests(QStringLiteral("delblog")));
+    EXPECT_EQ(overlayText(), "没有权限");
+    EXPECT_TRUE(manage->isInEdit);
+    ASSERT_NE(manage->actionView(), nullptr);
+    EXPECT_EQ(manage->mDataArray.size(), 8);
+
+    int reloads = 0;
+    platform::NotificationCenter::defaultCenter().addObserver(
+        this, QStringLiteral("RefleshClassCircle"), [&](const platform::Notification&) { ++reloads; });
+    server().setReply(QStringLiteral("delblog"), QJsonObject{{"code", "0"}});
+    manage->deleteAction();
+    ASSERT_TRUE(untilRequests(QStringLiteral("delblog"), 2));
+    EXPECT_EQ(lastValue(QStringLiteral("delblog"), "ids"), a + "," + b);
+    EXPECT_EQ(overlayText(), "删除成功");
+    EXPECT_EQ(manage->mDataArray.size(), 6);
+    EXPECT_EQ(manage->mCellDataArray.size(), 6);
+    EXPECT_EQ(reloads, 1);
+    EXPECT_FALSE(manage->isInEdit);
+    EXPECT_FALSE(manage->editButton()->isHidden());
+    EXPECT_DOUBLE_EQ(manage->mCellDataArray[0].orign_X, 55);
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+
+    // Favourites: "delblogsfavourate", its own message, no reload signal; "取消" ends edit mode.
+    ClassCircleListViewController* favourites = openFeed(ClassCircleModeFavourite);
+    EXPECT_DOUBLE_EQ(favourites->heightForRow(*favourites->tableView(), {0, 0}),
+                     44 + favourites->mCellDataArray[0].contentHeight + favourites->mCellDataArray[0].imageHeight);
+    favourites->editAction();
+    favourites->didSelectRow(*favourites->tableView(), {0, 0});
+    favourites->deleteAction();
+    ASSERT_TRUE(untilRequests(QStringLiteral("delblogsfavourate")));
+    EXPECT_EQ(lastValue(QStringLiteral("delblogsfavourate"), "blogids"), "101");
+    EXPECT_EQ(overlayText(), "取消收藏成功");
+    favourites->editAction();
+    ASSERT_NE(favourites->actionView(), nullptr);
+    favourites->actionView()->tappedCancel();
+    EXPECT_FALSE(favourites->isInEdit);
+    EXPECT_EQ(favourites->actionView(), nullptr);
+    screenshot("classcircle-favourites");
+}
+
+TEST_F(FeedTest, CellsShowFoldedCommentsLikersAndPictures)
+{
+    ClassCircleListViewController* feed = openFeed();
+    auto* cell = qobject_cast<ClassCircleListCell*>(feed->tableView()->cellForRow({0, 0}));
+    ASSERT_NE(cell, nullptr);
+    // Post 100: nine pictures, ten likers, ten comments, the first one long; folded.
+    EXPECT_EQ(cell->pictureCells().size(), 9);
+    EXPECT_NE(cell->likersView(), nullptr);
+    int lines = 0;
+    for (KFTextView* comment : cell->commentViews())
+        lines += int(comment->height() / 18);
+    EXPECT_EQ(lines, 3);
+    EXPECT_EQ(cell->foldBtn->titleLabel()->text(), "......");
+    EXPECT_FALSE(cell->mDeleteBtn->isHidden()); // the user's own post
+    // Unfolding draws every comment.
+    cell->foldAction();
+    cell = qobject_cast<ClassCircleListCell*>(feed->tableView()->cellForRow({0, 0}));
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->commentViews().size(), 10);
+    EXPECT_FALSE(feed->mCellDataArray[0].isFold);
+
+    // Four pictures go two by two; a post without comments or likes has no bubble.
+    const int four = postIndex(feed, "101");
+    auto* second = qobject_cast<ClassCircleListCell*>(feed->cellForRow(*feed->tableView(), {0, four}));
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(second->pictureCells().size(), 4);
+    EXPECT_DOUBLE_EQ(second->pictureCells()[2]->x(), 0);
+    EXPECT_GT(second->pictureCells()[2]->y(), 60);
+    EXPECT_TRUE(second->mDeleteBtn->isHidden());
+    EXPECT_FALSE(second->showDetailBtn->isHidden());
+
+    // A tap on a picture opens the browser on the post's pictures.
+    second->browserPictureCallBack(1, feed->mDataArray[four]->piclist);
+    ui::TestDriver::settle();
+    auto* browser = qobject_cast<ui::PictureBrowserViewController*>(top());
+    ASSERT_NE(browser, nullptr);
+    EXPECT_EQ(browser->index, 1);
+    EXPECT_EQ(browser->pictures.size(), 4);
+}
+
+} // namespace
+} // namespace classcircletest

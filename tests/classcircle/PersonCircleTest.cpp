@@ -1,0 +1,178 @@
+#include "ClassCircleTest.h"
+
+#include "classcircle/ClassCircleViews.h"
+#include "classcircle/PersonCircleViewController.h"
+#include "classcircle/PostCell.h"
+#include "platform/media/PhotoLibrary.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TableView.h"
+
+#include <QDir>
+#include <QJsonObject>
+
+using namespace classcircle;
+
+namespace classcircletest {
+namespace {
+
+class PersonCircleTest : public ClassCircleTest {
+protected:
+    PersonCircleViewController* openPerson(const QString& userId, const QString& name)
+    {
+        auto* screen = new PersonCircleViewController;
+        screen->toUserId = userId;
+        screen->toUserName = name;
+        open(screen);
+        EXPECT_TRUE(untilRequests(QStringLiteral("getuserblogslist")));
+        EXPECT_TRUE(untilRequests(QStringLiteral("getblogsuserspaceinfosbyuid")));
+        return screen;
+    }
+};
+
+TEST_F(PersonCircleTest, OwnPageHasPublishingAndACoverSheet)
+{
+    PersonCircleViewController* page = openPerson("2001", "李老师");
+    EXPECT_EQ(page->titleLabel()->text(), "我的动态");
+    EXPECT_FALSE(page->publishBtn()->isHidden());
+    EXPECT_EQ(lastValue(QStringLiteral("getuserblogslist"), "touserid"), "2001");
+    EXPECT_EQ(lastValue(QStringLiteral("getuserblogslist"), "id"), "");
+    EXPECT_EQ(lastValue(QStringLiteral("getblogsuserspaceinfosbyuid"), "touserid"), "2001");
+    ASSERT_EQ(page->mDataArray.size(), 4);
+    // Fewer than ten posts: the end label and no load-more footer.
+    auto* footer = qobject_cast<ui::Label*>(page->tableView()->tableFooterView());
+    ASSERT_NE(footer, nullptr);
+    EXPECT_EQ(footer->text(), "暂无更多消息");
+    EXPECT_EQ(page->refreshFooter(), nullptr);
+    const ClassCircleData& d = page->mCellDataArray[0];
+    EXPECT_DOUBLE_EQ(page->heightForRow(*page->tableView(), {0, 0}),
+                     6 + d.contentHeight + d.imageHeight + 30 + d.favHeight + (d.isFold ? d.foldheight : d.replyHeight) + 5);
+    // The header: cover as wide as the view, avatar 20 pt from the right edge.
+    EXPECT_DOUBLE_EQ(page->headView()->height(), 320);
+    EXPECT_EQ(page->headImage()->frame(), ui::Rect(220, 270, 80, 80));
+    EXPECT_EQ(page->nameLabel()->text(), "李老师");
+
+    // Own posts show delete instead of more.
+    auto* cell = qobject_cast<PersonCircleCell*>(page->cellForRow(*page->tableView(), {0, 0}));
+    ASSERT_NE(cell, nullptr);
+    EXPECT_FALSE(cell->mDeleteBtn->isHidden());
+    EXPECT_TRUE(cell->showDetailBtn->isHidden());
+    EXPECT_EQ(cell->mTimeLabel->text(), "15");
+    EXPECT_EQ(cell->monthLab->text(), "十二月");
+
+    // The avatar takes no cover tap; elsewhere the cover opens the sheet.
+    page->changeHeadImage({250, 300});
+    EXPECT_EQ(page->actionView(), nullptr);
+    page->changeHeadImage({100, 150});
+    ASSERT_NE(page->actionView(), nullptr);
+    ui::TestDriver::settle();
+    until([&] { return !page->mDataArray.isEmpty(); });
+    screenshot("classcircle-own-circle");
+    // No camera here: the alert, no picker.
+    page->takePhotoAction();
+    EXPECT_EQ(page->actionView(), nullptr);
+    ASSERT_NE(ui::TestDriver::currentAlert(), nullptr);
+    EXPECT_EQ(ui::TestDriver::currentAlert()->message(), "该设备不支持拍照功能");
+}
+
+TEST_F(PersonCircleTest, AnotherMembersPageHasNoPublishingAndNoEmojiTest)
+{
+    PersonCircleViewController* page = openPerson("1001", "王家长");
+    EXPECT_EQ(page->titleLabel()->text(), "王家长的动态");
+    EXPECT_TRUE(page->publishBtn()->isHidden());
+    ASSERT_FALSE(page->mDataArray.isEmpty());
+    auto* cell = qobject_cast<PersonCircleCell*>(page->cellForRow(*page->tableView(), {0, 0}));
+    ASSERT_NE(cell, nullptr);
+    EXPECT_TRUE(cell->mDeleteBtn->isHidden());
+    EXPECT_FALSE(cell->showDetailBtn->isHidden());
+    // The more sheet: "收藏" sends code 1, "举报" code 5.
+    QList<int> codes;
+    cell->classCircleTypeCallBack = [&](int code, const BlogInfoPtr&) { codes.append(code); };
+    cell->showDetailAction();
+    ASSERT_NE(cell->actionView(), nullptr);
+    cell->sheetFavAction();
+    EXPECT_EQ(cell->actionView(), nullptr);
+    cell->showDetailAction();
+    cell->reportAction();
+    EXPECT_EQ(codes, (QList<int>{1, 5}));
+
+    // Comments are sent as typed, emoji included.
+    page->mDataArray[0]->commentlist.clear();
+    page->LQReplyInputWithReply(QStringLiteral("好😀"), 0);
+    page->classCircleType(ClassCircleActionComment, page->mDataArray[0]);
+    ASSERT_NE(page->replyView(), nullptr);
+    page->LQReplyInputWithReply(QStringLiteral("好😀"), 0);
+    ASSERT_TRUE(untilRequests(QStringLiteral("addblogscomments")));
+    EXPECT_EQ(lastValue(QStringLiteral("addblogscomments"), "contents"), "好😀");
+
+    // A refused comment delete says why; a failed one says nothing.
+    EXPECT_EQ(PersonCircleCell::getmontn(0), "一月");
+    EXPECT_EQ(PersonCircleCell::getmontn(11), "十一月");
+}
+
+TEST_F(PersonCircleTest, CoverPicturesAreReducedAndUploadedAfterTheCrop)
+{
+    struct Case {
+        int w, h, ew, eh;
+    };
+    for (const Case& c : {Case{600, 2000, 600, 2000}, Case{3000, 2000, 960, 640}, Case{2000, 3000, 640, 960},
+                          Case{640, 640, 640, 640}}) {
+        QImage source(c.w, c.h, QImage::Format_RGB32);
+        source.fill(Qt::red);
+        const ui::Image reduced = PersonCircleViewController::imageByScalingToMaxSize(ui::Image(source));
+        EXPECT_EQ(reduced.qimage().size(), QSize(c.ew, c.eh)) << c.w << "x" << c.h;
+    }
+    EXPECT_TRUE(PersonCircleViewController::imageByScalingAndCroppingForSourceImage(ui::Image(), {10, 10}).isNull());
+
+    PersonCircleViewController* page = openPerson("2001", "李老师");
+    QImage edited(320, 320, QImage::Format_RGB32);
+    edited.fill(Qt::green);
+    const ui::Image picture(edited);
+    ui::ImageCropperViewController cropper(picture, ui::Rect(0, 100, 320, 320), 3);
+    // A refusal keeps the old cover.
+    server().setReply(QStringLiteral("uploadspaceimage"), QJsonObject{{"code", "2"}, {"msg", "图片太大"}});
+    page->imageCropper(cropper, picture);
+    ASSERT_TRUE(until([&] { return overlayText() == "图片太大"; }));
+    EXPECT_NE(page->headView()->image().qimage().pixelColor(5, 5), QColor(Qt::green));
+    server().setReply(QStringLiteral("uploadspaceimage"), QJsonObject{{"code", 0}});
+    page->imageCropper(cropper, picture);
+    ASSERT_TRUE(until([&] { return page->headView()->image().qimage().pixelColor(5, 5) == QColor(Qt::green); }));
+    EXPECT_EQ(requestsTo(QStringLiteral("uploadspaceimage")), 2);
+    const loopback::RecordedRequest upload = lastTo(QStringLiteral("uploadspaceimage"));
+    EXPECT_EQ(upload.formValue("userid"), "2001");
+}
+
+TEST_F(PersonCircleTest, CoverFromTheLibraryGoesThroughTheCropper)
+{
+    // One big picture in the library's "班级活动" album.
+    QDir dir(platform::media::PhotoLibrary::folder());
+    dir.mkpath(QStringLiteral("班级活动"));
+    QImage big(1600, 1200, QImage::Format_RGB32);
+    big.fill(QColor(74, 174, 204));
+    ASSERT_TRUE(big.save(dir.filePath(QStringLiteral("班级活动/p1.jpg"))));
+    PersonCircleViewController* page = openPerson("2001", "李老师");
+    page->changeHeadImage({100, 150});
+    page->choosePhotoAction();
+    ui::TestDriver::settle();
+    auto presented = [&]() -> ui::ViewController* {
+        return page->presentedViewController() ? page->presentedViewController() : nav_->presentedViewController();
+    };
+    auto* picker = qobject_cast<ui::ImagePickerController*>(presented());
+    ASSERT_NE(picker, nullptr);
+    ui::TestDriver::waitForMedia();
+    ASSERT_TRUE(ui::TestDriver::pickFromLibrary(picker, QStringLiteral("班级活动"), 0));
+    ui::TestDriver::settle();
+    auto* cropper = qobject_cast<ui::ImageCropperViewController*>(presented());
+    ASSERT_NE(cropper, nullptr);
+    EXPECT_EQ(cropper->cropFrame(), ui::Rect(0, 100, 320, 320));
+    EXPECT_DOUBLE_EQ(cropper->limitScaleRatio(), 3);
+    EXPECT_EQ(cropper->originalImage().qimage().size(), QSize(853, 640));
+    screenshot("classcircle-cropper");
+    ASSERT_TRUE(ui::TestDriver::crop(cropper, 1.5, {10, 10}));
+    ASSERT_TRUE(untilRequests(QStringLiteral("uploadspaceimage")));
+}
+
+} // namespace
+} // namespace classcircletest

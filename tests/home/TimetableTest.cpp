@@ -1,0 +1,298 @@
+#include "HomeTest.h"
+
+#include "home/TimeTableModels.h"
+#include "home/TimeTableViewController.h"
+#include "home/TimeTableViews.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/TextField.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+using namespace home;
+
+namespace {
+
+QVariant json(const char* text) { return QJsonDocument::fromJson(QByteArray(text)).toVariant(); }
+
+TEST(TimetableModels, RequiredFieldsNumbersAsTextAndOtherKeysIgnored)
+{
+    const auto lesson = HCClassTimeTableModel::fromDict(json(R"({"classid":12,"coursename":"","endtime":"08:45",
+        "id":3,"starttime":"08:00","timehead":"第一节课","weekday":"星期一","extra":1})"));
+    ASSERT_TRUE(lesson);
+    EXPECT_EQ(lesson->classid, QStringLiteral("12"));
+    EXPECT_EQ(lesson->id, QStringLiteral("3"));
+    EXPECT_TRUE(lesson->coursename.isEmpty());
+    EXPECT_FALSE(HCClassTimeTableModel::fromDict(json(R"({"classid":1,"coursename":"a","id":3,"starttime":"",
+        "timehead":"","weekday":""})")));
+    EXPECT_FALSE(HCClassTimeTableModel::fromDict(json(R"({"classid":1,"coursename":"a","endtime":null,"id":3,
+        "starttime":"","timehead":"","weekday":""})")));
+    EXPECT_FALSE(HCGradeCourseModel::fromDict(json(R"(["id","name"])")));
+    const auto course = HCGradeCourseModel::fromDict(json(R"({"id":"c1","name":"语文","grade":"x"})"));
+    ASSERT_TRUE(course);
+    EXPECT_EQ(course->name, QStringLiteral("语文"));
+    // A list of another shape gives no records.
+    EXPECT_TRUE(modelsFrom<HCCourseTimeModel>(json(R"({"coursetimelist":{"a":1}})"), QStringLiteral("coursetimelist")).isEmpty());
+}
+
+TEST(TimetableRules, LessonsADayAndTheLockFlag)
+{
+    const QList<QPair<QString, int>> grades{{"L1", 6}, {"J3", 8}, {"H2", 10}, {"X", 8}, {"", 8}, {"LH", 6}, {"l1", 8}};
+    for (const auto& [grade, count] : grades)
+        EXPECT_EQ(HCTimeTableVC::courseCountFor(grade), count) << grade.toStdString();
+    const QList<QPair<QVariant, bool>> locks{{QVariant(true), true}, {QVariant(false), false}, {QVariant(2), true},
+                                             {QVariant(0), false},   {QVariant("YES"), true}, {QVariant(" +007"), true},
+                                             {QVariant("0"), false}, {QVariant("no"), false}, {QVariant(), false},
+                                             {QVariant(QVariantList{1}), false}};
+    for (const auto& [value, locked] : locks)
+        EXPECT_EQ(HCTimeTableVC::lockedValue(value), locked) << value.toString().toStdString();
+}
+
+class TimetableTest : public hometest::HomeTest {
+protected:
+    HCTimeTableVC* openTimetable(const QString& gradeid = QStringLiteral("J2"))
+    {
+        auto* screen = new HCTimeTableVC;
+        screen->classListInfo.classid = QStringLiteral("301");
+        screen->classListInfo.gradeid = gradeid;
+        screen->classListInfo.schoolName = QStringLiteral("第一中学");
+        screen->classListInfo.gradename = QStringLiteral("初二");
+        screen->classListInfo.name = QStringLiteral("三班");
+        open(screen);
+        EXPECT_TRUE(untilRequests(QStringLiteral("gettimetablebyclassid")));
+        EXPECT_TRUE(untilRequests(QStringLiteral("getcoursetimebyclassid")));
+        EXPECT_TRUE(untilRequests(QStringLiteral("gettimetableedituser")));
+        return screen;
+    }
+    static HCLessionUnit* cell(HCTimeTableVC* s, int day, int row) { return s->viewArray.at(day)->viewArray.at(row); }
+    static HCCourseTimeUnitView* timeRow(HCTimeTableVC* s, int row) { return s->perCourseTimeView->timeViewArray.at(row); }
+    void enterEditMode(HCTimeTableVC* s)
+    {
+        s->getcoursetablelock();
+        ASSERT_TRUE(until([&] { return s->isEditing(); }));
+    }
+    HCCourseNameView* openChooser(HCLessionUnit* c)
+    {
+        c->getcoursebygradeid();
+        EXPECT_TRUE(until([&] { return c->courseNameView != nullptr; }));
+        return c->courseNameView;
+    }
+};
+
+TEST_F(TimetableTest, TheWeekShowsEachLessonInItsRowAndTheLastEditor)
+{
+    HCTimeTableVC* s = openTimetable();
+    ASSERT_EQ(s->viewArray.size(), 5);
+    EXPECT_EQ(s->viewArray.at(0)->viewArray.size(), 8);
+    EXPECT_EQ(cell(s, 0, 0)->shownName(), QStringLiteral("语文"));
+    EXPECT_EQ(cell(s, 0, 1)->shownName(), QStringLiteral("数学"));
+    EXPECT_EQ(cell(s, 1, 0)->shownName(), QStringLiteral("英语")); // the first of two for one row
+    EXPECT_EQ(cell(s, 4, 7)->shownName(), QStringLiteral("体育"));
+    EXPECT_EQ(s->bottomLabel->text(), QStringLiteral("最近更新：李老师2026-12-01 09:30编辑了课程表!"));
+    EXPECT_EQ(timeRow(s, 0)->textLabel->text(), QStringLiteral("早读课"));
+    EXPECT_EQ(timeRow(s, 0)->timeLabel->text(), QStringLiteral("08:00-08:45"));
+    EXPECT_EQ(timeRow(s, 2)->textLabel->text(), QStringLiteral("第三节课")); // a one-character name keeps the fixed one
+    EXPECT_EQ(timeRow(s, 3)->timeLabel->text(), QStringLiteral("00:00-00:00"));
+    EXPECT_EQ(cell(s, 2, 1)->courseModel->id, QStringLiteral("t2"));
+    EXPECT_FALSE(cell(s, 2, 5)->courseModel);
+    screenshotForReview(QStringLiteral("timetable"));
+}
+
+TEST_F(TimetableTest, ANewReplyClearsWhatItNoLongerHolds)
+{
+    HCTimeTableVC* s = openTimetable(QStringLiteral("L4"));
+    EXPECT_EQ(s->viewArray.at(0)->viewArray.size(), 6);
+    server().setReply(QStringLiteral("gettimetablebyclassid"),
+                      QJsonObject{{QStringLiteral("timetablelist"),
+                                   QJsonArray{QJsonObject{{"classid", "301"}, {"coursename", "化学"}, {"endtime", ""},
+                                                          {"id", "9"}, {"starttime", ""}, {"timehead", "第二节课"},
+                                                          {"weekday", "星期一"}}}}});
+    server().setReply(QStringLiteral("getcoursetimebyclassid"),
+                      QJsonObject{{QStringLiteral("code"), 0},
+                                  {QStringLiteral("coursetimelist"),
+                                   QJsonArray{QJsonObject{{"endtime", "08:40"}, {"id", "n1"}, {"starttime", "08:00"},
+                                                          {"timename", "晨读"}, {"classid", "301"}}}}});
+    s->gettimetablebyclassid();
+    s->getcoursetimebyclassid();
+    ASSERT_TRUE(untilRequests(QStringLiteral("gettimetablebyclassid"), 2));
+    ASSERT_TRUE(untilRequests(QStringLiteral("getcoursetimebyclassid"), 2));
+    EXPECT_EQ(cell(s, 0, 0)->shownName(), QString());
+    EXPECT_FALSE(cell(s, 0, 0)->model);
+    EXPECT_EQ(cell(s, 0, 1)->shownName(), QStringLiteral("化学"));
+    EXPECT_EQ(cell(s, 1, 0)->shownName(), QString());
+    EXPECT_EQ(timeRow(s, 0)->timeLabel->text(), QStringLiteral("08:00-08:40"));
+    EXPECT_EQ(timeRow(s, 1)->timeLabel->text(), QStringLiteral("00:00-00:00"));
+    EXPECT_FALSE(cell(s, 3, 1)->courseModel);
+
+    // A refused lesson-time reply changes nothing.
+    server().setReply(QStringLiteral("getcoursetimebyclassid"), QJsonObject{{QStringLiteral("code"), QStringLiteral("1")}});
+    s->getcoursetimebyclassid();
+    ASSERT_TRUE(untilRequests(QStringLiteral("getcoursetimebyclassid"), 3));
+    EXPECT_EQ(timeRow(s, 0)->timeLabel->text(), QStringLiteral("08:00-08:40"));
+}
+
+TEST_F(TimetableTest, ALockedTimetableStaysInDisplayMode)
+{
+    HCTimeTableVC* s = openTimetable();
+    server().setReply(QStringLiteral("getcoursetablelock"), QJsonObject{{QStringLiteral("locked"), true}});
+    s->getcoursetablelock();
+    ASSERT_TRUE(untilRequests(QStringLiteral("getcoursetablelock")));
+    EXPECT_EQ(alertMessage(), QStringLiteral("课程表已被班主任锁定,无法修改"));
+    EXPECT_FALSE(s->isEditing());
+    EXPECT_TRUE(timeRow(s, 0)->editBut->isHidden());
+}
+
+TEST_F(TimetableTest, EditModeShowsAddOrEditButtonsAndDoneHidesThem)
+{
+    HCTimeTableVC* s = openTimetable();
+    enterEditMode(s);
+    EXPECT_EQ(s->navigationItem()->rightBarButtonItem()->title(), QStringLiteral("完成"));
+    EXPECT_FALSE(timeRow(s, 0)->editBut->isHidden());
+    EXPECT_FALSE(cell(s, 0, 0)->editBut->isHidden());        // a lesson: edit
+    EXPECT_TRUE(cell(s, 0, 0)->defaultImageView->isHidden());
+    EXPECT_FALSE(cell(s, 0, 2)->defaultImageView->isHidden()); // no lesson: add
+    settle();
+    screenshotForReview(QStringLiteral("timetable-edit"));
+    s->doneClassLession();
+    EXPECT_EQ(s->navigationItem()->rightBarButtonItem()->title(), QStringLiteral("编辑"));
+    EXPECT_TRUE(timeRow(s, 0)->editBut->isHidden());
+    EXPECT_TRUE(cell(s, 0, 0)->editBut->isHidden());
+    EXPECT_EQ(requestsTo(QStringLiteral("addeditcoursetable")), 0);
+}
+
+TEST_F(TimetableTest, ASavedLessonShowsAndKeepsItsCourse)
+{
+    HCTimeTableVC* s = openTimetable();
+    enterEditMode(s);
+    HCLessionUnit* c = cell(s, 2, 1); // Wednesday, second lesson: empty
+    HCCourseNameView* chooser = openChooser(c);
+    ASSERT_TRUE(chooser);
+    EXPECT_EQ(chooser->courseButtons.size(), 4); // the entry without an id is skipped
+    settle();
+    screenshotForReview(QStringLiteral("course-chooser"));
+    chooser->butClick(1);
+    ASSERT_TRUE(untilRequests(QStringLiteral("addeditcoursetable")));
+    const loopback::RecordedRequest sent = lastTo(QStringLiteral("addeditcoursetable"));
+    EXPECT_EQ(sent.formValue(QStringLiteral("coursename")), QStringLiteral("数学"));
+    EXPECT_EQ(sent.formValue(QStringLiteral("weekday")), QStringLiteral("星期三"));
+    EXPECT_EQ(sent.formValue(QStringLiteral("classid")), QStringLiteral("301"));
+    EXPECT_EQ(sent.formValue(QStringLiteral("id")), QStringLiteral("t2"));
+    drain();
+    EXPECT_FALSE(c->courseNameView);
+    EXPECT_EQ(c->shownName(), QStringLiteral("数学"));
+    ASSERT_TRUE(c->model);
+    EXPECT_EQ(c->model->coursename, QStringLiteral("数学"));
+    // Leaving and entering edit mode again: the lesson is one with a course now.
+    s->doneClassLession();
+    enterEditMode(s);
+    EXPECT_FALSE(c->editBut->isHidden());
+    EXPECT_TRUE(c->defaultImageView->isHidden());
+}
+
+TEST_F(TimetableTest, ARefusedOrFailedSaveIsReportedAndTheChooserStays)
+{
+    HCTimeTableVC* s = openTimetable();
+    enterEditMode(s);
+    HCLessionUnit* c = cell(s, 0, 0);
+    server().setReply(QStringLiteral("addeditcoursetable"),
+                      QJsonObject{{QStringLiteral("code"), QStringLiteral("3")}, {QStringLiteral("msg"), QStringLiteral("无权修改")}});
+    HCCourseNameView* chooser = openChooser(c);
+    ASSERT_TRUE(ui::TestDriver::type(chooser->textFiled, QStringLiteral("书法")));
+    chooser->closeView(1002);
+    ASSERT_TRUE(untilRequests(QStringLiteral("addeditcoursetable")));
+    EXPECT_EQ(lastTo(QStringLiteral("addeditcoursetable")).formValue(QStringLiteral("coursename")), QStringLiteral("书法"));
+    ASSERT_TRUE(ui::TestDriver::currentAlert());
+    EXPECT_EQ(ui::TestDriver::currentAlert()->title(), QStringLiteral("错误提示"));
+    EXPECT_EQ(alertMessage(), QStringLiteral("无权修改"));
+    ui::TestDriver::tapAlertButton(0);
+    EXPECT_TRUE(c->courseNameView);
+    EXPECT_EQ(c->shownName(), QStringLiteral("语文"));
+    EXPECT_EQ(c->model->coursename, QStringLiteral("语文"));
+
+    server().setFixture(QStringLiteral("addeditcoursetable"),
+                        QJsonObject{{QStringLiteral("loopback"), QJsonObject{{QStringLiteral("status"), 500},
+                                                                             {QStringLiteral("rawBody"), QStringLiteral("x")}}}});
+    chooser->closeView(1002);
+    ASSERT_TRUE(untilRequests(QStringLiteral("addeditcoursetable"), 2));
+    EXPECT_TRUE(until([] { return ui::TestDriver::currentAlert() != nullptr; }));
+    EXPECT_TRUE(c->courseNameView);
+
+    // Closing sends nothing.
+    ui::TestDriver::tapAlertButton(0);
+    chooser->closeView(1001);
+    drain();
+    EXPECT_FALSE(c->courseNameView);
+    EXPECT_EQ(requestsTo(QStringLiteral("addeditcoursetable")), 2);
+}
+
+TEST_F(TimetableTest, TimeFieldsWrapAndTheEditorSendsTheValuesItChecked)
+{
+    HCTimeTableVC* s = openTimetable();
+    enterEditMode(s);
+    HCCourseTimeUnitView* row = timeRow(s, 1); // 08:55-09:40
+    row->editCourseTime();
+    HCCourseTimeView* editor = row->courseTimeView;
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->startTimeHour->timeField->text(), QStringLiteral("08"));
+    EXPECT_EQ(editor->endTimeMinute->timeField->text(), QStringLiteral("40"));
+    settle();
+    screenshotForReview(QStringLiteral("lesson-time-editor"));
+
+    editor->startTimeMinute->changeTime(1001);
+    EXPECT_EQ(editor->startTimeMinute->timeField->text(), QStringLiteral("56"));
+    editor->endTimeHour->timeField->setText(QStringLiteral("23"));
+    editor->endTimeHour->readCounter();
+    editor->endTimeHour->changeTime(1001);
+    EXPECT_EQ(editor->endTimeHour->timeField->text(), QStringLiteral("00"));
+    EXPECT_EQ(editor->timeShowLabel->text(), QStringLiteral("08:56-00:40"));
+
+    // Reversed: refused, the editor stays and nothing is sent.
+    editor->buttonClick(1001);
+    EXPECT_EQ(alertMessage(), QStringLiteral("您选择的时间不正确"));
+    ui::TestDriver::tapAlertButton(0);
+    EXPECT_TRUE(row->courseTimeView);
+
+    // A value typed in without reformatting is what the check reads and what goes out.
+    editor->endTimeHour->timeField->setText(QStringLiteral("9"));
+    editor->buttonClick(1001);
+    ASSERT_TRUE(untilRequests(QStringLiteral("editcoursetime")));
+    const loopback::RecordedRequest sent = lastTo(QStringLiteral("editcoursetime"));
+    EXPECT_EQ(sent.formValue(QStringLiteral("starttime")), QStringLiteral("08:56"));
+    EXPECT_EQ(sent.formValue(QStringLiteral("endtime")), QStringLiteral("09:40"));
+    EXPECT_EQ(sent.formValue(QStringLiteral("id")), QStringLiteral("t2"));
+    EXPECT_EQ(sent.formValue(QStringLiteral("timename")), QStringLiteral("第二节课"));
+    drain();
+    EXPECT_EQ(row->timeLabel->text(), QStringLiteral("08:56-09:40"));
+    EXPECT_EQ(row->model->starttime, QStringLiteral("08:56"));
+}
+
+TEST_F(TimetableTest, TheTimeEditorChecksRangesAndEqualTimesAndCloseSendsNothing)
+{
+    HCTimeTableVC* s = openTimetable();
+    enterEditMode(s);
+    HCCourseTimeUnitView* row = timeRow(s, 5); // no slot: 00:00-00:00
+    row->editCourseTime();
+    HCCourseTimeView* editor = row->courseTimeView;
+    ASSERT_TRUE(editor);
+    EXPECT_TRUE(editor->startTimeHour->timeField->text().isEmpty());
+    EXPECT_EQ(editor->startTimeHour->timeField->placeholder(), QStringLiteral("00"));
+    editor->buttonClick(1001); // equal times
+    EXPECT_EQ(alertMessage(), QStringLiteral("您选择的时间不正确"));
+    ui::TestDriver::tapAlertButton(0);
+    editor->startTimeMinute->changeTime(1002);
+    EXPECT_EQ(editor->startTimeMinute->timeField->text(), QStringLiteral("59"));
+    editor->endTimeHour->timeField->setText(QStringLiteral("99"));
+    editor->buttonClick(1001);
+    EXPECT_EQ(alertMessage(), QStringLiteral("您选择的时间不正确"));
+    ui::TestDriver::tapAlertButton(0);
+    editor->buttonClick(1002);
+    drain();
+    EXPECT_FALSE(row->courseTimeView);
+    EXPECT_EQ(requestsTo(QStringLiteral("editcoursetime")), 0);
+}
+
+} // namespace

@@ -1,0 +1,200 @@
+#include "support/ScreenTest.h"
+
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/PictureBrowser.h"
+#include "platform/ui/PinchPanGesture.h"
+
+#include <QPainter>
+
+using namespace ui;
+
+namespace {
+
+Image picture(const QColor& colour, int w = 300, int h = 200)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(colour);
+    return Image(img);
+}
+
+QList<BrowserPicture> pictures(int count)
+{
+    QList<BrowserPicture> items;
+    const QColor colours[] = {Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::cyan};
+    for (int i = 0; i < count; ++i)
+        items.append(picture(colours[i % 5]));
+    return items;
+}
+
+class PictureBrowserTest : public testsupport::ScreenTest {
+protected:
+    //! A root screen with the browser pushed over it.
+    PhotoBrowserView* open(const QList<BrowserPicture>& items, int index)
+    {
+        nav = new NavigationController(new ViewController());
+        nav->setNavigationBarHidden(true);
+        show(nav);
+        browser = new PictureBrowserViewController();
+        browser->pictures = items;
+        browser->index = index;
+        nav->pushViewController(browser, true);
+        advance(1);
+        return browser->browserView();
+    }
+    NavigationController* nav = nullptr;
+    PictureBrowserViewController* browser = nullptr;
+};
+
+TEST_F(PictureBrowserTest, OpensOnTheGivenPictureOrTheFirstAndCounts)
+{
+    struct Case {
+        int count;
+        int index;
+        QString counter;
+        int page;
+    };
+    for (const Case& c : {Case{1, 0, "1/1", 0}, Case{5, 2, "3/5", 2}, Case{5, 5, "1/5", 0}, Case{5, 9, "1/5", 0},
+                          Case{5, -1, "1/5", 0}}) {
+        SCOPED_TRACE((c.counter + QString::number(c.index)).toStdString());
+        PhotoBrowserView* view = open(pictures(c.count), c.index);
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->numberLabel()->text(), c.counter);
+        EXPECT_EQ(view->pager()->numberOfPages(), c.count);
+        EXPECT_EQ(view->pager()->currentPage(), c.page);
+        EXPECT_DOUBLE_EQ(view->pager()->contentSize().width(), c.count * view->pager()->width());
+        nav->popViewController(false);
+    }
+}
+
+TEST_F(PictureBrowserTest, SwipesPageByPageWithoutBouncingPastTheEnds)
+{
+    PhotoBrowserView* view = open(pictures(5), 2);
+    PhotoBrowserScrollView* pager = view->pager();
+    const double w = pager->width();
+    for (int i = 0; i < 3; ++i) {
+        pager->drag(Point(-w / 2, 0));
+        advance(1);
+    }
+    EXPECT_EQ(view->numberLabel()->text(), "5/5");
+    EXPECT_DOUBLE_EQ(pager->contentOffset().x(), 4 * w);
+    pager->drag(Point(-w / 2, 0));
+    advance(1);
+    EXPECT_DOUBLE_EQ(pager->contentOffset().x(), 4 * w);
+
+    for (int i = 0; i < 6; ++i) {
+        pager->drag(Point(w / 2, 0));
+        advance(1);
+    }
+    EXPECT_DOUBLE_EQ(pager->contentOffset().x(), 0);
+    EXPECT_EQ(view->numberLabel()->text(), "1/5");
+}
+
+TEST_F(PictureBrowserTest, ReleasedPinchesSettleAndTheBarFollowsTheScale)
+{
+    PhotoBrowserView* view = open(pictures(3), 0);
+    PhotoScrollView* page = view->pager()->page(0);
+
+    TestDriver::pinch(page, 0.35);
+    EXPECT_DOUBLE_EQ(page->zoomScale(), 0.45);
+    EXPECT_FALSE(view->isBarShown());
+    EXPECT_NEAR(view->pager()->backgroundColor().alphaF(), 0.15, 0.01);
+    advance(1);
+    EXPECT_DOUBLE_EQ(page->zoomScale(), 0.45);
+
+    // Shrunk pictures stay in the middle of the page.
+    const Rect child = page->childView()->frame();
+    const Point onScreen = child.center() - page->contentOffset();
+    EXPECT_NEAR(onScreen.x(), page->width() / 2, 1);
+    EXPECT_NEAR(onScreen.y(), page->height() / 2, 1);
+
+    TestDriver::pinch(page, 0.8 / 0.45);
+    EXPECT_LT(page->zoomScale(), 1);
+    advance(0.15);
+    EXPECT_LT(page->zoomScale(), 1);
+    advance(0.2);
+    EXPECT_DOUBLE_EQ(page->zoomScale(), 1);
+    EXPECT_TRUE(view->isBarShown());
+    EXPECT_EQ(view->pager()->backgroundColor().alphaF(), 1);
+
+    TestDriver::pinch(page, 3);
+    EXPECT_DOUBLE_EQ(page->zoomScale(), 2);
+    EXPECT_TRUE(view->isBarShown());
+
+    // Dragging the pager puts every page back to zoom 1, animated.
+    view->pager()->drag(Point(-view->pager()->width() / 2, 0));
+    advance(1);
+    EXPECT_DOUBLE_EQ(page->zoomScale(), 1);
+}
+
+TEST_F(PictureBrowserTest, TwoFingerDragIsHeldWithin200PointsAndSpringsBack)
+{
+    PhotoBrowserView* view = open(pictures(2), 0);
+    PhotoScrollView* page = view->pager()->page(0);
+    const Point home = page->center();
+
+    for (bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "ended");
+        TwoFingerTouch::begin(page, page->bounds().center(), 100);
+        for (int i = 1; i <= 6; ++i) {
+            advance(0.016);
+            TwoFingerTouch::move(Point(300 * i / 6.0, 0), 100);
+        }
+        EXPECT_NEAR(page->center().x() - home.x(), 200, 0.01);
+        EXPECT_FALSE(view->pager()->isScrollEnabled());
+        EXPECT_TRUE(page->flipped);
+        if (cancel)
+            TwoFingerTouch::cancel();
+        else
+            TwoFingerTouch::end();
+        EXPECT_TRUE(view->pager()->isScrollEnabled());
+        // On its way back (the frame is already home; what is drawn is not yet).
+        EXPECT_EQ(page->center(), home);
+        advance(0.1);
+        EXPECT_TRUE(page->isAnimating());
+        EXPECT_GT(QRectF(page->geometry()).center().x(), home.x());
+        advance(0.15);
+        EXPECT_FALSE(page->isAnimating());
+        EXPECT_NEAR(QRectF(page->geometry()).center().x(), home.x(), 0.5);
+    }
+
+    // A short drag moves the page as far as the fingers went.
+    TwoFingerTouch::begin(page, page->bounds().center(), 100);
+    for (int i = 1; i <= 4; ++i) {
+        advance(0.016);
+        TwoFingerTouch::move(Point(0, 30 * i), 100);
+    }
+    EXPECT_NEAR(page->center().y() - home.y(), 120, 0.01);
+    TwoFingerTouch::end();
+    advance(1);
+}
+
+TEST_F(PictureBrowserTest, TapTogglesTheBarAndBackPops)
+{
+    QList<BrowserPicture> items = pictures(1);
+    items.append(BrowserPicture()); // nothing to show: a black page
+    PhotoBrowserView* view = open(items, 0);
+    auto* first = qobject_cast<ImageView*>(view->pager()->page(0)->childView());
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(TestDriver::tap(first));
+    EXPECT_FALSE(view->isBarShown());
+    ASSERT_TRUE(TestDriver::tap(first));
+    EXPECT_TRUE(view->isBarShown());
+    EXPECT_TRUE(qobject_cast<ImageView*>(view->pager()->page(1)->childView())->image().isNull());
+    screenshotForReview("picture_browser");
+
+    ASSERT_TRUE(TestDriver::tap(view->backButton()));
+    advance(1);
+    EXPECT_EQ(nav->viewControllers().size(), 1);
+}
+
+TEST_F(PictureBrowserTest, AnEmptyListBuildsAnEmptyView)
+{
+    PhotoBrowserView view(Rect(0, 0, 320, 480), {}, 0);
+    EXPECT_EQ(view.pager(), nullptr);
+    EXPECT_EQ(view.backNavigationView(), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,487 @@
+#include "VotesTest.h"
+
+#include "platform/core/RunLoop.h"
+#include "platform/media/PhotoLibrary.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImagePickerController.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+#include "votes/CreateNewVoteMemberViewController.h"
+#include "votes/CreateNewVoteViewController.h"
+#include "votes/VoteListViewControllers.h"
+#include "votes/VotePreviewViewController.h"
+#include "votes/cells/CreateVoteCells.h"
+#include "votes/cells/MemberSelectCell.h"
+#include "votes/cells/VoteCells.h"
+#include "votes/picker/PKRImagePickerController.h"
+
+#include <QDir>
+#include <QJsonArray>
+
+using namespace ui;
+using namespace votestest;
+
+namespace {
+
+class VoteFormTest : public VotesTest {
+protected:
+    CreateNewVoteViewController* openForm()
+    {
+        showRoot(new ViewController());
+        nav_->setNavigationBarHidden(true);
+        mine = new MyVoteViewController();
+        push(mine);
+        form_ = new CreateNewVoteViewController();
+        push(form_);
+        return form_;
+    }
+    CreateVoteOptionCell* option(int row)
+    {
+        form_->tableView()->scrollToRow(IndexPath::forRow(row, 2), ScrollPosition::Middle, false);
+        return static_cast<CreateVoteOptionCell*>(form_->tableView()->cellForRow(IndexPath::forRow(row, 2)));
+    }
+    void typeOption(int row, const QString& text)
+    {
+        CreateVoteOptionCell* cell = option(row);
+        ASSERT_NE(cell, nullptr);
+        TestDriver::type(cell->textField, text);
+        cell->textField->resignFirstResponder();
+    }
+    //! A vote that passes every check.
+    void fillValid()
+    {
+        TestDriver::type(form_->titleCell()->mTitleField, QStringLiteral("春游地点"));
+        form_->titleCell()->mTitleField->resignFirstResponder();
+        TestDriver::type(form_->contentCell()->mContentTextView, QStringLiteral("请选择"));
+        form_->contentCell()->mContentTextView->resignFirstResponder();
+        typeOption(0, QStringLiteral("公园"));
+        typeOption(1, QStringLiteral("科技馆"));
+    }
+    MyVoteViewController* mine = nullptr;
+    CreateNewVoteViewController* form_ = nullptr;
+};
+
+TEST_F(VoteFormTest, TheNextStepChecksInOrderThenOpensThePreview)
+{
+    openForm();
+    EXPECT_EQ(form_->mCreateInfo->endTime, "2026-12-15 23:59:59");
+    EXPECT_EQ(form_->handleCell()->endTimeLab->currentTitle(), "2026-12-15 23:59");
+
+    // Nothing touched, even with a description.
+    TestDriver::type(form_->contentCell()->mContentTextView, QStringLiteral("说明"));
+    form_->nextAction();
+    EXPECT_EQ(overlayText(), "投票内容不能为空");
+
+    fillValid();
+    auto& info = *form_->mCreateInfo;
+    TextField* title = form_->titleCell()->mTitleField;
+    struct Case {
+        const char* message;
+        std::function<void()> spoil;
+        std::function<void()> mend;
+    };
+    const QString forty(40, QChar(u'字'));
+    const Case cases[] = {
+        {"投票标题长度不能超过40", [&] { title->setText(forty + "多"); }, [&] { title->setText(forty); }},
+        {"请至少输入两个选项", [&] { info.itemvalueArray = {"公园"}; }, [&] { info.itemvalueArray = {"公园", "科技馆"}; }},
+        {"不支持输入表情符号", [&] { title->setText(QStringLiteral("春游😀")); }, [&] { title->setText("春游"); }},
+        {"请填完所有选项的内容", [&] { info.itemvalueArray = {"公园", ""}; }, [&] { info.itemvalueArray = {"公园", "科技馆"}; }},
+        {"不支持输入表情符号", [&] { info.itemvalueArray = {"公园", "🎡"}; }, [&] { info.itemvalueArray = {"公园", "科技馆"}; }},
+        {"截止时间不能小于当前时间！", [&] { info.endTime = "2026-12-15 09:59:00"; }, [&] { info.endTime = "2026-12-15 23:59:59"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        c.spoil();
+        form_->nextAction();
+        EXPECT_EQ(overlayText(), QString::fromUtf8(c.message));
+        c.mend();
+    }
+    form_->nextAction();
+    settle();
+    auto* preview = topAs<VotePreviewViewController>();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->mCreateInfo, form_->mCreateInfo); // one vote for the whole chain
+    EXPECT_EQ(info.titles, forty.left(0) + "春游");
+    EXPECT_EQ(info.comm, "说明请选择");
+}
+
+TEST_F(VoteFormTest, OptionsKeepWhatIsTypedAndRefuseTheSeparatorAndTheFortyFirstCharacter)
+{
+    openForm();
+    // Rows 0 and 1 cannot be deleted; the add row shows the add button.
+    EXPECT_TRUE(option(0)->addOrDeleteBtn->isHiddenView());
+    EXPECT_TRUE(option(1)->addOrDeleteBtn->isHiddenView());
+    EXPECT_FALSE(option(2)->addOrDeleteBtn->isHiddenView());
+    EXPECT_EQ(option(2)->addOrDeleteBtn->currentImage().name(), "add_vote.png");
+
+    // Typing in an option and tapping add keeps the typed text.
+    TestDriver::type(option(0)->textField, QStringLiteral("公园"));
+    option(2)->addOrDeleteAction();
+    settle();
+    EXPECT_EQ(form_->mCreateInfo->itemvalueArray, (QStringList{"公园", "", ""}));
+    EXPECT_FALSE(option(2)->addOrDeleteBtn->isHiddenView());
+    EXPECT_EQ(option(2)->addOrDeleteBtn->currentImage().name(), "vote_delete_option.png");
+
+    // The delete button of an option being edited only ends the editing.
+    TestDriver::type(option(2)->textField, QStringLiteral("动物园"));
+    option(2)->addOrDeleteAction();
+    EXPECT_EQ(form_->mCreateInfo->itemvalueArray.size(), 3);
+    EXPECT_EQ(form_->mCreateInfo->itemvalueArray[2], "动物园");
+    option(2)->addOrDeleteAction();
+    settle();
+    EXPECT_EQ(form_->mCreateInfo->itemvalueArray, (QStringList{"公园", ""}));
+
+    // "|" splits options on the server: refused, typed or pasted.
+    TextField* field = option(1)->textField;
+    TestDriver::type(field, QStringLiteral("甲|乙"));
+    EXPECT_EQ(field->text(), "甲乙");
+    EXPECT_EQ(overlayText(), "选项内容不能包含字符“|”");
+
+    // Forty characters at most, cut at once on a latin keyboard...
+    TestDriver::clear(field);
+    TestDriver::type(field, QString(60, QChar('x')));
+    EXPECT_EQ(field->text(), QString(40, QChar('x')));
+    EXPECT_EQ(overlayText(), "不能超过40个字符");
+    // ...and once the composition ends with pinyin.
+    TestDriver::clear(field);
+    TestDriver::type(field, QString(39, QChar('y')));
+    Keyboard::setPrimaryLanguage(QStringLiteral("zh-Hans"));
+    TestDriver::compose(field, QStringLiteral("gongyuan"));
+    EXPECT_GT(field->text().size(), 40);
+    TestDriver::commitComposition(field, QStringLiteral("公园"));
+    EXPECT_EQ(field->text(), QString(39, QChar('y')) + "公");
+    Keyboard::setPrimaryLanguage(QString());
+}
+
+TEST_F(VoteFormTest, TitleAndDescriptionRefuseTheEmojiKeyboard)
+{
+    openForm();
+    Keyboard::setPrimaryLanguage(QStringLiteral("emoji"));
+    TestDriver::type(form_->titleCell()->mTitleField, QStringLiteral("😀"));
+    EXPECT_EQ(form_->titleCell()->mTitleField->text(), "");
+    EXPECT_EQ(overlayText(), "不支持输入表情符号");
+    TestDriver::type(form_->contentCell()->mContentTextView, QStringLiteral("😀"));
+    EXPECT_EQ(form_->contentCell()->mContentTextView->text(), "");
+    Keyboard::setPrimaryLanguage(QStringLiteral("zh-Hans"));
+}
+
+TEST_F(VoteFormTest, HandleRowSetsTheThreeFlags)
+{
+    openForm();
+    auto& info = *form_->mCreateInfo;
+    CreateVoteHandleCell* h = form_->handleCell();
+    int calls = 0;
+    auto previous = h->singerCallBack;
+    h->singerCallBack = [&](bool single) {
+        ++calls;
+        previous(single);
+    };
+    h->singerAction(); // already single: nothing
+    EXPECT_EQ(calls, 0);
+    h->doubleAction();
+    EXPECT_EQ(info.checkflag, 1);
+    h->singerAction();
+    EXPECT_EQ(info.checkflag, 0);
+    h->hiddenNameAction();
+    EXPECT_EQ(info.anonymousflag, 1);
+    h->publicAction();
+    EXPECT_EQ(info.openflag, 0);
+    h->publicAction();
+    EXPECT_EQ(info.openflag, 1);
+}
+
+// --- pictures ------------------------------------------------------------------------------
+
+class VotePicturesTest : public VoteFormTest {
+protected:
+    void writeLibrary()
+    {
+        const QString dir = platform::media::PhotoLibrary::folder() + QStringLiteral("/班级活动");
+        QDir().mkpath(dir);
+        for (int i = 0; i < 3; ++i) {
+            QImage img(640, 480 + 40 * i, QImage::Format_RGB32);
+            img.fill(QColor::fromHsv(i * 90, 200, 220));
+            img.save(dir + QStringLiteral("/%1.jpg").arg(i));
+        }
+        QImage narrow(200, 100, QImage::Format_RGB32);
+        narrow.fill(Qt::darkCyan);
+        narrow.save(dir + QStringLiteral("/3.jpg"));
+        QFile(dir + QStringLiteral("/4.mp4")).open(QIODevice::WriteOnly);
+    }
+    PKRImagePickerController* openPicker()
+    {
+        form_->addPhoto();
+        settle();
+        TestDriver::waitForMedia();
+        auto* picker = qobject_cast<PKRImagePickerController*>(nav_->presentedViewController());
+        EXPECT_NE(picker, nullptr);
+        return picker;
+    }
+    PKRAssetTablePicker* openAlbum(PKRImagePickerController* picker)
+    {
+        const auto& groups = picker->albumPicker()->assetGroups;
+        int row = 0;
+        for (size_t i = 0; i < groups.size(); ++i)
+            if (groups[i].name() == QStringLiteral("班级活动"))
+                row = int(i);
+        picker->albumPicker()->tableView()->tapRow(IndexPath::forRow(row, 0));
+        settle();
+        TestDriver::waitForMedia();
+        return qobject_cast<PKRAssetTablePicker*>(picker->topViewController());
+    }
+    void choose(PKRAssetTablePicker* grid, const QList<int>& items)
+    {
+        for (int i : items) {
+            grid->tableView()->scrollToRow(IndexPath::forRow(i / grid->columns, 0), ScrollPosition::Middle, false);
+            auto* cell = static_cast<PKRAssetCell*>(grid->tableView()->cellForRow(IndexPath::forRow(i / grid->columns, 0)));
+            ASSERT_NE(cell, nullptr);
+            cell->cellTapped(cell->imageViewArray[i % grid->columns]->frame().center());
+        }
+    }
+};
+
+TEST_F(VotePicturesTest, AlbumPicturesAreRedrawn320WideAndUploadedAsOneBatch)
+{
+    writeLibrary();
+    openForm();
+    auto* picker = openPicker();
+    EXPECT_EQ(picker->maximumImagesCount, 9);
+    auto* grid = openAlbum(picker);
+    ASSERT_NE(grid, nullptr);
+    choose(grid, {3, 0});
+    grid->toolBarItem2();
+    ASSERT_TRUE(waitFor("uploadbatchpicture"));
+    const auto request = server().requestsTo("uploadbatchpicture").last();
+    ASSERT_EQ(request.parts.size(), 4); // token, userid, two pictures
+    EXPECT_EQ(request.parts[2].name, "file0");
+    EXPECT_EQ(request.parts[2].fileName, "pic0.jpg");
+    EXPECT_EQ(request.parts[3].name, "file1");
+    ASSERT_TRUE(until([&] { return form_->mCreateInfo->imageArray.size() == 2; }));
+    const auto& pics = form_->mCreateInfo->imageArray;
+    // The narrow picture was chosen first and enlarged; the other halved.
+    EXPECT_EQ(pics[0].image.size(), QSize(320, 160));
+    EXPECT_EQ(pics[1].image.size(), QSize(320, 240));
+    EXPECT_EQ(pics[0].srvfilename, "up1.jpg");
+    EXPECT_TRUE(form_->toBeupdateImageAry.isEmpty());
+    EXPECT_EQ(overlayText(), "上传成功");
+    EXPECT_DOUBLE_EQ(form_->tableView()->rectForRow(IndexPath::forRow(0, 1)).height(), 111 + 64);
+    screenshotForReview("vote_form_pictures");
+
+    // The picker allows what is left of nine.
+    auto* again = openPicker();
+    EXPECT_EQ(again->maximumImagesCount, 7);
+    form_->pkrImagePickerControllerDidCancel(*again);
+    settle();
+}
+
+TEST_F(VotePicturesTest, FailedUploadsWaitAndCountTowardsTheNine)
+{
+    writeLibrary();
+    openForm();
+    server().setFixture("uploadbatchpicture", QJsonObject{{"loopback", QJsonObject{{"status", 500}, {"rawBody", "x"}}}});
+    auto* grid = openAlbum(openPicker());
+    choose(grid, {0});
+    grid->toolBarItem2();
+    ASSERT_TRUE(waitFor("uploadbatchpicture"));
+    ASSERT_TRUE(until([&] { return overlayText() == "网络异常,上传失败"; }));
+    EXPECT_EQ(form_->toBeupdateImageAry.size(), 1);
+    EXPECT_TRUE(form_->mCreateInfo->imageArray.isEmpty());
+    // The waiting picture counts: eight left.
+    auto* picker = openPicker();
+    EXPECT_EQ(picker->maximumImagesCount, 8);
+    form_->pkrImagePickerControllerDidCancel(*picker);
+    settle();
+
+    // A refusal shows the server's words; nine in all stops the sheet.
+    server().setReply("uploadbatchpicture", QJsonObject{{"code", "9"}, {"msg", "图片太大"}});
+    form_->uploadInfo();
+    ASSERT_TRUE(until([&] { return overlayText() == "图片太大"; }));
+    for (int i = 0; i < 8; ++i)
+        form_->toBeupdateImageAry.append(QImage(320, 10, QImage::Format_RGB32));
+    form_->showPhotoSelect();
+    EXPECT_EQ(overlayText(), "最大上传数量不能超过九张！");
+    EXPECT_EQ(TestDriver::currentActionSheet(), nullptr);
+}
+
+TEST_F(VotePicturesTest, OnlyMoviesChosenCloseThePickerWithoutUploading)
+{
+    writeLibrary();
+    openForm();
+    auto* grid = openAlbum(openPicker());
+    choose(grid, {4});
+    grid->toolBarItem2();
+    settle();
+    EXPECT_EQ(nav_->presentedViewController(), nullptr);
+    EXPECT_EQ(requestsTo("uploadbatchpicture"), 0);
+    EXPECT_EQ(overlayText(), "");
+}
+
+TEST_F(VotePicturesTest, NoCameraSaysSo)
+{
+    openForm();
+    form_->showPhotoSelect();
+    ActionSheet* sheet = TestDriver::currentActionSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->title(), "上传图片");
+    int camera = -1;
+    for (int i = 0; i < sheet->numberOfButtons(); ++i)
+        if (sheet->buttonTitleAtIndex(i) == "拍照")
+            camera = i;
+    TestDriver::tapActionSheetButton(camera);
+    ASSERT_NE(TestDriver::currentAlert(), nullptr);
+    EXPECT_EQ(TestDriver::currentAlert()->message(), "该设备不支持拍照功能");
+}
+
+// --- preview, recipients, saving ---------------------------------------------------------------
+
+TEST_F(VoteFormTest, ThePreviewShowsTheVoteAsVotersWillSeeIt)
+{
+    openForm();
+    auto& info = *form_->mCreateInfo;
+    info.titles = "春游";
+    info.comm = "请选择";
+    info.itemvalueArray = {"公园", "科技馆", "动物园"};
+    info.checkflag = 1;
+    info.endTime = "2016-05-01 23:59:59";
+    for (int i = 0; i < 4; ++i) {
+        VotePictureInfo p;
+        p.image = QImage(320, 200, QImage::Format_RGB32);
+        p.image.fill(QColor::fromHsv(i * 80, 180, 230));
+        info.imageArray.append(p);
+    }
+    auto* preview = new VotePreviewViewController();
+    preview->mCreateInfo = form_->mCreateInfo;
+    push(preview);
+    ASSERT_NE(preview->pictureGrid(), nullptr);
+    EXPECT_DOUBLE_EQ(preview->pictureGrid()->frame().height(), 280);
+    EXPECT_EQ(qobject_cast<Label*>(preview->optionsTable()->tableHeaderView())->text(), "   以下为多选项");
+    auto* row = static_cast<VoteDataSelectCell*>(preview->optionsTable()->cellForRow(IndexPath::forRow(2, 0)));
+    EXPECT_EQ(row->indexLab->text(), "C");
+    EXPECT_EQ(row->selectBtn->imageForState(StateNormal).name(), "letter_class_check.png");
+    EXPECT_TRUE(row->countLab->isHiddenView());
+    EXPECT_TRUE(TestDriver::showsText("投票截止:2016-05-01 23:59", preview->view()));
+    EXPECT_TRUE(TestDriver::showsText("[预览]春游", preview->view()));
+    screenshotForReview("vote_preview");
+}
+
+TEST_F(VoteFormTest, RecipientsMergeWithoutRepeatsAndTheVoteIsSavedWithTheExactForm)
+{
+    openForm();
+    auto& info = *form_->mCreateInfo;
+    info.titles = "春游";
+    info.comm = "请选择";
+    info.itemvalueArray = {"公园", "科技馆"};
+    info.endTime = "2026-12-20 23:59:59";
+    auto pic = [](const QString& url, const QString& org, const QString& srv) {
+        VotePictureInfo p;
+        p.picurl = url;
+        p.orgfilename = org;
+        p.srvfilename = srv;
+        return p;
+    };
+    info.imageArray = {pic("u1", "o1", "s1"), pic("u2", "", "s2"), pic("u3", "o3", "s3")};
+    auto* recipients = new CreateNewVoteMemberViewController();
+    recipients->mCreateInfo = form_->mCreateInfo;
+    push(recipients);
+    EXPECT_EQ(TestDriver::rowTexts(recipients->tableView()), (QStringList{"选择发布对象"}));
+    recipients->saveAction();
+    EXPECT_EQ(overlayText(), "请选择发布对象！");
+
+    auto cls = [](const QString& id, const QString& name) {
+        ClassListInfo c;
+        c.classid = id;
+        c.name = name;
+        c.gradename = "三年级";
+        c.schoolName = "实验小学";
+        return c;
+    };
+    recipients->selectInfoCallBack({cls("11", "1班"), cls("12", "2班")});
+    recipients->selectInfoCallBack({cls("11", "1班"), cls("13", "3班"), cls("13", "3班")});
+    EXPECT_EQ(TestDriver::rowTexts(recipients->tableView()),
+              (QStringList{"实验小学 三年级 1班", "实验小学 三年级 2班", "实验小学 三年级 3班", "新增发布对象"}));
+    screenshotForReview("vote_recipients");
+
+    const QString now = platform::Clock::currentDateTime().toString("yyyy-MM-dd HH:mm:ss");
+    recipients->openAction();
+    ASSERT_TRUE(waitFor("addvote"));
+    const auto r = server().requestsTo("addvote").last();
+    EXPECT_EQ(r.formValue("title"), "春游");
+    EXPECT_EQ(r.formValue("comm"), "请选择");
+    EXPECT_EQ(r.formValue("votestype"), "VOTE");
+    EXPECT_EQ(r.formValue("openflag"), "1");
+    EXPECT_EQ(r.formValue("checkflag"), "0");
+    EXPECT_EQ(r.formValue("anonymousflag"), "0");
+    EXPECT_EQ(r.formValue("publishflag"), "1");
+    EXPECT_EQ(r.formValue("startdate"), now);
+    EXPECT_EQ(r.formValue("enddate"), "2026-12-20 23:59:59");
+    EXPECT_EQ(r.formValue("itemname"), "A|B");
+    EXPECT_EQ(r.formValue("itemvalue"), "公园|科技馆");
+    EXPECT_EQ(r.formValue("itemtype"), "0|0");
+    EXPECT_EQ(r.formValue("tovalue"), "11|12|13");
+    EXPECT_EQ(r.formValue("totype"), "Classes");
+    EXPECT_EQ(r.formValue("torole"), "PARENT");
+    // A picture is in all three lists or none.
+    EXPECT_EQ(r.formValue("votespicurls"), "u1|u3");
+    EXPECT_EQ(r.formValue("orgfilenames"), "o1|o3");
+    EXPECT_EQ(r.formValue("srvfilenames"), "s1|s3");
+    EXPECT_EQ(r.formValue("picordernos"), "10|20");
+    ASSERT_TRUE(until([&] { return top() == mine; }));
+    EXPECT_EQ(overlayText(), "投票发布成功");
+}
+
+TEST_F(VoteFormTest, SchoolsAndGradesChooseClassesForTheRecipients)
+{
+    openForm();
+    auto* recipients = new CreateNewVoteMemberViewController();
+    recipients->mCreateInfo = form_->mCreateInfo;
+    push(recipients);
+    recipients->memberSelect();
+    settle();
+    auto* schools = topAs<SelectSchoolViewController>();
+    ASSERT_NE(schools, nullptr);
+    ASSERT_TRUE(until([&] { return schools->schoolArray.size() == 2; }));
+    settle();
+    EXPECT_EQ(schools->schoolArray[0]->schoolName, "实验小学");
+    screenshotForReview("vote_schools");
+    schools->tableView()->tapRow(IndexPath::forRow(0, 0));
+    settle();
+    auto* classes = topAs<VoteMemberSelectViewController>();
+    ASSERT_NE(classes, nullptr);
+    EXPECT_EQ(classes->m_Key, (QStringList{"g3", "g4"}));
+    EXPECT_EQ(classes->tableView()->numberOfRows(0), 0); // collapsed
+
+    classes->openOrColse(1);
+    classes->tableView()->tapRow(IndexPath::forRow(0, 1)); // 四年级 1班
+    classes->gradeSelectAction(0);                           // 三年级: both
+    EXPECT_EQ(classes->tickedClasses().size(), 3);
+    classes->openOrColse(0);
+    settle();
+    auto* row = static_cast<MemberSelectCell*>(classes->tableView()->cellForRow(IndexPath::forRow(1, 0)));
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->checkBtn->isSelected());
+    screenshotForReview("vote_classes");
+    classes->gradeSelectAction(0);
+    EXPECT_EQ(classes->tickedClasses().size(), 1);
+    classes->selectAllAction();
+    EXPECT_EQ(classes->tickedClasses().size(), 3);
+    EXPECT_EQ(classes->tableView()->numberOfRows(1), 1);
+    classes->selectAllAction();
+    EXPECT_TRUE(classes->tickedClasses().isEmpty());
+    EXPECT_EQ(classes->tableView()->numberOfRows(0), 0);
+
+    classes->openOrColse(1);
+    classes->tableView()->tapRow(IndexPath::forRow(0, 1));
+    classes->openOrColse(0);
+    classes->tableView()->tapRow(IndexPath::forRow(1, 0));
+    classes->sureAction();
+    settle();
+    EXPECT_EQ(top(), recipients);
+    // Grade order, then class order.
+    EXPECT_EQ(TestDriver::rowTexts(recipients->tableView()),
+              (QStringList{"实验小学 三年级 2班", "实验小学 四年级 1班", "新增发布对象"}));
+}
+
+} // namespace

@@ -1,0 +1,183 @@
+#include "VotesTest.h"
+
+#include "platform/core/NotificationCenter.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/EmptyView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/RefreshControl.h"
+#include "votes/VoteListViewControllers.h"
+#include "votes/cells/VoteCells.h"
+
+#include <QJsonArray>
+
+using namespace ui;
+using namespace votestest;
+
+namespace {
+
+class VoteListsTest : public VotesTest {
+protected:
+    template <class T>
+    T* openList()
+    {
+        showRoot(new ViewController());
+        auto* list = new T();
+        push(list);
+        EXPECT_TRUE(until([&] { return !list->refreshHeader()->isRefreshing(); }));
+        settle();
+        return list;
+    }
+    static int voteRows(const votes::VoteListBase* list)
+    {
+        return int(std::count_if(list->m_array.begin(), list->m_array.end(),
+                                 [](const votes::VoteRow& r) { return std::holds_alternative<VotesInfo>(r); }));
+    }
+};
+
+TEST_F(VoteListsTest, VotesAddressedToTheUserPageByTheLastVoteAndKeepTheFooterForFullPages)
+{
+    auto* list = openList<VotesListViewController>();
+    ASSERT_EQ(list->m_array.size(), 20);
+    EXPECT_EQ(form("getvoteslistbyuserid", "id"), "");
+    EXPECT_EQ(form("getvoteslistbyuserid", "classid"), "");
+    EXPECT_EQ(form("getvoteslistbyuserid", "size"), "10");
+    EXPECT_EQ(form("getvoteslistbyuserid", "dtype"), "DOWN");
+    // Date row, vote row, for every vote.
+    EXPECT_TRUE(std::holds_alternative<QString>(list->m_array[0]));
+    EXPECT_EQ(std::get<QString>(list->m_array[0]), "2026-12-01 08:00:00");
+    EXPECT_NE(list->refreshFooter(), nullptr);
+    EXPECT_FALSE(list->personInfoBtn->isHiddenView());
+    screenshotForReview("votes_list");
+
+    list->refleshFooter();
+    ASSERT_TRUE(until([&] { return list->m_array.size() == 26; }));
+    EXPECT_EQ(form("getvoteslistbyuserid", "id"), "v110");
+    EXPECT_EQ(form("getvoteslistbyuserid", "classid"), "11");
+    EXPECT_EQ(list->refreshFooter(), nullptr);
+
+    // An empty later page removes nothing.
+    server().setReply("getvoteslistbyuserid", QJsonObject{{"code", "0"}, {"voteslist", QJsonArray()}});
+    list->refleshFooter();
+    ASSERT_TRUE(waitFor("getvoteslistbyuserid", 3));
+    settle();
+    EXPECT_EQ(list->m_array.size(), 26);
+}
+
+TEST_F(VoteListsTest, TheRefreshNoticeReloadsOnlyWhenTheListComesBackIntoView)
+{
+    auto* list = openList<VotesListViewController>();
+    const int asked = requestsTo("getvoteslistbyuserid");
+    platform::NotificationCenter::defaultCenter().postNotificationName(votes::kRefreshVoteList);
+    settle();
+    EXPECT_EQ(requestsTo("getvoteslistbyuserid"), asked);
+
+    push(new ViewController());
+    nav_->popViewController(false);
+    settle();
+    ASSERT_TRUE(waitFor("getvoteslistbyuserid", asked + 1));
+    EXPECT_EQ(form("getvoteslistbyuserid", "id"), "");
+    EXPECT_FALSE(list->isNeedReflesh);
+}
+
+TEST_F(VoteListsTest, AVoteRowSetsOrClearsItsBadgeAndDateWhenReused)
+{
+    auto vote = [](const QString& start, const QString& end, const QString& status, bool voted) {
+        VotesInfo v;
+        v.title = QStringLiteral("t");
+        v.startdate = start;
+        v.enddate = end;
+        v.status = status;
+        if (voted)
+            v.schoolList.append(VoteClassInfo());
+        return v;
+    };
+    struct Case {
+        VotesInfo vote;
+        QString badge;
+        QString picture;
+    };
+    const QString past = "2026-11-01 08:00:00", future = "2027-01-01 08:00:00";
+    const Case cases[] = {
+        {vote(past, future, "已发布", true), "已投票", "voted_status.png"},
+        {vote(past, past, "已发布", false), "已截止", "voted_status.png"},
+        {vote(past, future, "已发布", false), "进行中", "voting_status.png"},
+        {vote(future, future, "已发布", false), "", ""},
+        {vote(past, future, "未发布", false), "", ""},
+    };
+    VoteCell cell;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.badge.toStdString());
+        // The same cell, reused after a row with a badge.
+        cell.cellViewVoteInfo(cases[0].vote, true);
+        cell.cellViewVoteInfo(c.vote, true);
+        EXPECT_EQ(cell.state2Lab->isHiddenView() ? QString() : cell.state2Lab->text(), c.badge);
+        EXPECT_EQ(cell.state2Bg->image().name(), c.picture);
+    }
+
+    VoteTimeCell date;
+    date.cellVithTime("2026-12-01 08:00:00");
+    EXPECT_EQ(date.mTimeLab->text(), "2026-12-01");
+    date.cellVithTime("12-01");
+    EXPECT_EQ(date.mTimeLab->text(), "12-01");
+
+    // Own votes: status text, delete button only while unpublished.
+    cell.cellViewVoteInfo(vote(past, future, "未发布", false), false);
+    EXPECT_EQ(cell.schoolLab->text(), "未发布");
+    EXPECT_FALSE(cell.deletaVoteBtn->isHiddenView());
+    EXPECT_TRUE(cell.state2Lab->isHiddenView());
+    cell.cellViewVoteInfo(vote(past, future, "已发布", false), false);
+    EXPECT_TRUE(cell.deletaVoteBtn->isHiddenView());
+    EXPECT_EQ(cell.schoolLab->textColor(), QColor(Qt::gray));
+}
+
+TEST_F(VoteListsTest, OwnVotesDeleteAnUnpublishedVoteWithItsDateRow)
+{
+    auto* mine = openList<MyVoteViewController>();
+    ASSERT_EQ(mine->m_array.size(), 6);
+    EXPECT_EQ(form("getmyvoteslistbyuserid", "size"), "20");
+    EXPECT_EQ(mine->refreshFooter(), nullptr);
+    screenshotForReview("votes_mine");
+
+    mine->deleteVote(std::get<VotesInfo>(mine->m_array[1]));
+    AlertView* alert = TestDriver::currentAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->title(), "确定要删除该投票吗？");
+    TestDriver::tapAlertButton(0); // 取消
+    settle();
+    EXPECT_EQ(requestsTo("delvote"), 0);
+
+    mine->deleteVote(std::get<VotesInfo>(mine->m_array[1]));
+    TestDriver::tapAlertButton(1);
+    ASSERT_TRUE(waitFor("delvote"));
+    EXPECT_EQ(form("delvote", "votesid"), "m201");
+    ASSERT_TRUE(until([&] { return mine->m_array.size() == 4; }));
+    EXPECT_EQ(overlayText(), "删除成功");
+    EXPECT_EQ(voteRows(mine), 2);
+    EXPECT_EQ(std::get<VotesInfo>(mine->m_array[1]).ID, "m202");
+
+    // A refusal keeps the rows and shows the server's words.
+    server().setReply("delvote", QJsonObject{{"code", "1"}, {"msg", "该投票已发布，不能删除"}});
+    mine->deleteVote(std::get<VotesInfo>(mine->m_array[1]));
+    TestDriver::tapAlertButton(1);
+    ASSERT_TRUE(waitFor("delvote", 2));
+    ASSERT_TRUE(until([&] { return overlayText() == "该投票已发布，不能删除"; }));
+    EXPECT_EQ(mine->m_array.size(), 4);
+}
+
+TEST_F(VoteListsTest, DeletingTheOnlyOwnVoteShowsThePlaceholder)
+{
+    QJsonObject one{{"id", "m1"}, {"title", "唯一"}, {"status", "未发布"}, {"startdate", "2026-12-10 08:00:00"},
+                    {"enddate", "2027-01-10 08:00:00"}};
+    server().setReply("getmyvoteslistbyuserid", QJsonObject{{"code", "0"}, {"voteslist", QJsonArray{one}}});
+    auto* mine = openList<MyVoteViewController>();
+    ASSERT_EQ(mine->m_array.size(), 2);
+    EXPECT_TRUE(mine->emptyView()->isHiddenView() || !mine->emptyView()->parentWidget());
+    mine->deleteVote(std::get<VotesInfo>(mine->m_array[1]));
+    TestDriver::tapAlertButton(1);
+    ASSERT_TRUE(until([&] { return mine->m_array.isEmpty(); }));
+    EXPECT_FALSE(mine->emptyView()->isHiddenView());
+    EXPECT_EQ(mine->emptyView()->parentWidget() != nullptr, true);
+}
+
+} // namespace

@@ -4,6 +4,7 @@
 // root screen switched and the tabs' first paint. The loopback request is
 // inside the measured time, so the figure is an upper bound of "login reply
 // -> main tabs painted".
+#include "ProsodyServer.h"
 #include "core/LoopbackServer.h"
 
 #include "platform/core/AppHome.h"
@@ -105,13 +106,33 @@ protected:
     }
 };
 
-void BM_LoginPressToMainTabsPainted(benchmark::State& state)
+//! Points the instant-messaging client at the private Prosody.
+bool useProsody(benchmark::State& state)
+{
+    auto& prosody = testsupport::ProsodyServer::shared();
+    if (!prosody.ensureRunning()) {
+        state.SkipWithError(qPrintable(prosody.error()));
+        return false;
+    }
+    platform::ServiceSettings::set("im.host", "127.0.0.1");
+    platform::ServiceSettings::set("im.port", QString::number(prosody.c2sPort()));
+    platform::ServiceSettings::set("im.chatDomain", prosody.domain());
+    platform::ServiceSettings::set("im.groupDomain", prosody.groupDomain());
+    return true;
+}
+
+//! `xmpp`: the real IM engine on a private Prosody (the first round makes
+//! the chat account, the others log in to it), else the stand-in answering
+//! at once.
+void loginPressToMainTabsPainted(benchmark::State& state, bool xmpp)
 {
     server();
     for (auto _ : state) {
         QTemporaryDir home;
         platform::AppHome::setRoot(home.path());
         platform::ServiceSettings::reset();
+        if (xmpp && !useProsody(state))
+            return;
         platform::im::Client::resetShared();
         platform::push::PushService::resetShared();
         platform::push::RemoteNotifications::resetShared();
@@ -161,7 +182,10 @@ void BM_LoginPressToMainTabsPainted(benchmark::State& state)
         platform::ObjectStore::cleanUp();
     }
 }
+void BM_LoginPressToMainTabsPainted(benchmark::State& state) { loginPressToMainTabsPainted(state, false); }
+void BM_LoginPressToMainTabsPaintedOnProsody(benchmark::State& state) { loginPressToMainTabsPainted(state, true); }
 BENCHMARK(BM_LoginPressToMainTabsPainted)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_LoginPressToMainTabsPaintedOnProsody)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "platform/core/UserDefaults.h"
 
 #include "platform/core/AppHome.h"
+#include "platform/core/FileWrite.h"
 #include "platform/core/Log.h"
 #include "platform/core/ResetRegistry.h"
 #include "platform/core/RunLoop.h"
@@ -11,12 +12,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QCoreApplication>
 
-#include <cstdio>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <memory>
 
@@ -27,22 +24,6 @@ std::unique_ptr<UserDefaults>& sharedRef()
 {
     static std::unique_ptr<UserDefaults> p;
     return p;
-}
-
-//! The queue that pushes written files to the disk, in order.
-DispatchQueue& diskQueue()
-{
-    static std::shared_ptr<DispatchQueue> queue = DispatchQueue::serial(QStringLiteral("cn.schoolhome.defaults.disk"));
-    return *queue;
-}
-
-void syncToDisk(const QString& path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fdatasync(fd);
-    ::close(fd);
 }
 
 QString defaultsPath()
@@ -248,36 +229,19 @@ bool UserDefaults::synchronize()
         return true;
     const QFileInfo info(path_);
     AppHome::ensureDir(info.absolutePath());
-    // Written whole to a temporary file, then put in place by a rename: a
-    // reader (or a crash) sees the old file or the new one, never a part.
-    // The rename is not held up by waiting for the disk; the new file is
-    // pushed to it right after, off the UI thread (writeThrough() waits).
-    const QString temporary = path_ + QStringLiteral(".tmp-") + QString::number(QCoreApplication::applicationPid());
-    QFile file(temporary);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        log(QStringLiteral("user defaults: cannot write %1").arg(path_));
-        return false;
-    }
-    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    const QByteArray bytes = QCborValue::fromVariant(values_).toCbor();
-    const bool written = file.write(bytes) == bytes.size() && file.flush();
-    file.close();
-    if (!written || std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path_).constData()) != 0) {
-        QFile::remove(temporary);
+    // Whole or not at all, without waiting for the disk (see replaceFileContents).
+    if (!replaceFileContents(path_, QCborValue::fromVariant(values_).toCbor())) {
         log(QStringLiteral("user defaults: writing %1 failed").arg(path_));
         return false;
     }
     dirty_ = false;
-    const QString path = path_;
-    diskQueue().async([path] { syncToDisk(path); });
     return true;
 }
 
 void UserDefaults::writeThrough()
 {
     synchronize();
-    diskQueue().waitIdle();
-    syncToDisk(path_);
+    waitForFileWrites();
 }
 
 } // namespace platform

@@ -1,12 +1,12 @@
 #include "platform/services/JsonFile.h"
 
 #include "platform/core/AppHome.h"
+#include "platform/core/FileWrite.h"
 #include "platform/core/Log.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 namespace platform::services {
 
@@ -44,18 +44,11 @@ QJsonObject readJsonObject(const QString& path, qint64 maxBytes)
 bool writeJsonObject(const QString& path, const QJsonObject& object)
 {
     AppHome::ensureDir(QFileInfo(path).absolutePath());
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly)) {
+    // Whole or not at all, owner-only, without waiting for the disk.
+    if (!replaceFileContents(path, QJsonDocument(object).toJson(QJsonDocument::Compact))) {
         log(QStringLiteral("services: cannot write %1").arg(path));
         return false;
     }
-    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    out.write(QJsonDocument(object).toJson(QJsonDocument::Compact));
-    if (!out.commit()) {
-        log(QStringLiteral("services: cannot write %1").arg(path));
-        return false;
-    }
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/core/AppHome.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/CredentialStore.h"
+#include "platform/core/FileWrite.h"
 #include "platform/core/Format.h"
 #include "platform/core/Log.h"
 #include "platform/core/Module.h"
@@ -183,4 +184,27 @@ TEST_F(FoundationTest, ModulesThatCannotBeLoadedAreNullWithTheReason)
     QString again;
     EXPECT_EQ(platform::loadModuleObject(QStringLiteral("broken"), &again), nullptr);
     EXPECT_EQ(again, error);
+}
+
+TEST_F(FoundationTest, ReplacedFilesAreWholeOwnerOnlyAndLeaveNoTemporaries)
+{
+    const QString dir = home() + QStringLiteral("/Library/replace");
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const QString path = dir + QStringLiteral("/state.json");
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old and much longer contents");
+    old.close();
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+
+    ASSERT_TRUE(platform::replaceFileContents(path, "new"));
+    platform::waitForFileWrites();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("new"));
+    EXPECT_EQ(QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files), QStringList{QStringLiteral("state.json")});
+
+    // A folder that is not there: a failure, and nothing written.
+    EXPECT_FALSE(platform::replaceFileContents(dir + QStringLiteral("/missing/x.json"), "x"));
 }

@@ -5,6 +5,9 @@
 #include "platform/services/im/LocalClient.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPasswordDigestor>
 
 #include <optional>
 
@@ -162,6 +165,24 @@ TEST_F(ImClientTest, AccountsSurviveARelaunchAndKeepNoPasswordInTheClear)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_FALSE(f.readAll().contains("secret-312"));
     EXPECT_EQ(f.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+}
+
+TEST_F(ImClientTest, AccountsStoredWithTheStandardKeyDerivationStillLogIn)
+{
+    // An accounts file whose digest is PBKDF2-HMAC-SHA256, 10,000 rounds, as
+    // earlier versions wrote it: the stored passwords stay valid.
+    const QByteArray salt = QByteArray::fromHex("00112233445566778899aabbccddeeff");
+    const QByteArray digest =
+        QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, "secret-77", salt, 10000, 32);
+    QJsonObject account{{"salt", QString::fromLatin1(salt.toBase64())}, {"digest", QString::fromLatin1(digest.toBase64())}};
+    ASSERT_TRUE(platform::AppHome::ensureDir(platform::AppHome::resolve("Library/im")));
+    QFile f(platform::AppHome::resolve("Library/im/accounts.json"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QJsonDocument(QJsonObject{{"accounts", QJsonObject{{"77", account}}}}).toJson());
+    f.close();
+    relaunch();
+    EXPECT_EQ(login("77", "secret-7").error->errorCode, ErrorCode::AuthenticationFailure);
+    EXPECT_FALSE(login("77", "secret-77").error);
 }
 
 TEST_F(ImClientTest, ChosenErrorCodesAnswerTheNextCallsOnly)

@@ -167,7 +167,8 @@ TopPosterImgView::TopPosterImgView(const ui::Rect& frame, const QVariantMap& dic
                                    std::function<void(const QVariantMap&)> action)
     : ui::ImageView(frame), mVOD(dic), clickOnVOD(std::move(action))
 {
-    setImageWithURL(QUrl(dic.value(QStringLiteral("picpath")).toString()));
+    const QString pictureAddress = dic.value(QStringLiteral("picpath")).toString();
+    setImageWithURL(QUrl(pictureAddress));
     auto* button = new ui::Button(bounds(), this);
     button->setBackgroundColor(Qt::transparent);
     button->setAutoresizesWidth(true);

@@ -94,6 +94,9 @@ protected:
         *name = testsupport::ProsodyServer::freshName("peer");
         peers_.back()->addDelegate(peerEvents_.back().get());
         EXPECT_TRUE(logIn(*peers_.back(), *name));
+        // Available once its catch-up is done: messages and calls reach it live from then on.
+        Events& events = *peerEvents_.back();
+        EXPECT_TRUE(waitUntil([&] { return events.offline > 0; }, 15000));
         return *peers_.back();
     }
     Events& peerEvents(size_t i = 0) { return *peerEvents_[i]; }

@@ -11,6 +11,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
 
+#include <QPointer>
 #include <QDateTime>
 #include <QList>
 
@@ -193,9 +194,10 @@ private:
     std::shared_ptr<platform::DispatchQueue> messageQueue_;
     bool isScrollToBottom_ = true;
     bool isPlayingAudio_ = false;
-    ui::TableView* tableView_ = nullptr;
+    // Children of the view, which may go before this controller does.
+    QPointer<ui::TableView> tableView_;
     ui::RefreshHeader* slimeView_ = nullptr;
-    NQMessageToolBar* chatToolBar_ = nullptr;
+    QPointer<NQMessageToolBar> chatToolBar_;
     ui::Label* titleLabel_ = nullptr;
     QString pendingTitle_;
     QPointer<ui::ImagePickerController> imagePicker_;

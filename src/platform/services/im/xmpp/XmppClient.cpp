@@ -272,12 +272,16 @@ void XmppClient::asyncRegisterNewAccount(const QString& username, const QString&
         *finished = true;
         answer(error);
         if (registration_) {
+            // This closure runs inside one of the connection's handlers: they
+            // are moved out, not destroyed here, and go after this call and
+            // the library's step are over (with the connection).
+            auto handlers = std::make_shared<std::pair<decltype(registration_->onEvent), decltype(registration_->onStanza)>>(
+                std::move(registration_->onEvent), std::move(registration_->onStanza));
             registration_->onEvent = nullptr;
             registration_->onStanza = nullptr;
-            registration_->disconnect();
-            // Let the library finish inside its own step first.
             std::shared_ptr<Connection> old(registration_.release());
-            deferred_.soon([old] {});
+            old->disconnect();
+            deferred_.soon([old, handlers] {});
         }
     };
     const QString node = (appKey_ + QLatin1Char('_') + username).toLower();

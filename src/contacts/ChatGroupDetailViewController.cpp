@@ -280,8 +280,8 @@ void ChatGroupDetailViewController::refreshScrollView()
             setAvatar(tile->image_arv(), row.headurl, QStringLiteral("chatListCellHead.png"));
         } else if (member == me) {
             tile->setRemark(QStringLiteral("我"));
-            setAvatar(tile->image_arv(), platform::UserDefaults::standard().stringForKey(QStringLiteral("user_pic")),
-                      QStringLiteral("chatListCellHead.png"));
+            const QString ownPicture = platform::UserDefaults::standard().stringForKey(QStringLiteral("user_pic"));
+            setAvatar(tile->image_arv(), ownPicture, QStringLiteral("chatListCellHead.png"));
         } else {
             tile->setRemark(QStringLiteral(""));
         }

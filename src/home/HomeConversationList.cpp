@@ -453,9 +453,9 @@ void HomeConversationList::showChatList()
     platform::UserDefaults::standard().setString(QStringLiteral("0"), QStringLiteral("PushNotifNum"));
     platform::UserDefaults::standard().synchronize();
     pushNotifNum->setText(QStringLiteral("0"));
-    ui::ViewController* list = shell::ShellScreens::shared().makeScreen(QStringLiteral("推送消息"));
+    ui::ViewController* list = shell::ShellScreens::shared().makeScreen(QStringLiteral("消息"));
     if (!list) {
-        platform::log(QStringLiteral("home: no screen registered under 推送消息"));
+        platform::log(QStringLiteral("home: no screen registered under 消息"));
         return;
     }
     presentViewController(new ui::NavigationController(list), true);

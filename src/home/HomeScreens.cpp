@@ -22,27 +22,13 @@ namespace home {
 
 namespace {
 
-// The application delegate's page-sharing entry (link, title, text, picture
-// address), which brings up the share sheet; picked at compile time so the
-// home folder builds against a shell that does not offer it yet.
-template <class App>
-auto shareThrough(App* app, const QString& link, const QString& title, const QString& text, const QString& image, int)
-    -> decltype(app->shareActionClicked(link, title, text, image), bool())
-{
-    app->shareActionClicked(link, title, text, image);
-    return true;
-}
-template <class App>
-bool shareThrough(App*, const QString&, const QString&, const QString&, const QString&, long)
-{
-    return false;
-}
-
 void sharePage(const QString& link, const QString& title, const QString& text, const QString& image)
 {
-    shell::AppDelegate* app = shell::AppDelegate::appDelegate();
-    if (!app || !shareThrough(app, link, title, text, image, 0))
-        platform::log(QStringLiteral("page sharing: the app offers no share sheet"));
+    // The application delegate's page-sharing entry brings up the share sheet.
+    if (shell::AppDelegate* app = shell::AppDelegate::appDelegate())
+        app->shareActionClicked(link, title, text, image);
+    else
+        platform::log(QStringLiteral("page sharing: no application delegate"));
 }
 
 //! "网格分享面板": a plain page that brings up the grid share sheet each time it shows.
@@ -120,6 +106,13 @@ void registerScreens()
         tab->requestUrl = url;
         tab->titleStr = title;
         return tab;
+    };
+    // A page of the platform's web host pushed from the settings tab.
+    screens.webPage = [](const QString& url, const QString& title) {
+        auto* page = new HtmlViewerController;
+        page->titleStr = title;
+        page->loadUrl(url, title);
+        return page;
     };
     // Screens no tab reaches, for the "--open" launch option.
     screens.registerScreen(QStringLiteral("网格分享面板"), [] { return new GridShareDemo; });

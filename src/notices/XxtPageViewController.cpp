@@ -359,12 +359,7 @@ void XxtPageViewController::sendRequestToGetRecevieSMSList(const QString& msgId,
             self->m_ReceCommentViewtype = append;
             self->goReceList(reply.list);
         },
-        [self, gen](serverclient::JSONReplyOperation*, const serverclient::ServerError&) {
-            hud().hideLoading();
-            hud().showContent(texts::transport);
-            if (self)
-                self->endHeader();
-        });
+        listRequestFailed(texts::transport));
 }
 
 void XxtPageViewController::sendRequestToGetSendSMSList(const QString& msgId, const QString& size,
@@ -398,12 +393,7 @@ void XxtPageViewController::sendRequestToGetSendSMSList(const QString& msgId, co
             self->m_ReceCommentViewtype = append;
             self->goReceList(list);
         },
-        [self](serverclient::JSONReplyOperation*, const serverclient::ServerError&) {
-            hud().hideLoading();
-            hud().showContent(texts::transportNoMark);
-            if (self)
-                self->endHeader();
-        });
+        listRequestFailed(texts::transportNoMark));
 }
 
 template <typename Reply>
@@ -435,12 +425,7 @@ void XxtPageViewController::sendRequestToSearchMsgOfReceiveBox(const QString& ms
             if (self)
                 self->showSearchReply(NoticeBoxInbox, gen, append, reply);
         },
-        [self](serverclient::JSONReplyOperation*, const serverclient::ServerError&) {
-            hud().hideLoading();
-            hud().showContent(texts::transport);
-            if (self)
-                self->endHeader();
-        });
+        listRequestFailed(texts::transport));
 }
 
 void XxtPageViewController::getSearchSendSMSList(const QString& msgId, const QString& size, const QString& direction)
@@ -457,12 +442,18 @@ void XxtPageViewController::getSearchSendSMSList(const QString& msgId, const QSt
             if (self)
                 self->showSearchReply(NoticeBoxSent, gen, append, reply);
         },
-        [self](serverclient::JSONReplyOperation*, const serverclient::ServerError&) {
-            hud().hideLoading();
-            hud().showContent(texts::transport);
-            if (self)
-                self->endHeader();
-        });
+        listRequestFailed(texts::transport));
+}
+
+serverclient::JSONReplyOperation::Failure XxtPageViewController::listRequestFailed(const QString& hint)
+{
+    QPointer<XxtPageViewController> self(this);
+    return [self, hint](serverclient::JSONReplyOperation*, const serverclient::ServerError&) {
+        hud().hideLoading();
+        hud().showContent(hint);
+        if (self)
+            self->endHeader();
+    };
 }
 
 void XxtPageViewController::showRows()

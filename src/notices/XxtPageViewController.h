@@ -3,6 +3,7 @@
 // under a header of three buttons, the unread count on the tab item and the
 // app icon, and the start of every send flow.
 
+#include "serverclient/http/JSONReplyOperation.h"
 #include "models/ReplyModels.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -125,6 +126,8 @@ private:
     void boxButton(int mode);
     void refreshHeaderArt();
     void endHeader();
+    //! What a failed list request does: the hint over the list, the refresh ended.
+    serverclient::JSONReplyOperation::Failure listRequestFailed(const QString& hint);
     void showRows();
     //! Whether a reply asked for in `mode` under `generation` still belongs on screen.
     bool current(int mode, quint64 generation) const;

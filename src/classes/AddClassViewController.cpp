@@ -411,12 +411,8 @@ void AddClassViewController::sendRequestToModifyRemarkInfo(const QVariantMap& en
     QKHttpTool::sharedTool().editMemberNameWithClassId(
         text(entry, "id"), remark,
         [self](JSONReplyOperation*, const QVariantMap& reply) {
-            classes::hideLoading();
-            classes::logResult(reply);
-            if (!classes::succeeded(reply)) {
-                classes::showContent(classes::messageOf(reply));
+            if (!classes::acceptReply(reply))
                 return;
-            }
             classes::showContent(QStringLiteral("备注信息修改成功！"));
             if (!self)
                 return;
@@ -554,12 +550,8 @@ void AddClassViewController::schoolTypesHandle()
     QPointer<AddClassViewController> self(this);
     QKHttpTool::sharedTool().schoolTypesWithsuccess(
         [self](JSONReplyOperation*, const QVariantMap& reply) {
-            classes::hideLoading();
-            classes::logResult(reply);
-            if (!classes::succeeded(reply)) {
-                classes::showContent(classes::messageOf(reply));
+            if (!classes::acceptReply(reply))
                 return;
-            }
             if (!self)
                 return;
             self->schoolTypes = reply.value(QStringLiteral("schooltypelist")).toList();
@@ -583,12 +575,8 @@ void AddClassViewController::schoolListBytypeHandle()
     QKHttpTool::sharedTool().schoolListByType(
         type,
         [self](JSONReplyOperation*, const QVariantMap& reply) {
-            classes::hideLoading();
-            classes::logResult(reply);
-            if (!classes::succeeded(reply)) {
-                classes::showContent(classes::messageOf(reply));
+            if (!classes::acceptReply(reply))
                 return;
-            }
             if (!self)
                 return;
             self->schools = classes::groupSchoolsByInitial(reply.value(QStringLiteral("schoollist")).toList());
@@ -611,12 +599,8 @@ void AddClassViewController::classesListBySchoolIdHandle()
     QKHttpTool::sharedTool().classesListBySchoolId(
         school.value(kId).toString(),
         [self](JSONReplyOperation*, const QVariantMap& reply) {
-            classes::hideLoading();
-            classes::logResult(reply);
-            if (!classes::succeeded(reply)) {
-                classes::showContent(classes::messageOf(reply));
+            if (!classes::acceptReply(reply))
                 return;
-            }
             if (!self)
                 return;
             const QList<QVariantList> grouped = classes::parseClasses(reply.value(QStringLiteral("classlist")).toList());
@@ -671,12 +655,8 @@ void AddClassViewController::hasJoinedTheClassHadle()
     QKHttpTool::sharedTool().getCourseClassListBySchoolId(
         school.value(kId).toString(),
         [self, classId](JSONReplyOperation*, const QVariantMap& reply) {
-            classes::hideLoading();
-            classes::logResult(reply);
-            if (!classes::succeeded(reply)) {
-                classes::showContent(classes::messageOf(reply));
+            if (!classes::acceptReply(reply))
                 return;
-            }
             if (!self)
                 return;
             for (const QVariant& entry : reply.value(QStringLiteral("classlist")).toList())

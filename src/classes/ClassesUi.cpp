@@ -1,5 +1,7 @@
 #include "classes/ClassesUi.h"
 
+#include "classes/ClassesLogic.h"
+
 #include "foundation/hud/LoadingClass.h"
 #include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/Window.h"
@@ -35,6 +37,16 @@ ui::Label* label(const ui::Rect& frame, const QString& text, const QFont& font, 
 void showLoading() { LoadingClass::shared().showLoading(QStringLiteral("正在努力获取中，请稍候")); }
 void hideLoading() { LoadingClass::shared().hideLoading(); }
 void showContent(const QString& text) { LoadingClass::shared().showContent(text); }
+
+bool acceptReply(const QVariantMap& reply)
+{
+    hideLoading();
+    logResult(reply);
+    if (succeeded(reply))
+        return true;
+    showContent(messageOf(reply));
+    return false;
+}
 void showRequestFailed() { showContent(QStringLiteral("请求出错，请稍后再试")); }
 
 void loadResources()

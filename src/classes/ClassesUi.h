@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QVariantMap>
+
 #include "foundation/screens/BaseViewControllers.h"
 #include "platform/ui/Geometry.h"
 
@@ -33,6 +35,9 @@ void hideLoading();
 void showContent(const QString& text);
 //! "请求出错，请稍后再试".
 void showRequestFailed();
+//! The first step of every list reply: the overlay goes, the reply is logged,
+//! and a refusal shows its "msg". Whether the reply succeeded.
+bool acceptReply(const QVariantMap& reply);
 
 //! The class images (radio marks, buttons) are found once this ran.
 void loadResources();

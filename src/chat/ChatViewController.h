@@ -27,13 +27,16 @@ namespace chat {
 
 class MessageReadManager;
 
-//! One row of the chat: a time text, or a message.
+//! One row of the chat: a time text, or a message, with the row's height,
+//! measured where the row is built (off the UI thread) so that a reload of the
+//! table measures nothing.
 struct ChatRow {
     QString time;
     MessageModelPtr model;
+    double height = 0;
     bool isTime() const { return !model; }
-    static ChatRow timeRow(const QString& text) { return ChatRow{text, nullptr}; }
-    static ChatRow messageRow(const MessageModelPtr& m) { return ChatRow{QString(), m}; }
+    static ChatRow timeRow(const QString& text) { return ChatRow{text, nullptr, 40}; }
+    static ChatRow messageRow(const MessageModelPtr& m);
 };
 
 //! Builds rows off the UI thread. Time rows come when a message is more than

@@ -13,7 +13,7 @@ namespace benchratio {
 struct Pair {
     std::string ours;     //!< full benchmark name, "BM_ContactCacheStore/5000"
     std::string baseline; //!< full benchmark name of the bare library run
-    double goal;          //!< the ratio to stay at or below
+    double goal;          //!< the ratio to stay at or below; 0 when the target is a time
 };
 
 class Reporter : public benchmark::ConsoleReporter {
@@ -43,9 +43,12 @@ inline int run(int argc, char** argv, const std::vector<Pair>& pairs)
         if (a == reporter.realMs.end() || b == reporter.realMs.end() || b->second <= 0)
             continue;
         const double ca = reporter.cpuMs[p.ours], cb = reporter.cpuMs[p.baseline];
-        std::printf("%s: %.2f ms (cpu %.2f); %s: %.2f ms (cpu %.2f); ratio %.2f, cpu %.2f (goal <= %.2f)\n",
-                    p.ours.c_str(), a->second, ca, p.baseline.c_str(), b->second, cb, a->second / b->second,
-                    cb > 0 ? ca / cb : 0.0, p.goal);
+        std::printf("%s: %.2f ms (cpu %.2f); %s: %.2f ms (cpu %.2f); ratio %.2f, cpu %.2f", p.ours.c_str(), a->second,
+                    ca, p.baseline.c_str(), b->second, cb, a->second / b->second, cb > 0 ? ca / cb : 0.0);
+        // A goal of 0: the pair's target is a time, not a ratio.
+        if (p.goal > 0)
+            std::printf(" (goal <= %.2f)", p.goal);
+        std::printf("\n");
     }
     return 0;
 }

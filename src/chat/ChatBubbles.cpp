@@ -127,6 +127,7 @@ void TSChatImageBubbleView::setModel(const MessageModelPtr& model)
     TSChatBaseBubbleView::setModel(model);
     if (!model)
         return;
+    model->loadPictures();
     ui::Image picture = model->isSender ? model->image : model->thumbnailImage;
     if (picture.isNull())
         picture = model->image;

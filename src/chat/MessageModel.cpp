@@ -1,8 +1,14 @@
 #include "chat/MessageModel.h"
 
 #include "chat/Emoji.h"
+#include "platform/core/ResetRegistry.h"
 #include "platform/core/RunLoop.h"
 #include "platform/services/im/ImClient.h"
+
+#include <QCache>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QMutex>
 
 namespace chat {
 
@@ -14,6 +20,63 @@ QString MessageModel::messageId() const
         return QString();
     const auto guard = message->lock();
     return message->messageId;
+}
+
+namespace {
+
+// Decoded pictures by file, kept while the file is unchanged (its size and
+// time); bounded by their bytes.
+class DecodedPictures {
+public:
+    static DecodedPictures& shared()
+    {
+        static DecodedPictures pictures;
+        return pictures;
+    }
+    ui::Image picture(const QString& path)
+    {
+        if (path.isEmpty())
+            return {};
+        const QFileInfo info(path);
+        if (!info.isFile())
+            return {};
+        const QString key = path + QLatin1Char('|') + QString::number(info.size()) + QLatin1Char('|')
+                          + QString::number(info.lastModified().toMSecsSinceEpoch());
+        {
+            const QMutexLocker lock(&mutex_);
+            if (const QImage* known = images_.object(key))
+                return ui::Image(*known);
+        }
+        const ui::Image decoded = ui::Image::fromFile(path);
+        if (!decoded.isNull()) {
+            const QMutexLocker lock(&mutex_);
+            images_.insert(key, new QImage(decoded.qimage()), qMax<qsizetype>(1, decoded.qimage().sizeInBytes() / 1024));
+        }
+        return decoded;
+    }
+    void clear()
+    {
+        const QMutexLocker lock(&mutex_);
+        images_.clear();
+    }
+
+private:
+    QMutex mutex_;
+    QCache<QString, QImage> images_{32 * 1024}; // kB
+};
+
+const platform::RegisteredReset resetRegistration(platform::ResetStage::Features, "Chat decoded pictures",
+                                                  [] { DecodedPictures::shared().clear(); });
+
+} // namespace
+
+void MessageModel::loadPictures()
+{
+    if (picturesLoaded)
+        return;
+    picturesLoaded = true;
+    thumbnailImage = DecodedPictures::shared().picture(thumbnailPicturePath);
+    image = picturePath == thumbnailPicturePath ? thumbnailImage : DecodedPictures::shared().picture(picturePath);
 }
 
 MessageModelPtr MessageModelManager::modelWithMessage(const MessagePtr& message)
@@ -50,19 +113,19 @@ MessageModelPtr MessageModelManager::modelWithMessage(const MessagePtr& message,
             model->thumbnailSize = ui::Size(body.width, body.height);
             model->size = ui::Size(body.width, body.height);
             model->localPath = body.localPath;
-            model->thumbnailImage = ui::Image::fromFile(body.thumbnailLocalPath);
+            model->thumbnailPicturePath = body.thumbnailLocalPath;
             if (model->isSender)
-                model->image = ui::Image::fromFile(body.thumbnailLocalPath.isEmpty() ? body.localPath
-                                                                                      : body.thumbnailLocalPath);
+                model->picturePath = body.thumbnailLocalPath.isEmpty() ? body.localPath : body.thumbnailLocalPath;
             else
                 model->imageRemoteURL = QUrl(body.remotePath);
+            model->picturesLoaded = false;
             break;
         case kBodyVideo:
             model->thumbnailSize = ui::Size(body.width, body.height);
             model->size = model->thumbnailSize;
             model->localPath = body.thumbnailLocalPath;
-            model->thumbnailImage = ui::Image::fromFile(body.thumbnailLocalPath);
-            model->image = model->thumbnailImage;
+            model->thumbnailPicturePath = model->picturePath = body.thumbnailLocalPath;
+            model->picturesLoaded = false;
             break;
         case kBodyLocation:
             model->address = body.address;

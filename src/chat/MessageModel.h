@@ -48,9 +48,17 @@ struct MessageModel {
     double longitude = 0;
     platform::im::MessageBody messageBody;
     platform::im::MessagePtr message;
+    //! The files `image` and `thumbnailImage` come from, decoded by loadPictures().
+    QString picturePath;
+    QString thumbnailPicturePath;
+    bool picturesLoaded = true;
 
     //! The id of the message, read from it on every call.
     QString messageId() const;
+    //! Decodes `image` and `thumbnailImage` on first use (when the row comes
+    //! on screen), not when the model is built: a page load builds the models
+    //! of every row. Decoded pictures are shared by path.
+    void loadPictures();
 };
 using MessageModelPtr = std::shared_ptr<MessageModel>;
 

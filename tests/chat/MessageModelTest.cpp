@@ -1,8 +1,10 @@
+#include "chat/ChatBubbles.h"
 #include "chat/MessageModel.h"
 #include "chat/MessageReadManager.h"
 #include "support/AppTest.h"
 
 #include "platform/core/AppHome.h"
+#include "platform/ui/ImageView.h"
 
 #include <QDir>
 #include <QImage>
@@ -70,13 +72,21 @@ TEST_F(MessageModelTest, PicturesBySide)
     img.thumbnailLocalPath = thumb;
     img.remotePath = "http://files/x.jpg";
     auto sent = MessageModelManager::modelWithMessage(message("me", img), "me");
+    sent->loadPictures();
     EXPECT_FALSE(sent->image.isNull());
     EXPECT_TRUE(sent->imageRemoteURL.isEmpty());
     EXPECT_EQ(sent->size, ui::Size(300, 200));
     auto received = MessageModelManager::modelWithMessage(message("peer", img), "me");
+    received->loadPictures();
     EXPECT_TRUE(received->image.isNull());
     EXPECT_FALSE(received->thumbnailImage.isNull());
     EXPECT_EQ(received->imageRemoteURL, QUrl("http://files/x.jpg"));
+
+    // Pictures are decoded when a bubble shows the model.
+    auto shown = MessageModelManager::modelWithMessage(message("peer", img), "me");
+    TSChatImageBubbleView bubble;
+    bubble.setModel(shown);
+    EXPECT_EQ(bubble.imageView()->image().size(), ui::Size(30, 20));
 }
 
 TEST_F(MessageModelTest, VoicePlayedStateLivesInTheExt)

@@ -89,7 +89,9 @@ QList<ChatRow> ChatRowBuilder::formatMessage(const MessagePtr& message)
         const auto guard = message->lock();
         ms = message->timestamp;
     }
-    const QDateTime date = QDateTime::fromMSecsSinceEpoch(ms);
+    // In UTC: only the instant counts here and in the time text, and a local
+    // date asks the system's zone files for every message.
+    const QDateTime date = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
     const qint64 d = chatTagDate_ ? chatTagDate_->msecsTo(date) : 0;
     if (!chatTagDate_ || d > 60000 || d < -60000) {
         rows << ChatRow::timeRow(NSDateCategory::formattedTime(date));

@@ -4,6 +4,8 @@
 #include <QLocale>
 #include <QMutex>
 
+#include <unordered_map>
+
 #include <unicode/dtptngen.h>
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
@@ -39,6 +41,36 @@ std::unique_ptr<icu::SimpleDateFormat> makeFormat(const QString& pattern, const 
     return format;
 }
 
+QString defaultZoneId()
+{
+    const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
+    icu::UnicodeString id;
+    if (zone)
+        zone->getID(id);
+    return fromIcu(id);
+}
+
+// Making a formatter loads its locale's data: formatters are kept by pattern,
+// locale and zones (the default zone included, which may change), one set per
+// thread, as ICU formatters are not to be shared between threads.
+const icu::SimpleDateFormat* keptFormat(const QString& pattern, const QString& locale, const QString& zone)
+{
+    using Formats = std::unordered_map<QString, std::unique_ptr<icu::SimpleDateFormat>>;
+    // Never destroyed: a thread's formatters may be asked for until it ends.
+    thread_local Formats* formats = new Formats;
+    const QChar separator(0x1f);
+    const QString key = pattern + separator + (locale.isEmpty() ? DateFormatter::currentLocaleId() : locale) + separator
+                      + zone + separator + (zone.isEmpty() ? defaultZoneId() : QString());
+    if (const auto it = formats->find(key); it != formats->end())
+        return it->second.get();
+    std::unique_ptr<icu::SimpleDateFormat> made = makeFormat(pattern, locale, zone);
+    if (!made)
+        return nullptr;
+    if (formats->size() >= 64)
+        formats->clear();
+    return formats->emplace(key, std::move(made)).first->second.get();
+}
+
 } // namespace
 
 DateFormatter DateFormatter::dateFormatter() { return DateFormatter(); }
@@ -55,7 +87,7 @@ QString DateFormatter::stringFromDate(const QDateTime& date) const
 {
     if (!date.isValid() || pattern_.isEmpty())
         return QString(QLatin1String(""));
-    const auto format = makeFormat(pattern_, locale_, zone_);
+    const icu::SimpleDateFormat* format = keptFormat(pattern_, locale_, zone_);
     if (!format)
         return QString(QLatin1String(""));
     icu::UnicodeString out;

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <memory>
+#include <unordered_map>
 
 namespace {
 
@@ -28,14 +29,44 @@ QDateTime plusSeconds(const QDateTime& date, double seconds)
     return QDateTime::fromMSecsSinceEpoch(date.toMSecsSinceEpoch() + static_cast<qint64>(std::llround(seconds * 1000)));
 }
 
-std::unique_ptr<icu::Calendar> calendarAt(const QDateTime& date, bool gregorian = false)
+std::unique_ptr<icu::Calendar> makeCalendar(const QString& localeId, bool gregorian)
 {
     UErrorCode status = U_ZERO_ERROR;
-    const icu::Locale locale(DateFormatter::currentLocaleId().toLatin1().constData());
+    const icu::Locale locale(localeId.toLatin1().constData());
     std::unique_ptr<icu::Calendar> cal(gregorian ? new icu::GregorianCalendar(locale, status)
                                                  : icu::Calendar::createInstance(locale, status));
-    if (U_FAILURE(status) || !cal)
+    if (U_FAILURE(status))
         return nullptr;
+    return cal;
+}
+
+// Making a calendar loads its locale's data: one is kept per locale, kind and
+// default zone (which may change), one set per thread, and copied for each use.
+std::unique_ptr<icu::Calendar> calendarAt(const QDateTime& date, bool gregorian = false)
+{
+    using Calendars = std::unordered_map<QString, std::unique_ptr<icu::Calendar>>;
+    // Never destroyed: a thread's calendars may be asked for until it ends.
+    thread_local Calendars* calendars = new Calendars;
+    const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
+    icu::UnicodeString zoneId;
+    if (zone)
+        zone->getID(zoneId);
+    const QString localeId = DateFormatter::currentLocaleId();
+    const QString key = localeId + QChar(0x1f) + (gregorian ? QLatin1Char('g') : QLatin1Char('c')) + QChar(0x1f)
+                      + QString(reinterpret_cast<const QChar*>(zoneId.getBuffer()), zoneId.length());
+    auto it = calendars->find(key);
+    if (it == calendars->end()) {
+        std::unique_ptr<icu::Calendar> made = makeCalendar(localeId, gregorian);
+        if (!made)
+            return nullptr;
+        if (calendars->size() >= 16)
+            calendars->clear();
+        it = calendars->emplace(key, std::move(made)).first;
+    }
+    std::unique_ptr<icu::Calendar> cal(it->second->clone());
+    if (!cal)
+        return nullptr;
+    UErrorCode status = U_ZERO_ERROR;
     cal->setTime(static_cast<UDate>(date.toMSecsSinceEpoch()), status);
     return cal;
 }

@@ -198,6 +198,8 @@ private:
     std::shared_ptr<ChatRowBuilder> builder_;
     std::shared_ptr<platform::DispatchQueue> messageQueue_;
     bool isScrollToBottom_ = true;
+    //! Where the table starts: below the navigation bar when that lies over the view.
+    double tableTop_ = 0;
     bool isPlayingAudio_ = false;
     // Children of the view, which may go before this controller does.
     QPointer<ui::TableView> tableView_;

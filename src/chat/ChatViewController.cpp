@@ -7,6 +7,7 @@
 #include "chat/MessageReadManager.h"
 #include "platform/movie/MovieExport.h"
 #include "foundation/NSDateCategory.h"
+#include "foundation/screens/ContentTop.h"
 #include "foundation/hud/UIViewControllerHUD.h"
 #include "models/crypto/ConverUtil.h"
 #include "models/store/ChatDB.h"
@@ -20,6 +21,7 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/Gesture.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/KeyboardManager.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/MenuController.h"
 #include "platform/ui/NavigationController.h"
@@ -268,11 +270,19 @@ void ChatViewController::setupBarButtonItem()
 
 void ChatViewController::viewWillAppear(bool)
 {
+    // No rows under the bars: the table starts below a translucent navigation bar.
+    tableTop_ = contentTop(this);
+    if (ui::Rect f = tableView()->frame(); f.top() != tableTop_) {
+        f.setTop(tableTop_);
+        tableView_->setFrame(f);
+    }
     if (isScrollToBottom_)
         scrollViewToBottom(true);
     else
         isScrollToBottom_ = true;
     tableView()->reloadData();
+    // The input bar follows the keyboard itself; the app-wide lift would move it twice.
+    ui::KeyboardManager::shared().setEnabled(false);
 }
 
 void ChatViewController::viewWillDisappear(bool)
@@ -280,6 +290,7 @@ void ChatViewController::viewWillDisappear(bool)
     if (conversation_)
         conversation_->markAllMessagesAsRead(true);
     TSRWDeviceManager::sharedInstance().disableProximitySensor();
+    ui::KeyboardManager::shared().setEnabled(true);
 }
 
 void ChatViewController::back()
@@ -468,8 +479,8 @@ void ChatViewController::didChangeFrameToHeight(double toHeight)
 {
     ui::View::animate(0.3, [this, toHeight] {
         ui::Rect f = tableView()->frame();
-        f.moveTop(0);
-        f.setHeight(view()->height() - toHeight);
+        f.moveTop(tableTop_);
+        f.setHeight(view()->height() - toHeight - tableTop_);
         tableView_->setFrame(f);
     });
     scrollViewToBottom(true);

@@ -149,8 +149,10 @@ public:
     void proximitySensorChanged(bool isCloseToUser) override;
     void routerEventWithName(const QString& eventName, const QVariantMap& userInfo) override;
 
-    //! The screen that plays a movie file (the media library's player); set
-    //! by the app, null in a build without it.
+    //! The screen that plays a movie file (installChatPieces() gives the
+    //! kit's movie player); null, or a maker that answers null because movies
+    //! cannot be played here, makes a video tap show the hint
+    //! "message.videoUnplayable".
     using MoviePlayerMaker = std::function<ui::ViewController*(const QString& path)>;
     static void setMoviePlayerMaker(MoviePlayerMaker maker);
     //! The location screen: null coordinate to pick one to send, else to show one.
@@ -196,6 +198,8 @@ private:
     std::shared_ptr<ChatRowBuilder> builder_;
     std::shared_ptr<platform::DispatchQueue> messageQueue_;
     bool isScrollToBottom_ = true;
+    //! Where the table starts: below the navigation bar when that lies over the view.
+    double tableTop_ = 0;
     bool isPlayingAudio_ = false;
     // Children of the view, which may go before this controller does.
     QPointer<ui::TableView> tableView_;

@@ -151,10 +151,9 @@ struct Conversation {
     {
         const QString pictures = store.path() + "/pictures";
         QDir().mkpath(pictures);
-        const QString picture = pictures + "/thumb.jpg";
-        const QString movie = pictures + "/movie-thumb.jpg";
-        thumbnail(200, 150, qRgb(80, 120, 200)).save(picture, "JPEG", 60);
-        thumbnail(160, 120, qRgb(40, 40, 40)).save(movie, "JPEG", 60);
+        // Every picture and movie has a thumbnail file of its own, as in a real chat.
+        const QImage pictureImage = thumbnail(200, 150, qRgb(80, 120, 200));
+        const QImage movieImage = thumbnail(160, 120, qRgb(40, 40, 40));
         const QStringList texts{
             QStringLiteral("好的[):]"),
             QStringLiteral("明天上午九点在学校操场集合，请带好水杯和帽子[(D)]"),
@@ -177,6 +176,7 @@ struct Conversation {
             t += (i % 5 == 0) ? 120000 : 8000; // a time row every fifth message
             m->timestamp = t;
             MessageBody b;
+            QString picture, movie;
             switch (i % 10) {
             case 0:
             case 1:
@@ -189,6 +189,8 @@ struct Conversation {
             case 5:
             case 6:
                 b.type = MessageBodyType::Image;
+                picture = pictures + QStringLiteral("/p%1.jpg").arg(i);
+                pictureImage.save(picture, "JPEG", 60);
                 b.width = 800;
                 b.height = 600;
                 b.localPath = mine ? picture : QString();
@@ -209,6 +211,8 @@ struct Conversation {
                 break;
             default:
                 b.type = MessageBodyType::Video;
+                movie = pictures + QStringLiteral("/m%1.jpg").arg(i);
+                movieImage.save(movie, "JPEG", 60);
                 b.width = 640;
                 b.height = 480;
                 b.thumbnailLocalPath = movie;

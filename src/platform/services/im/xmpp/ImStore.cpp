@@ -13,6 +13,8 @@
 #include <QSqlQuery>
 #include <QUuid>
 
+#include <algorithm>
+
 namespace platform::im::xmpp {
 
 namespace {
@@ -312,6 +314,17 @@ bool ImStore::hasMessage(const QString& messageId) const
 QList<Message> ImStore::messages(const QString& chatter, int count, qint64 beforeMs) const
 {
     QList<Message> out;
+    const QList<MessageRow> rows = messageRows(chatter, count, beforeMs, {});
+    out.reserve(rows.size());
+    for (const MessageRow& row : rows)
+        out.append(*row.message);
+    return out;
+}
+
+QList<ImStore::MessageRow> ImStore::messageRows(const QString& chatter, int count, qint64 beforeMs,
+                                                const std::function<bool(const QString&)>& skip) const
+{
+    QList<MessageRow> out;
     if (!isOpen() || count <= 0)
         return out;
     QSqlQuery& q = statement(QStringLiteral("SELECT %1 FROM messages WHERE chatter = ? AND ts < ? "
@@ -323,8 +336,14 @@ QList<Message> ImStore::messages(const QString& chatter, int count, qint64 befor
     q.addBindValue(count);
     if (!run(q))
         return out;
-    while (q.next())
-        out.prepend(messageFrom(q));
+    while (q.next()) {
+        MessageRow row;
+        row.messageId = q.value(0).toString();
+        if (!skip || !skip(row.messageId))
+            row.message = messageFrom(q);
+        out.append(std::move(row));
+    }
+    std::reverse(out.begin(), out.end());
     return out;
 }
 

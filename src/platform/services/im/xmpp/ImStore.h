@@ -6,6 +6,7 @@
 #include <QSqlQuery>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <unordered_map>
 
@@ -35,6 +36,15 @@ public:
     bool hasMessage(const QString& messageId) const;
     //! At most `count` newest messages older than `beforeMs`, oldest first.
     QList<Message> messages(const QString& chatter, int count, qint64 beforeMs) const;
+    //! One row of messageRows(): the message, or only its id when it was skipped.
+    struct MessageRow {
+        QString messageId;
+        std::optional<Message> message;
+    };
+    //! The rows of messages(), but a row whose id `skip` answers true is not
+    //! read further than its id (the caller holds that message already).
+    QList<MessageRow> messageRows(const QString& chatter, int count, qint64 beforeMs,
+                                  const std::function<bool(const QString& messageId)>& skip) const;
     std::optional<Message> latestMessage(const QString& chatter) const;
     qint64 oldestTimestamp(const QString& chatter) const;
     int unreadCount(const QString& chatter) const;

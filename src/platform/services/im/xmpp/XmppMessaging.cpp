@@ -153,9 +153,20 @@ QList<MessagePtr> XmppClient::messagesOf(const QString& chatter, int count, qint
     QList<MessagePtr> out;
     if (!store_.isOpen())
         return out;
-    const QList<Message> rows = store_.messages(chatter, count, beforeMs);
-    for (const Message& m : rows)
-        out.append(liveMessage(m));
+    // Messages already live are taken as they are: their rows are not parsed again
+    // (a chat's pull-down reads its whole window again).
+    const QList<ImStore::MessageRow> rows = store_.messageRows(
+        chatter, count, beforeMs, [this](const QString& id) { return !live_.value(id).expired(); });
+    out.reserve(rows.size());
+    for (const ImStore::MessageRow& row : rows) {
+        if (row.message) {
+            out.append(liveMessage(*row.message));
+        } else if (MessagePtr known = live_.value(row.messageId).lock()) {
+            out.append(known);
+        } else if (const auto stored = store_.message(row.messageId)) {
+            out.append(liveMessage(*stored));
+        }
+    }
     // The store ran out: ask the archive for the page before the oldest one
     // fetched so far; it arrives as offline messages.
     if (rows.size() < count && connected_ && !catchingUp_) {

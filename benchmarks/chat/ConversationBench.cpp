@@ -113,6 +113,10 @@ struct Conversation {
         me = testsupport::ProsodyServer::freshName("benchme");
         peer = testsupport::ProsodyServer::freshName("benchpeer");
         bool done = false;
+        // The peer's account exists (messages to an unknown account are refused).
+        client->asyncRegisterNewAccount(peer, "secret1", [&](const OptionalError&) { done = true; });
+        spin([&] { return done; });
+        done = false;
         client->asyncRegisterNewAccount(me, "secret1", [&](const OptionalError&) { done = true; });
         spin([&] { return done; });
         done = false;

@@ -305,6 +305,10 @@ void TextLayout::draw(QPainter& painter, const Point& origin, const QColor& colo
     if (engine_->drawn.empty()) {
         for (const TextLine& line : all) {
             auto layout = std::make_unique<QTextLayout>(text_.mid(line.start, line.length), font_);
+            // Kept shaped between paints: shaping again on every paint (a scrolling
+            // list paints each frame) was most of a text's paint, colour emoji
+            // glyphs decoded each time included.
+            layout->setCacheEnabled(true);
             layout->beginLayout();
             QTextLine drawnLine = layout->createLine();
             if (drawnLine.isValid()) {

@@ -6,6 +6,7 @@
 
 #include "chat/ChatBubbles.h"
 #include "chat/ChatCells.h"
+#include "chat/ChatScreens.h"
 #include "chat/ChatPanels.h"
 #include "chat/MessageToolBar.h"
 #include "foundation/voice/TSRWDeviceManager.h"
@@ -14,6 +15,7 @@
 #include "platform/media/PhotoLibrary.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImagePickerController.h"
+#include "platform/ui/MoviePlayerViewController.h"
 #include "platform/ui/TestDriver.h"
 
 #include <QDir>
@@ -27,6 +29,7 @@
 using namespace chattest;
 using chat::ChatViewController;
 
+using testsupport::mjpegAvi;
 using testsupport::writeHomeFile;
 
 namespace {
@@ -194,6 +197,7 @@ TEST_F(ChatMediaTest, APictureFromTheLibraryReachesThePeer)
     ASSERT_TRUE(received.loadFromData(fetched(peerClient, got), "JPEG"));
     EXPECT_EQ(received.size(), QSize(400, 300));
     EXPECT_LT(std::abs(received.pixelColor(200, 150).red() - 200), 16);
+    EXPECT_TRUE(until([&] { return chat->dataSource().last().model->status == chat::kSendDelivered; }));
 }
 
 TEST_F(ChatMediaTest, AReceivedVideoOpensThePlayerWithTheFetchedFile)
@@ -231,7 +235,34 @@ TEST_F(ChatMediaTest, AReceivedVideoOpensThePlayerWithTheFetchedFile)
     ASSERT_TRUE(until([&] { return played.size() == 2; }));
     EXPECT_TRUE(ui::TestDriver::showsText("无法播放视频"));
     EXPECT_EQ(nav_->presentedViewController(), nullptr);
-    ChatViewController::setMoviePlayerMaker({});
+}
+
+TEST_F(ChatMediaTest, TheAppsMakerOpensTheKitsPlayerOnTheFetchedMovie)
+{
+    QString reason;
+    if (!ui::MoviePlayerViewController::canPlayMovies(&reason)) {
+        GTEST_SKIP() << "no media backend here: " << reason.toStdString();
+    }
+    me();
+    QString peerName;
+    XmppClient& peerClient = peer(&peerName);
+    auto* chat = open(peerName);
+    chat::installChatPieces();
+    peerSends(peerClient, myName_, MessageBodyType::Video, writeHomeFile("clip.avi", mjpegAvi(64, 48, 50, 25)));
+    const int row = rowOf(chat, chat::kBodyVideo);
+    ASSERT_GE(row, 0);
+    ASSERT_TRUE(ui::TestDriver::tap(bubbleAt<chat::TSChatVideoBubbleView>(chat, row)->videoPlayButton()));
+    ASSERT_TRUE(until([&] { return nav_->presentedViewController() != nullptr; }));
+    ui::TestDriver::settle(); // the presentation slides in
+    auto* player = qobject_cast<ui::MoviePlayerViewController*>(nav_->presentedViewController());
+    ASSERT_TRUE(player);
+    EXPECT_EQ(player->movieSourceType(), ui::MoviePlayerViewController::MovieSourceType::File);
+    ASSERT_TRUE(player->contentURL().isLocalFile());
+    EXPECT_EQ(readFile(player->contentURL().toLocalFile()), mjpegAvi(64, 48, 50, 25));
+    EXPECT_TRUE(player->unavailableReason().isEmpty()) << player->unavailableReason().toStdString();
+    ASSERT_TRUE(ui::TestDriver::tap(player->doneButton()));
+    ui::TestDriver::settle();
+    EXPECT_EQ(nav_->presentedViewController(), nullptr);
 }
 
 TEST_F(ChatMediaTest, OneVoicePlaysAtATimeAndTheUnplayedDotClears)

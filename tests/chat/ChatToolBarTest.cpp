@@ -2,6 +2,9 @@
 // the table following the keyboard, voice mode and sending.
 #include "chat/TSChatToolBar.h"
 
+#include "chat/ChatPanels.h"
+#include "chat/MessageToolBar.h"
+
 #include "platform/ui/Button.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/PhoneWindow.h"
@@ -51,8 +54,8 @@ protected:
         table->setDataSource(this);
         view()->addSubview(table);
         table->reloadData();
-        more = new ui::View(ui::Rect(0, 0, 320, 200));
-        overlay = new ui::View(ui::Rect(100, 200, 120, 120));
+        more = new chat::NQChatBarMoreView(ui::Rect(0, 0, 320, 200), 0);
+        overlay = new chat::NQRecordView(ui::Rect(90, 180, 140, 140));
         bar = new TSChatToolBar(this);
     }
 
@@ -113,6 +116,7 @@ TEST_F(ChatToolBarTest, TheMoreButtonPutsThePanelInTheKeyboardsPlaceAndBack)
     // The keyboard showed twice on the way (keys, then the panel): the table moved once, by the panel.
     EXPECT_EQ(owner->table->contentOffset().y(), offset + 200);
     EXPECT_EQ(owner->table->contentInset().bottom, 200);
+    screenshotForReview("chat_alt_bar_more_panel");
 
     ASSERT_TRUE(ui::TestDriver::tap(bar->moreButton()));
     ui::TestDriver::settle();

@@ -24,13 +24,15 @@ const QString Keyboard::AnimationCurveUserInfoKey = QStringLiteral("KeyboardAnim
 
 namespace {
 
+const QColor kKeyboardGrey(209, 213, 219);
+
 //! The keys drawn at the bottom of the screen; the globe key switches to emoji.
 class KeyboardView : public View {
 public:
     using View::View;
     void paintContent(QPainter& p) override
     {
-        p.fillRect(rect(), QColor(209, 213, 219));
+        p.fillRect(rect(), kKeyboardGrey);
         const bool emoji = Keyboard::primaryLanguage() == QLatin1String("emoji");
         const double w = width(), h = height();
         const double keyH = (h - 10) / 4 - 8;
@@ -87,6 +89,8 @@ struct State {
     QPointer<View> accessory;
     //! A responder's own input view, standing in for the keys.
     QPointer<View> input;
+    //! The keyboard's grey behind an input view (which may be transparent).
+    QPointer<View> backdrop;
 };
 
 State& state()
@@ -137,6 +141,9 @@ View* host()
     if (s.host != container) {
         s.host = container;
         s.keys = new KeyboardView(Rect(0, 0, container->width(), Keyboard::kHeight), container);
+        s.backdrop = new View(Rect(0, 0, container->width(), Keyboard::kHeight), container);
+        s.backdrop->setBackgroundColor(kKeyboardGrey);
+        s.backdrop->setHidden(true);
     }
     return s.host;
 }
@@ -166,7 +173,10 @@ void placeInputViews(ResponderView* responder)
             h->addSubview(s.input);
         s.input->setFrame(Rect(0, accH, width, s.input->height()));
         s.input->setHidden(false);
+        s.backdrop->setFrame(s.input->frame());
+        s.backdrop->lower();
     }
+    s.backdrop->setHidden(s.input == nullptr);
     s.keys->setHidden(s.input != nullptr);
     s.keys->setFrame(Rect(0, accH, width, Keyboard::kHeight));
 }
@@ -222,6 +232,7 @@ void Keyboard::reset()
         s.host->setHidden(true);
     s.accessory = nullptr;
     s.input = nullptr;
+    s.backdrop = nullptr;
     s.host = nullptr;
     s.keys = nullptr;
 }

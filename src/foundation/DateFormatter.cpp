@@ -1,6 +1,10 @@
 #include "foundation/DateFormatter.h"
 
+#include <QHash>
 #include <QLocale>
+#include <QMutex>
+
+#include <memory>
 
 #include <unicode/dtptngen.h>
 #include <unicode/locid.h>
@@ -37,6 +41,30 @@ std::unique_ptr<icu::SimpleDateFormat> makeFormat(const QString& pattern, const 
     return format;
 }
 
+//! The format for writing dates, made once per thread for each pattern,
+//! locale and time zone: making an ICU format costs far more than using one.
+//! The default zone is named in the key, so a changed default gets its own.
+const icu::SimpleDateFormat* writingFormat(const QString& pattern, const QString& locale, const QString& zone)
+{
+    thread_local QHash<QString, std::shared_ptr<icu::SimpleDateFormat>> made;
+    QString zoneId = zone;
+    if (zoneId.isEmpty()) {
+        std::unique_ptr<icu::TimeZone> current(icu::TimeZone::createDefault());
+        icu::UnicodeString id;
+        zoneId = fromIcu(current->getID(id));
+    }
+    const QString key = pattern + QChar(0) + (locale.isEmpty() ? DateFormatter::currentLocaleId() : locale) + QChar(0) + zoneId;
+    if (auto it = made.constFind(key); it != made.constEnd())
+        return it->get();
+    std::shared_ptr<icu::SimpleDateFormat> format = makeFormat(pattern, locale, zone);
+    if (!format)
+        return nullptr;
+    if (made.size() >= 64)
+        made.clear();
+    made.insert(key, format);
+    return format.get();
+}
+
 } // namespace
 
 DateFormatter DateFormatter::dateFormatter() { return DateFormatter(); }
@@ -53,7 +81,7 @@ QString DateFormatter::stringFromDate(const QDateTime& date) const
 {
     if (!date.isValid() || pattern_.isEmpty())
         return QString(QLatin1String(""));
-    const auto format = makeFormat(pattern_, locale_, zone_);
+    const icu::SimpleDateFormat* format = writingFormat(pattern_, locale_, zone_);
     if (!format)
         return QString(QLatin1String(""));
     icu::UnicodeString out;
@@ -84,13 +112,26 @@ QString DateFormatter::currentLocaleId()
 
 bool DateFormatter::localeUses12HourClock(const QString& localeId)
 {
+    // Asked for every time shown (a list asks once a row); making ICU's
+    // pattern generator costs milliseconds, so each locale's answer is kept.
+    static QMutex lock;
+    static QHash<QString, bool> known;
+    const QString name = localeId.isEmpty() ? currentLocaleId() : localeId;
+    {
+        QMutexLocker locker(&lock);
+        if (auto it = known.constFind(name); it != known.constEnd())
+            return *it;
+    }
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::DateTimePatternGenerator> generator(
-        icu::DateTimePatternGenerator::createInstance(localeFor(localeId), status));
+        icu::DateTimePatternGenerator::createInstance(localeFor(name), status));
     if (U_FAILURE(status))
         return false;
     const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString(u"j"), status);
     if (U_FAILURE(status))
         return false;
-    return pattern.indexOf(u'a') >= 0;
+    const bool twelve = pattern.indexOf(u'a') >= 0;
+    QMutexLocker locker(&lock);
+    known.insert(name, twelve);
+    return twelve;
 }

@@ -112,26 +112,31 @@ QString DateFormatter::currentLocaleId()
 
 bool DateFormatter::localeUses12HourClock(const QString& localeId)
 {
-    // Asked for every time shown (a list asks once a row); making ICU's
-    // pattern generator costs milliseconds, so each locale's answer is kept.
-    static QMutex lock;
+    // A pattern generator loads the locale's whole pattern data: ask it once
+    // per locale (chat rows ask for every time row, off the UI thread too).
+    static QMutex mutex;
     static QHash<QString, bool> known;
-    const QString name = localeId.isEmpty() ? currentLocaleId() : localeId;
+    const QString id = localeId.isEmpty() ? currentLocaleId() : localeId;
     {
-        QMutexLocker locker(&lock);
-        if (auto it = known.constFind(name); it != known.constEnd())
+        const QMutexLocker lock(&mutex);
+        if (const auto it = known.constFind(id); it != known.constEnd())
             return *it;
     }
+    const bool uses12 = askUses12HourClock(id);
+    const QMutexLocker lock(&mutex);
+    known.insert(id, uses12);
+    return uses12;
+}
+
+bool DateFormatter::askUses12HourClock(const QString& localeId)
+{
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::DateTimePatternGenerator> generator(
-        icu::DateTimePatternGenerator::createInstance(localeFor(name), status));
+        icu::DateTimePatternGenerator::createInstance(localeFor(localeId), status));
     if (U_FAILURE(status))
         return false;
     const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString(u"j"), status);
     if (U_FAILURE(status))
         return false;
-    const bool twelve = pattern.indexOf(u'a') >= 0;
-    QMutexLocker locker(&lock);
-    known.insert(name, twelve);
-    return twelve;
+    return pattern.indexOf(u'a') >= 0;
 }

@@ -1,17 +1,24 @@
 // The list work of the contact screens at the sizes the screens are built
-// for, each beside a baseline in the same run:
+// for, each beside a baseline in the same run (the screens themselves are in
+// ScreensBench.cpp):
 //   sections: 1,000 friends into pinyin letter sections (the friend list's
 //             rebuild), against a plain sort of the same names;
 //   search:   a query over 1,000 friends' user names through the realtime
-//             search's prepared source, against a plain contains() loop;
-//   order:    500 conversations newest first, against sorting 500 integers.
+//             search's prepared source, against a plain contains() loop.
+// Run with QT_QPA_PLATFORM=offscreen; the last lines give each pair's ratio.
+#include "../Ratio.h"
+
 #include "contacts/ChatListViewController.h"
 #include "contacts/ContactsViewController.h"
 #include "foundation/ChineseToPinyin.h"
 #include "foundation/IndexedCollation.h"
 #include "foundation/RealtimeSearchUtil.h"
 
-#include <QCoreApplication>
+#include "platform/core/AppHome.h"
+#include "platform/core/Reachability.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -94,10 +101,25 @@ BENCHMARK(BM_PlainSearchBaseline)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
+namespace contactsbench {
+void setUpScreens();
+}
+
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_LOGGING_RULES", "schoolhome.*=false");
+    QApplication app(argc, argv);
+    QTemporaryDir home;
+    platform::AppHome::setRoot(home.path());
+    // No network: the screens ask the server nothing that would answer.
+    platform::Reachability::setOverride(false);
+    contactsbench::setUpScreens();
+    return benchratio::run(argc, argv,
+                           {{"BM_FriendSections", "BM_PlainSortBaseline", 10.0},
+                            {"BM_FriendSearch", "BM_PlainSearchBaseline", 2.0},
+                            {"BM_ConversationListBuild", "BM_BareQtListBuild", 4.0},
+                            {"BM_ConversationListScrollFrame/iterations:600", "BM_BareQtListScrollFrame/iterations:600", 3.0},
+                            {"BM_MemberPickerOpen", "BM_BareQtPickerOpen", 4.0},
+                            {"BM_GroupDetailGridLayout", "BM_BareQtGridLayout", 4.0}});
 }

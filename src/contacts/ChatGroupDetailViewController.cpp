@@ -255,6 +255,10 @@ void ChatGroupDetailViewController::refreshScrollView()
     grid->setContentSize(ui::Size(width, rows * kTile));
     const QString me = owner();
     const QString myIm = imUsername();
+    // The cached member rows of the whole grid in one query.
+    ChatDB db;
+    db.createDataBase();
+    const QHash<QString, Chat_FriendInfo> cached = db.findAllChatMembers(me, chatGroup.groupId);
     QPointer<ChatGroupDetailViewController> self(this);
     for (int k = 0;; ++k) {
         const int i = k / kPerRow;
@@ -271,10 +275,9 @@ void ChatGroupDetailViewController::refreshScrollView()
         auto* tile = new ContactView(ui::Rect(j * kTile, i * kTile, kTile, kTile), grid->contentView());
         tile->index = k;
         tile->setProperty("member", member);
-        tile->image_arv()->setClipsToBounds(true);
-        tile->image_arv()->setCornerRadius(25);
+        tile->image_arv()->setCornerRadius(25); // the tile's picture clips already
         tile->image_arv()->setImageNamed(QStringLiteral("chatListCellHead.png"));
-        const Chat_FriendInfo row = memberRow(member, chatGroup.groupId);
+        const Chat_FriendInfo row = cached.value(member);
         if (hasRow(row)) {
             tile->setRemark(menmberNameDic.contains(row.friendsuserid) ? menmberNameDic.value(row.friendsuserid) : row.name);
             setAvatar(tile->image_arv(), row.headurl, QStringLiteral("chatListCellHead.png"));

@@ -4,13 +4,20 @@
 
 namespace contacts {
 
-ContactView::ContactView(const ui::Rect& frame, QWidget* parent) : TSRemarkImageView(frame, parent)
+ContactView::ContactView(const ui::Rect& frame, QWidget* parent) : TSRemarkImageView(frame, parent) {}
+
+ui::Button* ContactView::deleteButton()
 {
-    deleteButton_ = new ui::Button(ui::Rect(0, 3, 30, 30), this);
-    deleteButton_->setImageNamed(QStringLiteral("group_invitee_delete.png"));
-    deleteButton_->setHidden(true);
-    deleteButton_->addAction(ui::ControlEvent::TouchUpInside, [this] { deleteAction(); });
-    deleteButton_->raise();
+    // Made the first time the tile edits: a grid of hundreds of tiles mostly
+    // never shows one.
+    if (!deleteButton_) {
+        deleteButton_ = new ui::Button(ui::Rect(0, 3, 30, 30), this);
+        deleteButton_->setImageNamed(QStringLiteral("group_invitee_delete.png"));
+        deleteButton_->setHidden(true);
+        deleteButton_->addAction(ui::ControlEvent::TouchUpInside, [this] { deleteAction(); });
+        deleteButton_->raise();
+    }
+    return deleteButton_;
 }
 
 void ContactView::setEditing(bool value)
@@ -18,7 +25,8 @@ void ContactView::setEditing(bool value)
     if (value == editing)
         return;
     editing = value;
-    deleteButton_->setHidden(!value);
+    if (value || deleteButton_)
+        deleteButton()->setHidden(!value);
 }
 
 void ContactView::deleteAction()

@@ -19,7 +19,8 @@ public:
 
     void setEditing(bool editing);
     bool isEditing() const { return editing; }
-    ui::Button* deleteButton() const { return deleteButton_; }
+    //! The delete button over the corner (made on first use).
+    ui::Button* deleteButton();
     std::function<void(qint64 index)> deleteContact;
     void deleteAction();
 

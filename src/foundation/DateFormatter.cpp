@@ -56,8 +56,8 @@ QString defaultZoneId()
 const icu::SimpleDateFormat* keptFormat(const QString& pattern, const QString& locale, const QString& zone)
 {
     using Formats = std::unordered_map<QString, std::unique_ptr<icu::SimpleDateFormat>>;
-    // Never destroyed: a thread's formatters may be asked for until it ends.
-    thread_local Formats* formats = new Formats;
+    thread_local Formats kept;
+    Formats* formats = &kept;
     const QChar separator(0x1f);
     const QString key = pattern + separator + (locale.isEmpty() ? DateFormatter::currentLocaleId() : locale) + separator
                       + zone + separator + (zone.isEmpty() ? defaultZoneId() : QString());

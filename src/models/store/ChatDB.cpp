@@ -13,6 +13,7 @@
 #include "platform/core/RunLoop.h"
 #include "platform/core/UserDefaults.h"
 
+#include <QMutex>
 #include <QSet>
 
 #include <algorithm>
@@ -89,6 +90,18 @@ void emptyIfAbsent(QString& field) {
 ChatDB::ChatDB() : db_(SDBManager::defaultDBManager().dataBase()) {}
 
 void ChatDB::createDataBase() {
+    // Once per connection: every use makes a ChatDB and calls this, and the
+    // checks cost more than most lookups (a screen of 200 members would spend
+    // most of its time here). Connection names are never reused.
+    static QSet<QString> made;
+    static QMutex madeLock;
+    const QString connection = db_.connectionName() + QLatin1Char('|') + db_.databaseName();
+    {
+        QMutexLocker lock(&madeLock);
+        if (db_.isOpen() && made.contains(connection))
+            return;
+    }
+    bool allThere = db_.isOpen();
     const TableSpec tables[] = {
         {"IMContact_user", contactColumns(), "用户数据库创建成功", "用户数据库创建失败"},
         {"IMContact_group",
@@ -109,8 +122,9 @@ void ChatDB::createDataBase() {
         const QString name = QString::fromLatin1(t.name);
         if (!db_.isOpen() || models::sql::hasTable(db_, name))
             continue;
-        const bool made = models::sql::exec(db_, QStringLiteral("CREATE TABLE %1 (%2)").arg(name, t.columns));
-        log(made ? t.madeLine : t.failedLine);
+        const bool created = models::sql::exec(db_, QStringLiteral("CREATE TABLE %1 (%2)").arg(name, t.columns));
+        log(created ? t.madeLine : t.failedLine);
+        allThere = allThere && created;
     }
     // Lookups go by owner and id; without these, storing a friend list is
     // quadratic in its length. Indexes leave the tables' columns as they are.
@@ -120,6 +134,10 @@ void ChatDB::createDataBase() {
     models::sql::exec(db_, QStringLiteral("CREATE INDEX IF NOT EXISTS IMContactMember_group_owner ON IMContactMember_group (userid, friendsuserid)"));
     models::sql::exec(db_, QStringLiteral("CREATE INDEX IF NOT EXISTS IMContact_group_owner ON IMContact_group (userid, groupid)"));
     models::sql::exec(db_, QStringLiteral("CREATE INDEX IF NOT EXISTS IMInfo_owner ON IMInfo (userid)"));
+    if (allThere) {
+        QMutexLocker lock(&madeLock);
+        made.insert(connection);
+    }
 }
 
 // Friend rows ------------------------------------------------------------
@@ -339,6 +357,18 @@ Chat_FriendInfo ChatDB::findNameChatWithfriendid(const QString& memberid, const 
                        {bind(memberid), bind(userid), bind(groupid)},
                        [&info](const QSqlQuery& q) { info = friendFromRow(q, info, false); });
     return info;
+}
+
+QHash<QString, Chat_FriendInfo> ChatDB::findAllChatMembers(const QString& userid, const QString& groupid) {
+    QHash<QString, Chat_FriendInfo> rows;
+    models::sql::query(db_,
+                       QStringLiteral("SELECT friendsuserid, name, roleid, headurl, mobile FROM IMContactMember_group "
+                                      "WHERE userid = ? AND reserve1 = ? ORDER BY uid"),
+                       {bind(userid), bind(groupid)}, [&rows](const QSqlQuery& q) {
+                           Chat_FriendInfo& info = rows[models::sql::text(q.value(0))];
+                           info = friendFromRow(q, info, false);
+                       });
+    return rows;
 }
 
 // Request notices --------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "models/store/Records.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QSqlDatabase>
 
 class ChatDB {
@@ -42,6 +43,9 @@ public:
     void saveContactChatMember(const Chat_FriendInfo& info, const QString& userid, const QString& groupid);
     void deleteChatWithId(const QString& memberid, const QString& userid, const QString& groupid);
     Chat_FriendInfo findNameChatWithfriendid(const QString& memberid, const QString& userid, const QString& groupid);
+    //! Every member row of the owner's group by member id, as
+    //! findNameChatWithfriendid gives each (one query for a whole grid).
+    QHash<QString, Chat_FriendInfo> findAllChatMembers(const QString& userid, const QString& groupid);
 
     // Request notices ---------------------------------------------------
     //! Stores the notice; only when it was stored: counts it unread, sounds the

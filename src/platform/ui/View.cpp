@@ -11,6 +11,7 @@
 
 #include <QChildEvent>
 #include <QGraphicsOpacityEffect>
+#include <QHash>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -58,6 +59,23 @@ void resizeAxis(double& lead, double& size, double& trail, bool flexLead, bool f
     size += dSize;
     trail += dTrail;
 }
+//! The clip region of a rounded rectangle. Avatars and tiles come in a few
+//! sizes, so each region is made once: building one from the path's polygon
+//! costs more than the rest of a small view's set-up.
+QRegion roundedMask(const QSize& size, double radius)
+{
+    static QHash<quint64, QRegion> made;
+    const quint64 key = (quint64(quint16(size.width())) << 48) | (quint64(quint16(size.height())) << 32)
+                        | quint32(qRound(radius * 64));
+    if (auto it = made.constFind(key); it != made.constEnd())
+        return *it;
+    if (made.size() >= 256)
+        made.clear();
+    QPainterPath path;
+    path.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), radius, radius);
+    return *made.insert(key, QRegion(path.toFillPolygon().toPolygon()));
+}
+
 } // namespace
 
 AnimationOptions AnimationOptions::fromRaw(unsigned bits)
@@ -294,9 +312,7 @@ void View::setClipsToBounds(bool clips)
     UI_THREAD_ENTRY("View::setClipsToBounds");
     clips_ = clips;
     if (clips && cornerRadius_ > 0 && width() > 0 && height() > 0) {
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), cornerRadius_, cornerRadius_);
-        setMask(QRegion(path.toFillPolygon().toPolygon()));
+        setMask(roundedMask(size(), cornerRadius_));
     } else {
         clearMask();
     }

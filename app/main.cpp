@@ -17,6 +17,7 @@
 #include "serverclient/http/ServerConfig.h"
 #include "models/store/SDBManager.h"
 #include "shell/AppDelegate.h"
+#include "shell/SplashViewController.h"
 #include "shell/ShellOwnScreens.h"
 #include "shell/ShellScreens.h"
 
@@ -24,11 +25,29 @@
 #include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
+#include <fontconfig/fontconfig.h>
+
+#include <condition_variable>
 #include <cstdio>
+#include <ctime>
+#include <mutex>
 #include <thread>
 
 namespace {
+
+//! With SCHOOLHOME_STARTUP_TRACE set, prints "startup <step> <ns>" to stderr
+//! (CLOCK_MONOTONIC), for the start-up benchmark's list of steps.
+void traceStep(const char* step)
+{
+    static const bool on = qEnvironmentVariableIsSet("SCHOOLHOME_STARTUP_TRACE");
+    if (!on)
+        return;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    std::fprintf(stderr, "startup %s %lld\n", step, static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+}
 
 //! "--screen WxH" / "--screen=WxH": the phone's screen in points (320x568 by
 //! default; 320x480 and 375x667 are the other phones the screens know).
@@ -93,7 +112,9 @@ protected:
     {
         if (event->type() == QEvent::Paint && !done_) {
             done_ = true;
+            traceStep("first-paint");
             QMetaObject::invokeMethod(this, [this] {
+                traceStep("first-frame");
                 std::fprintf(stderr, "first frame %lld\n", static_cast<long long>(clock_.elapsed()));
                 std::fflush(stderr);
             }, Qt::QueuedConnection);
@@ -106,20 +127,82 @@ private:
     bool done_ = false;
 };
 
+//! The fonts of the first frame, made ready beside the launch on a thread of
+//! their own. Setting up fontconfig (its configuration files and the caches of
+//! the font folders) is the longest single piece of a launch, so it starts
+//! before the application object; once that exists, the font list is read,
+//! then `work` runs (drawing ahead the text of the first frame). The font
+//! database is thread-safe: a first use on the UI thread waits for what is
+//! under way.
+class FontSetUp {
+public:
+    FontSetUp() : thread_([this] { run(); }) {}
+    ~FontSetUp() { finish(); }
+
+    //! The application exists: go on with Qt's font list, then `work`.
+    void start(std::function<void()> work)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            if (started_)
+                return;
+            started_ = true;
+            work_ = std::move(work);
+        }
+        ready_.notify_one();
+    }
+
+    //! Waits for the thread (before the application object goes).
+    void finish()
+    {
+        start({});
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+private:
+    void run()
+    {
+        FcInit();
+        traceStep("fontconfig-ready");
+        std::function<void()> work;
+        {
+            std::unique_lock lock(mutex_);
+            ready_.wait(lock, [this] { return started_; });
+            work = std::move(work_);
+        }
+        if (!work)
+            return; // quitting before the launch
+        QFontDatabase::families();
+        traceStep("font-list-ready");
+        work();
+        traceStep("font-work-done");
+    }
+
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    bool started_ = false;
+    std::function<void()> work_;
+    std::jthread thread_; // last: joined before the rest goes
+};
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    traceStep("main");
+    FontSetUp fonts;
     // The web view's engine (loaded on the first page) shares GL contexts with the app.
     QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
-    // Reading the font configuration and the list of installed fonts is a
-    // good part of a launch; it runs beside the launch (the font database is
-    // thread-safe, a first use on the UI thread waits for it).
-    std::jthread fontSetUp([] { QFontDatabase::families(); });
+    const auto finishFonts = qScopeGuard([&fonts] { fonts.finish(); });
+    traceStep("application");
     platform::quitOnTerminationSignals();
     platform::AppHome::configure(app.arguments());
     platform::Device::setScreenSize(screenOption(app.arguments()));
+    // The splash screen's default cover is drawn on the font thread; its
+    // first paint takes it.
+    fonts.start(shell::SplashViewController::defaultCoverPreparation(platform::Device::screenSize().width()));
 
     // "--server <url>" or SCHOOLHOME_SERVER: the platform server to talk to.
     serverclient::ServerConfig::configure(app.arguments());
@@ -136,13 +219,22 @@ int main(int argc, char** argv)
         return 2;
     }
     shell::ShellScreens::shared().launchScreen = open;
+    traceStep("screens-registered");
 
     ui::PhoneWindow& phone = ui::PhoneWindow::shared();
     shell::AppDelegate delegate;
+    if (qEnvironmentVariableIsSet("SCHOOLHOME_STARTUP_TRACE"))
+        delegate.onLaunchStep = [](const QString& name) { traceStep(qPrintable(name)); };
     delegate.didFinishLaunchingWithOptions({});
+    traceStep("launched");
     if (qEnvironmentVariableIsSet("SCHOOLHOME_FIRST_FRAME_MARK"))
         phone.installEventFilter(new FirstFrameMark(&phone));
     phone.show();
+    traceStep("shown");
+    // The status bar's text is laid out here, while the font thread draws
+    // the cover (the first paint waits for it, and the bar is painted last).
+    ui::StatusBar::prepareContent(QSize(phone.width(), int(ui::PhoneWindow::kStatusBarHeight)), phone.devicePixelRatioF());
+    traceStep("status-bar-drawn");
 
     // The desktop's focus stands for the phone's foreground.
     bool active = true;
@@ -164,7 +256,6 @@ int main(int argc, char** argv)
 
     // A person delivers a push by dropping a JSON file into Library/push/inbox/.
     platform::push::RemoteNotifications::shared().watchInbox();
-    fontSetUp.join();
     const int status = app.exec();
 
     // Quitting (the window closed, SIGINT or SIGTERM): the will-terminate

@@ -3,13 +3,17 @@
 Widgets program that shows one 320x568 window. The two are started in turn
 (app, bare, app, bare, ...) and the median of each is printed with the ratio.
 
-    benchmarks/startup.py [--build build] [--pairs 11]
+    benchmarks/startup.py [--build build] [--pairs 11] [--steps]
 
 Both programs print "first frame" on stderr after their first paint when
 SCHOOLHOME_FIRST_FRAME_MARK is set; the time is taken from the spawn to that
 line, here, outside the process. Each app run gets a fresh home whose user
 defaults were written by one earlier launch (a second start, as a person
-mostly sees it), and points at a server that refuses at once."""
+mostly sees it), and points at a server that refuses at once.
+
+With --steps the app also reports the steps of its launch
+(SCHOOLHOME_STARTUP_TRACE), and their medians are printed as times from the
+spawn: where the time of a launch goes."""
 import argparse
 import os
 import shutil
@@ -21,8 +25,9 @@ import tempfile
 import time
 
 
-def first_frame(cmd, env, timeout=30.0):
+def first_frame(cmd, env, timeout=30.0, steps=None):
     start = time.perf_counter()
+    spawn_ns = time.monotonic_ns()
     p = subprocess.Popen(cmd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     elapsed = None
     try:
@@ -30,6 +35,10 @@ def first_frame(cmd, env, timeout=30.0):
             if line.startswith(b"first frame"):
                 elapsed = time.perf_counter() - start
                 break
+            if steps is not None and line.startswith(b"startup "):
+                parts = line.split()
+                if len(parts) == 3:
+                    steps.setdefault(parts[1].decode(), []).append((int(parts[2]) - spawn_ns) / 1e6)
             if time.perf_counter() - start > timeout:
                 break
     finally:
@@ -49,6 +58,7 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--build", default=os.path.join(here, "..", "build"))
     ap.add_argument("--pairs", type=int, default=11)
+    ap.add_argument("--steps", action="store_true", help="also print the medians of the app's launch steps")
     args = ap.parse_args()
     app = os.path.join(args.build, "app", "schoolhome")
     bare = os.path.join(args.build, "benchmarks", "startup", "bare_qt_window")
@@ -57,6 +67,9 @@ def main():
     env["SCHOOLHOME_FIRST_FRAME_MARK"] = "1"
     env.setdefault("SCHOOLHOME_CREDENTIALS", "file")
     env["SCHOOLHOME_SERVER"] = "http://127.0.0.1:9/"
+    if args.steps:
+        env["SCHOOLHOME_STARTUP_TRACE"] = "1"
+    steps = {} if args.steps else None
 
     seed = tempfile.mkdtemp(prefix="startup-seed-")
     try:
@@ -67,7 +80,7 @@ def main():
             home = tempfile.mkdtemp(prefix="startup-")
             shutil.rmtree(home)
             shutil.copytree(seed, home)
-            apps.append(first_frame([app, "--home", home], env))
+            apps.append(first_frame([app, "--home", home], env, steps=steps))
             shutil.rmtree(home, ignore_errors=True)
             bares.append(first_frame([bare], env))
     finally:
@@ -76,6 +89,13 @@ def main():
     print("app   first frame: median %.1f ms  (%s)" % (a * 1000, " ".join("%.0f" % (x * 1000) for x in apps)))
     print("bare  first frame: median %.1f ms  (%s)" % (b * 1000, " ".join("%.0f" % (x * 1000) for x in bares)))
     print("ratio app/bare: %.2f (goal <= 1.25)" % (a / b))
+    if steps:
+        print("app launch steps (median ms from the spawn; steps after the first frame are not seen):")
+        for name, values in sorted(steps.items(), key=lambda kv: statistics.median(kv[1])):
+            print("  %-20s %6.1f  (%d runs)" % (name, statistics.median(values), len(values)))
+    if os.path.exists("/proc/loadavg"):
+        with open("/proc/loadavg") as f:
+            print("load average: %s" % " ".join(f.read().split()[:3]))
 
 
 if __name__ == "__main__":

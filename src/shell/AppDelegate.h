@@ -97,6 +97,8 @@ public:
 
     //! The launch steps as they ran, by name (read by tests and diagnostics).
     const QStringList& launchSteps() const { return launchSteps_; }
+    //! Told each launch step as it ends (the start-up trace of the program).
+    std::function<void(const QString&)> onLaunchStep;
 
     // Instant-messaging client events.
     void willAutoLoginWithInfo(const platform::im::LoginInfo&, const platform::im::OptionalError& error) override;
@@ -125,7 +127,12 @@ public:
     void didTapOnNotificationView();
 
 private:
-    void step(const QString& name) { launchSteps_.append(name); }
+    void step(const QString& name)
+    {
+        launchSteps_.append(name);
+        if (onLaunchStep)
+            onLaunchStep(name);
+    }
     void showRoot(XQNavigationController* nav);
     void setTags();
 

@@ -3,9 +3,12 @@
 #include "platform/core/AppHome.h"
 #include "platform/core/Format.h"
 #include "platform/core/Log.h"
+#include "platform/core/ResetRegistry.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/UserDefaults.h"
+#include "platform/ui/FirstPaint.h"
+#include "platform/ui/Font.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
@@ -19,28 +22,76 @@
 #include <QPainter>
 #include <QSaveFile>
 
+#include <future>
+#include <utility>
+
 namespace shell {
 
 namespace {
 
 constexpr int kMaxPictureBytes = 10 * 1024 * 1024;
+constexpr double kPictureHeight = 600;
 
 //! The picture shown before any cover picture was stored.
 QImage defaultCover(const QSize& size)
 {
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    // Opaque: the first frame copies it without blending.
+    QImage image(size, QImage::Format_RGB32);
     image.fill(QColor(226, 103, 8));
     QPainter p(&image);
     p.setPen(Qt::white);
-    QFont font;
-    font.setPixelSize(30);
-    font.setBold(true);
-    p.setFont(font);
+    // The kit's face, as the status bar over it: drawn ahead at launch, the
+    // two share the fonts' fallback list.
+    p.setFont(ui::Font::boldSystemFont(30));
     p.drawText(image.rect().adjusted(0, 0, 0, -size.height() / 4), Qt::AlignCenter, QStringLiteral("家校通"));
     return image;
 }
 
+//! A default cover being drawn on another thread for the first splash screen.
+struct PreparedCover {
+    int width = 0;
+    std::shared_future<QImage> image;
+};
+
+PreparedCover& preparedCover()
+{
+    static PreparedCover prepared;
+    return prepared;
+}
+
+// Tests start without a cover drawn ahead.
+const platform::RegisteredReset resetRegistration(platform::ResetStage::Shell, "SplashViewController cover",
+                                                  [] { preparedCover() = {}; });
+
+bool coverIsPreparedFor(int width)
+{
+    return preparedCover().image.valid() && preparedCover().width == width;
+}
+
+//! The default cover for a screen `width` points wide: the prepared one when
+//! it was prepared for that width (waiting for it), else drawn here.
+QImage takeDefaultCover(int width)
+{
+    PreparedCover prepared = std::exchange(preparedCover(), {});
+    if (prepared.image.valid() && prepared.width == width) {
+        try {
+            return prepared.image.get();
+        } catch (const std::future_error&) {
+            // The preparation never ran: draw it here.
+        }
+    }
+    return defaultCover(QSize(width, int(kPictureHeight)));
+}
+
 } // namespace
+
+std::function<void()> SplashViewController::defaultCoverPreparation(double width)
+{
+    const int w = int(width);
+    auto task = std::make_shared<std::packaged_task<QImage()>>([w] { return defaultCover(QSize(w, int(kPictureHeight))); });
+    preparedCover() = {w, task->get_future().share()};
+    return [task] { (*task)(); };
+}
 
 SplashViewController::SplashViewController() = default;
 
@@ -64,15 +115,27 @@ void SplashViewController::viewDidLoad()
     loginName_ = d.stringForKey(QString::fromLatin1(serverclient::kLoginNameKey));
 
     view()->setBackgroundColor(Qt::white);
-    const double height = 600;
-    image_flash_ = new ui::ImageView(ui::Rect(0, 0, view()->width(), height), view());
+    image_flash_ = new ui::ImageView(ui::Rect(0, 0, view()->width(), kPictureHeight), view());
     image_flash_->setContentMode(ui::ContentMode::ScaleAspectFill);
     image_flash_->setClipsToBounds(true);
-    image_flash_->setImage(ui::Image(defaultCover(QSize(int(view()->width()), int(height)))));
-    if (!splashimg.isEmpty()) {
-        const QImage stored = getImagefrompath(picturePath());
-        if (!stored.isNull())
-            image_flash_->setImage(ui::Image(stored));
+    QImage picture;
+    if (!splashimg.isEmpty())
+        picture = getImagefrompath(picturePath());
+    // The default cover stays when no stored picture can be read; one being
+    // drawn ahead is taken at the first paint.
+    const int width = int(view()->width());
+    if (!picture.isNull()) {
+        preparedCover() = {};
+        image_flash_->setImage(ui::Image(picture));
+    } else if (coverIsPreparedFor(width)) {
+        // Taken just before the picture view's first paint: the launch goes
+        // on meanwhile, and the first frame shows the cover.
+        ui::beforeFirstPaint(image_flash_, [view = image_flash_] {
+            if (view->image().isNull())
+                view->setImage(ui::Image(takeDefaultCover(int(view->width()))));
+        });
+    } else {
+        image_flash_->setImage(ui::Image(defaultCover(QSize(width, int(kPictureHeight)))));
     }
     getDentify();
 }

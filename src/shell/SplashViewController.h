@@ -4,6 +4,8 @@
 
 #include <QImage>
 
+#include <functional>
+
 namespace ui {
 class ImageView;
 }
@@ -28,6 +30,11 @@ public:
     static QImage getImagefrompath(const QString& path);
     //! "<home>/Documents/ppp.png".
     static QString picturePath();
+    //! A job that draws the picture shown before any cover picture is stored,
+    //! to run once on any thread (a launch runs it beside the rest of the
+    //! launch); the next splash screen `width` points wide shows that drawing,
+    //! waiting for it when it is not finished yet.
+    static std::function<void()> defaultCoverPreparation(double width);
 
     ui::ImageView* image_flash() const { return image_flash_; }
 

@@ -3,6 +3,7 @@
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/PhoneWindow.h"
 #include "shell/AppDelegate.h"
 #include "shell/LoginPageViewController.h"
 #include "shell/ShellConfig.h"
@@ -10,6 +11,8 @@
 
 #include <QFile>
 #include <QImage>
+
+#include <thread>
 
 using namespace shelltest;
 using shell::SplashViewController;
@@ -101,6 +104,33 @@ TEST_F(SplashTest, StalledServerDoesNotHoldTheSplash)
     advance(shell::ShellConfig::kSplashTimeout);
     EXPECT_TRUE(rootAs<shell::LoginPageViewController>());
     EXPECT_EQ(postedNames().count("loginStateChange"), 1);
+}
+
+TEST_F(SplashTest, TheDefaultCoverDrawnAheadIsShownAtTheFirstPaint)
+{
+    const auto draw = SplashViewController::defaultCoverPreparation(ui::PhoneWindow::shared().width());
+    std::thread(draw).join();
+    launch();
+    auto* splash = rootAs<SplashViewController>();
+    ASSERT_TRUE(splash);
+    EXPECT_TRUE(splash->image_flash()->image().isNull()); // taken when painted
+    ui::PhoneWindow::shared().snapshot();
+    const QImage shown = splash->image_flash()->image().qimage();
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(shown.pixelColor(5, 5), QColor(226, 103, 8));
+}
+
+TEST_F(SplashTest, ADefaultCoverThatWasNeverDrawnAheadIsDrawnAtTheFirstPaint)
+{
+    {
+        const auto draw = SplashViewController::defaultCoverPreparation(ui::PhoneWindow::shared().width());
+        (void)draw; // dropped without running
+    }
+    launch();
+    auto* splash = rootAs<SplashViewController>();
+    ASSERT_TRUE(splash);
+    ui::PhoneWindow::shared().snapshot();
+    EXPECT_EQ(splash->image_flash()->image().qimage().pixelColor(5, 5), QColor(226, 103, 8));
 }
 
 } // namespace

@@ -11,10 +11,13 @@
 #include "platform/ui/Window.h"
 
 #include <QCloseEvent>
+#include <QHash>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QtMath>
 
 #include <algorithm>
+#include <mutex>
 
 namespace ui {
 
@@ -26,6 +29,87 @@ PhoneWindow*& sharedRef()
 }
 } // namespace
 
+namespace {
+
+QString carrierText() { return QStringLiteral("●●●●● 中国移动"); }
+
+QString timeText() { return platform::Clock::currentDateTime().toString(QStringLiteral("HH:mm")); }
+
+//! What the content depends on; equal keys draw the same pixels.
+QString contentKey(const QSize& size, double dpr, StatusBarStyle style, const QString& time, int badge)
+{
+    return QStringLiteral("%1x%2@%3/%4/%5/%6")
+        .arg(size.width())
+        .arg(size.height())
+        .arg(dpr)
+        .arg(int(style))
+        .arg(time)
+        .arg(badge);
+}
+
+void drawContent(QPainter& p, const QSizeF& size, StatusBarStyle style, const QString& time, int badge)
+{
+    const QColor c = style == StatusBarStyle::LightContent ? Qt::white : Qt::black;
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.setPen(c);
+    p.setFont(Font::boldSystemFont(12));
+    p.drawText(QRectF(QPointF(), size), Qt::AlignCenter, time);
+    p.setFont(Font::systemFont(12));
+    p.drawText(QRectF(6, 0, 130, size.height()), Qt::AlignVCenter | Qt::AlignLeft, carrierText());
+    const QRectF battery(size.width() - 32, 6, 22, 9);
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(battery);
+    p.fillRect(battery.adjusted(1.5, 1.5, -5, -1.5), c);
+    p.fillRect(QRectF(battery.right() + 1, 8.5, 1.5, 4), c);
+    // The app icon's badge, drawn as a red pill left of the battery.
+    if (badge > 0) {
+        const QString text = QString::number(badge);
+        p.setFont(Font::boldSystemFont(10));
+        const double w = std::max(14.0, p.fontMetrics().horizontalAdvance(text) + 8.0);
+        const QRectF pill(battery.left() - 6 - w, 3, w, 14);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 59, 48));
+        p.drawRoundedRect(pill, 7, 7);
+        p.setPen(Qt::white);
+        p.drawText(pill, Qt::AlignCenter, text);
+    }
+}
+
+QImage renderContent(const QSize& size, double dpr, StatusBarStyle style, const QString& time, int badge)
+{
+    QImage image(QSize(qCeil(size.width() * dpr), qCeil(size.height() * dpr)), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    drawContent(p, QSizeF(size), style, time, badge);
+    return image;
+}
+
+//! Content drawn ahead on another thread, by key, until a paint takes it.
+struct PreparedContent {
+    std::mutex mutex;
+    QHash<QString, QImage> images;
+};
+
+PreparedContent& prepared()
+{
+    static PreparedContent p;
+    return p;
+}
+
+} // namespace
+
+void StatusBar::prepareContent(const QSize& size, double devicePixelRatio)
+{
+    const QString time = timeText();
+    for (const StatusBarStyle style : {StatusBarStyle::LightContent, StatusBarStyle::Default}) {
+        QImage image = renderContent(size, devicePixelRatio, style, time, 0);
+        std::lock_guard lock(prepared().mutex);
+        prepared().images.insert(contentKey(size, devicePixelRatio, style, time, 0), std::move(image));
+    }
+}
+
 void StatusBar::setStyle(StatusBarStyle style)
 {
     style_ = style;
@@ -34,30 +118,21 @@ void StatusBar::setStyle(StatusBarStyle style)
 
 void StatusBar::paintContent(QPainter& p)
 {
-    const QColor c = style_ == StatusBarStyle::LightContent ? Qt::white : Qt::black;
-    p.setPen(c);
-    p.setFont(Font::boldSystemFont(12));
-    p.drawText(QRectF(rect()), Qt::AlignCenter, platform::Clock::currentDateTime().toString(QStringLiteral("HH:mm")));
-    p.setFont(Font::systemFont(12));
-    p.drawText(QRectF(6, 0, 130, height()), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("●●●●● 中国移动"));
-    const QRectF battery(width() - 32, 6, 22, 9);
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(battery);
-    p.fillRect(battery.adjusted(1.5, 1.5, -5, -1.5), c);
-    p.fillRect(QRectF(battery.right() + 1, 8.5, 1.5, 4), c);
-    // The app icon's badge, drawn as a red pill left of the battery.
-    if (const int badge = Application::applicationIconBadgeNumber(); badge > 0) {
-        const QString text = QString::number(badge);
-        p.setFont(Font::boldSystemFont(10));
-        const double w = std::max(14.0, p.fontMetrics().horizontalAdvance(text) + 8.0);
-        const QRectF pill(battery.left() - 6 - w, 3, w, 14);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(255, 59, 48));
-        p.drawRoundedRect(pill, 7, 7);
-        p.setPen(Qt::white);
-        p.drawText(pill, Qt::AlignCenter, text);
+    const double dpr = devicePixelRatioF();
+    const QString time = timeText();
+    const int badge = Application::applicationIconBadgeNumber();
+    const QString key = contentKey(size(), dpr, style_, time, badge);
+    if (key != contentKey_ || content_.isNull()) {
+        QImage ahead;
+        {
+            std::lock_guard lock(prepared().mutex);
+            ahead = prepared().images.take(key);
+            prepared().images.clear(); // a later paint draws for itself
+        }
+        content_ = ahead.isNull() ? renderContent(size(), dpr, style_, time, badge) : std::move(ahead);
+        contentKey_ = key;
     }
+    p.drawImage(QPointF(0, 0), content_);
 }
 
 PhoneWindow& PhoneWindow::shared()
@@ -202,4 +277,9 @@ namespace {
 // Tests put this single instance back to its start state between cases.
 const platform::RegisteredReset resetRegistration(platform::ResetStage::Screens, "ui kit",
                                                   [] { ui::TestDriver::resetKit(); });
+const platform::RegisteredReset resetPreparedContent(platform::ResetStage::Screens, "status bar content",
+                                                     [] {
+                                                         std::lock_guard lock(ui::prepared().mutex);
+                                                         ui::prepared().images.clear();
+                                                     });
 } // namespace

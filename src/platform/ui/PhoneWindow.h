@@ -18,12 +18,21 @@ public:
     using View::View;
     StatusBarStyle style() const { return style_; }
     void setStyle(StatusBarStyle style);
+    //! Draws the bar's content (time, carrier, battery) for a bar of `size`
+    //! points at `devicePixelRatio`, in both styles, on the calling thread (any
+    //! thread). The next paint of a bar of that size and ratio, in that minute
+    //! and without a badge, copies it instead of laying out the text itself: a
+    //! launch draws it beside the rest of the launch, while the UI thread's
+    //! fonts are not set up yet.
+    static void prepareContent(const QSize& size, double devicePixelRatio);
 
 protected:
     void paintContent(QPainter& painter) override;
 
 private:
     StatusBarStyle style_ = StatusBarStyle::Default;
+    QImage content_; // the last content drawn, copied while nothing in it changes
+    QString contentKey_;
 };
 
 //! The one top-level window of the program: a phone screen of W x H points

@@ -8,18 +8,111 @@
 
 #include <strophe.h>
 
+#include <dlfcn.h>
+
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
 namespace platform::im::xmpp {
 
+// ---- The library --------------------------------------------------------
+
+namespace {
+
+// libstrophe (and OpenSSL under it) is opened on the first connection, not
+// at launch: the program does not link it, it calls it through this table.
+#define SCHOOLHOME_STROPHE_FUNCTIONS(X) \
+    X(xmpp_conn_get_bound_jid) \
+    X(xmpp_conn_is_connected) \
+    X(xmpp_conn_is_connecting) \
+    X(xmpp_conn_is_disconnected) \
+    X(xmpp_conn_new) \
+    X(xmpp_conn_open_stream_default) \
+    X(xmpp_conn_release) \
+    X(xmpp_conn_set_flags) \
+    X(xmpp_conn_set_jid) \
+    X(xmpp_conn_set_pass) \
+    X(xmpp_conn_set_sockopt_callback) \
+    X(xmpp_connect_client) \
+    X(xmpp_connect_raw) \
+    X(xmpp_ctx_free) \
+    X(xmpp_ctx_new) \
+    X(xmpp_disconnect) \
+    X(xmpp_free) \
+    X(xmpp_handler_add) \
+    X(xmpp_handler_delete) \
+    X(xmpp_initialize) \
+    X(xmpp_run_once) \
+    X(xmpp_send) \
+    X(xmpp_send_raw) \
+    X(xmpp_stanza_add_child) \
+    X(xmpp_stanza_clone) \
+    X(xmpp_stanza_get_attribute) \
+    X(xmpp_stanza_get_child_by_name) \
+    X(xmpp_stanza_get_child_by_name_and_ns) \
+    X(xmpp_stanza_get_children) \
+    X(xmpp_stanza_get_context) \
+    X(xmpp_stanza_get_name) \
+    X(xmpp_stanza_get_next) \
+    X(xmpp_stanza_get_ns) \
+    X(xmpp_stanza_get_text) \
+    X(xmpp_stanza_new) \
+    X(xmpp_stanza_release) \
+    X(xmpp_stanza_set_attribute) \
+    X(xmpp_stanza_set_name) \
+    X(xmpp_stanza_set_ns) \
+    X(xmpp_stanza_set_text_with_size) \
+    X(xmpp_stanza_to_text) \
+    X(xmpp_uuid_gen)
+
+struct Strophe {
+#define SCHOOLHOME_STROPHE_MEMBER(f) decltype(&::f) f = nullptr;
+    SCHOOLHOME_STROPHE_FUNCTIONS(SCHOOLHOME_STROPHE_MEMBER)
+#undef SCHOOLHOME_STROPHE_MEMBER
+    bool loaded = false;
+};
+
+Strophe openStrophe()
+{
+    Strophe s;
+    void* handle = dlopen(SCHOOLHOME_STROPHE_SONAME, RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        log(QStringLiteral("im: cannot load %1: %2").arg(QStringLiteral(SCHOOLHOME_STROPHE_SONAME), QString::fromLocal8Bit(dlerror())));
+        return s;
+    }
+    bool complete = true;
+#define SCHOOLHOME_STROPHE_RESOLVE(f)                                                             \
+    s.f = reinterpret_cast<decltype(&::f)>(dlsym(handle, #f));                                  \
+    if (!s.f) {                                                                                 \
+        log(QStringLiteral("im: %1 has no %2").arg(QStringLiteral(SCHOOLHOME_STROPHE_SONAME), QStringLiteral(#f))); \
+        complete = false;                                                                       \
+    }
+    SCHOOLHOME_STROPHE_FUNCTIONS(SCHOOLHOME_STROPHE_RESOLVE)
+#undef SCHOOLHOME_STROPHE_RESOLVE
+    if (!complete)
+        return Strophe{}; // the handle stays open: nothing of it is called
+    s.xmpp_initialize();
+    s.loaded = true;
+    return s;
+}
+
+//! The library's functions, opened once; `loaded` is false when it could not
+//! be opened (logged), and then no connection has a context.
+const Strophe& lib()
+{
+    static const Strophe s = openStrophe();
+    return s;
+}
+
+} // namespace
+
 // ---- Stanza -------------------------------------------------------------
 
 Stanza::Stanza(_xmpp_stanza_t* s, bool addRef) : s_(s)
 {
     if (s_ && addRef)
-        xmpp_stanza_clone(s_);
+        lib().xmpp_stanza_clone(s_);
 }
 
 Stanza Stanza::borrow(_xmpp_stanza_t* s)
@@ -27,9 +120,10 @@ Stanza Stanza::borrow(_xmpp_stanza_t* s)
     return Stanza(s, true);
 }
 
-Stanza::Stanza(_xmpp_ctx_t* ctx, const char* name) : s_(xmpp_stanza_new(ctx))
+Stanza::Stanza(_xmpp_ctx_t* ctx, const char* name) : s_(ctx ? lib().xmpp_stanza_new(ctx) : nullptr)
 {
-    xmpp_stanza_set_name(s_, name);
+    if (s_)
+        lib().xmpp_stanza_set_name(s_, name);
 }
 
 Stanza::Stanza(const Stanza& other) : Stanza(other.s_, true) {}
@@ -38,9 +132,9 @@ Stanza& Stanza::operator=(const Stanza& other)
 {
     if (this != &other) {
         if (other.s_)
-            xmpp_stanza_clone(other.s_);
+            lib().xmpp_stanza_clone(other.s_);
         if (s_)
-            xmpp_stanza_release(s_);
+            lib().xmpp_stanza_release(s_);
         s_ = other.s_;
     }
     return *this;
@@ -49,43 +143,43 @@ Stanza& Stanza::operator=(const Stanza& other)
 Stanza::~Stanza()
 {
     if (s_)
-        xmpp_stanza_release(s_);
+        lib().xmpp_stanza_release(s_);
 }
 
 QString Stanza::name() const
 {
-    const char* n = s_ ? xmpp_stanza_get_name(s_) : nullptr;
+    const char* n = s_ ? lib().xmpp_stanza_get_name(s_) : nullptr;
     return n ? QString::fromUtf8(n) : QString();
 }
 
 QString Stanza::ns() const
 {
-    const char* n = s_ ? xmpp_stanza_get_ns(s_) : nullptr;
+    const char* n = s_ ? lib().xmpp_stanza_get_ns(s_) : nullptr;
     return n ? QString::fromUtf8(n) : QString();
 }
 
 QString Stanza::attr(const char* key) const
 {
-    const char* v = s_ ? xmpp_stanza_get_attribute(s_, key) : nullptr;
+    const char* v = s_ ? lib().xmpp_stanza_get_attribute(s_, key) : nullptr;
     return v ? QString::fromUtf8(v) : QString();
 }
 
 bool Stanza::hasAttr(const char* key) const
 {
-    return s_ && xmpp_stanza_get_attribute(s_, key) != nullptr;
+    return s_ && lib().xmpp_stanza_get_attribute(s_, key) != nullptr;
 }
 
 Stanza& Stanza::setAttr(const char* key, const QString& value)
 {
     if (s_)
-        xmpp_stanza_set_attribute(s_, key, value.toUtf8().constData());
+        lib().xmpp_stanza_set_attribute(s_, key, value.toUtf8().constData());
     return *this;
 }
 
 Stanza& Stanza::setNs(const char* ns)
 {
     if (s_)
-        xmpp_stanza_set_ns(s_, ns);
+        lib().xmpp_stanza_set_ns(s_, ns);
     return *this;
 }
 
@@ -93,10 +187,10 @@ Stanza Stanza::addChild(const char* name, const char* ns)
 {
     if (!s_)
         return {};
-    Stanza c(xmpp_stanza_get_context(s_), name);
+    Stanza c(lib().xmpp_stanza_get_context(s_), name);
     if (ns)
         c.setNs(ns);
-    xmpp_stanza_add_child(s_, c.s_);
+    lib().xmpp_stanza_add_child(s_, c.s_);
     return c;
 }
 
@@ -104,11 +198,11 @@ Stanza& Stanza::setText(const QString& text)
 {
     if (!s_)
         return *this;
-    xmpp_stanza_t* t = xmpp_stanza_new(xmpp_stanza_get_context(s_));
+    xmpp_stanza_t* t = lib().xmpp_stanza_new(lib().xmpp_stanza_get_context(s_));
     const QByteArray utf8 = text.toUtf8();
-    xmpp_stanza_set_text_with_size(t, utf8.constData(), size_t(utf8.size()));
-    xmpp_stanza_add_child(s_, t);
-    xmpp_stanza_release(t);
+    lib().xmpp_stanza_set_text_with_size(t, utf8.constData(), size_t(utf8.size()));
+    lib().xmpp_stanza_add_child(s_, t);
+    lib().xmpp_stanza_release(t);
     return *this;
 }
 
@@ -116,11 +210,11 @@ QString Stanza::text() const
 {
     if (!s_)
         return QString();
-    char* t = xmpp_stanza_get_text(s_);
+    char* t = lib().xmpp_stanza_get_text(s_);
     if (!t)
         return QString();
     const QString out = QString::fromUtf8(t);
-    xmpp_free(xmpp_stanza_get_context(s_), t);
+    lib().xmpp_free(lib().xmpp_stanza_get_context(s_), t);
     return out;
 }
 
@@ -128,18 +222,18 @@ Stanza Stanza::child(const char* name, const char* ns) const
 {
     if (!s_)
         return {};
-    xmpp_stanza_t* c = ns ? xmpp_stanza_get_child_by_name_and_ns(s_, name, ns) : xmpp_stanza_get_child_by_name(s_, name);
+    xmpp_stanza_t* c = ns ? lib().xmpp_stanza_get_child_by_name_and_ns(s_, name, ns) : lib().xmpp_stanza_get_child_by_name(s_, name);
     return borrow(c);
 }
 
 Stanza Stanza::firstChild() const
 {
-    return s_ ? borrow(xmpp_stanza_get_children(s_)) : Stanza();
+    return s_ ? borrow(lib().xmpp_stanza_get_children(s_)) : Stanza();
 }
 
 Stanza Stanza::next() const
 {
-    return s_ ? borrow(xmpp_stanza_get_next(s_)) : Stanza();
+    return s_ ? borrow(lib().xmpp_stanza_get_next(s_)) : Stanza();
 }
 
 QByteArray Stanza::toXml() const
@@ -148,10 +242,10 @@ QByteArray Stanza::toXml() const
         return {};
     char* buf = nullptr;
     size_t len = 0;
-    if (xmpp_stanza_to_text(s_, &buf, &len) != XMPP_EOK)
+    if (lib().xmpp_stanza_to_text(s_, &buf, &len) != XMPP_EOK)
         return {};
     QByteArray out(buf, qsizetype(len));
-    xmpp_free(xmpp_stanza_get_context(s_), buf);
+    lib().xmpp_free(lib().xmpp_stanza_get_context(s_), buf);
     return out;
 }
 
@@ -241,12 +335,8 @@ struct ConnectionAccess {
 
 Connection::Connection()
 {
-    static const bool initialised = [] {
-        xmpp_initialize();
-        return true;
-    }();
-    (void)initialised;
-    ctx_ = xmpp_ctx_new(nullptr, &kLog);
+    if (lib().loaded)
+        ctx_ = lib().xmpp_ctx_new(nullptr, &kLog);
     timer_ = new QTimer(this);
     timer_->setInterval(100);
     connect(timer_, &QTimer::timeout, this, [this] { pump(); });
@@ -262,11 +352,11 @@ Connection::~Connection()
         xmpp_conn_t* c = conn_;
         conn_ = nullptr;
         quiet_ = true;
-        xmpp_handler_delete(c, &ConnectionAccess::stanzaHandler);
-        xmpp_conn_release(c);
+        lib().xmpp_handler_delete(c, &ConnectionAccess::stanzaHandler);
+        lib().xmpp_conn_release(c);
     }
     if (ctx_)
-        xmpp_ctx_free(ctx_);
+        lib().xmpp_ctx_free(ctx_);
 }
 
 QString Connection::libraryVersion()
@@ -280,14 +370,17 @@ void Connection::resetConn()
     if (conn_) {
         connections().remove(conn_);
         quiet_ = true;
-        xmpp_conn_release(conn_);
+        lib().xmpp_conn_release(conn_);
+        conn_ = nullptr;
         quiet_ = false;
     }
-    conn_ = xmpp_conn_new(ctx_);
+    if (!ctx_)
+        return;
+    conn_ = lib().xmpp_conn_new(ctx_);
     connections().insert(conn_, this);
-    xmpp_conn_set_flags(conn_, XMPP_CONN_FLAG_DISABLE_TLS | XMPP_CONN_FLAG_DISABLE_SM);
-    xmpp_conn_set_sockopt_callback(conn_, &ConnectionAccess::sockopt);
-    xmpp_handler_add(conn_, &ConnectionAccess::stanzaHandler, nullptr, nullptr, nullptr, this);
+    lib().xmpp_conn_set_flags(conn_, XMPP_CONN_FLAG_DISABLE_TLS | XMPP_CONN_FLAG_DISABLE_SM);
+    lib().xmpp_conn_set_sockopt_callback(conn_, &ConnectionAccess::sockopt);
+    lib().xmpp_handler_add(conn_, &ConnectionAccess::stanzaHandler, nullptr, nullptr, nullptr, this);
     transportUp_ = false;
     authenticated_ = false;
     conflict_ = false;
@@ -297,9 +390,11 @@ void Connection::resetConn()
 bool Connection::connectClient(const QString& jid, const QString& password, const QString& host, int port)
 {
     resetConn();
-    xmpp_conn_set_jid(conn_, jid.toUtf8().constData());
-    xmpp_conn_set_pass(conn_, password.toUtf8().constData());
-    const int rc = xmpp_connect_client(conn_, host.toUtf8().constData(), static_cast<unsigned short>(port),
+    if (!conn_)
+        return false;
+    lib().xmpp_conn_set_jid(conn_, jid.toUtf8().constData());
+    lib().xmpp_conn_set_pass(conn_, password.toUtf8().constData());
+    const int rc = lib().xmpp_connect_client(conn_, host.toUtf8().constData(), static_cast<unsigned short>(port),
                                        &ConnectionAccess::connHandler, this);
     timer_->start();
     schedulePump();
@@ -309,8 +404,10 @@ bool Connection::connectClient(const QString& jid, const QString& password, cons
 bool Connection::connectRaw(const QString& domain, const QString& host, int port)
 {
     resetConn();
-    xmpp_conn_set_jid(conn_, domain.toUtf8().constData());
-    const int rc = xmpp_connect_raw(conn_, host.toUtf8().constData(), static_cast<unsigned short>(port),
+    if (!conn_)
+        return false;
+    lib().xmpp_conn_set_jid(conn_, domain.toUtf8().constData());
+    const int rc = lib().xmpp_connect_raw(conn_, host.toUtf8().constData(), static_cast<unsigned short>(port),
                                     &ConnectionAccess::connHandler, this);
     timer_->start();
     schedulePump();
@@ -320,56 +417,56 @@ bool Connection::connectRaw(const QString& domain, const QString& host, int port
 void Connection::openStream()
 {
     if (conn_)
-        xmpp_conn_open_stream_default(conn_);
+        lib().xmpp_conn_open_stream_default(conn_);
     schedulePump();
 }
 
 void Connection::disconnect()
 {
-    if (conn_ && !xmpp_conn_is_disconnected(conn_)) {
-        xmpp_disconnect(conn_);
+    if (conn_ && !lib().xmpp_conn_is_disconnected(conn_)) {
+        lib().xmpp_disconnect(conn_);
         schedulePump();
     }
 }
 
 bool Connection::isConnected() const
 {
-    return conn_ && authenticated_ && xmpp_conn_is_connected(conn_);
+    return conn_ && authenticated_ && lib().xmpp_conn_is_connected(conn_);
 }
 
 bool Connection::isConnecting() const
 {
-    return conn_ && (xmpp_conn_is_connecting(conn_) || (xmpp_conn_is_connected(conn_) && !authenticated_));
+    return conn_ && (lib().xmpp_conn_is_connecting(conn_) || (lib().xmpp_conn_is_connected(conn_) && !authenticated_));
 }
 
 QString Connection::boundJid() const
 {
-    const char* j = conn_ ? xmpp_conn_get_bound_jid(conn_) : nullptr;
+    const char* j = conn_ ? lib().xmpp_conn_get_bound_jid(conn_) : nullptr;
     return j ? QString::fromUtf8(j) : QString();
 }
 
 QString Connection::newId() const
 {
-    char* id = xmpp_uuid_gen(ctx_);
+    char* id = ctx_ ? lib().xmpp_uuid_gen(ctx_) : nullptr;
     const QString out = id ? QString::fromLatin1(id) : QString();
     if (id)
-        xmpp_free(ctx_, id);
+        lib().xmpp_free(ctx_, id);
     return out;
 }
 
 void Connection::send(const Stanza& stanza)
 {
-    if (!conn_ || stanza.isNull() || !xmpp_conn_is_connected(conn_))
+    if (!conn_ || stanza.isNull() || !lib().xmpp_conn_is_connected(conn_))
         return;
-    xmpp_send(conn_, stanza.raw());
+    lib().xmpp_send(conn_, stanza.raw());
     schedulePump();
 }
 
 void Connection::sendRaw(const QByteArray& xml)
 {
-    if (!conn_ || !xmpp_conn_is_connected(conn_))
+    if (!conn_ || !lib().xmpp_conn_is_connected(conn_))
         return;
-    xmpp_send_raw(conn_, xml.constData(), size_t(xml.size()));
+    lib().xmpp_send_raw(conn_, xml.constData(), size_t(xml.size()));
     schedulePump();
 }
 
@@ -423,14 +520,14 @@ void Connection::pump()
     pumping_ = true;
     std::weak_ptr<int> alive = alive_;
     for (int step = 0; step < kStepsPerWake; ++step) {
-        xmpp_run_once(ctx_, 0);
+        lib().xmpp_run_once(ctx_, 0);
         if (!alive.lock())
             return;
     }
     pumping_ = false;
     if (write_)
-        write_->setEnabled(conn_ && xmpp_conn_is_connecting(conn_));
-    if (conn_ && xmpp_conn_is_disconnected(conn_))
+        write_->setEnabled(conn_ && lib().xmpp_conn_is_connecting(conn_));
+    if (conn_ && lib().xmpp_conn_is_disconnected(conn_))
         timer_->stop();
 }
 

@@ -672,7 +672,13 @@ void XmppClient::catchUpArchive()
     auto page = std::make_shared<std::function<void(const QString&)>>();
     // A page's messages are written in one transaction.
     store_.begin();
-    *page = [this, page](const QString& from) {
+    // The answer awaited holds the next step; the step holds itself weakly, so
+    // that a catch-up the connection ends (its answer never comes) goes too.
+    std::weak_ptr<std::function<void(const QString&)>> weakPage = page;
+    *page = [this, weakPage](const QString& from) {
+        const auto page = weakPage.lock();
+        if (!page)
+            return;
         Stanza iq = newIq("set");
         Stanza query = iq.addChild("query", ns::kMam);
         Stanza set = query.addChild("set", ns::kRsm);
@@ -702,7 +708,6 @@ void XmppClient::catchUpArchive()
             notify([batch](Delegate* d) { d->didFinishedReceiveOfflineMessages(batch); });
             if (!batch.isEmpty())
                 notify([](Delegate* d) { d->didUnreadMessagesCountChanged(); });
-            *page = nullptr; // ends the cycle of the shared function
         });
     };
     (*page)(after);

@@ -52,14 +52,21 @@ ui::TextLayout::Options TSChatTextBubbleView::layoutOptions()
     return o;
 }
 
-QFont TSChatTextBubbleView::textLabelFont() { return ui::Font::systemFont(14); }
+QFont TSChatTextBubbleView::textLabelFont()
+{
+    // One font per thread (rows are measured off the UI thread): a copy shares
+    // the resolved font engines, where a new font looks them up again for every
+    // text. Never destroyed, as fonts must not outlive the application.
+    thread_local const QFont* font = new QFont(ui::Font::systemFont(14));
+    return *font;
+}
 
 ui::Size TSChatTextBubbleView::measure(const QString& text)
 {
     if (text.isEmpty())
         return ui::Size(0, 0);
-    const ui::TextLayout layout(text, textLabelFont(), 200, layoutOptions());
-    return ui::Size(std::ceil(layout.usedWidth()), std::ceil(layout.height()));
+    const ui::Size measured = ui::TextLayout::measureSize(text, textLabelFont(), 200, layoutOptions());
+    return ui::Size(std::ceil(measured.width()), std::ceil(measured.height()));
 }
 
 void TSChatTextBubbleView::setModel(const MessageModelPtr& model)

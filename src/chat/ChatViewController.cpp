@@ -7,6 +7,7 @@
 #include "chat/MessageReadManager.h"
 #include "platform/movie/MovieExport.h"
 #include "foundation/NSDateCategory.h"
+#include "foundation/screens/ContentTop.h"
 #include "foundation/hud/UIViewControllerHUD.h"
 #include "models/crypto/ConverUtil.h"
 #include "models/store/ChatDB.h"
@@ -20,6 +21,7 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/Gesture.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/KeyboardManager.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/MenuController.h"
 #include "platform/ui/NavigationController.h"
@@ -62,6 +64,11 @@ void ChatViewController::setMoviePlayerMaker(MoviePlayerMaker maker) { moviePlay
 void ChatViewController::setLocationScreenMaker(LocationScreenMaker maker) { locationScreen() = std::move(maker); }
 
 // ---- Rows -----------------------------------------------------------------
+
+ChatRow ChatRow::messageRow(const MessageModelPtr& m)
+{
+    return ChatRow{QString(), m, m ? TSChatViewCell::heightForRowWithObject(*m) : 0};
+}
 
 QList<ChatRow> ChatRowBuilder::formatMessages(const QList<MessagePtr>& messages, bool fullRebuild)
 {
@@ -261,11 +268,19 @@ void ChatViewController::setupBarButtonItem()
 
 void ChatViewController::viewWillAppear(bool)
 {
+    // No rows under the bars: the table starts below a translucent navigation bar.
+    tableTop_ = contentTop(this);
+    if (ui::Rect f = tableView()->frame(); f.top() != tableTop_) {
+        f.setTop(tableTop_);
+        tableView_->setFrame(f);
+    }
     if (isScrollToBottom_)
         scrollViewToBottom(true);
     else
         isScrollToBottom_ = true;
     tableView()->reloadData();
+    // The input bar follows the keyboard itself; the app-wide lift would move it twice.
+    ui::KeyboardManager::shared().setEnabled(false);
 }
 
 void ChatViewController::viewWillDisappear(bool)
@@ -273,6 +288,7 @@ void ChatViewController::viewWillDisappear(bool)
     if (conversation_)
         conversation_->markAllMessagesAsRead(true);
     TSRWDeviceManager::sharedInstance().disableProximitySensor();
+    ui::KeyboardManager::shared().setEnabled(true);
 }
 
 void ChatViewController::back()
@@ -417,12 +433,12 @@ void ChatViewController::reloadTableViewDataWithMessage(const MessagePtr& messag
             }
         if (row < 0)
             return;
-        MessageModelPtr model = MessageModelManager::modelWithMessage(message, me);
-        platform::MainQueue::async([self, row, model, messageId] {
+        ChatRow built = ChatRow::messageRow(MessageModelManager::modelWithMessage(message, me));
+        platform::MainQueue::async([self, row, built = std::move(built), messageId] {
             if (!self || row >= self->dataSource_.size() || !self->dataSource_[row].model
                 || self->dataSource_[row].model->messageId() != messageId)
                 return;
-            self->dataSource_[row] = ChatRow::messageRow(model);
+            self->dataSource_[row] = built;
             auto* table = self->tableView();
             table->beginUpdates();
             table->reloadRows({ui::IndexPath::forRow(row, 0)}, ui::RowAnimation::None);
@@ -461,8 +477,8 @@ void ChatViewController::didChangeFrameToHeight(double toHeight)
 {
     ui::View::animate(0.3, [this, toHeight] {
         ui::Rect f = tableView()->frame();
-        f.moveTop(0);
-        f.setHeight(view()->height() - toHeight);
+        f.moveTop(tableTop_);
+        f.setHeight(view()->height() - toHeight - tableTop_);
         tableView_->setFrame(f);
     });
     scrollViewToBottom(true);
@@ -516,8 +532,7 @@ double ChatViewController::heightForRow(ui::TableView&, const ui::IndexPath& ip)
 {
     if (ip.row < 0 || ip.row >= dataSource_.size())
         return 0;
-    const ChatRow& row = dataSource_[ip.row];
-    return row.isTime() ? 40 : TSChatViewCell::heightForRowWithObject(*row.model);
+    return dataSource_[ip.row].height;
 }
 
 // ---- Hints ----------------------------------------------------------------

@@ -27,3 +27,14 @@ ui::Window* AppWindow::window()
                 return w;
     return nullptr;
 }
+
+bool AppWindow::addOnTop(ui::View* view)
+{
+    ui::Window* w = window();
+    if (!w || !view)
+        return false;
+    w->addSubview(view);
+    w->bringSubviewToFront(view);
+    view->show();
+    return true;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 namespace ui {
+class View;
 class Window;
 }
 
@@ -11,4 +12,7 @@ class AppWindow {
 public:
     static void setWindow(ui::Window* window);
     static ui::Window* window();
+    //! Lays `view` over everything the window shows (sheets, small editors)
+    //! and shows it; false, with the view left alone, when there is no window.
+    static bool addOnTop(ui::View* view);
 };

@@ -124,11 +124,8 @@ void GridSharePanel::creatButtons(const QString& title, const QString& cancelTit
 
 void GridSharePanel::showInView(ui::View*)
 {
-    if (ui::Window* window = AppWindow::window()) {
-        window->addSubview(this);
-        window->bringSubviewToFront(this);
-    }
-    show();
+    if (!AppWindow::addOnTop(this))
+        show();
 }
 
 void GridSharePanel::didClickOnImageIndex(ui::Button* button)

@@ -1,15 +1,14 @@
 // Page sharing: the share sheet, the picture, the per-target cuts and the result message.
 #include "shell/AppDelegate.h"
 
+#include "foundation/views/ShareListView.h"
 #include "platform/core/Format.h"
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
-#include "platform/ui/AlertView.h"
 #include "platform/ui/ImageCache.h"
 #include "platform/ui/SharePanel.h"
 #include "platform/ui/Window.h"
 #include "shell/SessionBridge.h"
-#include "shell/ShellScreens.h"
 
 #include <QBuffer>
 #include <QPainter>
@@ -198,15 +197,10 @@ void AppDelegate::shareActionClicked(const QString& url, const QString& title, c
                              QStringLiteral("QQ空间")};
     const QStringList imageNames{QStringLiteral("sns_icon_22"), QStringLiteral("sns_icon_23"),
                                  QStringLiteral("sns_icon_24"), QStringLiteral("sns_icon_6")};
-    if (auto& sheet = ShellScreens::shared().shareSheet) {
-        sheet(titles, imageNames, onButton);
-        return;
-    }
-    // Until the home tab's share sheet is there: the same four choices in an action sheet.
-    auto* actionSheet = new ui::ActionSheet(QString(), nullptr, QStringLiteral("取消"));
-    for (int i = 0; i < titles.size(); ++i)
-        actionSheet->addButton(titles[i], [onButton, i] { onButton(i + 1); });
-    actionSheet->showInView(window_);
+    // The sheet stays up after a tap: only its dimmed part closes it.
+    auto* sheet = new ShareListView(titles, imageNames);
+    sheet->setCallback(onButton);
+    sheet->show();
 }
 
 void AppDelegate::showResult(ShareState state, const QString& error)

@@ -163,7 +163,8 @@ void MainViewController::initTitleLabel()
 void MainViewController::initAddClassButton()
 {
     auto* button = new ui::Button(ui::Rect(0, 0, 57, 24));
-    button->setImageNamed(QStringLiteral("addClassNew"));
+    // The pill is drawn behind the title, so the two share the button's width.
+    button->setBackgroundImageNamed(QStringLiteral("addClassNew"));
     button->setTitle(QStringLiteral("加入班级"));
     button->setFont(ui::Font::systemFont(12));
     button->setTitleColor(Qt::white);

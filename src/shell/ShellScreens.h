@@ -50,11 +50,6 @@ struct ShellScreens {
     //! to the applications list ("title", "username", "groupId", "groupname",
     //! "applyMessage", "applyStyle"). Unset: the entry is dropped.
     std::function<void(const QVariantMap& entry)> addNewApply;
-    //! The home tab's share sheet: one button per title (with its picture
-    //! name), numbered from 1; `onButton` gets the number of a tap, a cancel
-    //! calls nothing. Unset: the shell offers the choices in an action sheet.
-    std::function<void(const QStringList& titles, const QStringList& imageNames, std::function<void(int)> onButton)>
-        shareSheet;
 
     //! Screens by name: what the home grid, pushed notices and the app's
     //! "--open <name>" launch option open. A feature folder registers its

@@ -72,9 +72,8 @@ ContentInputView::ContentInputView(const Rect& frame, const QString& info, QWidg
 
 void ContentInputView::show()
 {
-    if (Window* window = AppWindow::window())
-        window->addSubview(this);
-    raise();
+    if (!AppWindow::addOnTop(this))
+        raise();
     mInputView->becomeFirstResponder();
 }
 

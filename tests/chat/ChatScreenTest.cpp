@@ -5,8 +5,10 @@
 #include "chat/Emoji.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/KeyboardManager.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/MenuController.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/TestDriver.h"
@@ -80,6 +82,25 @@ TEST_F(ChatScreenTest, TextWithEmojiReachesThePeerAsCodesAndTurnsDelivered)
         chat->waitForRows();
         return chat->dataSource().last().model->status == chat::kSendDelivered;
     }));
+}
+
+TEST_F(ChatScreenTest, RowsStartBelowTheBarAndTheInputBarAloneMovesOverTheKeyboard)
+{
+    me();
+    ui::KeyboardManager& manager = ui::KeyboardManager::shared();
+    manager.setEnabled(true);
+    stored("peer_k", myName_, "first", 0);
+    auto* chat = open("peer_k", false, true);
+    EXPECT_EQ(chat->tableView()->frame().top(), nav_->navigationBar()->frame().bottom());
+    EXPECT_FALSE(manager.isEnabled());
+
+    ASSERT_TRUE(chat->chatToolBar()->inputTextView()->becomeFirstResponder());
+    ui::TestDriver::settle();
+    EXPECT_EQ(manager.liftedView(), nullptr) << "the screen stays; the bar goes above the keyboard";
+    EXPECT_EQ(chat->tableView()->frame().top(), nav_->navigationBar()->frame().bottom());
+    EXPECT_LE(chat->tableView()->frame().bottom(), chat->chatToolBar()->frame().top() + 0.5);
+    nav_->popViewController(false);
+    EXPECT_TRUE(manager.isEnabled());
 }
 
 TEST_F(ChatScreenTest, OnlyMessagesOfThisConversationAreAppended)

@@ -100,13 +100,13 @@ protected:
         return *peers_.back();
     }
     Events& peerEvents(size_t i = 0) { return *peerEvents_[i]; }
-    //! Opens the chat screen over a blank root in a navigation stack.
-    chat::ChatViewController* open(const QString& chatter, bool group = false)
+    //! Opens the chat screen over a blank root in a navigation stack, its bar
+    //! opaque, or translucent as the app's own navigation controller's.
+    chat::ChatViewController* open(const QString& chatter, bool group = false, bool translucentBar = false)
     {
         auto* root = new ui::ViewController();
         nav_ = new ui::NavigationController(root);
-        // As the app's navigation controller: the screen starts under the bar.
-        nav_->navigationBar()->setTranslucent(false);
+        nav_->navigationBar()->setTranslucent(translucentBar);
         nav_->navigationBar()->setBarTintColor(QColor(74, 174, 204));
         show(nav_);
         auto* chat = new chat::ChatViewController(chatter, group);

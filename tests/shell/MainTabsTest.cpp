@@ -1,5 +1,6 @@
 #include "ShellTest.h"
 
+#include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 
 #include "platform/audio/SystemSound.h"
@@ -66,6 +67,10 @@ TEST_F(MainTabsTest, FourTabsWithTheirTitlesAndButtons)
     EXPECT_EQ(t->selectedIndex(), 0);
     EXPECT_EQ(t->titleLabel()->text(), "张三");
     EXPECT_EQ(t->navigationItem()->rightBarButtonItem(), t->addClassItem());
+    auto* addClass = qobject_cast<ui::Button*>(t->addClassItem()->customView());
+    ASSERT_NE(addClass, nullptr);
+    EXPECT_EQ(addClass->currentTitle(), QStringLiteral("加入班级"));
+    EXPECT_TRUE(QRectF(addClass->rect()).contains(addClass->titleRect())) << "the title shows on its pill";
 
     const struct {
         int index;

@@ -1,10 +1,14 @@
-// Page sharing from the app delegate: the link, the per-target cuts, the
-// 112 x 112 picture, the share panel's outcomes and the result messages.
+// Page sharing from the app delegate: the share sheet, the link, the
+// per-target cuts, the 112 x 112 picture, the share panel's outcomes and the
+// result messages.
 #include "ShellTest.h"
+
+#include "foundation/AppWindow.h"
+#include "foundation/views/ShareListView.h"
 
 #include "platform/services/ServiceSettings.h"
 #include "platform/services/share/ShareService.h"
-#include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ImageCache.h"
 #include "platform/ui/SharePanel.h"
 #include "platform/ui/TestDriver.h"
@@ -35,14 +39,27 @@ protected:
         img.save(&b, "PNG");
         return bytes;
     }
-    //! Shares a page and picks the sheet's button `button` (1 to 4).
-    void shareAndPick(int button, const QString& picture = QString())
+    //! The share sheet on the application window (null when none).
+    static ShareListView* sheet()
+    {
+        ui::Window* window = AppWindow::window();
+        return window ? window->findChild<ShareListView*>() : nullptr;
+    }
+    void share(const QString& picture = QString())
     {
         app_->shareActionClicked("http://web.example/page.htm?id=7", QStringLiteral("标题"), QStringLiteral("正文"),
                                  picture);
         drain();
-        ASSERT_TRUE(ui::TestDriver::tapActionSheetButton(button)); // the cancel button is 0
+    }
+    //! Shares a page, picks the sheet's button `button` (1 to 4) and closes the sheet.
+    void shareAndPick(int button, const QString& picture = QString())
+    {
+        share(picture);
+        ASSERT_NE(sheet(), nullptr);
+        ASSERT_TRUE(ui::TestDriver::tap(sheet()->buttons().value(button - 1)));
         ui::TestDriver::settle();
+        sheet()->tappedCancel();
+        drain();
     }
 };
 
@@ -102,7 +119,30 @@ TEST_F(ShareTest, MissingAddressSharesNothing)
     app_->shareActionClicked(QString(), "t", "c", QString());
     drain();
     EXPECT_EQ(overlayText(), QStringLiteral("数据获取异常"));
-    EXPECT_TRUE(ui::ActionSheet::visibleSheets().isEmpty());
+    EXPECT_EQ(sheet(), nullptr);
+}
+
+TEST_F(ShareTest, SheetOffersTheFourTargetsAndStaysUntilItsDimmedPartIsTapped)
+{
+    launch();
+    share();
+    ASSERT_NE(sheet(), nullptr);
+    const QStringList texts = ui::TestDriver::visibleTexts(sheet());
+    for (const char* target : {"微信", "朋友圈", "QQ", "QQ空间"})
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(target))) << target;
+    for (ui::Button* b : sheet()->buttons())
+        EXPECT_FALSE(b->imageForState(ui::StateNormal).isNull()) << b->tag();
+    screenshotForReview("share_sheet");
+
+    ASSERT_TRUE(ui::TestDriver::tap(sheet()->buttons()[0]));
+    ASSERT_TRUE(until([] { return ui::SharePanel::current() != nullptr; }));
+    ASSERT_TRUE(ui::TestDriver::tapText(QStringLiteral("取消"), ui::SharePanel::current()));
+    drain();
+    ASSERT_NE(sheet(), nullptr) << "a share leaves the sheet up";
+    ASSERT_TRUE(ui::TestDriver::tap(sheet()->dimmingView()));
+    drain();
+    EXPECT_EQ(sheet(), nullptr);
+    EXPECT_EQ(service().requests().size(), 1u);
 }
 
 TEST_F(ShareTest, PanelShowsTheShareAndReportsEachOutcome)

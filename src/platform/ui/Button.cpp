@@ -124,8 +124,24 @@ Rect Button::imageRect() const
     if (img.isNull())
         return Rect();
     const Rect content = contentEdgeInsets.inset(QRectF(rect()));
-    const Size is = img.size();
     const QString title = currentTitle();
+    if (title.isEmpty()) {
+        // A picture alone is laid out in the content less its insets, shrunk
+        // (keeping its shape) where it does not fit.
+        const Rect area = imageEdgeInsets.inset(content);
+        if (contentHorizontalAlignment == ContentHorizontalAlignment::Fill)
+            return area;
+        Size size = img.size();
+        if (size.width() > area.width() || size.height() > area.height())
+            size.scale(Size(qMax(0.0, area.width()), qMax(0.0, area.height())), Qt::KeepAspectRatio);
+        double x = area.left() + (area.width() - size.width()) / 2;
+        if (contentHorizontalAlignment == ContentHorizontalAlignment::Left)
+            x = area.left();
+        else if (contentHorizontalAlignment == ContentHorizontalAlignment::Right)
+            x = area.right() - size.width();
+        return Rect(x, area.top() + (area.height() - size.height()) / 2, size.width(), size.height());
+    }
+    const Size is = img.size();
     const double titleW = title.isEmpty() ? 0 : Text::widthWithFont(title, titleLabel_->font());
     double total = is.width() + titleW;
     double x;

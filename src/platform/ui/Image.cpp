@@ -1,5 +1,7 @@
 #include "platform/ui/Image.h"
 
+#include <cmath>
+
 #include "platform/core/Log.h"
 
 #include <QBuffer>
@@ -173,8 +175,12 @@ void Image::draw(QPainter& painter, const Rect& rect) const
     const double ys[] = {0, t, sz.height() - b, sz.height()};
     const double dl = qMin(l, rect.width() / 2), dr = qMin(r, rect.width() / 2);
     const double dt = qMin(t, rect.height() / 2), db = qMin(b, rect.height() / 2);
-    const double xd[] = {rect.left(), rect.left() + dl, rect.right() - dr, rect.right()};
-    const double yd[] = {rect.top(), rect.top() + dt, rect.bottom() - db, rect.bottom()};
+    // Slices meet on whole device pixels: two edges sharing a pixel would each
+    // cover it in part and leave a faint line across the picture.
+    const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const auto snap = [dpr](double v) { return std::round(v * dpr) / dpr; };
+    const double xd[] = {rect.left(), snap(rect.left() + dl), snap(rect.right() - dr), rect.right()};
+    const double yd[] = {rect.top(), snap(rect.top() + dt), snap(rect.bottom() - db), rect.bottom()};
     for (int row = 0; row < 3; ++row)
         for (int col = 0; col < 3; ++col) {
             const QRectF src(xs[col] * s, ys[row] * s, (xs[col + 1] - xs[col]) * s, (ys[row + 1] - ys[row]) * s);

@@ -1,15 +1,19 @@
 #include "platform/ui/TextLayout.h"
 
+#include "platform/core/ResetRegistry.h"
 #include "platform/ui/TextView.h"
 
 #include <QFontMetricsF>
+#include <QHash>
+#include <QMutex>
 #include <QPainter>
-#include <QTextBoundaryFinder>
 #include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace ui {
@@ -20,52 +24,81 @@ namespace {
 // pushed to the next line by rounding in the shaper.
 constexpr double kFitSlack = 0.01;
 
-// The text shaped as one unbroken line: the x of every grapheme boundary.
-struct Shaped {
-    std::vector<int> boundaries;  // character positions, 0 first, text length last
-    std::vector<double> xs;       // x of each boundary from the text's start
+// The text shaped as one unbroken line, and its grapheme boundaries. The x of
+// a boundary is asked of the shaped line only when a line break or a hit-test
+// needs it: each such question walks the line, so asking it of every boundary
+// made measuring quadratic in the text's length.
+class Shaped {
+public:
+    Shaped() = default;
+    Shaped(const QString& text, const QFont& font)
+    {
+        if (text.isEmpty())
+            return;
+        layout_ = std::make_unique<QTextLayout>(text, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        layout_->setTextOption(option);
+        // Kept shaped: the x of a boundary is asked after the layout is done.
+        layout_->setCacheEnabled(true);
+        layout_->beginLayout();
+        line_ = layout_->createLine();
+        if (line_.isValid())
+            line_.setLineWidth(std::numeric_limits<qreal>::max() / 4);
+        layout_->endLayout();
+        // The layout's own character attributes give the grapheme boundaries
+        // (the same rules a boundary finder applies, without a second pass).
+        const int length = int(text.size());
+        boundaries_.reserve(size_t(length) + 1);
+        int pos = 0;
+        boundaries_.push_back(0);
+        while (pos < length) {
+            const int next = layout_->nextCursorPosition(pos, QTextLayout::SkipCharacters);
+            pos = next > pos ? next : length;
+            boundaries_.push_back(pos);
+        }
+        xs_.assign(boundaries_.size(), std::numeric_limits<double>::quiet_NaN());
+    }
+
+    size_t size() const { return boundaries_.size(); }
+    const std::vector<int>& boundaries() const { return boundaries_; }
+    int boundary(size_t i) const { return boundaries_[i]; }
+    //! The x of boundary `i` from the text's start.
+    double x(size_t i) const
+    {
+        double& x = xs_[i];
+        if (std::isnan(x))
+            x = line_.isValid() ? line_.cursorToX(boundaries_[i]) : 0.0;
+        return x;
+    }
+
+private:
+    std::unique_ptr<QTextLayout> layout_;
+    QTextLine line_;
+    std::vector<int> boundaries_; // character positions, 0 first, text length last
+    mutable std::vector<double> xs_;
 };
 
-Shaped shape(const QString& text, const QFont& font)
-{
-    Shaped s;
-    if (text.isEmpty())
-        return s;
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    layout.setTextOption(option);
-    layout.setCacheEnabled(false);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    if (line.isValid())
-        line.setLineWidth(std::numeric_limits<qreal>::max() / 4);
-    layout.endLayout();
-
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    s.boundaries.reserve(size_t(text.size()) + 1);
-    s.xs.reserve(size_t(text.size()) + 1);
-    for (qsizetype pos = 0; pos >= 0 && pos <= text.size(); pos = finder.toNextBoundary()) {
-        s.boundaries.push_back(int(pos));
-        s.xs.push_back(line.isValid() ? line.cursorToX(int(pos)) : 0.0);
-        if (pos == text.size())
-            break;
-    }
-    if (s.boundaries.empty() || s.boundaries.back() != text.size()) {
-        s.boundaries.push_back(int(text.size()));
-        s.xs.push_back(line.isValid() ? line.naturalTextWidth() : 0.0);
-    }
-    return s;
-}
-
-// Index (into `s.boundaries`) of the boundary that ends the line starting at
+// Index (into the boundaries) of the boundary that ends the line starting at
 // boundary `from`: the farthest whose x fits `width`, at least one cluster on.
 size_t lineEnd(const Shaped& s, size_t from, double width)
 {
-    const double limit = s.xs[from] + width + kFitSlack;
-    // xs grows along the text for left-to-right runs; search the last fitting one.
-    auto it = std::upper_bound(s.xs.begin() + long(from) + 1, s.xs.end(), limit);
-    size_t end = size_t(it - s.xs.begin());
+    const double limit = s.x(from) + width + kFitSlack;
+    // x grows along the text for left-to-right runs: the first boundary past
+    // the limit, by halving (only the probed boundaries are measured).
+    size_t first = from + 1;
+    size_t count = s.size() - first;
+    while (count > 0) {
+        const size_t half = count / 2;
+        const size_t middle = first + half;
+        if (limit < s.x(middle)) {
+            count = half;
+        } else {
+            first = middle + 1;
+            count -= half + 1;
+        }
+    }
+    size_t end = first;
     if (end > 0)
         --end;
     return std::max(end, from + 1);
@@ -106,7 +139,7 @@ void TextLayout::ensureEngine() const
 {
     if (!engine_) {
         engine_ = std::make_unique<Engine>();
-        engine_->shaped = shape(text_, font_);
+        engine_->shaped = Shaped(text_, font_);
     }
 }
 
@@ -132,14 +165,14 @@ void TextLayout::breakLines() const
     const double baseline = options_.baselineOffset >= 0 ? options_.baselineOffset : metrics.ascent();
     const double width = std::max(0.0, width_);
     size_t from = 0;
-    while (from + 1 < s.boundaries.size()) {
+    while (from + 1 < s.size()) {
         if (options_.maximumLines > 0 && lines_.size() >= options_.maximumLines)
             break;
         const size_t to = lineEnd(s, from, width);
         TextLine line;
-        line.start = s.boundaries[from];
-        line.length = s.boundaries[to] - line.start;
-        line.width = s.xs[to] - s.xs[from];
+        line.start = s.boundary(from);
+        line.length = s.boundary(to) - line.start;
+        line.width = s.x(to) - s.x(from);
         line.ascent = ascent;
         line.descent = descent;
         line.top = step * double(lines_.size());
@@ -201,19 +234,20 @@ int TextLayout::indexAtX(int lineIndex, double x) const
         return -1;
     const TextLine& line = all[lineIndex];
     const Shaped& s = engine_->shaped;
-    auto first = std::lower_bound(s.boundaries.begin(), s.boundaries.end(), line.start);
-    auto last = std::lower_bound(first, s.boundaries.end(), line.start + line.length);
-    const size_t a = size_t(first - s.boundaries.begin());
-    const size_t b = std::min(size_t(last - s.boundaries.begin()), s.boundaries.size() - 1);
-    const double target = s.xs[a] + x;
+    const std::vector<int>& boundaries = s.boundaries();
+    auto first = std::lower_bound(boundaries.begin(), boundaries.end(), line.start);
+    auto last = std::lower_bound(first, boundaries.end(), line.start + line.length);
+    const size_t a = size_t(first - boundaries.begin());
+    const size_t b = std::min(size_t(last - boundaries.begin()), boundaries.size() - 1);
+    const double target = s.x(a) + x;
     // The nearest boundary: a point on the left half of a cluster gives the
     // boundary before it, on the right half the one after it.
     size_t best = a;
     for (size_t i = a; i <= b; ++i) {
-        if (std::abs(s.xs[i] - target) < std::abs(s.xs[best] - target))
+        if (std::abs(s.x(i) - target) < std::abs(s.x(best) - target))
             best = i;
     }
-    return s.boundaries[best];
+    return boundaries[best];
 }
 
 double TextLayout::xForIndex(int lineIndex, int index) const
@@ -224,12 +258,13 @@ double TextLayout::xForIndex(int lineIndex, int index) const
     const TextLine& line = all[lineIndex];
     index = std::clamp(index, line.start, line.start + line.length);
     const Shaped& s = engine_->shaped;
-    auto startAt = std::lower_bound(s.boundaries.begin(), s.boundaries.end(), line.start);
+    const std::vector<int>& boundaries = s.boundaries();
+    auto startAt = std::lower_bound(boundaries.begin(), boundaries.end(), line.start);
     // An index inside a cluster takes the cluster's start.
-    auto at = std::upper_bound(s.boundaries.begin(), s.boundaries.end(), index);
-    if (at != s.boundaries.begin())
+    auto at = std::upper_bound(boundaries.begin(), boundaries.end(), index);
+    if (at != boundaries.begin())
         --at;
-    return s.xs[size_t(at - s.boundaries.begin())] - s.xs[size_t(startAt - s.boundaries.begin())];
+    return s.x(size_t(at - boundaries.begin())) - s.x(size_t(startAt - boundaries.begin()));
 }
 
 int TextLayout::indexAtPoint(const Point& p) const
@@ -306,20 +341,99 @@ int TextLayout::suggestClusterBreak(const QString& text, const QFont& font, int 
 {
     if (start < 0 || start >= text.size())
         return 0;
-    const Shaped s = shape(text, font);
-    auto at = std::lower_bound(s.boundaries.begin(), s.boundaries.end(), start);
-    if (at == s.boundaries.end())
+    const Shaped s(text, font);
+    const std::vector<int>& boundaries = s.boundaries();
+    auto at = std::lower_bound(boundaries.begin(), boundaries.end(), start);
+    if (at == boundaries.end())
         return 0;
-    const size_t from = size_t(at - s.boundaries.begin());
-    if (from + 1 >= s.boundaries.size())
+    const size_t from = size_t(at - boundaries.begin());
+    if (from + 1 >= boundaries.size())
         return 0;
-    return s.boundaries[lineEnd(s, from, std::max(0.0, width))] - start;
+    return s.boundary(lineEnd(s, from, std::max(0.0, width))) - start;
+}
+
+namespace {
+
+struct MeasureKey {
+    QString text;
+    QFont font;
+    double width;
+    TextLayout::Options options;
+    bool operator==(const MeasureKey& o) const
+    {
+        return width == o.width && options.lineHeight == o.options.lineHeight
+            && options.lineSpacing == o.options.lineSpacing && options.baselineOffset == o.options.baselineOffset
+            && options.maximumLines == o.options.maximumLines && text == o.text && font == o.font;
+    }
+};
+
+size_t qHash(const MeasureKey& k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.text, k.font, k.width, k.options.lineHeight, k.options.lineSpacing,
+                      k.options.maximumLines);
+}
+
+// Measured sizes by text, font, width and options. Bounded: when full it starts
+// again (a chat or a feed measures a few thousand texts at most).
+class MeasureCache {
+public:
+    static MeasureCache& shared()
+    {
+        // Never destroyed: it holds fonts, which must not outlive the application.
+        static auto* cache = new MeasureCache;
+        return *cache;
+    }
+    std::optional<Size> find(const MeasureKey& key)
+    {
+        const QMutexLocker lock(&mutex_);
+        const auto it = sizes_.constFind(key);
+        if (it == sizes_.constEnd())
+            return std::nullopt;
+        return *it;
+    }
+    void insert(MeasureKey key, const Size& size)
+    {
+        const QMutexLocker lock(&mutex_);
+        if (sizes_.size() >= kCapacity)
+            sizes_.clear();
+        sizes_.insert(std::move(key), size);
+    }
+    void clear()
+    {
+        const QMutexLocker lock(&mutex_);
+        sizes_.clear();
+    }
+
+private:
+    static constexpr qsizetype kCapacity = 8192;
+    QMutex mutex_;
+    QHash<MeasureKey, Size> sizes_;
+};
+
+const platform::RegisteredReset resetRegistration(platform::ResetStage::Screens, "TextLayout measurements",
+                                                  [] { MeasureCache::shared().clear(); });
+
+} // namespace
+
+Size TextLayout::measureSize(const QString& text, const QFont& font, double width, const Options& options)
+{
+    if (text.isEmpty())
+        return Size(0, 0);
+    MeasureKey key{text, font, width, options};
+    if (const std::optional<Size> known = MeasureCache::shared().find(key))
+        return *known;
+    const TextLayout layout(text, font, width, options);
+    const Size size(layout.usedWidth(), layout.height());
+    MeasureCache::shared().insert(std::move(key), size);
+    return size;
 }
 
 double TextLayout::measureHeight(const QString& text, const QFont& font, double width, const Options& options)
 {
-    return TextLayout(text, font, width, options).height();
+    return measureSize(text, font, width, options).height();
 }
+
+void TextLayout::clearMeasureCache() { MeasureCache::shared().clear(); }
 
 QList<URLMatch> detectURLs(const QString& text)
 {

@@ -104,6 +104,12 @@ public:
     static int suggestClusterBreak(const QString& text, const QFont& font, int start, double width);
     //! Height of `text` at `width` without keeping a layout.
     static double measureHeight(const QString& text, const QFont& font, double width, const Options& options);
+    //! The widest line's width and the height of `text` at `width`, without
+    //! keeping a layout. Both measurements remember what they measured (lists
+    //! ask the same texts again on every reload); any thread may call them.
+    static Size measureSize(const QString& text, const QFont& font, double width, const Options& options);
+    //! Forgets the remembered measurements.
+    static void clearMeasureCache();
 
 private:
     struct Engine;

@@ -137,6 +137,31 @@ TEST(TextLayout, DrawsRangesInTheirOwnColour)
     EXPECT_GT(count(40, 90, [](QColor c) { return c.lightness() < 80; }), 5);
 }
 
+TEST(TextLayout, RemembersMeasurementsByTextFontWidthAndOptions)
+{
+    // The same text asked at other widths, in another font or with other
+    // options must not get a remembered answer of another question.
+    const QString text = QStringLiteral("abc ") + han(30);
+    const QFont big = ui::Font::fontWithName(QStringLiteral("Helvetica"), 20);
+    struct Case {
+        QFont font;
+        double width;
+        ui::TextLayout::Options options;
+    };
+    const QList<Case> cases{{helvetica(), 245, fixed18()}, {helvetica(), 120, fixed18()}, {big, 245, fixed18()},
+                            {helvetica(), 245, fixed18(1)}, {helvetica(), 245, {.lineSpacing = 5}}};
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const Case& c : cases) {
+            const ui::TextLayout layout(text, c.font, c.width, c.options);
+            const ui::Size measured = ui::TextLayout::measureSize(text, c.font, c.width, c.options);
+            EXPECT_DOUBLE_EQ(measured.width(), layout.usedWidth()) << pass << " " << c.width;
+            EXPECT_DOUBLE_EQ(measured.height(), layout.height()) << pass << " " << c.width;
+            EXPECT_DOUBLE_EQ(ui::TextLayout::measureHeight(text, c.font, c.width, c.options), layout.height());
+        }
+    }
+    EXPECT_EQ(ui::TextLayout::measureSize(QString(), helvetica(), 245, fixed18()), ui::Size(0, 0));
+}
+
 TEST(TextLayout, FindsWebAddresses)
 {
     const QString text = QStringLiteral("看 https://a.example.cn/x?y=1，和www.example.cn 还有 http://b.cn");

@@ -224,6 +224,27 @@ TEST_F(ViewTest, LabelWrapsAndShrinks)
     EXPECT_GE(l->effectiveFont().pixelSize(), 8);
 }
 
+TEST_F(ViewTest, PictureInsetsMakeTheAreaThePictureIsCentredAndShrunkIn)
+{
+    const struct {
+        Rect frame;
+        Size picture;
+        EdgeInsets insets;
+        Rect expected;
+    } cases[] = {
+        {Rect(0, 0, 80, 60), Size(57, 57), EdgeInsets{10, 20, 10, 20}, Rect(20, 10, 40, 40)}, // shrunk to fit
+        {Rect(0, 0, 66, 46), Size(23, 23), EdgeInsets{5, 5, 10, 30}, Rect(9, 9, 23, 23)},    // fits: centred
+        {Rect(0, 0, 40, 20), Size(20, 10), EdgeInsets{}, Rect(10, 5, 20, 10)},
+        {Rect(0, 0, 30, 30), Size(20, 10), EdgeInsets{0, 0, 0, 20}, Rect(0, 12.5, 10, 5)}, // keeps its shape
+    };
+    for (const auto& c : cases) {
+        Button b(c.frame);
+        b.setImage(Image::filled(Qt::red, c.picture));
+        b.setImageEdgeInsets(c.insets);
+        EXPECT_EQ(b.imageRect(), c.expected) << c.frame.width() << " x " << c.frame.height();
+    }
+}
+
 TEST_F(ViewTest, BundleImagesAndStretchCaps)
 {
     const Image back = Image::named("back.png");
@@ -243,6 +264,25 @@ TEST_F(ViewTest, BundleImagesAndStretchCaps)
     bar.draw(p, Rect(0, 0, 640, 64));
     p.end();
     EXPECT_GT(canvas.pixelColor(600, 30).alpha(), 200); // stretched across the whole width
+}
+
+TEST_F(ViewTest, StretchedPictureShowsNoSeamsWhereItsSlicesMeet)
+{
+    // A bubble of a width the text decides: its slices meet between pixels.
+    const Image bubble = Image::filled(Qt::green, Size(40, 50)).stretchable(5, 35);
+    for (const Rect& rect : {Rect(0, 0, 37.4, 30.6), Rect(0.5, 0.25, 80.3, 61.7)}) {
+        QImage canvas(100, 80, QImage::Format_ARGB32_Premultiplied);
+        canvas.fill(Qt::transparent);
+        QPainter p(&canvas);
+        p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+        bubble.draw(p, rect);
+        p.end();
+        int faint = 0;
+        for (int y = int(rect.top()) + 1; y < int(rect.bottom()) - 1; ++y)
+            for (int x = int(rect.left()) + 1; x < int(rect.right()) - 1; ++x)
+                faint += canvas.pixelColor(x, y).alpha() < 250;
+        EXPECT_EQ(faint, 0) << rect.width() << " x " << rect.height();
+    }
 }
 
 } // namespace

@@ -36,6 +36,8 @@ public:
 
 private:
     ProsodyServer() = default;
+    //! One start on fresh ports; `portTaken` when another program had one.
+    bool start(bool& portTaken);
     std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<QProcess> process_;
     int c2sPort_ = 0;

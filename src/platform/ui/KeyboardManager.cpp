@@ -55,6 +55,16 @@ KeyboardManager& KeyboardManager::shared()
     return m;
 }
 
+View* KeyboardManager::liftedView() const
+{
+    return qobject_cast<View*>(lifted_.data());
+}
+
+ScrollView* KeyboardManager::scrolledView() const
+{
+    return qobject_cast<ScrollView*>(scrolled_.data());
+}
+
 void KeyboardManager::setEnabled(bool enabled)
 {
     if (enabled == enabled_)
@@ -96,9 +106,9 @@ void KeyboardManager::keyboardWillShow(const Rect& keyboard, double duration)
     View* screen = screenViewOf(input, &window);
     if (!screen || !window || window->windowLevel() > Window::LevelNormal)
         return;
-    if (screen != lifted_ && lifted_)
+    if (View* lifted = liftedView(); lifted && screen != lifted)
         restore(duration);
-    if (!lifted_) {
+    if (!liftedView()) {
         lifted_ = screen;
         originalY_ = screen->frame().y();
         lift_ = 0;
@@ -109,10 +119,10 @@ void KeyboardManager::keyboardWillShow(const Rect& keyboard, double duration)
 
     // First the scroll view around the field, as far as its content goes.
     ScrollView* scroll = scrollViewOf(input, screen);
-    if (scroll != scrolled_) {
-        if (scrolled_) {
-            scrolled_->setContentInset(originalInset_);
-            scrolled_->setContentOffset(originalOffset_);
+    if (ScrollView* old = scrolledView(); scroll != old) {
+        if (old) {
+            old->setContentInset(originalInset_);
+            old->setContentOffset(originalOffset_);
         }
         scrolled_ = scroll;
         if (scroll) {
@@ -157,13 +167,12 @@ void KeyboardManager::keyboardWillHide(double duration)
 
 void KeyboardManager::restore(double duration)
 {
-    if (scrolled_) {
-        scrolled_->setContentInset(originalInset_);
-        scrolled_->setContentOffset(originalOffset_, duration > 0);
+    if (ScrollView* scroll = scrolledView()) {
+        scroll->setContentInset(originalInset_);
+        scroll->setContentOffset(originalOffset_, duration > 0);
     }
     scrolled_ = nullptr;
-    if (lifted_ && lift_ != 0) {
-        View* v = lifted_;
+    if (View* v = liftedView(); v && lift_ != 0) {
         const double y = originalY_;
         View::animate(duration, [v, y] { v->setOrigin(Point(v->frame().x(), y)); });
     }

@@ -3,6 +3,7 @@
 #include "platform/ui/Geometry.h"
 
 #include <QPointer>
+#include <QWidget>
 
 namespace ui {
 
@@ -29,7 +30,7 @@ public:
     double keyboardDistanceFromTextField = 10;
 
     //! The screen view it lifted (null when none is lifted) and by how much.
-    View* liftedView() const { return lifted_; }
+    View* liftedView() const;
     double lift() const { return lift_; }
 
     //! Back to the start state (off, nothing lifted); for tests.
@@ -42,10 +43,15 @@ private:
     void restore(double duration);
     bool enabled_ = false;
     bool observing_ = false;
-    QPointer<View> lifted_;
+    ScrollView* scrolledView() const;
+    // Held as widgets and cast on use: a field that goes with its screen tells
+    // of the keyboard leaving while the screen is half destroyed (its own
+    // destructor has run, the widget's deletes the children); the cast then
+    // finds no view, where a pointer to the view would reach a dead object.
+    QPointer<QWidget> lifted_;
     double originalY_ = 0;
     double lift_ = 0;
-    QPointer<ScrollView> scrolled_;
+    QPointer<QWidget> scrolled_;
     EdgeInsets originalInset_;
     Point originalOffset_;
 };

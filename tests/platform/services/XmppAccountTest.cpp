@@ -91,6 +91,24 @@ TEST_F(XmppAccountTest, ASilentServerTimesOut)
     advance(c.config().loginTimeout + 1);
     ASSERT_TRUE(waitUntil([&] { return done; }));
     EXPECT_EQ(code(error), ErrorCode::ServerTimeout);
+
+    // A registration times out alike; its time-out goes with a client that
+    // is gone before it.
+    OptionalError registration;
+    done = false;
+    c.asyncRegisterNewAccount("someone", "secret1", [&](const OptionalError& e) {
+        registration = e;
+        done = true;
+    });
+    XmppClient& gone = client(config(silent.port()));
+    bool answered = false;
+    gone.asyncRegisterNewAccount("nobody", "secret1", [&](const OptionalError&) { answered = true; });
+    ASSERT_TRUE(waitUntil([&] { return silent.connectionCount() >= 3; }));
+    dropClient(gone);
+    advance(c.config().loginTimeout + 1);
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    EXPECT_EQ(code(registration), ErrorCode::ServerTimeout);
+    EXPECT_FALSE(answered);
 }
 
 TEST_F(XmppAccountTest, AutomaticLoginRunsAtTheNextLaunch)

@@ -183,6 +183,57 @@ TEST_F(XmppMessagingTest, APeerGetsTheExactStanzaAndSendsItsOwn)
     }));
 }
 
+TEST_F(XmppMessagingTest, WhatArrivesDuringTheArchiveCatchUpIsLive)
+{
+    const QString bob = testsupport::ProsodyServer::freshName("bob");
+    const QString peerName = testsupport::ProsodyServer::freshName("peer");
+    {
+        XmppClient& setup = client();
+        ASSERT_FALSE(registerAccount(setup, bob));
+        ASSERT_FALSE(registerAccount(setup, peerName));
+    }
+    RawPeer peer(config(), peerName);
+    ASSERT_TRUE(waitUntil([&] { return peer.online; }));
+    auto stanza = [&](const QString& id) {
+        return QString(R"(<message type="chat" to="%1" id="%2"><body>{"from":"%3","to":"%4","bodies":[{"type":"txt","msg":"m %2"}]}</body></message>)")
+            .arg(jid(bob), id, peerName, bob);
+    };
+    // More than one page of the archive waits for bob, so that his catch-up
+    // takes a round trip after the first page.
+    constexpr int kWaiting = 300;
+    for (int i = 0; i < kWaiting; ++i)
+        peer.sendXml(stanza(QString("old%1").arg(i)));
+    peer.sendXml(R"(<iq type="get" id="seeded" to=")" + testsupport::ProsodyServer::shared().domain()
+                 + R"("><ping xmlns="urn:xmpp:ping"/></iq>)");
+    ASSERT_TRUE(waitUntil([&] {
+        return std::any_of(peer.stanzas.begin(), peer.stanzas.end(), [](const Stanza& s) { return s.attr("id") == "seeded"; });
+    }, 30000));
+
+    struct Calls : Delegate {
+        std::vector<int> statuses;
+        void callSessionStatusChanged(const CallSession&, int status, int, const OptionalError&) override { statuses.push_back(status); }
+    } calls;
+    XmppClient& b = client();
+    b.addDelegate(&calls);
+    // The peer writes as soon as bob is logged in, while his catch-up runs.
+    bool loggedIn = false;
+    b.asyncLoginWithUsername(bob, "secret1", [&](const LoginInfo&, const OptionalError& e) {
+        loggedIn = !e;
+        peer.sendXml(stanza("live1"));
+        peer.sendXml(R"(<message type="chat" to=")" + jid(bob) + R"(" id="c1"><propose xmlns="urn:xmpp:jingle-message:0" id="call1">)"
+                     R"(<description xmlns="urn:xmpp:jingle:apps:rtp:1" media="audio"/></propose><store xmlns="urn:xmpp:hints"/></message>)");
+    });
+    ASSERT_TRUE(waitUntil([&] { return !events(b).offline.empty() && !calls.statuses.empty(); }, 30000));
+    waitUntil([&] { return !events(b).received.empty(); }, 1000);
+    b.removeDelegate(&calls);
+    EXPECT_TRUE(loggedIn);
+    EXPECT_EQ(events(b).offline.front().size(), kWaiting) << "what waited, and only that, comes as the catch-up";
+    ASSERT_EQ(events(b).received.size(), 1u);
+    EXPECT_EQ(events(b).received[0]->messageId, "live1") << "a live message is told as it comes";
+    EXPECT_EQ(calls.statuses[0], CallStatus::Ringing);
+    EXPECT_EQ(b.conversationForChatter(peerName, ConversationType::Chat)->unreadMessagesCount(), kWaiting + 1);
+}
+
 TEST_F(XmppMessagingTest, UnknownReceiverAndNoLoginFail)
 {
     XmppClient& a = loggedIn("alice");

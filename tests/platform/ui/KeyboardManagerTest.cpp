@@ -59,6 +59,24 @@ TEST_F(KeyboardManagerTest, LiftsTheScreenJustEnoughAndPutsItBack)
     EXPECT_DOUBLE_EQ(root->frame().y(), 0);
 }
 
+TEST_F(KeyboardManagerTest, AScreenThatGoesWithItsFocusedFieldIsLetGo)
+{
+    // The field, deleted with its screen, tells of the keyboard leaving while
+    // the screen and the scroll view around it are half destroyed.
+    auto* screen = new View(root->frame(), root->parentWidget());
+    auto* scroll = new ScrollView(Rect(0, 64, 320, 504), screen);
+    scroll->setContentSize(Size(320, 900));
+    auto* field = new TextField(Rect(20, 420, 280, 40), scroll->contentView());
+    ASSERT_TRUE(field->becomeFirstResponder());
+    TestDriver::settle();
+    ASSERT_EQ(KeyboardManager::shared().liftedView(), screen);
+    delete screen;
+    EXPECT_EQ(KeyboardManager::shared().liftedView(), nullptr);
+    EXPECT_EQ(Keyboard::firstResponder(), nullptr);
+    TestDriver::settle();
+    EXPECT_DOUBLE_EQ(root->frame().y(), 0);
+}
+
 TEST_F(KeyboardManagerTest, ScrollsTheFieldsScrollViewBeforeLiftingAnything)
 {
     auto* scroll = new ScrollView(Rect(0, 64, 320, 504), root);

@@ -111,6 +111,7 @@ XmppClient::~XmppClient()
 {
     aliveToken_.reset();
     MainQueue::cancel(loginTimer_);
+    MainQueue::cancel(registrationTimer_);
     MainQueue::cancel(reconnectTimer_);
     for (const Send& s : sendQueue_)
         MainQueue::cancel(s.timer);
@@ -270,6 +271,8 @@ void XmppClient::asyncRegisterNewAccount(const QString& username, const QString&
         if (*finished)
             return;
         *finished = true;
+        MainQueue::cancel(registrationTimer_);
+        registrationTimer_ = 0;
         answer(error);
         if (registration_) {
             // This closure runs inside one of the connection's handlers: they
@@ -318,9 +321,8 @@ void XmppClient::asyncRegisterNewAccount(const QString& username, const QString&
         end(makeError(ErrorCode::ServerNotReachable, QStringLiteral("cannot connect")));
         return;
     }
-    MainQueue::after(config_.loginTimeout, [this, reg, end] {
-        if (registration_.get() == reg)
-            end(makeError(ErrorCode::ServerTimeout, QStringLiteral("the server did not answer")));
+    registrationTimer_ = MainQueue::after(config_.loginTimeout, [end] {
+        end(makeError(ErrorCode::ServerTimeout, QStringLiteral("the server did not answer")));
     });
 }
 

@@ -265,6 +265,7 @@ private:
     int connectionEpoch_ = 0;
     std::optional<PendingLogin> pendingLogin_;
     std::uint64_t loginTimer_ = 0;
+    std::uint64_t registrationTimer_ = 0;
     std::uint64_t reconnectTimer_ = 0;
     int reconnectAttempts_ = 0;
     QString user_;           // logged-in account (also while reconnecting)

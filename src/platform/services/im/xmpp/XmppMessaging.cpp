@@ -536,7 +536,11 @@ void XmppClient::onMessage(const Stanza& stanza, qint64 delayedMs, bool fromArch
     const QString id = stanza.attr("id");
     if (!fromArchive && isRepeat(id))
         return;
-    if (Stanza sid = stanza.child("stanza-id", ns::kStanzaId); !sid.isNull() && sid.attr("by") == ownBare && !fromArchive)
+    // While the catch-up pages through the archive, the pages move the marker:
+    // a live message's newer id would make a catch-up cut short by a dropped
+    // connection start after the pages not fetched yet.
+    if (Stanza sid = stanza.child("stanza-id", ns::kStanzaId);
+        !sid.isNull() && sid.attr("by") == ownBare && !fromArchive && !catchingUp_)
         store_.setValue(QLatin1String(kArchiveMarker), sid.attr("id"));
 
     qint64 when = delayedMs;
@@ -615,15 +619,18 @@ void XmppClient::onMessage(const Stanza& stanza, qint64 delayedMs, bool fromArch
         if (kind == MessageBodyType::Image || kind == MessageBodyType::Video || kind == MessageBodyType::Voice)
             deferred_.soon([this, m] { fetch(m, false, {}, {}); });
     }
-    if (catchingUp_ || fromArchive || delayed) {
+    // A message that comes as it is sent is told at once, also while the
+    // catch-up runs; what waited for the user comes with the catch-up's batch.
+    const bool live = !fromArchive && !delayed;
+    if (!live) {
         offlineBatch_.append(m);
         if (!catchingUp_ && !fromArchive)
             notify([m](Delegate* d) { d->didReceiveMessage(m); });
     } else {
         notify([m](Delegate* d) { d->didReceiveMessage(m); });
     }
-    // During catch-up the count is told once, with the batch.
-    if (!m->isOutgoing && !catchingUp_)
+    // During catch-up the count of what waited is told once, with the batch.
+    if (!m->isOutgoing && (live || !catchingUp_))
         notify([](Delegate* d) { d->didUnreadMessagesCountChanged(); });
 }
 
@@ -676,7 +683,13 @@ void XmppClient::catchUpArchive()
     auto page = std::make_shared<std::function<void(const QString&)>>();
     // A page's messages are written in one transaction.
     store_.begin();
-    *page = [this, page](const QString& from) {
+    // The answer awaited holds the next step; the step holds itself weakly, so
+    // that a catch-up the connection ends (its answer never comes) goes too.
+    std::weak_ptr<std::function<void(const QString&)>> weakPage = page;
+    *page = [this, weakPage](const QString& from) {
+        const auto page = weakPage.lock();
+        if (!page)
+            return;
         Stanza iq = newIq("set");
         Stanza query = iq.addChild("query", ns::kMam);
         Stanza set = query.addChild("set", ns::kRsm);
@@ -706,7 +719,6 @@ void XmppClient::catchUpArchive()
             notify([batch](Delegate* d) { d->didFinishedReceiveOfflineMessages(batch); });
             if (!batch.isEmpty())
                 notify([](Delegate* d) { d->didUnreadMessagesCountChanged(); });
-            *page = nullptr; // ends the cycle of the shared function
         });
     };
     (*page)(after);

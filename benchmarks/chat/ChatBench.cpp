@@ -1,7 +1,10 @@
 // Emoji code conversion and text bubble heights, each beside its baseline
-// (a plain copy of the text; the kit's text layout measuring the same texts).
+// (a plain copy of the text; Qt's own text layout of the same texts); the
+// conversation's figures are in ConversationBench.cpp.
 #include "chat/ChatTextBubble.h"
 #include "chat/Emoji.h"
+#include "ConversationBench.h"
+#include "platform/core/Log.h"
 #include "platform/ui/TextLayout.h"
 
 #include <QApplication>
@@ -118,8 +121,18 @@ BENCHMARK(BM_BaselineQtTextLayout1000)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("SCHOOLHOME_CREDENTIALS", "file");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    platform::setLogSink([](const QString&) {});
+    std::vector<benchratio::Pair> pairs{
+        {"BM_EmojiToCodes100k", "BM_BaselineCopy100k", 0},
+        {"BM_CodesToEmoji100k", "BM_BaselineCopy100k", 0},
+        {"BM_TextBubbleHeights1000", "BM_BaselineQtTextLayout1000", 0},
+        {"BM_TextBubbleHeightsAgain1000", "BM_BaselineQtTextLayout1000", 0},
+    };
+    for (const benchratio::Pair& p : conversationPairs())
+        pairs.push_back(p);
+    const int result = benchratio::run(argc, argv, pairs);
+    conversationTearDown();
+    return result;
 }

@@ -2,6 +2,9 @@
 
 #include "chat/ChatViewController.h"
 #include "chat/LocationViewController.h"
+#include "platform/core/Log.h"
+#include "platform/core/ResetRegistry.h"
+#include "platform/ui/MoviePlayerViewController.h"
 #include "shell/ShellScreens.h"
 
 namespace chat {
@@ -22,6 +25,11 @@ private:
     QPointer<ChatViewController> chat_;
 };
 
+const platform::RegisteredReset resetRegistration(platform::ResetStage::Features, "chat pieces", [] {
+    ChatViewController::setMoviePlayerMaker({});
+    ChatViewController::setLocationScreenMaker({});
+});
+
 } // namespace
 
 void installChatPieces()
@@ -34,6 +42,17 @@ void installChatPieces()
             screen->setDelegate(new LocationSender(chat, screen));
             return screen;
         });
+    ChatViewController::setMoviePlayerMaker([](const QString& path) -> ui::ViewController* {
+        QString reason;
+        if (!ui::MoviePlayerViewController::canPlayMovies(&reason)) {
+            platform::log(QStringLiteral("chat: movies cannot be played here: %1").arg(reason));
+            return nullptr;
+        }
+        auto* player = new ui::MoviePlayerViewController(QUrl::fromLocalFile(path));
+        player->setMovieSourceType(ui::MoviePlayerViewController::MovieSourceType::File);
+        player->prepareToPlay();
+        return player;
+    });
 }
 
 void registerScreens()

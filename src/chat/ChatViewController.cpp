@@ -65,6 +65,11 @@ void ChatViewController::setLocationScreenMaker(LocationScreenMaker maker) { loc
 
 // ---- Rows -----------------------------------------------------------------
 
+ChatRow ChatRow::messageRow(const MessageModelPtr& m)
+{
+    return ChatRow{QString(), m, m ? TSChatViewCell::heightForRowWithObject(*m) : 0};
+}
+
 QList<ChatRow> ChatRowBuilder::formatMessages(const QList<MessagePtr>& messages, bool fullRebuild)
 {
     if (fullRebuild)
@@ -428,12 +433,12 @@ void ChatViewController::reloadTableViewDataWithMessage(const MessagePtr& messag
             }
         if (row < 0)
             return;
-        MessageModelPtr model = MessageModelManager::modelWithMessage(message, me);
-        platform::MainQueue::async([self, row, model, messageId] {
+        ChatRow built = ChatRow::messageRow(MessageModelManager::modelWithMessage(message, me));
+        platform::MainQueue::async([self, row, built = std::move(built), messageId] {
             if (!self || row >= self->dataSource_.size() || !self->dataSource_[row].model
                 || self->dataSource_[row].model->messageId() != messageId)
                 return;
-            self->dataSource_[row] = ChatRow::messageRow(model);
+            self->dataSource_[row] = built;
             auto* table = self->tableView();
             table->beginUpdates();
             table->reloadRows({ui::IndexPath::forRow(row, 0)}, ui::RowAnimation::None);
@@ -527,8 +532,7 @@ double ChatViewController::heightForRow(ui::TableView&, const ui::IndexPath& ip)
 {
     if (ip.row < 0 || ip.row >= dataSource_.size())
         return 0;
-    const ChatRow& row = dataSource_[ip.row];
-    return row.isTime() ? 40 : TSChatViewCell::heightForRowWithObject(*row.model);
+    return dataSource_[ip.row].height;
 }
 
 // ---- Hints ----------------------------------------------------------------

@@ -27,13 +27,16 @@ namespace chat {
 
 class MessageReadManager;
 
-//! One row of the chat: a time text, or a message.
+//! One row of the chat: a time text, or a message, with the row's height,
+//! measured where the row is built (off the UI thread) so that a reload of the
+//! table measures nothing.
 struct ChatRow {
     QString time;
     MessageModelPtr model;
+    double height = 0;
     bool isTime() const { return !model; }
-    static ChatRow timeRow(const QString& text) { return ChatRow{text, nullptr}; }
-    static ChatRow messageRow(const MessageModelPtr& m) { return ChatRow{QString(), m}; }
+    static ChatRow timeRow(const QString& text) { return ChatRow{text, nullptr, 40}; }
+    static ChatRow messageRow(const MessageModelPtr& m);
 };
 
 //! Builds rows off the UI thread. Time rows come when a message is more than
@@ -146,8 +149,10 @@ public:
     void proximitySensorChanged(bool isCloseToUser) override;
     void routerEventWithName(const QString& eventName, const QVariantMap& userInfo) override;
 
-    //! The screen that plays a movie file (the media library's player); set
-    //! by the app, null in a build without it.
+    //! The screen that plays a movie file (installChatPieces() gives the
+    //! kit's movie player); null, or a maker that answers null because movies
+    //! cannot be played here, makes a video tap show the hint
+    //! "message.videoUnplayable".
     using MoviePlayerMaker = std::function<ui::ViewController*(const QString& path)>;
     static void setMoviePlayerMaker(MoviePlayerMaker maker);
     //! The location screen: null coordinate to pick one to send, else to show one.

@@ -425,10 +425,12 @@ void ChatViewController::chatVideoCellPressed(const MessageModelPtr& model)
 void ChatViewController::playVideoWithVideoPath(const QString& path)
 {
     isScrollToBottom_ = false;
-    if (!moviePlayer())
+    ui::ViewController* player = moviePlayer() ? moviePlayer()(path) : nullptr;
+    if (!player) {
+        showHint(localizedText("message.videoUnplayable"));
         return;
-    if (auto* player = moviePlayer()(path))
-        presentViewController(player, true);
+    }
+    presentViewController(player, true);
 }
 
 void ChatViewController::chatLocationCellBubblePressed(const MessageModelPtr& model)

@@ -1,6 +1,8 @@
 #include "foundation/DateFormatter.h"
 
+#include <QHash>
 #include <QLocale>
+#include <QMutex>
 
 #include <unicode/dtptngen.h>
 #include <unicode/locid.h>
@@ -83,6 +85,24 @@ QString DateFormatter::currentLocaleId()
 }
 
 bool DateFormatter::localeUses12HourClock(const QString& localeId)
+{
+    // A pattern generator loads the locale's whole pattern data: ask it once
+    // per locale (chat rows ask for every time row, off the UI thread too).
+    static QMutex mutex;
+    static QHash<QString, bool> known;
+    const QString id = localeId.isEmpty() ? currentLocaleId() : localeId;
+    {
+        const QMutexLocker lock(&mutex);
+        if (const auto it = known.constFind(id); it != known.constEnd())
+            return *it;
+    }
+    const bool uses12 = askUses12HourClock(id);
+    const QMutexLocker lock(&mutex);
+    known.insert(id, uses12);
+    return uses12;
+}
+
+bool DateFormatter::askUses12HourClock(const QString& localeId)
 {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::DateTimePatternGenerator> generator(

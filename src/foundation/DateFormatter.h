@@ -39,6 +39,8 @@ public:
     static bool localeUses12HourClock(const QString& localeId = QString());
 
 private:
+    static bool askUses12HourClock(const QString& localeId);
+
     QString pattern_;
     QString locale_;
     QString zone_;

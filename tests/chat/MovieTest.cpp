@@ -1,4 +1,5 @@
 #include "ChatServerTest.h"
+#include "support/HomeFiles.h"
 
 #include "platform/core/AppHome.h"
 #include "platform/movie/MovieExport.h"
@@ -12,16 +13,9 @@
 using namespace chattest;
 using platform::media::MovieExport;
 
-namespace {
+using testsupport::writeHomeFile;
 
-QString writeFile(const QString& name, const QByteArray& data)
-{
-    const QString path = QDir(platform::AppHome::root()).filePath(name);
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(data);
-    return path;
-}
+namespace {
 
 // The head of an ISO media file: a "ftyp" box.
 const QByteArray kMp4Head = QByteArray("\x00\x00\x00\x18" "ftypmp42\x00\x00\x00\x00" "mp42isom", 24);
@@ -30,14 +24,14 @@ class MovieTest : public ChatServerTest {};
 
 TEST_F(MovieTest, ExportPassesMp4ThroughAndRefusesWhatItCannotRead)
 {
-    const QString m4v = writeFile("clip.m4v", kMp4Head + QByteArray(100, 'x'));
+    const QString m4v = writeHomeFile("clip.m4v", kMp4Head + QByteArray(100, 'x'));
     QString error;
     const QString out = MovieExport::exportToMp4Now(m4v, &error);
     EXPECT_EQ(out, MovieExport::targetPathFor(m4v));
     EXPECT_TRUE(QFile::exists(m4v)); // the source is never touched
-    const QString mp4 = writeFile("same.mp4", kMp4Head);
+    const QString mp4 = writeHomeFile("same.mp4", kMp4Head);
     EXPECT_EQ(MovieExport::exportToMp4Now(mp4, &error), mp4);
-    const QString junk = writeFile("junk.mov", "not a movie");
+    const QString junk = writeHomeFile("junk.mov", "not a movie");
     EXPECT_TRUE(MovieExport::exportToMp4Now(junk, &error).isEmpty());
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(QFile::exists(MovieExport::targetPathFor(junk)));
@@ -60,11 +54,11 @@ TEST_F(MovieTest, APickedMovieIsSentOnlyWhenItsExportWorked)
         drain();
         chat->waitForRows();
     };
-    const QString junk = writeFile("broken.mov", "not a movie");
+    const QString junk = writeHomeFile("broken.mov", "not a movie");
     pick(junk);
     EXPECT_TRUE(chat->dataSource().isEmpty()); // nothing sent
     EXPECT_TRUE(QFile::exists(junk));          // the pick is kept
-    const QString m4v = writeFile("clip.m4v", kMp4Head + QByteArray(2000, 'x'));
+    const QString m4v = writeHomeFile("clip.m4v", kMp4Head + QByteArray(2000, 'x'));
     pick(m4v);
     ASSERT_TRUE(waitUntil([&] {
         chat->waitForRows();

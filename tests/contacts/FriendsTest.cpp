@@ -117,9 +117,17 @@ TEST_F(FriendsTest, RequestShowsInTheListAcceptMirrorsAndBothSidesListTheFriendU
     EXPECT_TRUE(state.areFriends(me(), peerName));
     EXPECT_EQ(list->applyArray.first().commandflag, NoticeCommand::kFlagHandled);
     EXPECT_TRUE(rowText(list->tableView(), 0).contains(QStringLiteral("已接受")));
+    // Both sides: the friend list asks the server for the names of the user's
+    // own friends as it appears, so the user's side must know the friend by then.
     ASSERT_TRUE(until([&] {
         for (const auto& b : p.buddyList())
             if (b.username == me() && b.followState == 3)
+                return true;
+        return false;
+    }));
+    ASSERT_TRUE(until([&] {
+        for (const auto& b : app().buddyList())
+            if (b.username == peerName && b.followState == 3)
                 return true;
         return false;
     }));

@@ -21,6 +21,7 @@
 #include "platform/ui/BlurredModalView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/Switch.h"
 #include "platform/ui/TextField.h"
 
 using namespace contactstest;
@@ -275,8 +276,10 @@ TEST_F(GroupsTest, OwnerRemovesAMemberInDeleteModeAndDissolvesOnlyAfterTheServer
     EXPECT_EQ(TestDriver::currentAlert()->buttonTitleAtIndex(0), QStringLiteral("解散"));
     server().setReply("groupdismiss", QJsonObject{{"code", "1"}, {"msg", "暂时不能解散"}});
     ASSERT_TRUE(TestDriver::tapAlertButton(0));
-    ASSERT_TRUE(until([&] { return countOf("groupdismiss") == 1; }));
-    TestDriver::settle();
+    // The chain ends when the refusal's message shows, not when the server got
+    // the request: until then the screen takes no second dissolve.
+    ASSERT_TRUE(until([&] { return TestDriver::showsText(QStringLiteral("暂时不能解散")); }));
+    EXPECT_EQ(countOf("groupdismiss"), 1);
     EXPECT_EQ(countOf("setgroup"), 1);
     EXPECT_EQ(removeAll, 0);
     EXPECT_TRUE(joined(g.groupId)) << "the IM group stays while the server refuses";
@@ -352,6 +355,62 @@ TEST_F(GroupsTest, ChatGroupListMarksFrequentUseOnTheServerAndInTheCache)
     EXPECT_TRUE(list->tableView()->textsForRow(ui::IndexPath::forRow(0, 0)).contains(QStringLiteral("取消常用")));
     screenshotForReview(QStringLiteral("chat-group-list"));
     platform::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+TEST_F(GroupsTest, MemberBlocksTheGroupInItsSettingsAndHearsItAgainAfterUnblocking)
+{
+    QString ownerName;
+    XmppClient& owner = peer(QStringLiteral("李老师"), &ownerName);
+    struct Heard : platform::im::Delegate {
+        QStringList texts;
+        void didReceiveMessage(const platform::im::MessagePtr& m) override { texts << m->messageBodies.value(0).text; }
+    } heard;
+    app().addDelegate(&heard);
+    // Made a member by the owner, the user is in the group without a question.
+    const auto g = create(owner, QStringLiteral("家长委员会"), platform::im::GroupStyle::PublicJoinNeedApproval, {me()});
+    ASSERT_TRUE(until([&] { return joined(g.groupId); }));
+    int sent = 0;
+    // A group message, then a direct one, which comes after the group's.
+    const auto groupMessageArrives = [&] {
+        const QString text = QStringLiteral("通知%1").arg(++sent);
+        owner.asyncSendMessage(platform::im::makeTextMessage(g.groupId, text, platform::im::MessageType::GroupChat), {});
+        owner.asyncSendMessage(platform::im::makeTextMessage(me(), QStringLiteral("私信") + text), {});
+        EXPECT_TRUE(until([&] { return heard.texts.contains(QStringLiteral("私信") + text); }));
+        return heard.texts.contains(text);
+    };
+    const auto recordOf = [&] {
+        for (const auto& group : app().groupList())
+            if (group.groupId == g.groupId)
+                return group;
+        return platform::im::Group();
+    };
+
+    auto* settings = new GroupSettingViewController(recordOf());
+    open(settings);
+    EXPECT_FALSE(settings->isOwner);
+    EXPECT_EQ(settings->tableView()->numberOfRows(0), 2);
+    ASSERT_TRUE(TestDriver::tap(settings->blockSwitch()));
+    EXPECT_EQ(settings->tableView()->numberOfRows(0), 1) << "the push row hides while blocking";
+    settings->saveAction();
+    ASSERT_TRUE(until([&] { return TestDriver::showsText(QStringLiteral("保存设置成功")); }))
+        << TestDriver::visibleTexts().join(",").toStdString();
+    EXPECT_TRUE(recordOf().isBlocked);
+    EXPECT_FALSE(groupMessageArrives());
+    TestDriver::settle(3.0);
+
+    // Opened again on the new record: only the block row, on.
+    settings = new GroupSettingViewController(recordOf());
+    open(settings);
+    EXPECT_TRUE(settings->blockSwitch()->isOn());
+    EXPECT_EQ(settings->tableView()->numberOfRows(0), 1);
+    ASSERT_TRUE(TestDriver::tap(settings->blockSwitch()));
+    EXPECT_EQ(settings->tableView()->numberOfRows(0), 2) << "the push row is back before saving";
+    settings->saveAction();
+    ASSERT_TRUE(until([&] { return TestDriver::showsText(QStringLiteral("保存设置成功")); }));
+    EXPECT_FALSE(recordOf().isBlocked);
+    EXPECT_TRUE(groupMessageArrives());
+    EXPECT_FALSE(heard.texts.contains(QStringLiteral("通知1"))) << "nothing of the blocked time comes later";
+    app().removeDelegate(&heard);
 }
 
 TEST_F(GroupsTest, PeripheryScreensShowTheirGroupAndFormForReview)

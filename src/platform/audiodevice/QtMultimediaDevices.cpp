@@ -1,6 +1,7 @@
 // The audio devices of the machine through Qt Multimedia, behind the device
 // seam of platform/audio.
 #include "platform/audio/DeviceModule_p.h"
+#include "platform/core/MediaBackend_p.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>
@@ -177,6 +178,7 @@ class QtMultimediaDevices : public QObject, public Devices {
     Q_PLUGIN_METADATA(IID SCHOOLHOME_AUDIODEVICE_IID)
     Q_INTERFACES(platform::audio::device::Devices)
 public:
+    QtMultimediaDevices() { platform::media::chooseMediaBackend(); }
     bool hasDefaultInput() override { return !QMediaDevices::defaultAudioInput().isNull(); }
     bool hasDefaultOutput() override { return !QMediaDevices::defaultAudioOutput().isNull(); }
 

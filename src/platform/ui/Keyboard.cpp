@@ -85,6 +85,8 @@ struct State {
     QPointer<View> host;
     QPointer<View> keys;
     QPointer<View> accessory;
+    //! A responder's own input view, standing in for the keys.
+    QPointer<View> input;
 };
 
 State& state()
@@ -98,17 +100,23 @@ double accessoryHeight()
     return state().accessory ? state().accessory->height() : 0;
 }
 
+//! The keys, or the responder's own input view in their place.
+double inputHeight()
+{
+    return state().input ? state().input->height() : Keyboard::kHeight;
+}
+
 Rect shownFrame()
 {
     const Size screen = PhoneWindow::shared().screenSize();
-    const double h = Keyboard::kHeight + accessoryHeight();
+    const double h = inputHeight() + accessoryHeight();
     return Rect(0, screen.height() - h, screen.width(), h);
 }
 
 Rect hiddenFrame()
 {
     const Size screen = PhoneWindow::shared().screenSize();
-    const double h = Keyboard::kHeight + accessoryHeight();
+    const double h = inputHeight() + accessoryHeight();
     return Rect(0, screen.height(), screen.width(), h);
 }
 
@@ -133,19 +141,47 @@ View* host()
     return s.host;
 }
 
-void placeAccessory(ResponderView* input)
+//! Puts the responder's accessory view and its input view (or the keys) into the keyboard.
+void placeInputViews(ResponderView* responder)
 {
     State& s = state();
     View* h = host();
-    if (s.accessory && s.accessory->parentWidget() == h)
+    View* accessory = responder ? responder->inputAccessoryView() : nullptr;
+    View* input = responder ? responder->inputView() : nullptr;
+    if (s.accessory && s.accessory != accessory && s.accessory->parentWidget() == h)
         s.accessory->removeFromSuperview();
-    s.accessory = input ? input->inputAccessoryView() : nullptr;
+    if (s.input && s.input != input && s.input->parentWidget() == h)
+        s.input->removeFromSuperview();
+    s.accessory = accessory;
+    s.input = input;
+    const double width = PhoneWindow::shared().screenSize().width();
     const double accH = accessoryHeight();
     if (s.accessory) {
-        h->addSubview(s.accessory);
-        s.accessory->setFrame(Rect(0, 0, PhoneWindow::shared().screenSize().width(), accH));
+        if (s.accessory->parentWidget() != h)
+            h->addSubview(s.accessory);
+        s.accessory->setFrame(Rect(0, 0, width, accH));
     }
-    s.keys->setFrame(Rect(0, accH, PhoneWindow::shared().screenSize().width(), Keyboard::kHeight));
+    if (s.input) {
+        if (s.input->parentWidget() != h)
+            h->addSubview(s.input);
+        s.input->setFrame(Rect(0, accH, width, s.input->height()));
+        s.input->setHidden(false);
+    }
+    s.keys->setHidden(s.input != nullptr);
+    s.keys->setFrame(Rect(0, accH, width, Keyboard::kHeight));
+}
+
+void animateTo(View* h, const Rect& begin, const Rect& end)
+{
+    View::animate(Keyboard::kAnimationDuration, 0,
+                  AnimationOptions::fromRaw(unsigned(Keyboard::kAnimationCurve) << 16),
+                  [h, end] { h->setFrame(end); },
+                  [begin, end](bool) {
+                      if (!state().visible)
+                          return;
+                      post(Keyboard::DidShowNotification, begin, end);
+                      post(Keyboard::DidChangeFrameNotification, begin, end);
+                  });
 }
 
 } // namespace
@@ -185,6 +221,7 @@ void Keyboard::reset()
     if (s.host)
         s.host->setHidden(true);
     s.accessory = nullptr;
+    s.input = nullptr;
     s.host = nullptr;
     s.keys = nullptr;
 }
@@ -204,7 +241,7 @@ bool Keyboard::take(ResponderView* input)
     s.responder = input;
     const Rect begin = frame();
     const bool wasVisible = s.visible;
-    placeAccessory(input);
+    placeInputViews(input);
     s.visible = true;
     const Rect end = shownFrame();
     View* h = host();
@@ -214,15 +251,26 @@ bool Keyboard::take(ResponderView* input)
     h->raise();
     post(WillChangeFrameNotification, begin, end);
     post(WillShowNotification, begin, end);
-    View::animate(kAnimationDuration, 0, AnimationOptions::fromRaw(unsigned(kAnimationCurve) << 16),
-                  [h, end] { h->setFrame(end); },
-                  [begin, end](bool) {
-                      if (!state().visible)
-                          return;
-                      post(DidShowNotification, begin, end);
-                      post(DidChangeFrameNotification, begin, end);
-                  });
+    animateTo(h, begin, end);
     return true;
+}
+
+void Keyboard::reload(ResponderView* input)
+{
+    State& s = state();
+    if (s.responder != input || !s.visible)
+        return;
+    if (s.input == input->inputView() && s.accessory == input->inputAccessoryView())
+        return; // nothing to swap
+    const Rect begin = frame();
+    placeInputViews(input);
+    const Rect end = shownFrame();
+    View* h = host();
+    h->raise();
+    // As on the phone: a new input view is a keyboard that shows again, in its new frame.
+    post(WillChangeFrameNotification, begin, end);
+    post(WillShowNotification, begin, end);
+    animateTo(h, begin, end);
 }
 
 void Keyboard::release(ResponderView* input)

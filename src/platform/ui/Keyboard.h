@@ -13,6 +13,10 @@ class View;
 //! responder and goes when it resigns, posting the keyboard notifications on the
 //! default notification centre with the keyboard's frames (window coordinates,
 //! as ui::Rect in QVariant), duration (double seconds) and curve (int).
+//! A responder's own input view (ResponderView::setInputView) stands in for
+//! the keys, at its own height; reloadInputViews() swaps it in or out while
+//! the responder keeps the keyboard, posting will-change-frame and will-show
+//! with the new frame.
 class Keyboard {
 public:
     static const QString WillShowNotification;
@@ -51,6 +55,8 @@ private:
     friend class ResponderView;
     static bool take(ResponderView* input);
     static void release(ResponderView* input);
+    //! The first responder's input and accessory views changed: show the new ones.
+    static void reload(ResponderView* input);
 };
 
 } // namespace ui

@@ -41,6 +41,14 @@ bool ResponderView::isFirstResponder() const { return Keyboard::firstResponder()
 
 void ResponderView::setInputAccessoryView(View* view) { accessory_ = view; }
 
+void ResponderView::setInputView(View* view) { inputView_ = view; }
+
+void ResponderView::reloadInputViews()
+{
+    if (isFirstResponder())
+        Keyboard::reload(this);
+}
+
 bool resignResponderWithin(QWidget* root)
 {
     ResponderView* r = Keyboard::firstResponder();

@@ -20,6 +20,15 @@ public:
     //! A view laid above the keyboard while this view is first responder.
     void setInputAccessoryView(View* view);
     View* inputAccessoryView() const { return accessory_; }
+    //! A view shown in the keyboard's place (at its own height) while this view
+    //! is first responder; null for the keys. The view stays its owner's: the
+    //! keyboard only lends it a place. Takes effect on the next
+    //! becomeFirstResponder() or reloadInputViews().
+    void setInputView(View* view);
+    View* inputView() const { return inputView_; }
+    //! Shows the current input view and accessory view now, when this view is
+    //! the first responder (the keyboard then posts its frame change).
+    void reloadInputViews();
 
 protected:
     //! Hooks for subclasses: asked before taking/giving up the keyboard, told after.
@@ -33,6 +42,7 @@ protected:
 private:
     friend class Keyboard;
     QPointer<View> accessory_;
+    QPointer<View> inputView_;
 };
 
 //! Makes the first responder resign when it lies within `root`; true when one did.

@@ -10,6 +10,7 @@ struct GroupEvents : Delegate {
     std::vector<std::tuple<QString, QString, QString>> declines;    // group, invitee, reason
     std::vector<std::tuple<QString, QString, QString>> applications; // group, applicant, reason
     std::vector<QString> acceptedApplications;
+    std::vector<std::pair<Group, OptionalError>> addedTo; // invitations the client accepted itself
     std::vector<QString> refusedApplications;
     std::vector<std::pair<QString, GroupLeaveReason>> left;
     std::vector<std::pair<int, int>> calls; // status, reason
@@ -20,6 +21,7 @@ struct GroupEvents : Delegate {
     void didReceiveAcceptApplyToJoinGroup(const QString& g, const QString&) override { acceptedApplications.push_back(g); }
     void didReceiveRejectApplyToJoinGroup(const QString& g, const QString&, const QString&) override { refusedApplications.push_back(g); }
     void groupDidLeave(const Group& g, GroupLeaveReason r, const OptionalError&) override { left.emplace_back(g.groupId, r); }
+    void didAcceptInvitationFromGroup(const Group& g, const OptionalError& e) override { addedTo.emplace_back(g, e); }
     void callSessionStatusChanged(const CallSession& s, int status, int reason, const OptionalError&) override
     {
         calls.emplace_back(status, reason);
@@ -69,6 +71,7 @@ TEST_F(XmppGroupTest, AnInvitedMemberChatsAndTheOwnEchoIsShownOnce)
     QString owner, guest;
     XmppClient& a = member("owner", &owner);
     XmppClient& b = member("guest", &guest);
+    b.setIsAutoAcceptGroupInvitation(false); // answered by hand here
     const Group g = create(a, GroupStyle::PrivateOnlyOwnerInvite, {guest});
     EXPECT_EQ(g.owner, owner);
     ASSERT_TRUE(waitUntil([&] { return !heard(1).invitations.empty(); }));
@@ -157,8 +160,14 @@ TEST_F(XmppGroupTest, EachWayOutOfAGroupHasItsReason)
     XmppClient& c = member("second", &second);
     XmppClient& d = member("third", &third);
     const Group g = create(a, GroupStyle::PrivateOnlyOwnerInvite, {first, second, third});
-    for (XmppClient* m : {&b, &c, &d})
-        ASSERT_FALSE(call([&](GroupCompletion done) { m->asyncAcceptInvitationFromGroup(g.groupId, done); }).second);
+    // Made members by the owner, the three are let in by their clients.
+    for (size_t i : {1, 2, 3}) {
+        ASSERT_TRUE(waitUntil([&] { return !heard(i).addedTo.empty(); }));
+        EXPECT_FALSE(heard(i).addedTo[0].second);
+        EXPECT_EQ(heard(i).addedTo[0].first.groupSubject, QString::fromUtf8("三年二班"));
+        EXPECT_TRUE(heard(i).invitations.empty()) << "an invitation accepted for the user is not asked again";
+    }
+    EXPECT_EQ(b.groupList().size(), 1);
 
     ASSERT_FALSE(b.leaveGroup(g.groupId));
     ASSERT_TRUE(waitUntil([&] { return !heard(1).left.empty(); }));
@@ -203,6 +212,67 @@ TEST_F(XmppGroupTest, GroupsAreEnteredAgainAtTheNextLogin)
     ASSERT_TRUE(waitUntil([&] { return again.groupList().size() == 1 && !again.groupList()[0].groupSubject.isEmpty(); }));
     EXPECT_FALSE(again.groupList()[0].isPushNotificationEnabled);
     EXPECT_EQ(again.ignoredGroupIds(), QStringList{g.groupId});
+}
+
+TEST_F(XmppGroupTest, ABlockedGroupDeliversNothingUntilUnblockedAlsoAfterTheNextLogin)
+{
+    QString owner, guest;
+    XmppClient& a = member("owner", &owner);
+    XmppClient* b = &member("guest", &guest);
+    const Group g = create(a, GroupStyle::PublicJoinNeedApproval, {guest});
+    ASSERT_TRUE(waitUntil([&] { return !heard(1).addedTo.empty(); }));
+    int sent = 0;
+    // A group message, then a direct one: once the direct one is in, the
+    // group message would have come before it.
+    const auto groupMessageArrives = [&](XmppClient& to) {
+        const QString text = QString("group %1").arg(++sent);
+        a.asyncSendMessage(makeTextMessage(g.groupId, text, MessageType::GroupChat), {});
+        a.asyncSendMessage(makeTextMessage(guest, "direct " + text), {});
+        auto& got = events(to).received;
+        EXPECT_TRUE(waitUntil([&] {
+            return std::any_of(got.begin(), got.end(), [&](const MessagePtr& m) { return m->messageBodies[0].text == "direct " + text; });
+        }));
+        return std::any_of(got.begin(), got.end(), [&](const MessagePtr& m) { return m->messageBodies[0].text == text; });
+    };
+    ASSERT_TRUE(groupMessageArrives(*b));
+
+    EXPECT_EQ(code(call([&](GroupCompletion d) { a.asyncBlockGroup(g.groupId, d); }).second), 406) << "not the owner";
+    EXPECT_EQ(code(call([&](GroupCompletion d) { b->asyncBlockGroup("nosuchgroup", d); }).second), ErrorCode::UserNotFound);
+    auto [blocked, error] = call([&](GroupCompletion d) { b->asyncBlockGroup(g.groupId, d); });
+    ASSERT_FALSE(error) << error->description.toStdString();
+    EXPECT_TRUE(blocked.isBlocked);
+    ASSERT_EQ(b->groupList().size(), 1);
+    EXPECT_TRUE(b->groupList()[0].isBlocked);
+    auto [again, againError] = call([&](GroupCompletion d) { b->asyncBlockGroup(g.groupId, d); });
+    EXPECT_TRUE(!againError && again.isBlocked) << "a second block finds it so";
+    EXPECT_FALSE(groupMessageArrives(*b));
+    // Still a member: the record is read, and the owner still lists the user.
+    auto [info, infoError] = call([&](GroupCompletion d) { b->asyncFetchGroupInfo(g.groupId, d); });
+    EXPECT_FALSE(infoError);
+    EXPECT_TRUE(info.isBlocked);
+    EXPECT_TRUE(info.members.contains(guest));
+    EXPECT_TRUE(heard(1).left.empty());
+
+    // The block is the server's: the next login finds it, and no message of
+    // the blocked time comes later.
+    bool done = false;
+    b->asyncLogoffWithUnbindDeviceToken(false, [&](const LoginInfo&, const OptionalError&) { done = true; });
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    dropClient(*b);
+    b = &client();
+    ASSERT_FALSE(login(*b, guest));
+    ASSERT_TRUE(waitUntil([&] { return b->groupList().size() == 1 && !b->groupList()[0].groupSubject.isEmpty(); }));
+    EXPECT_TRUE(b->groupList()[0].isBlocked);
+    EXPECT_FALSE(groupMessageArrives(*b));
+
+    auto [unblocked, unblockError] = call([&](GroupCompletion d) { b->asyncUnblockGroup(g.groupId, d); });
+    ASSERT_FALSE(unblockError);
+    EXPECT_FALSE(unblocked.isBlocked);
+    EXPECT_FALSE(b->groupList()[0].isBlocked);
+    EXPECT_TRUE(groupMessageArrives(*b));
+    for (const MessagePtr& m : events(*b).received)
+        EXPECT_TRUE(m->messageBodies[0].text != "group 2" && m->messageBodies[0].text != "group 3")
+            << "a message of the blocked time came later";
 }
 
 TEST_F(XmppGroupTest, CallStatesOnBothSides)

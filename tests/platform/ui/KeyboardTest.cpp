@@ -1,6 +1,10 @@
 #include "support/ScreenTest.h"
 
 #include "platform/core/NotificationCenter.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/GrowingTextView.h"
+#include "platform/ui/PhoneWindow.h"
+#include "platform/ui/TestDriver.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
@@ -156,6 +160,83 @@ TEST_F(KeyboardTest, ReturnAndClearButton)
     field->setSecureTextEntry(true);
     TestDriver::type(field, "pw");
     EXPECT_EQ(field->accessibleText(), QString(2, QChar(0x2022)));
+}
+
+TEST_F(KeyboardTest, AnInputViewStandsInForTheKeysAndReloadSwapsIt)
+{
+    auto* field = new TextView(Rect(10, 100, 300, 60), root);
+    auto* panel = new View(Rect(0, 0, 320, 180));
+    field->setInputView(panel);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    const platform::Notification* show = last(Keyboard::WillShowNotification);
+    ASSERT_NE(show, nullptr);
+    EXPECT_EQ(show->userInfo.value(Keyboard::FrameEndUserInfoKey).value<Rect>(), Rect(0, 568 - 180, 320, 180));
+    advance(0.3);
+    EXPECT_TRUE(TestDriver::isOnScreen(panel));
+    EXPECT_EQ(Keyboard::frame(), Rect(0, 568 - 180, 320, 180));
+
+    // Back to the keys while the field keeps the keyboard: it shows again, taller, and never hides.
+    field->setInputView(nullptr);
+    field->reloadInputViews();
+    show = last(Keyboard::WillShowNotification);
+    EXPECT_EQ(show->userInfo.value(Keyboard::FrameBeginUserInfoKey).value<Rect>().height(), 180);
+    EXPECT_EQ(show->userInfo.value(Keyboard::FrameEndUserInfoKey).value<Rect>(), Rect(0, 568 - 216, 320, 216));
+    advance(0.3);
+    EXPECT_FALSE(TestDriver::isOnScreen(panel));
+    EXPECT_FALSE(keyboardPosts().contains(Keyboard::WillHideNotification));
+    EXPECT_TRUE(panel->parentWidget() == nullptr); // lent back, still its owner's
+
+    // A reload when not the first responder posts nothing.
+    field->resignFirstResponder();
+    const int posts = int(keyboardPosts().size());
+    field->setInputView(panel);
+    field->reloadInputViews();
+    EXPECT_EQ(keyboardPosts().size(), posts);
+    delete panel;
+}
+
+TEST_F(KeyboardTest, GrowingTextViewGrowsFromItsTopBetweenItsLineLimits)
+{
+    struct Sink : GrowingTextViewDelegate {
+        QList<double> heights;
+        int returns = 0;
+        bool takeReturn = true;
+        void growingTextViewWillChangeHeight(GrowingTextView& view, double height) override
+        {
+            EXPECT_NE(view.height(), height); // told before the change
+            heights << height;
+        }
+        bool growingTextViewShouldReturn(GrowingTextView&) override
+        {
+            ++returns;
+            return takeReturn;
+        }
+    } sink;
+    auto* view = new GrowingTextView(Rect(10, 300, 200, 30), root);
+    view->setFont(Font::systemFont(15));
+    view->setMaxNumberOfLines(3);
+    view->setDelegate(&sink);
+    const double one = view->minHeight();
+    EXPECT_EQ(view->height(), one);
+
+    view->setText("第一行\n第二行");
+    EXPECT_GT(view->height(), one);
+    EXPECT_EQ(view->y(), 300); // the top stays
+    view->setText("1\n2\n3\n4\n5\n6");
+    EXPECT_EQ(view->height(), view->maxHeight());
+    view->setText(QString());
+    EXPECT_EQ(view->height(), one);
+    ASSERT_EQ(sink.heights.size(), 3);
+    EXPECT_EQ(sink.heights.last(), one);
+
+    // Return goes to the delegate; taken, no new line goes in.
+    view->setText("hi");
+    TestDriver::type(view->internalTextView(), "\n");
+    EXPECT_EQ(sink.returns, 1);
+    EXPECT_EQ(view->text(), "hi");
+    sink.takeReturn = false;
+    TestDriver::type(view->internalTextView(), "\n");
+    EXPECT_EQ(view->text().size(), 3); // "hi" and the new line
 }
 
 } // namespace

@@ -214,6 +214,11 @@ public:
         return notLoggedIn();
     }
     virtual void asyncAcceptInvitationFromGroup(const QString& groupId, GroupCompletion completion);
+    //! Whether an invitation into a group that made the user a member is
+    //! accepted by the client itself (then didAcceptInvitationFromGroup
+    //! follows, and no didReceiveGroupInvitationFrom).
+    virtual void setIsAutoAcceptGroupInvitation(bool enabled) {}
+    virtual bool isAutoAcceptGroupInvitation() const { return false; }
     virtual OptionalError rejectInvitationForGroup(const QString& groupId, const QString& inviter, const QString& reason)
     {
         return notLoggedIn();
@@ -222,7 +227,9 @@ public:
     virtual void asyncUnblockOccupants(const QStringList& occupants, const QString& groupId, GroupCompletion completion);
     virtual void asyncFetchGroupBans(const QString& groupId, NamesCompletion completion);
     //! Blocks (or unblocks) a group's messages for the user: a blocked group's
-    //! messages are not received. The completion gets the group record.
+    //! messages are not received, not even later, while the user stays a
+    //! member. The owner cannot block the own group; asking for what is so
+    //! already succeeds. The completion gets the group record.
     virtual void asyncBlockGroup(const QString& groupId, GroupCompletion completion);
     virtual void asyncUnblockGroup(const QString& groupId, GroupCompletion completion);
     //! Stops (or resumes) the pushes of a group's messages.

@@ -474,6 +474,7 @@ void XmppClient::setConnected(bool connected)
 void XmppClient::onConnectionLost(const Connection::Failure& failure)
 {
     iqHandlers_.clear();
+    groupBlockChanges_.clear(); // their answers went with the connection
     if (catchingUp_)
         store_.commit(); // what arrived of an archive page stays
     for (auto pending = std::move(pendingEnter_); auto& done : pending)
@@ -544,6 +545,8 @@ void XmppClient::setLoggedOut(bool keepAutoLogin)
     dataLoaded_ = false;
     buddies_.clear();
     blocked_.clear();
+    blockedGroups_.clear();
+    groupBlockChanges_.clear();
     groups_.clear();
     rememberedGroups_.clear();
     appliedGroups_.clear();
@@ -749,18 +752,9 @@ void XmppClient::onIq(const Stanza& stanza)
                 if (item.name() == QLatin1String("item"))
                     applyRosterItem(item, true);
         } else if (Stanza block = stanza.child("block", ns::kBlocking); !block.isNull()) {
-            for (Stanza item = block.firstChild(); !item.isNull(); item = item.next()) {
-                const QString name = addressing_.nameOf(item.attr("jid"));
-                if (!name.isEmpty() && !blocked_.contains(name))
-                    blocked_ << name;
-            }
-            notify([list = blocked_](Delegate* d) { d->didUpdateBlockedList(list); });
+            applyBlockItems(block, true);
         } else if (Stanza unblock = stanza.child("unblock", ns::kBlocking); !unblock.isNull()) {
-            if (unblock.firstChild().isNull())
-                blocked_.clear();
-            for (Stanza item = unblock.firstChild(); !item.isNull(); item = item.next())
-                blocked_.removeAll(addressing_.nameOf(item.attr("jid")));
-            notify([list = blocked_](Delegate* d) { d->didUpdateBlockedList(list); });
+            applyBlockItems(unblock, false);
         }
         Stanza result = connection_->newStanza("iq");
         result.setAttr("type", QStringLiteral("result")).setAttr("id", stanza.attr("id"));

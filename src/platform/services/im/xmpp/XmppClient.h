@@ -118,6 +118,10 @@ public:
     void asyncBlockOccupants(const QStringList& occupants, const QString& groupId, GroupCompletion completion) override;
     void asyncUnblockOccupants(const QStringList& occupants, const QString& groupId, GroupCompletion completion) override;
     void asyncFetchGroupBans(const QString& groupId, NamesCompletion completion) override;
+    void asyncBlockGroup(const QString& groupId, GroupCompletion completion) override;
+    void asyncUnblockGroup(const QString& groupId, GroupCompletion completion) override;
+    void setIsAutoAcceptGroupInvitation(bool enabled) override { autoAcceptGroupInvitation_ = enabled; }
+    bool isAutoAcceptGroupInvitation() const override { return autoAcceptGroupInvitation_; }
     OptionalError ignoreGroupPushNotification(const QString& groupId, bool ignore) override;
     QStringList ignoredGroupIds() const override { return ignoredGroups_; }
 
@@ -231,6 +235,11 @@ private:
     OptionalError groupCheck(const QString& groupId) const;
     void answerGroup(GroupCompletion completion, const Group& group, const OptionalError& error);
     void enterRememberedGroups();
+    //! The group record as handed out: the user's own block and push flags on it.
+    Group stamped(Group group) const;
+    //! Takes the block list's items apart: users' addresses and groups' rooms.
+    void applyBlockItems(const Stanza& parent, bool blocked);
+    void onInvitation(const QString& groupId, const QString& inviter, const QString& reason);
 
     // Calls.
     bool onCallMessage(const Stanza& stanza);
@@ -285,6 +294,9 @@ private:
     QSet<QString> appliedGroups_;
     QHash<QString, std::function<void(const OptionalError&)>> pendingEnter_;
     QSet<QString> leaving_;
+    QSet<QString> blockedGroups_;   // rooms on the user's block list, by group id
+    QSet<QString> groupBlockChanges_; // groups whose block or unblock is on its way
+    bool autoAcceptGroupInvitation_ = true;
     QHash<QString, CallSession> calls_;
 
     QList<Buddy> buddies_;

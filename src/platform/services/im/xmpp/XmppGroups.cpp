@@ -59,13 +59,24 @@ Stanza field(Stanza& form, const char* var, const QString& value)
 
 QList<Group> XmppClient::groupList() const
 {
-    return groups_.values();
+    QList<Group> out;
+    out.reserve(groups_.size());
+    for (const Group& g : groups_)
+        out << stamped(g);
+    return out;
+}
+
+Group XmppClient::stamped(Group group) const
+{
+    group.isBlocked = blockedGroups_.contains(group.groupId);
+    group.isPushNotificationEnabled = !ignoredGroups_.contains(group.groupId);
+    return group;
 }
 
 void XmppClient::answerGroup(GroupCompletion completion, const Group& group, const OptionalError& error)
 {
     if (completion)
-        deferred_.soon([completion, group, error] { completion(group, error); });
+        deferred_.soon([completion, group = stamped(group), error] { completion(group, error); });
 }
 
 OptionalError XmppClient::groupCheck(const QString& groupId) const
@@ -95,6 +106,12 @@ void XmppClient::forgetGroup(const QString& groupId, GroupLeaveReason reason, bo
     group.groupId = groupId;
     if (rememberedGroups_.removeAll(groupId) > 0)
         savePrivateStorage();
+    // A group the user is out of keeps no place on the block list.
+    if (blockedGroups_.remove(groupId) && connected_) {
+        Stanza iq = newIq("set");
+        iq.addChild("unblock", ns::kBlocking).addChild("item").setAttr("jid", addressing_.groupJid(groupId));
+        sendIq(iq, {});
+    }
     if (tell)
         notify([group, reason](Delegate* d) { d->groupDidLeave(group, reason, std::nullopt); });
     notify([list = groupList()](Delegate* d) { d->didUpdateGroupList(list, std::nullopt); });
@@ -114,7 +131,24 @@ void XmppClient::enterGroup(const QString& groupId, std::function<void(const Opt
 
 void XmppClient::enterRememberedGroups()
 {
-    for (const QString& id : rememberedGroups_)
+    // The block list came before the remembered groups (the server answers
+    // in order): a blocked room is not entered, only asked whether the user
+    // is still in it.
+    const auto outOfGroup = [](const OptionalError& error) {
+        return error && (error->errorCode == ErrorCode::UserNotFound || error->errorCode == 406);
+    };
+    for (const QString& id : rememberedGroups_) {
+        if (blockedGroups_.contains(id)) {
+            if (!groups_.contains(id))
+                groups_.insert(id, Group::withId(id));
+            asyncFetchGroupInfo(id, [this, id, outOfGroup](const Group&, const OptionalError& error) {
+                if (outOfGroup(error))
+                    forgetGroup(id, GroupLeaveReason::BeRemoved, true);
+                else
+                    notify([list = groupList()](Delegate* d) { d->didUpdateGroupList(list, std::nullopt); });
+            });
+            continue;
+        }
         enterGroup(id, [this, id](const OptionalError& error) {
             if (error && (error->errorCode == ErrorCode::UserNotFound || error->errorCode == 406)) {
                 forgetGroup(id, GroupLeaveReason::BeRemoved, true);
@@ -128,6 +162,7 @@ void XmppClient::enterRememberedGroups()
                 notify([list = groupList()](Delegate* d) { d->didUpdateGroupList(list, std::nullopt); });
             });
         });
+    }
 }
 
 void XmppClient::onGroupPresence(const Stanza& stanza)
@@ -266,8 +301,10 @@ void XmppClient::asyncFetchGroupInfo(const QString& groupId, GroupCompletion com
         answerGroup(completion, Group::withId(id), error);
         return;
     }
-    Stanza iq = newIq("get", addressing_.groupJid(id));
-    iq.addChild("query", kNsGroup);
+    // Asked of the group service rather than the room: a room on the user's
+    // block list answers nothing.
+    Stanza iq = newIq("get", config_.groupDomain);
+    iq.addChild("query", kNsGroup).setAttr("room", addressing_.groupJid(id).section(QLatin1Char('@'), 0, 0));
     sendIq(iq, [this, id, completion](const Stanza& reply) {
         Group g = groups_.value(id);
         g.groupId = id;
@@ -303,7 +340,7 @@ void XmppClient::asyncFetchGroupInfo(const QString& groupId, GroupCompletion com
         if (!g.owner.isEmpty())
             g.occupants << g.owner;
         g.occupants << g.members;
-        g.isPushNotificationEnabled = !ignoredGroups_.contains(id);
+        g = stamped(g);
         if (groups_.contains(id))
             groups_.insert(id, g);
         answerGroup(completion, g, std::nullopt);
@@ -449,10 +486,13 @@ OptionalError XmppClient::leaveGroup(const QString& groupId)
         return error;
     if (!groups_.contains(id))
         return Error{ErrorCode::UserNotFound, QStringLiteral("not in the group")};
-    leaving_.insert(id);
-    Stanza p = connection_->newStanza("presence");
-    p.setAttr("to", addressing_.groupJid(id) + QLatin1Char('/') + user_).setAttr("type", QStringLiteral("unavailable"));
-    connection_->send(p);
+    // A blocked room was left when it was blocked (and would refuse the presence).
+    if (!blockedGroups_.contains(id)) {
+        leaving_.insert(id);
+        Stanza p = connection_->newStanza("presence");
+        p.setAttr("to", addressing_.groupJid(id) + QLatin1Char('/') + user_).setAttr("type", QStringLiteral("unavailable"));
+        connection_->send(p);
+    }
     forgetGroup(id, GroupLeaveReason::UserLeave, true);
     return std::nullopt;
 }
@@ -562,6 +602,108 @@ OptionalError XmppClient::rejectInvitationForGroup(const QString& groupId, const
     return std::nullopt;
 }
 
+// ---- Blocking a group -------------------------------------------------------
+// A blocked group's room is on the user's block list: the server drops what
+// the room sends the user (messages, presences, invitations) until the room
+// is unblocked. The user stays a member; the room's record is read through
+// the group service. Before the block the user leaves the room, which would
+// refuse the presence afterwards; after the unblock the user enters again.
+
+void XmppClient::asyncBlockGroup(const QString& groupId, GroupCompletion completion)
+{
+    const QString id = groupId.trimmed().toLower();
+    if (OptionalError error = groupCheck(id)) {
+        answerGroup(completion, Group::withId(id), error);
+        return;
+    }
+    const auto it = groups_.constFind(id);
+    if (it == groups_.constEnd()) {
+        answerGroup(completion, Group::withId(id), Error{ErrorCode::UserNotFound, QStringLiteral("not in the group")});
+        return;
+    }
+    if (it->owner == user_) {
+        answerGroup(completion, *it, Error{406, QStringLiteral("the owner cannot block the own group")});
+        return;
+    }
+    if (groupBlockChanges_.contains(id)) {
+        answerGroup(completion, *it, Error{ErrorCode::AlreadyDone, QStringLiteral("a change of the block is on its way")});
+        return;
+    }
+    if (blockedGroups_.contains(id)) { // asked again: it is so
+        answerGroup(completion, *it, std::nullopt);
+        return;
+    }
+    groupBlockChanges_.insert(id);
+    leaving_.insert(id);
+    Stanza p = connection_->newStanza("presence");
+    p.setAttr("to", addressing_.groupJid(id) + QLatin1Char('/') + user_).setAttr("type", QStringLiteral("unavailable"));
+    connection_->send(p);
+    Stanza iq = newIq("set");
+    iq.addChild("block", ns::kBlocking).addChild("item").setAttr("jid", addressing_.groupJid(id));
+    sendIq(iq, [this, id, completion](const Stanza& reply) {
+        groupBlockChanges_.remove(id);
+        leaving_.remove(id); // the room's answer to the leave may have been dropped
+        if (reply.attr("type") != QLatin1String("result")) {
+            if (groups_.contains(id))
+                enterGroup(id, {});
+            answerGroup(completion, groups_.value(id, Group::withId(id)),
+                        Error{500, QStringLiteral("the group could not be blocked (%1)").arg(ns::errorCondition(reply))});
+            return;
+        }
+        blockedGroups_.insert(id);
+        answerGroup(completion, groups_.value(id, Group::withId(id)), std::nullopt);
+        notify([list = groupList()](Delegate* d) { d->didUpdateGroupList(list, std::nullopt); });
+    });
+}
+
+void XmppClient::asyncUnblockGroup(const QString& groupId, GroupCompletion completion)
+{
+    const QString id = groupId.trimmed().toLower();
+    if (OptionalError error = groupCheck(id)) {
+        answerGroup(completion, Group::withId(id), error);
+        return;
+    }
+    if (groupBlockChanges_.contains(id)) {
+        answerGroup(completion, groups_.value(id, Group::withId(id)),
+                    Error{ErrorCode::AlreadyDone, QStringLiteral("a change of the block is on its way")});
+        return;
+    }
+    if (!blockedGroups_.contains(id)) { // asked again: it is so
+        answerGroup(completion, groups_.value(id, Group::withId(id)), std::nullopt);
+        return;
+    }
+    groupBlockChanges_.insert(id);
+    Stanza iq = newIq("set");
+    iq.addChild("unblock", ns::kBlocking).addChild("item").setAttr("jid", addressing_.groupJid(id));
+    sendIq(iq, [this, id, completion](const Stanza& reply) {
+        groupBlockChanges_.remove(id);
+        if (reply.attr("type") != QLatin1String("result")) {
+            answerGroup(completion, groups_.value(id, Group::withId(id)),
+                        Error{500, QStringLiteral("the group could not be unblocked (%1)").arg(ns::errorCondition(reply))});
+            return;
+        }
+        blockedGroups_.remove(id);
+        if (!groups_.contains(id)) {
+            answerGroup(completion, Group::withId(id), std::nullopt);
+            return;
+        }
+        // Done once the user is in the room again and its messages come.
+        enterGroup(id, [this, id, completion](const OptionalError& error) {
+            if (error) {
+                if (error->errorCode == ErrorCode::UserNotFound || error->errorCode == 406)
+                    forgetGroup(id, GroupLeaveReason::BeRemoved, true);
+                answerGroup(completion, Group::withId(id), error);
+                return;
+            }
+            notify([list = groupList()](Delegate* d) { d->didUpdateGroupList(list, std::nullopt); });
+            asyncFetchGroupInfo(id, [this, id, completion](const Group& g, const OptionalError& e) {
+                // The unblock stands even when the record could not be read again.
+                answerGroup(completion, e ? groups_.value(id, Group::withId(id)) : g, std::nullopt);
+            });
+        });
+    });
+}
+
 OptionalError XmppClient::ignoreGroupPushNotification(const QString& groupId, bool ignore)
 {
     if (user_.isEmpty())
@@ -575,6 +717,34 @@ OptionalError XmppClient::ignoreGroupPushNotification(const QString& groupId, bo
         groups_[id].isPushNotificationEnabled = !ignore;
     savePrivateStorage();
     return std::nullopt;
+}
+
+void XmppClient::onInvitation(const QString& groupId, const QString& inviter, const QString& reason)
+{
+    const auto tell = [this, groupId, inviter, reason] {
+        notify([groupId, inviter, reason](Delegate* d) { d->didReceiveGroupInvitationFrom(groupId, inviter, reason); });
+    };
+    if (!autoAcceptGroupInvitation_) {
+        tell();
+        return;
+    }
+    if (groups_.contains(groupId))
+        return; // in the group already
+    // Accepted for the user only where the server made the user a member
+    // (the owner, or a member of a group whose members may invite, added
+    // the user); any other invitation is the user's to answer.
+    asyncFetchGroupInfo(groupId, [this, groupId, tell](const Group& g, const OptionalError& error) {
+        if (error || groups_.contains(groupId) || (g.owner != user_ && !g.members.contains(user_))) {
+            if (!groups_.contains(groupId))
+                tell();
+            return;
+        }
+        enterGroup(groupId, [this, g](const OptionalError& entered) {
+            if (!entered)
+                rememberGroup(g);
+            notify([g = stamped(g), entered](Delegate* d) { d->didAcceptInvitationFromGroup(g, entered); });
+        });
+    });
 }
 
 bool XmppClient::onGroupMessage(const Stanza& stanza)
@@ -620,7 +790,7 @@ bool XmppClient::onGroupMessage(const Stanza& stanza)
                 });
             });
         } else {
-            notify([groupId, inviter, reason](Delegate* d) { d->didReceiveGroupInvitationFrom(groupId, inviter, reason); });
+            onInvitation(groupId, inviter, reason);
         }
         return true;
     }

@@ -891,14 +891,52 @@ void XmppClient::requestBlockList()
         if (reply.attr("type") != QLatin1String("result"))
             return;
         blocked_.clear();
-        const Stanza list = reply.child("blocklist", ns::kBlocking);
-        for (Stanza item = list.firstChild(); !item.isNull(); item = item.next()) {
-            const QString name = addressing_.nameOf(item.attr("jid"));
-            if (!name.isEmpty())
-                blocked_ << name;
-        }
+        blockedGroups_.clear();
+        applyBlockItems(reply.child("blocklist", ns::kBlocking), true);
         notify([list = blocked_](Delegate* d) { d->didUpdateBlockedList(list); });
     });
+}
+
+void XmppClient::applyBlockItems(const Stanza& parent, bool blocked)
+{
+    QStringList unblockedGroups;
+    bool groupsChanged = false;
+    bool usersChanged = false;
+    if (!blocked && parent.firstChild().isNull()) { // everything unblocked
+        usersChanged = !blocked_.isEmpty();
+        blocked_.clear();
+        unblockedGroups = QStringList(blockedGroups_.begin(), blockedGroups_.end());
+        groupsChanged = !blockedGroups_.isEmpty();
+        blockedGroups_.clear();
+    }
+    for (Stanza item = parent.firstChild(); !item.isNull(); item = item.next()) {
+        const QString jid = item.attr("jid");
+        const QString name = addressing_.nameOf(jid);
+        if (name.isEmpty())
+            continue;
+        if (addressing_.isGroupJid(jid)) {
+            groupsChanged = true;
+            if (blocked)
+                blockedGroups_.insert(name);
+            else if (blockedGroups_.remove(name))
+                unblockedGroups << name;
+        } else {
+            usersChanged = true;
+            if (blocked && !blocked_.contains(name))
+                blocked_ << name;
+            else if (!blocked)
+                blocked_.removeAll(name);
+        }
+    }
+    // Unblocked on another device: into the room again. The own unblock
+    // enters once its answer came.
+    for (const QString& id : unblockedGroups)
+        if (groups_.contains(id) && !groupBlockChanges_.contains(id))
+            enterGroup(id, {});
+    if (usersChanged)
+        notify([list = blocked_](Delegate* d) { d->didUpdateBlockedList(list); });
+    if (groupsChanged && !groups_.isEmpty())
+        notify([list = groupList()](Delegate* d) { d->didUpdateGroupList(list, std::nullopt); });
 }
 
 OptionalError XmppClient::blockBuddy(const QString& username)

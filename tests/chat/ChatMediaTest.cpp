@@ -1,0 +1,282 @@
+// Media in the chat: voice, pictures and videos on their way to the peer, a
+// received video opening the movie player, and received voice playing one
+// message at a time.
+#include "ChatServerTest.h"
+#include "support/HomeFiles.h"
+
+#include "chat/ChatBubbles.h"
+#include "chat/ChatCells.h"
+#include "chat/ChatPanels.h"
+#include "chat/MessageToolBar.h"
+#include "foundation/voice/TSRWDeviceManager.h"
+#include "platform/audio/AudioBackend.h"
+#include "platform/audio/WavFile.h"
+#include "platform/media/PhotoLibrary.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImagePickerController.h"
+#include "platform/ui/TestDriver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+using namespace chattest;
+using chat::ChatViewController;
+
+using testsupport::writeHomeFile;
+
+namespace {
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class ChatMediaTest : public ChatServerTest {
+protected:
+    void SetUp() override
+    {
+        ChatServerTest::SetUp();
+        platform::audio::setBackend(platform::audio::Backend::Headless);
+    }
+    void TearDown() override
+    {
+        ChatServerTest::TearDown();
+        platform::audio::setBackend(std::nullopt);
+    }
+    //! A voice file as the device manager writes them: `seconds` of 8 kHz mono
+    //! silence, converted to AMR.
+    QString amrFile(const QString& name, int seconds)
+    {
+        const QString wavPath = QDir(home()).filePath(name + ".wav");
+        const std::uint32_t bytes = std::uint32_t(seconds * 8000 * 2);
+        std::FILE* f = std::fopen(QFile::encodeName(wavPath).constData(), "wb");
+        EXPECT_TRUE(f && platform::audio::writeWavHeader(f, platform::audio::WavFormat{}, bytes));
+        const QByteArray silence(int(bytes), '\0');
+        if (f) {
+            std::fwrite(silence.constData(), 1, size_t(silence.size()), f);
+            std::fclose(f);
+        }
+        const QString amrPath = QDir(home()).filePath(name + ".amr");
+        EXPECT_TRUE(TSRWDeviceManager::sharedInstance().convertWAV(wavPath, amrPath));
+        return amrPath;
+    }
+    //! The peer's n-th received message, once it is there.
+    MessagePtr peerReceived(size_t n = 0)
+    {
+        EXPECT_TRUE(waitUntil([&] { return peerEvents().received.size() > n; }, 15000));
+        return peerEvents().received.size() > n ? peerEvents().received[n] : nullptr;
+    }
+    //! What the peer downloads for a received attachment.
+    QByteArray fetched(XmppClient& client, const MessagePtr& m)
+    {
+        bool done = false;
+        OptionalError error;
+        client.asyncFetchMessage(m, nullptr, [&](const MessagePtr&, const OptionalError& e) {
+            error = e;
+            done = true;
+        });
+        if (!waitUntil([&] { return done; }, 15000) || error)
+            return {};
+        const auto guard = m->lock();
+        return readFile(m->messageBodies[0].localPath);
+    }
+    //! The message the peer sends us, with one attachment body.
+    static MessagePtr peerSends(XmppClient& peer, const QString& to, MessageBodyType type, const QString& path,
+                                qint64 duration = 0)
+    {
+        MessageBody b;
+        b.type = type;
+        b.localPath = path;
+        b.displayName = QFileInfo(path).fileName();
+        b.duration = duration;
+        auto m = std::make_shared<Message>();
+        m->to = to;
+        m->messageBodies = {b};
+        return peer.asyncSendMessage(m, nullptr);
+    }
+    //! The row of the chat's last message of a kind, once it is there and its attachment is in.
+    int rowOf(ChatViewController* chat, int kind, int nth = 0)
+    {
+        int row = -1;
+        const bool found = until([&] {
+            chat->waitForRows();
+            int seen = 0;
+            for (int i = 0; i < chat->dataSource().size(); ++i) {
+                const auto& model = chat->dataSource()[i].model;
+                if (chat->dataSource()[i].isTime() || model->type != kind)
+                    continue;
+                const auto guard = model->message->lock();
+                const MessageBody& b = model->message->messageBodies[0];
+                if (b.attachmentDownloadStatus == AttachmentDownloadState::Successed && seen++ == nth) {
+                    row = i;
+                    return true;
+                }
+            }
+            return false;
+        });
+        EXPECT_TRUE(found);
+        return row;
+    }
+    template <class Bubble>
+    static Bubble* bubbleAt(ChatViewController* chat, int row)
+    {
+        chat->tableView()->scrollToRow(ui::IndexPath::forRow(row, 0), ui::ScrollPosition::Middle, false);
+        chat->tableView()->layoutIfNeeded();
+        auto* cell = qobject_cast<chat::TSChatViewCell*>(chat->tableView()->cellForRow(ui::IndexPath::forRow(row, 0)));
+        return cell ? qobject_cast<Bubble*>(cell->bubbleView()) : nullptr;
+    }
+};
+
+TEST_F(ChatMediaTest, VoiceReachesThePeerAsAmrWithItsDuration)
+{
+    me();
+    QString peerName;
+    XmppClient& peerClient = peer(&peerName);
+    auto* chat = open(peerName);
+    chat::NQMessageToolBar* bar = chat->chatToolBar();
+    ASSERT_TRUE(ui::TestDriver::tap(bar->styleChangeButton())); // to press-to-talk
+    ui::TestDriver::settle();
+    ui::TestDriver::longPress(bar->recordButton(), 2.5);
+    ASSERT_TRUE(until([&] {
+        chat->waitForRows();
+        return !chat->dataSource().isEmpty();
+    }));
+    EXPECT_EQ(chat->dataSource().last().model->type, chat::kBodyVoice);
+
+    const MessagePtr got = peerReceived();
+    ASSERT_TRUE(got);
+    ASSERT_EQ(got->messageBodies.size(), 1);
+    EXPECT_EQ(got->messageBodies[0].type, MessageBodyType::Voice);
+    EXPECT_EQ(got->messageBodies[0].duration, 2);
+    // 2.5 s of AMR-NB 12.2: the magic line and 125 frames of 32 bytes.
+    const QByteArray amr = fetched(peerClient, got);
+    EXPECT_TRUE(amr.startsWith("#!AMR\n"));
+    EXPECT_EQ(amr.size(), 6 + 125 * 32);
+    EXPECT_TRUE(until([&] { return chat->dataSource().last().model->status == chat::kSendDelivered; }));
+}
+
+TEST_F(ChatMediaTest, APictureFromTheLibraryReachesThePeer)
+{
+    QDir library(platform::media::PhotoLibrary::folder());
+    library.mkpath(QStringLiteral("班级活动"));
+    QImage picture(400, 300, QImage::Format_RGB32);
+    picture.fill(QColor(200, 80, 40));
+    ASSERT_TRUE(picture.save(library.filePath(QStringLiteral("班级活动/p1.png"))));
+    me();
+    QString peerName;
+    XmppClient& peerClient = peer(&peerName);
+    auto* chat = open(peerName);
+    auto* more = static_cast<chat::NQChatBarMoreView*>(chat->chatToolBar()->moreView());
+    chat->moreViewPhotoAction(*more);
+    ui::TestDriver::settle();
+    auto* picker = qobject_cast<ui::ImagePickerController*>(
+        chat->presentedViewController() ? chat->presentedViewController() : nav_->presentedViewController());
+    ASSERT_TRUE(picker);
+    ui::TestDriver::waitForMedia();
+    ASSERT_TRUE(ui::TestDriver::pickFromLibrary(picker, QStringLiteral("班级活动"), 0));
+    ui::TestDriver::settle();
+    chat->waitForRows();
+    ASSERT_FALSE(chat->dataSource().isEmpty());
+    EXPECT_EQ(chat->dataSource().last().model->type, chat::kBodyImage);
+
+    const MessagePtr got = peerReceived();
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->messageBodies[0].type, MessageBodyType::Image);
+    EXPECT_EQ(got->messageBodies[0].width, 400);
+    EXPECT_EQ(got->messageBodies[0].height, 300);
+    QImage received;
+    ASSERT_TRUE(received.loadFromData(fetched(peerClient, got), "JPEG"));
+    EXPECT_EQ(received.size(), QSize(400, 300));
+    EXPECT_LT(std::abs(received.pixelColor(200, 150).red() - 200), 16);
+}
+
+TEST_F(ChatMediaTest, AReceivedVideoOpensThePlayerWithTheFetchedFile)
+{
+    me();
+    QString peerName;
+    XmppClient& peerClient = peer(&peerName);
+    auto* chat = open(peerName);
+    QStringList played;
+    ChatViewController::setMoviePlayerMaker([&](const QString& path) -> ui::ViewController* {
+        played << path;
+        return new ui::ViewController();
+    });
+    const QByteArray movie = QByteArray("\x00\x00\x00\x18" "ftypmp42\x00\x00\x00\x00" "mp42isom", 24) + QByteArray(3000, 'v');
+    peerSends(peerClient, myName_, MessageBodyType::Video, writeHomeFile("clip.mp4", movie));
+    const int row = rowOf(chat, chat::kBodyVideo);
+    ASSERT_GE(row, 0);
+    auto* bubble = bubbleAt<chat::TSChatVideoBubbleView>(chat, row);
+    ASSERT_TRUE(bubble);
+    ASSERT_TRUE(ui::TestDriver::tap(bubble->videoPlayButton()));
+    ASSERT_TRUE(until([&] { return !played.isEmpty(); }));
+    ui::TestDriver::settle();
+    EXPECT_EQ(readFile(played[0]), movie);
+    ui::ViewController* player = nav_->presentedViewController();
+    ASSERT_TRUE(player);
+    player->dismissViewController(false);
+    ui::TestDriver::settle();
+
+    // Where movies cannot be played the tap says so and opens nothing.
+    ChatViewController::setMoviePlayerMaker([&](const QString& path) -> ui::ViewController* {
+        played << path;
+        return nullptr;
+    });
+    ASSERT_TRUE(ui::TestDriver::tap(bubbleAt<chat::TSChatVideoBubbleView>(chat, row)->videoPlayButton()));
+    ASSERT_TRUE(until([&] { return played.size() == 2; }));
+    EXPECT_TRUE(ui::TestDriver::showsText("无法播放视频"));
+    EXPECT_EQ(nav_->presentedViewController(), nullptr);
+    ChatViewController::setMoviePlayerMaker({});
+}
+
+TEST_F(ChatMediaTest, OneVoicePlaysAtATimeAndTheUnplayedDotClears)
+{
+    me();
+    QString peerName;
+    XmppClient& peerClient = peer(&peerName);
+    auto* chat = open(peerName);
+    peerSends(peerClient, myName_, MessageBodyType::Voice, amrFile("two", 2), 2);
+    peerSends(peerClient, myName_, MessageBodyType::Voice, amrFile("three", 3), 3);
+    const int first = rowOf(chat, chat::kBodyVoice, 0), second = rowOf(chat, chat::kBodyVoice, 1);
+    ASSERT_GE(first, 0);
+    ASSERT_GE(second, 0);
+    const auto a = chat->dataSource()[first].model, b = chat->dataSource()[second].model;
+    auto dotShown = [&](int row) { return !bubbleAt<chat::TSChatAudioBubbleView>(chat, row)->isReadView()->isHiddenView(); };
+    EXPECT_TRUE(dotShown(first));
+    EXPECT_TRUE(dotShown(second));
+    auto& device = TSRWDeviceManager::sharedInstance();
+
+    ASSERT_TRUE(ui::TestDriver::tap(bubbleAt<chat::TSChatAudioBubbleView>(chat, first)));
+    EXPECT_TRUE(a->isPlaying);
+    EXPECT_TRUE(device.isPlaying());
+    EXPECT_FALSE(dotShown(first));
+    EXPECT_TRUE(dotShown(second));
+    EXPECT_TRUE(bubbleAt<chat::TSChatAudioBubbleView>(chat, first)->animationImageView()->isAnimating());
+
+    // The second stops the first.
+    ASSERT_TRUE(ui::TestDriver::tap(bubbleAt<chat::TSChatAudioBubbleView>(chat, second)));
+    EXPECT_FALSE(a->isPlaying);
+    EXPECT_TRUE(b->isPlaying);
+    EXPECT_FALSE(dotShown(second));
+    EXPECT_FALSE(bubbleAt<chat::TSChatAudioBubbleView>(chat, first)->animationImageView()->isAnimating());
+
+    // Its end leaves nothing playing; both stay played, in the store too.
+    advance(3.2);
+    drain();
+    EXPECT_FALSE(b->isPlaying);
+    EXPECT_FALSE(device.isPlaying());
+    EXPECT_FALSE(bubbleAt<chat::TSChatAudioBubbleView>(chat, second)->animationImageView()->isAnimating());
+    EXPECT_FALSE(dotShown(first));
+    EXPECT_FALSE(dotShown(second));
+    const MessagePtr stored = Client::shared().conversationForChatter(peerName, ConversationType::Chat)
+                                  ->loadMessageWithId(a->message->messageId);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->ext.value("isPlayed"), QVariant(true));
+}
+
+} // namespace

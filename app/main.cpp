@@ -11,6 +11,7 @@
 #include "platform/core/Bundle.h"
 #include "platform/core/TerminationSignals.h"
 #include "platform/core/UserDefaults.h"
+#include "platform/services/im/ImClient.h"
 #include "platform/services/objectstore/ObjectStore.h"
 #include "platform/services/push/RemoteNotifications.h"
 #include "platform/ui/PhoneWindow.h"
@@ -265,5 +266,8 @@ int main(int argc, char** argv)
     platform::UserDefaults::standard().writeThrough();
     platform::ObjectStore::cleanUp();
     SDBManager::closeDefault();
+    // The chat client's message store too: left to the exit handlers it would
+    // close after Qt's SQL drivers have gone.
+    platform::im::Client::resetShared();
     return status;
 }

@@ -1,6 +1,7 @@
 #include "home/HomeSupport.h"
 
 #include "foundation/UIColorHexTone.h"
+#include "foundation/screens/ContentTop.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
@@ -46,15 +47,7 @@ ui::Button* barButton(double width, double height, const QString& image, bool as
     return button;
 }
 
-double contentTop(ui::ViewController* screen)
-{
-    ui::NavigationController* nav = screen ? screen->navigationController() : nullptr;
-    if (!nav)
-        return 0;
-    if (nav->isNavigationBarHidden() || !nav->navigationBar()->isTranslucent())
-        return 0;
-    return 64;
-}
+double contentTop(ui::ViewController* screen) { return ::contentTop(screen); }
 
 void loadResources()
 {

@@ -1,5 +1,6 @@
 #include "notices/NoticeSupport.h"
 
+#include "foundation/screens/ContentTop.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
@@ -211,22 +212,14 @@ VoteDetailMaker& voteDetailMaker()
     return maker;
 }
 
-double contentTop(ui::ViewController* screen)
-{
-    ui::NavigationController* nav = screen ? screen->navigationController() : nullptr;
-    if (!nav || nav->isNavigationBarHidden() || !nav->navigationBar()->isTranslucent())
-        return 0;
-    // The view lies under the bars when it starts at the top of the screen.
-    const double y = screen->view()->mapTo(screen->view()->window(), QPoint(0, 0)).y();
-    return y < 1 ? ui::PhoneWindow::kStatusBarHeight + ui::NavigationBar::kHeight : 0;
-}
+double contentTop(ui::ViewController* screen) { return ::contentTop(screen); }
 
 void insetBelowBars(ui::ViewController* screen, ui::ScrollView* table)
 {
     if (!table)
         return;
     ui::EdgeInsets inset = table->contentInset();
-    const double top = contentTop(screen);
+    const double top = notices::contentTop(screen);
     if (inset.top == top)
         return;
     inset.top = top;

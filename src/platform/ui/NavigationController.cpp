@@ -389,7 +389,6 @@ void NavigationController::transition(ViewController* from, ViewController* to, 
     toView->setHidden(false);
     toView->setAutoresizesWidth(true);
     toView->setAutoresizesHeight(true);
-    const Rect frame = contentFrame();
     if (forward)
         toView->raise();
     else if (from && from->isViewLoaded())
@@ -404,6 +403,8 @@ void NavigationController::transition(ViewController* from, ViewController* to, 
         to->beginAppearanceTransition(true, animated);
     }
     stackChanged();
+    // After viewWillAppear: a screen may show, hide or change the bar there.
+    const Rect frame = contentFrame();
 
     QPointer<ViewController> f(from), t(to);
     QList<QPointer<ViewController>> gone;
@@ -485,6 +486,16 @@ void NavigationController::pushViewController(ViewController* controller, bool a
     transition(from, controller, animated, true, {});
 }
 
+namespace {
+//! A screen being popped hears viewWillDisappear while it still has its
+//! navigation controller, as on the phone (it may give the bar back as it was).
+void willLeaveWithin(NavigationController* nav, ViewController* screen, bool animated)
+{
+    if (nav->isViewLoaded() && nav->isVisible() && screen)
+        screen->beginAppearanceTransition(false, animated);
+}
+} // namespace
+
 ViewController* NavigationController::popViewController(bool animated)
 {
     if (refuseDuringTransition("pop"))
@@ -493,6 +504,7 @@ ViewController* NavigationController::popViewController(bool animated)
     if (stack_.size() <= 1)
         return nullptr;
     ViewController* from = stack_.takeLast();
+    willLeaveWithin(this, from, animated);
     from->parent_ = nullptr;
     transition(from, topViewController(), animated, false, {from});
     return from;
@@ -509,9 +521,10 @@ QList<ViewController*> NavigationController::popToViewController(ViewController*
     QList<ViewController*> removed;
     while (stack_.size() > index + 1)
         removed.prepend(stack_.takeLast());
+    ViewController* from = removed.last();
+    willLeaveWithin(this, from, animated);
     for (ViewController* r : removed)
         r->parent_ = nullptr;
-    ViewController* from = removed.last();
     // The screens between never showed; only the top one leaves on screen.
     for (ViewController* r : removed)
         if (r != from && r->isViewLoaded())

@@ -155,6 +155,53 @@ TEST_F(AppearanceTest, HidesBottomBarWhilePushedScreenAsksForIt)
     EXPECT_FALSE(tabs->tabBar()->isHiddenView());
 }
 
+//! Keeps its content out from under the bar by making the bar opaque as it comes.
+class OpaqueBarScreen : public ViewController {
+protected:
+    void viewWillAppear(bool) override
+    {
+        navigationController()->navigationBar()->setTranslucent(false);
+        view()->setFrame(navigationController()->contentFrame());
+    }
+};
+
+TEST_F(AppearanceTest, ABarChangedAsAScreenAppearsPlacesThatScreen)
+{
+    for (bool animated : {false, true}) {
+        auto* nav = new NavigationController(new Screen("Root", &journal));
+        TestDriver::showInWindow(nav);
+        ASSERT_TRUE(nav->navigationBar()->isTranslucent());
+        auto* screen = new OpaqueBarScreen;
+        nav->pushViewController(screen, animated);
+        TestDriver::settle();
+        EXPECT_EQ(screen->view()->frame().top(), nav->navigationBar()->frame().bottom()) << animated;
+    }
+}
+
+//! As the contact screens: the bar opaque while on top, translucent again as it goes.
+class OpaqueWhileOnTopScreen : public OpaqueBarScreen {
+protected:
+    void viewWillDisappear(bool) override { navigationController()->navigationBar()->setTranslucent(true); }
+};
+
+TEST_F(AppearanceTest, TabsComeBackWholeFromAScreenThatChangedTheBar)
+{
+    auto* tabs = new TabBarController;
+    tabs->setViewControllers({new Screen("A", &journal), new Screen("B", &journal)});
+    auto* nav = new NavigationController(tabs);
+    TestDriver::showInWindow(nav);
+    const Rect before = tabs->tabBar()->mapTo(nav->view(), QPoint(0, 0)).y() >= 0
+                            ? Rect(tabs->tabBar()->mapTo(nav->view(), QPoint(0, 0)), tabs->tabBar()->frame().size())
+                            : Rect();
+    nav->pushViewController(new OpaqueWhileOnTopScreen, true);
+    TestDriver::settle();
+    nav->popViewController(true);
+    TestDriver::settle();
+    EXPECT_EQ(tabs->view()->frame(), nav->contentFrame());
+    EXPECT_TRUE(tabs->tabBar()->isVisible());
+    EXPECT_EQ(Rect(tabs->tabBar()->mapTo(nav->view(), QPoint(0, 0)), tabs->tabBar()->frame().size()), before);
+}
+
 TEST_F(AppearanceTest, BackButtonPopsAndBarItemsRun)
 {
     auto* nav = new NavigationController(new Screen("列表", &journal));

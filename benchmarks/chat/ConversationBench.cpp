@@ -9,6 +9,7 @@
 //   Prosody acknowledged by the server.
 #include "ConversationBench.h"
 
+#include "../ProsodyBench.h"
 #include "ProsodyServer.h"
 
 #include "chat/ChatCells.h"
@@ -49,28 +50,10 @@ namespace {
 constexpr int kStored = 1300; // enough for ten pull-downs past 1,020
 constexpr int kWindow = 1000;
 
-bool spin(const std::function<bool()>& done, int timeoutMs = 30000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-        platform::MainQueue::drain();
-    }
-    return true;
-}
+// The conversation benchmarks poll in 2 ms slices.
+bool spin(const std::function<bool()>& done, int timeoutMs = 30000) { return bench::spin(done, timeoutMs, 2); }
 
-ServerConfig config()
-{
-    auto& s = testsupport::ProsodyServer::shared();
-    ServerConfig c;
-    c.port = s.c2sPort();
-    c.chatDomain = s.domain();
-    c.groupDomain = s.groupDomain();
-    return c;
-}
+ServerConfig config() { return bench::prosodyConfig(); }
 
 QImage thumbnail(int w, int h, QRgb color)
 {

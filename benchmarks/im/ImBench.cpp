@@ -5,6 +5,7 @@
 // catch-up of 1,000 archived messages into an empty store beside a bare
 // library connection paging through the same archive,
 // and 20 messages before a time among 10,000 stored.
+#include "../ProsodyBench.h"
 #include "ProsodyServer.h"
 
 #include "platform/core/AppHome.h"
@@ -56,28 +57,9 @@ App& app()
     return a;
 }
 
-ServerConfig config()
-{
-    auto& s = testsupport::ProsodyServer::shared();
-    ServerConfig c;
-    c.port = s.c2sPort();
-    c.chatDomain = s.domain();
-    c.groupDomain = s.groupDomain();
-    return c;
-}
+ServerConfig config() { return bench::prosodyConfig(); }
 
-bool spin(const std::function<bool()>& done, int timeoutMs = 30000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        platform::MainQueue::drain();
-    }
-    return true;
-}
+using bench::spin;
 
 struct Counting : Delegate {
     int received = 0;

@@ -1,5 +1,7 @@
 #include "platform/core/RunLoop.h"
 
+#include "platform/core/ResetRegistry.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMutex>
@@ -46,13 +48,13 @@ public:
         return *s;
     }
 
-    std::uint64_t add(qint64 dueMs, Task task)
+    std::uint64_t add(qint64 dueMs, Task task, bool ofTimer = false)
     {
         std::uint64_t id;
         {
             std::lock_guard lock(mutex_);
             id = ++nextId_;
-            entries_.emplace(Key{dueMs, id}, std::move(task));
+            entries_.emplace(Key{dueMs, id}, Entry{std::move(task), ofTimer});
         }
         rearm();
         return id;
@@ -75,6 +77,27 @@ public:
         return int(entries_.size());
     }
 
+    // Drops the delayed tasks, but not the next firings of timers: a timer
+    // belongs to its owner and goes with it.
+    void discardTasks()
+    {
+        std::vector<Task> dropped;
+        {
+            std::lock_guard lock(mutex_);
+            for (auto it = entries_.begin(); it != entries_.end();) {
+                if (it->second.ofTimer) {
+                    ++it;
+                    continue;
+                }
+                dropped.push_back(std::move(it->second.task));
+                it = entries_.erase(it);
+            }
+        }
+        // Released outside the lock: what they hold may cancel others.
+        dropped.clear();
+        rearm();
+    }
+
     // Runs the earliest entry due at or before `limitMs`; false when none.
     bool runOne(qint64 limitMs, bool moveVirtualClock)
     {
@@ -86,7 +109,7 @@ public:
             auto it = entries_.begin();
             if (moveVirtualClock && it->first.dueMs > clockState().virtualMs)
                 clockState().virtualMs = it->first.dueMs;
-            task = std::move(it->second);
+            task = std::move(it->second.task);
             entries_.erase(it);
         }
         if (task)
@@ -146,7 +169,11 @@ private:
     }
 
     std::mutex mutex_;
-    std::map<Key, Task> entries_;
+    struct Entry {
+        Task task;
+        bool ofTimer = false;
+    };
+    std::map<Key, Entry> entries_;
     std::uint64_t nextId_ = 0;
     QTimer* timer_ = nullptr;
 
@@ -174,6 +201,11 @@ public:
         }
     }
 };
+
+// Between tests: what one test left waiting must not fire in the virtual
+// time of the next test of the same program.
+const RegisteredReset kDelayedTasksReset(ResetStage::Core, "MainQueue delayed tasks",
+                                         [] { Scheduler::instance().discardTasks(); });
 
 } // namespace
 
@@ -306,7 +338,8 @@ Timer::~Timer()
 void Timer::arm()
 {
     std::weak_ptr<Timer> weak = self_;
-    pending_ = MainQueue::after(interval_, [weak] {
+    const qint64 due = Clock::nowMs() + std::max<qint64>(0, qint64(interval_ * 1000.0 + 0.5));
+    pending_ = Scheduler::instance().add(due, [weak] {
         auto self = weak.lock();
         if (!self || !self->valid_)
             return;
@@ -317,7 +350,7 @@ void Timer::arm()
             self->valid_ = false;
         if (self->fire_)
             self->fire_(*self);
-    });
+    }, true);
 }
 
 void Timer::invalidate()

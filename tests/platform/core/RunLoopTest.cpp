@@ -70,6 +70,20 @@ TEST_F(RunLoopTest, ReleasedTimerStopsFiring)
     EXPECT_EQ(fired, 3);
 }
 
+TEST_F(RunLoopTest, WhatATestLeavesWaitingDoesNotFireInTheNext)
+{
+    bool ran = false;
+    MainQueue::after(5, [&] { ran = true; });
+    int fired = 0;
+    auto timer = Timer::scheduled(1.0, true, [&](Timer&) { ++fired; });
+    // The fixture's step from one test to the next in the same program.
+    TearDown();
+    SetUp();
+    advance(10);
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(fired, 10) << "a timer goes with its owner, not with the test";
+}
+
 TEST_F(RunLoopTest, AsyncFromWorkerThreadRunsOnUiThread)
 {
     auto queue = DispatchQueue::serial("test.queue");

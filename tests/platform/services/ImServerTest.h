@@ -134,11 +134,12 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return done; })) << "login of " << name.toStdString();
         return result;
     }
-    //! A fresh account, logged in on a new client, with its archive catch-up done.
-    XmppClient& loggedIn(const QString& prefix, QString* name = nullptr)
+    //! A fresh account, logged in on a new client (of the server `at`), with its
+    //! archive catch-up done.
+    XmppClient& loggedIn(const QString& prefix, QString* name = nullptr, const ServerConfig& at = config())
     {
         const QString n = testsupport::ProsodyServer::freshName(prefix);
-        XmppClient& c = client();
+        XmppClient& c = client(at);
         EXPECT_FALSE(registerAccount(c, n));
         EXPECT_FALSE(login(c, n));
         EXPECT_TRUE(waitUntil([&] { return !events(c).offline.empty(); }));

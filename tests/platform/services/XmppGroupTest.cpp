@@ -214,6 +214,61 @@ TEST_F(XmppGroupTest, GroupsAreEnteredAgainAtTheNextLogin)
     EXPECT_EQ(again.ignoredGroupIds(), QStringList{g.groupId});
 }
 
+TEST_F(XmppGroupTest, RequestsOnTheirWayFailOnceWhenTheConnectionEnds)
+{
+    testsupport::TcpProxy& link = proxy();
+    QString owner;
+    XmppClient& a = loggedIn("owner", &owner, config(link.port()));
+    const Group g = create(a, GroupStyle::PublicOpenJoin);
+    ASSERT_FALSE(g.groupId.isEmpty());
+
+    // Each request goes out, its answer never comes, then the connection ends.
+    using Done = std::function<void(const OptionalError&)>;
+    const struct {
+        const char* name;
+        std::function<void(Done)> start;
+    } requests[] = {
+        {"group info", [&](Done d) { a.asyncFetchGroupInfo(g.groupId, [d](const Group&, const OptionalError& e) { d(e); }); }},
+        {"add members", [&](Done d) { a.asyncAddOccupants({"someone"}, g.groupId, "hi", [d](const Group&, const OptionalError& e) { d(e); }); }},
+        {"remove members", [&](Done d) { a.asyncRemoveOccupants({"someone"}, g.groupId, [d](const Group&, const OptionalError& e) { d(e); }); }},
+        {"bans", [&](Done d) { a.asyncFetchGroupBans(g.groupId, [d](const QStringList&, const OptionalError& e) { d(e); }); }},
+        {"public groups", [&](Done d) { a.asyncFetchAllPublicGroups([d](const QList<Group>&, const OptionalError& e) { d(e); }); }},
+        {"dissolve", [&](Done d) { a.asyncDestroyGroup(g.groupId, [d](const Group&, const OptionalError& e) { d(e); }); }},
+        {"create", [&](Done d) { a.asyncCreateGroup("new", "", {}, "", GroupStyle::PrivateOnlyOwnerInvite, [d](const Group&, const OptionalError& e) { d(e); }); }},
+        {"buddies", [&](Done d) { a.asyncFetchBuddyList([d](const QList<Buddy>&, const OptionalError& e) { d(e); }); }},
+    };
+    std::vector<std::vector<OptionalError>> answers(std::size(requests));
+    link.setDropping(true);
+    for (size_t i = 0; i < std::size(requests); ++i)
+        requests[i].start([&answers, i](const OptionalError& e) { answers[i].push_back(e); });
+    waitUntil([] { return false; }, 100);
+    for (size_t i = 0; i < answers.size(); ++i)
+        EXPECT_TRUE(answers[i].empty()) << requests[i].name << ": answered before the connection ended";
+    const qint64 lost = link.droppedBytes();
+    EXPECT_GT(lost, 0) << "the requests went out";
+
+    link.cut();
+    link.setDropping(false);
+    ASSERT_TRUE(waitUntil([&] {
+        return std::all_of(answers.begin(), answers.end(), [](const auto& a) { return !a.empty(); });
+    }));
+    ASSERT_TRUE(waitUntil([&] { return events(a).states.back() == ConnectionState::Disconnected; }));
+    waitUntil([] { return false; }, 200); // room for a second answer
+    for (size_t i = 0; i < answers.size(); ++i) {
+        ASSERT_EQ(answers[i].size(), 1u) << requests[i].name;
+        EXPECT_EQ(code(answers[i][0]), ErrorCode::ServerNotReachable) << requests[i].name;
+    }
+
+    // Back on a new connection, nothing of the old one is waited for.
+    advance(1);
+    ASSERT_TRUE(waitUntil([&] { return events(a).states.back() == ConnectionState::Connected; }));
+    auto [info, error] = call([&](GroupCompletion done) { a.asyncFetchGroupInfo(g.groupId, done); });
+    EXPECT_FALSE(error);
+    EXPECT_EQ(info.owner, owner);
+    for (size_t i = 0; i < answers.size(); ++i)
+        EXPECT_EQ(answers[i].size(), 1u) << requests[i].name;
+}
+
 TEST_F(XmppGroupTest, ABlockedGroupDeliversNothingUntilUnblockedAlsoAfterTheNextLogin)
 {
     QString owner, guest;

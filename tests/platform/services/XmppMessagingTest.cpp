@@ -123,7 +123,16 @@ TEST_F(XmppMessagingTest, EachBodyKindTravelsAndIsDelivered)
     ASSERT_TRUE(withAlice);
     EXPECT_EQ(withAlice->unreadMessagesCount(), int(kinds.size()));
     EXPECT_EQ(b.loadTotalUnreadMessagesCount(), int(kinds.size()));
+    // The latest is the newest by time; of equal times (the test clock stands
+    // still) the one that came last, also after an earlier one is changed.
     EXPECT_EQ(withAlice->latestMessage(), events(b).received.back()) << "one object per message";
+    events(b).received.front()->ext = {{"note", "changed"}};
+    ASSERT_TRUE(b.updateMessageExtToDB(events(b).received.front()));
+    EXPECT_EQ(withAlice->latestMessage(), events(b).received.back());
+    const QList<MessagePtr> stored = withAlice->loadNumbersOfMessages(20, std::numeric_limits<qint64>::max());
+    ASSERT_EQ(stored.size(), kinds.size());
+    EXPECT_EQ(stored.front()->messageId, outgoing.front()->messageId) << "the changed message keeps its place";
+    EXPECT_EQ(stored.front()->ext.value("note").toString(), "changed");
     withAlice->markAllMessagesAsRead(true);
     EXPECT_EQ(withAlice->unreadMessagesCount(), 0);
     EXPECT_TRUE(events(b).received.front()->isRead);
@@ -257,11 +266,7 @@ TEST_F(XmppMessagingTest, ACutBeforeTheAcknowledgementSendsOnceMore)
     QString bob;
     XmppClient& b = loggedIn("bob", &bob);
     testsupport::TcpProxy& link = proxy();
-    const QString alice = testsupport::ProsodyServer::freshName("alice");
-    XmppClient& a = client(config(link.port()));
-    ASSERT_FALSE(registerAccount(a, alice));
-    ASSERT_FALSE(login(a, alice));
-    ASSERT_TRUE(waitUntil([&] { return !events(a).offline.empty(); }));
+    XmppClient& a = loggedIn("alice", nullptr, config(link.port()));
 
     // The stanza is lost on the way, then the connection drops: once back,
     // the same stanza goes once more and is delivered once.
@@ -294,16 +299,50 @@ TEST_F(XmppMessagingTest, ACutBeforeTheAcknowledgementSendsOnceMore)
     EXPECT_EQ(lost->deliveryState, MessageDeliveryState::Failed);
 }
 
+TEST_F(XmppMessagingTest, APictureWhoseUploadRequestWentWithTheConnectionGoesOnTheNext)
+{
+    QString bob;
+    XmppClient& b = loggedIn("bob", &bob);
+    testsupport::TcpProxy& link = proxy();
+    XmppClient& a = loggedIn("alice", nullptr, config(link.port()));
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/photo.jpg";
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(1024, 'x'));
+    }
+    auto m = std::make_shared<Message>();
+    m->to = bob;
+    MessageBody img;
+    img.type = MessageBodyType::Image;
+    img.localPath = path;
+    m->messageBodies = {img};
+
+    // The request for an upload slot is lost, then the connection drops.
+    link.setDropping(true);
+    a.asyncSendMessage(m, {});
+    ASSERT_TRUE(waitUntil([&] { return link.droppedBytes() > 0; }));
+    link.cut();
+    link.setDropping(false);
+    ASSERT_TRUE(waitUntil([&] { return !a.isConnected(); }));
+    waitUntil([] { return false; }, 100);
+    EXPECT_TRUE(events(a).sent.empty());
+    EXPECT_EQ(m->deliveryState, MessageDeliveryState::Delivering) << "it waits for the connection";
+    advance(1);
+    ASSERT_TRUE(waitUntil([&] { return !events(a).sent.empty(); }, 10000));
+    EXPECT_FALSE(events(a).sent[0].second);
+    EXPECT_EQ(m->deliveryState, MessageDeliveryState::Delivered);
+    ASSERT_TRUE(waitUntil([&] { return !events(b).received.empty(); }));
+    EXPECT_EQ(events(b).received[0]->messageBodies[0].remotePath, m->messageBodies[0].remotePath);
+}
+
 TEST_F(XmppMessagingTest, NoAcknowledgementMeansTimeout)
 {
     QString bob;
     loggedIn("bob", &bob);
     testsupport::TcpProxy& link = proxy();
-    const QString alice = testsupport::ProsodyServer::freshName("alice");
-    XmppClient& a = client(config(link.port()));
-    ASSERT_FALSE(registerAccount(a, alice));
-    ASSERT_FALSE(login(a, alice));
-    ASSERT_TRUE(waitUntil([&] { return !events(a).offline.empty(); }));
+    XmppClient& a = loggedIn("alice", nullptr, config(link.port()));
     link.setStalled(true); // new connections hang; the open one is cut below
     MessagePtr m = a.asyncSendMessage(makeTextMessage(bob, "into the void"), {});
     link.cut();

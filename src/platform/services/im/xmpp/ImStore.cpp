@@ -277,8 +277,19 @@ bool ImStore::updateMessage(const Message& m)
 {
     if (!isOpen())
         return false;
-    QSqlQuery& q = statement(QStringLiteral("INSERT OR REPLACE INTO messages (%1) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)")
-                                         .arg(QLatin1String(kColumns)));
+    // The row is changed in place: a replaced row would get a new row id and
+    // move behind the messages stored after it, and of equal times the row
+    // id keeps the order in which the messages came.
+    static const QString sql = [] {
+        QStringList sets;
+        for (const QString& column : QString::fromLatin1(kColumns).split(QStringLiteral(", ")))
+            if (column != QLatin1String("id"))
+                sets << column + QStringLiteral(" = excluded.") + column;
+        return QStringLiteral("INSERT INTO messages (%1) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?) "
+                              "ON CONFLICT(id) DO UPDATE SET %2")
+            .arg(QLatin1String(kColumns), sets.join(QStringLiteral(", ")));
+    }();
+    QSqlQuery& q = statement(sql);
     const Finish finish{q};
     bindMessage(q, m);
     return run(q);

@@ -67,6 +67,10 @@ void XmppClient::uploadFile(const QString& path, std::function<void(const QStrin
     sendIq(iq, [this, path, type, done, progress, epoch](const Stanza& reply) {
         if (epoch != connectionEpoch_)
             return;
+        if (reply.isNull()) {
+            done(QString(), ns::connectionEnded());
+            return;
+        }
         const Stanza slot = reply.child("slot", kNsUpload);
         const Stanza put = slot.child("put");
         const QString getUrl = slot.child("get").attr("url");
@@ -142,6 +146,10 @@ void XmppClient::uploadAttachments(const QString& messageId)
             if (sendQueue_.empty() || sendQueue_.front().message != m)
                 return;
             sendQueue_.front().uploading = false;
+            if (error && !connected_ && error->errorCode == ErrorCode::ServerNotReachable) {
+                pumpSendQueue(); // the message waits for the connection again
+                return;
+            }
             if (error) {
                 log(QStringLiteral("im: upload of %1 failed: %2").arg(messageId, error->description));
                 finishSend(messageId, error);

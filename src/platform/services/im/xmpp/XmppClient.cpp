@@ -18,6 +18,7 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <utility>
 
 namespace platform::im::xmpp {
 
@@ -361,6 +362,12 @@ void XmppClient::startLogin(PendingLogin login)
     MainQueue::cancel(loginTimer_);
     loginTimer_ = MainQueue::after(config_.loginTimeout, [this] {
         loginTimer_ = 0;
+        // Logged in, but the server kept the answer to the ping: the session
+        // stands, so the login is told now.
+        if (Task tell = std::exchange(loginTelling_, {})) {
+            tell();
+            return;
+        }
         if (!pendingLogin_)
             return;
         connection_->onEvent = nullptr;
@@ -372,14 +379,16 @@ void XmppClient::startLogin(PendingLogin login)
         deferred_.soon([this] { finishLogin(makeError(ErrorCode::ServerNotReachable, QStringLiteral("cannot connect"))); });
 }
 
-void XmppClient::finishLogin(const OptionalError& error)
+void XmppClient::finishLogin(const OptionalError& error, bool tellWhenAvailable)
 {
     if (!pendingLogin_)
         return;
     PendingLogin login = std::move(*pendingLogin_);
     pendingLogin_.reset();
-    MainQueue::cancel(loginTimer_);
-    loginTimer_ = 0;
+    if (error || !tellWhenAvailable) {
+        MainQueue::cancel(loginTimer_);
+        loginTimer_ = 0;
+    }
     if (error) {
         phase_ = Phase::Idle;
         log(stringWithFormat(QStringLiteral("im: login of %@ failed: %d"), {login.username, error->errorCode}));
@@ -396,18 +405,27 @@ void XmppClient::finishLogin(const OptionalError& error)
         saveSession();
         openStore();
     }
+    Task tell;
     if (login.isAuto) {
         const LoginInfo info{{QStringLiteral("username"), login.username},
                              {QStringLiteral("loginTime"), qint64(Clock::timeIntervalSince1970() * 1000)}};
-        notify([info, error](Delegate* d) { d->willAutoLoginWithInfo(info, error); });
-        notify([info, error](Delegate* d) { d->didAutoLoginWithInfo(info, error); });
-        return;
+        tell = [this, info, error] {
+            notify([info, error](Delegate* d) { d->willAutoLoginWithInfo(info, error); });
+            notify([info, error](Delegate* d) { d->didAutoLoginWithInfo(info, error); });
+        };
+    } else {
+        const LoginInfo info = error ? LoginInfo() : loginInfo();
+        tell = [this, completion = std::move(login.completion), info, error] {
+            deferred_.soon([completion, info, error] {
+                if (completion)
+                    completion(info, error);
+            });
+        };
     }
-    const LoginInfo info = error ? LoginInfo() : loginInfo();
-    deferred_.soon([completion = std::move(login.completion), info, error] {
-        if (completion)
-            completion(info, error);
-    });
+    if (!error && tellWhenAvailable)
+        loginTelling_ = std::move(tell);
+    else
+        tell();
 }
 
 void XmppClient::openStore()
@@ -443,12 +461,27 @@ void XmppClient::onOnline()
     reconnectAttempts_ = 0;
     ++connectionEpoch_;
     if (firstLogin)
-        finishLogin(std::nullopt);
+        finishLogin(std::nullopt, true);
     requestRoster({});
     requestBlockList();
     loadPrivateStorage();
     Stanza presence = connection_->newStanza("presence");
     connection_->send(presence);
+    // Until the server has the initial presence, what is sent to the user
+    // goes offline and comes late, with a delay stamp (a call offered then
+    // would count as over): the login is told once the server answers a
+    // ping sent after the presence, as it handles the session's stanzas in
+    // order. It is told also when the connection ends first: the session
+    // stands and comes back.
+    Stanza ping = newIq("get", addressing_.chatDomain);
+    ping.addChild("ping", ns::kPing);
+    sendIq(ping, [this](const Stanza&) {
+        if (Task tell = std::exchange(loginTelling_, {})) {
+            MainQueue::cancel(loginTimer_);
+            loginTimer_ = 0;
+            tell();
+        }
+    });
     setConnected(true);
     catchUpArchive();
     // What was sent before the connection dropped goes once more.
@@ -475,20 +508,20 @@ void XmppClient::setConnected(bool connected)
 
 void XmppClient::onConnectionLost(const Connection::Failure& failure)
 {
-    iqHandlers_.clear();
-    groupBlockChanges_.clear(); // their answers went with the connection
     if (catchingUp_)
         store_.commit(); // what arrived of an archive page stays
-    for (auto pending = std::move(pendingEnter_); auto& done : pending)
-        done(Error{ErrorCode::ServerNotReachable, QStringLiteral("the connection ended")});
-    pendingEnter_.clear();
     catchingUp_ = false;
+    // Not connected before the requests on their way are answered: what
+    // their answers start finds no connection and fails at once.
+    setConnected(false);
+    failRequestsInFlight();
+    for (auto pending = std::move(pendingEnter_); auto& done : pending)
+        done(ns::connectionEnded());
+    pendingEnter_.clear();
     if (user_.isEmpty() || phase_ == Phase::Idle) {
         phase_ = Phase::Idle;
-        setConnected(false);
         return;
     }
-    setConnected(false);
     if (failure.conflict) {
         log(QStringLiteral("im: %1 logged in on another device").arg(user_));
         autoLogin_ = false;
@@ -552,17 +585,21 @@ void XmppClient::setLoggedOut(bool keepAutoLogin)
     groups_.clear();
     rememberedGroups_.clear();
     appliedGroups_.clear();
-    pendingEnter_.clear();
     leaving_.clear();
     calls_.clear();
     requestMessages_.clear();
-    iqHandlers_.clear();
     recentIds_.clear();
+    catchingUp_ = false;
     store_.close();
     live_.clear();
     if (!keepAutoLogin)
         saveSession();
     setConnected(false);
+    // What was on its way is answered too, once nothing of the session is left.
+    failRequestsInFlight();
+    for (auto pending = std::move(pendingEnter_); auto& done : pending)
+        done(ns::connectionEnded());
+    pendingEnter_.clear();
 }
 
 void XmppClient::asyncLogoffWithUnbindDeviceToken(bool unbindDeviceToken, LoginCompletion completion)
@@ -712,11 +749,22 @@ Stanza XmppClient::newIq(const char* type, const QString& to) const
 
 void XmppClient::sendIq(Stanza iq, std::function<void(const Stanza& reply)> onReply)
 {
-    if (!connection_ || !connection_->isConnected())
+    if (!connection_ || !connection_->isConnected()) {
+        if (onReply)
+            deferred_.soon([onReply = std::move(onReply)] { onReply(Stanza()); });
         return;
+    }
     if (onReply)
         iqHandlers_.insert(iq.attr("id"), std::move(onReply));
     connection_->send(iq);
+}
+
+void XmppClient::failRequestsInFlight()
+{
+    // Their answers went with the connection; a later connection has ids of
+    // its own, so none of them can be answered twice.
+    for (auto& handler : std::exchange(iqHandlers_, {}))
+        deferred_.soon([handler = std::move(handler)] { handler(Stanza()); });
 }
 
 void XmppClient::onStanza(const Stanza& stanza)

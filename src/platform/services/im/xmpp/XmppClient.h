@@ -171,7 +171,10 @@ private:
     // Account and connection.
     OptionalError checkAccount(const QString& username, const QString& password) const;
     void startLogin(PendingLogin login);
-    void finishLogin(const OptionalError& error);
+    //! Ends the pending login; a successful one is told at once or, with
+    //! `tellWhenAvailable`, later through loginTelling_ (by the answer to the
+    //! ping after the initial presence, or by the login timer).
+    void finishLogin(const OptionalError& error, bool tellWhenAvailable = false);
     void onConnectionEvent(Connection::Event event, const Connection::Failure& failure);
     void onOnline();
     void onConnectionLost(const Connection::Failure& failure);
@@ -189,7 +192,12 @@ private:
     void onMessage(const Stanza& stanza, qint64 delayedMs, bool fromArchive);
     void onPresence(const Stanza& stanza);
     void onIq(const Stanza& stanza);
+    //! Sends a request; `onReply` runs once with the server's answer, or with
+    //! a null stanza, on the main queue, when the request goes with the
+    //! connection (it ends, the user logs off, or there is none to send on).
     void sendIq(Stanza iq, std::function<void(const Stanza& reply)> onReply);
+    //! Answers every request on its way with a null stanza (see sendIq).
+    void failRequestsInFlight();
     Stanza newIq(const char* type, const QString& to = QString()) const;
 
     // Sending.
@@ -264,6 +272,7 @@ private:
     bool connected_ = false;
     int connectionEpoch_ = 0;
     std::optional<PendingLogin> pendingLogin_;
+    Task loginTelling_; // the completion of a login, told once the user is available
     std::uint64_t loginTimer_ = 0;
     std::uint64_t registrationTimer_ = 0;
     std::uint64_t reconnectTimer_ = 0;

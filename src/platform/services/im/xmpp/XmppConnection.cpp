@@ -474,17 +474,7 @@ void Connection::attachSocket(int fd)
 {
     detachSocket();
     fd_ = fd;
-    auto wake = [this] {
-        // A refused connection and a refused login end alike in the library:
-        // remember whether the server's end was ever reached.
-        if (!transportUp_ && fd_ >= 0) {
-            sockaddr_storage peer{};
-            socklen_t len = sizeof peer;
-            if (getpeername(fd_, reinterpret_cast<sockaddr*>(&peer), &len) == 0)
-                transportUp_ = true;
-        }
-        pump();
-    };
+    auto wake = [this] { pump(); };
     read_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
     connect(read_.get(), &QSocketNotifier::activated, this, wake);
     // Writable once the connection is up: only watched while connecting.
@@ -523,6 +513,14 @@ void Connection::pump()
         lib().xmpp_run_once(ctx_, 0);
         if (!alive.lock())
             return;
+        // A refused connection and a refused login end alike in the library:
+        // remember whether the server's end was ever reached. The library
+        // leaves its connecting state in the step that finds the socket
+        // connected and reads the server's first bytes only in a later step,
+        // so a login that fails is seen connected here first, whichever wake
+        // (socket, timer or queued step) ran those steps.
+        if (!transportUp_ && conn_ && !lib().xmpp_conn_is_connecting(conn_) && !lib().xmpp_conn_is_disconnected(conn_))
+            transportUp_ = true;
     }
     pumping_ = false;
     if (write_)

@@ -21,6 +21,8 @@ constexpr const char* kNsJingleMessage = "urn:xmpp:jingle-message:0";
 
 Error groupError(const Stanza& reply)
 {
+    if (reply.isNull())
+        return ns::connectionEnded();
     const QString condition = ns::errorCondition(reply);
     if (condition == QLatin1String("item-not-found"))
         return Error{ErrorCode::UserNotFound, QStringLiteral("no such group")};
@@ -647,7 +649,8 @@ void XmppClient::asyncBlockGroup(const QString& groupId, GroupCompletion complet
             if (groups_.contains(id))
                 enterGroup(id, {});
             answerGroup(completion, groups_.value(id, Group::withId(id)),
-                        Error{500, QStringLiteral("the group could not be blocked (%1)").arg(ns::errorCondition(reply))});
+                        reply.isNull() ? ns::connectionEnded()
+                                       : Error{500, QStringLiteral("the group could not be blocked (%1)").arg(ns::errorCondition(reply))});
             return;
         }
         blockedGroups_.insert(id);
@@ -679,7 +682,8 @@ void XmppClient::asyncUnblockGroup(const QString& groupId, GroupCompletion compl
         groupBlockChanges_.remove(id);
         if (reply.attr("type") != QLatin1String("result")) {
             answerGroup(completion, groups_.value(id, Group::withId(id)),
-                        Error{500, QStringLiteral("the group could not be unblocked (%1)").arg(ns::errorCondition(reply))});
+                        reply.isNull() ? ns::connectionEnded()
+                                       : Error{500, QStringLiteral("the group could not be unblocked (%1)").arg(ns::errorCondition(reply))});
             return;
         }
         blockedGroups_.remove(id);

@@ -656,6 +656,8 @@ void XmppClient::queryArchive(const QString& with, const QString& beforeId, int 
     catchingUp_ = true;
     offlineBatch_.clear();
     sendIq(iq, [this, done](const Stanza& reply) {
+        if (reply.isNull())
+            return; // the connection ended: this page is asked for again later
         const Stanza fin = reply.child("fin", ns::kMam);
         const bool ok = reply.attr("type") == QLatin1String("result");
         const QString first = fin.child("set", ns::kRsm).child("first").text();
@@ -698,8 +700,8 @@ void XmppClient::catchUpArchive()
             set.addChild("after").setText(from);
         const int epoch = connectionEpoch_;
         sendIq(iq, [this, page, epoch](const Stanza& reply) {
-            if (epoch != connectionEpoch_)
-                return;
+            if (epoch != connectionEpoch_ || reply.isNull())
+                return; // the next connection's catch-up goes on from the marker
             store_.commit();
             const Stanza fin = reply.child("fin", ns::kMam);
             const QString last = fin.child("set", ns::kRsm).child("last").text();
@@ -732,7 +734,9 @@ void XmppClient::requestRoster(std::function<void(const OptionalError&)> done)
     iq.addChild("query", ns::kRoster);
     sendIq(iq, [this, done](const Stanza& reply) {
         OptionalError error;
-        if (reply.attr("type") != QLatin1String("result")) {
+        if (reply.isNull()) {
+            error = ns::connectionEnded();
+        } else if (reply.attr("type") != QLatin1String("result")) {
             error = Error{ErrorCode::ServerTimeout, QStringLiteral("the buddy list could not be fetched")};
         } else {
             buddies_.clear();

@@ -2,6 +2,7 @@
 
 // Namespaces and small readers the XMPP client shares between its files.
 
+#include "platform/services/im/ImTypes.h"
 #include "platform/services/im/xmpp/XmppConnection.h"
 
 #include <QDateTime>
@@ -22,6 +23,7 @@ inline constexpr const char* kData = "jabber:x:data";
 inline constexpr const char* kRsm = "http://jabber.org/protocol/rsm";
 inline constexpr const char* kStanzas = "urn:ietf:params:xml:ns:xmpp-stanzas";
 inline constexpr const char* kPush = "urn:schoolhome:push";
+inline constexpr const char* kPing = "urn:xmpp:ping";
 
 //! The condition element of a stanza's error; null when there is none.
 inline QString errorCondition(const Stanza& stanza)
@@ -31,6 +33,13 @@ inline QString errorCondition(const Stanza& stanza)
         if (c.ns() == QLatin1String(kStanzas) && c.name() != QLatin1String("text"))
             return c.name();
     return QString();
+}
+
+//! The error of a request that went with the connection (its answer is a
+//! null stanza): the one of an unreachable server.
+inline Error connectionEnded()
+{
+    return Error{ErrorCode::ServerNotReachable, QStringLiteral("the connection ended")};
 }
 
 //! Milliseconds since 1970 of a delay stamp; 0 when it is none.

@@ -22,12 +22,22 @@ struct RawPeer {
     bool online = false;
     RawPeer(const ServerConfig& c, const QString& name)
     {
-        connection.onEvent = [this](Connection::Event e, const Connection::Failure&) {
-            online = e == Connection::Event::Connected;
-            if (online)
-                connection.send(connection.newStanza("presence"));
+        // Online once the server has the presence: it answers the ping sent
+        // after it only then (one session's stanzas are handled in order).
+        connection.onEvent = [this, domain = c.chatDomain](Connection::Event e, const Connection::Failure&) {
+            online = false;
+            if (e != Connection::Event::Connected)
+                return;
+            connection.send(connection.newStanza("presence"));
+            connection.sendRaw(QString(R"(<iq type="get" id="online" to="%1"><ping xmlns="urn:xmpp:ping"/></iq>)")
+                                   .arg(domain)
+                                   .toUtf8());
         };
-        connection.onStanza = [this](const Stanza& s) { stanzas.push_back(s); };
+        connection.onStanza = [this](const Stanza& s) {
+            if (s.name() == "iq" && s.attr("id") == "online")
+                online = true;
+            stanzas.push_back(s);
+        };
         Addressing a{"schoolhome#home", c.chatDomain, c.groupDomain};
         connection.connectClient(a.userJid(name) + "/raw", "secret1", c.host, c.port);
     }

@@ -2,9 +2,12 @@
 
 #include "chat/ChatViewController.h"
 #include "chat/LocationViewController.h"
+#include "models/crypto/ConverUtil.h"
+#include "models/reply/ChatContactModels.h"
 #include "platform/core/Log.h"
 #include "platform/core/ResetRegistry.h"
 #include "platform/ui/MoviePlayerViewController.h"
+#include "serverclient/OAuthClient.h"
 #include "shell/ShellScreens.h"
 
 namespace chat {
@@ -29,6 +32,30 @@ const platform::RegisteredReset resetRegistration(platform::ResetStage::Features
     ChatViewController::setMoviePlayerMaker({});
     ChatViewController::setLocationScreenMaker({});
 });
+
+//! A one-to-one chat opened by name, titled as the conversation list titles
+//! it: the peer's name in the contact cache, else what the server calls the
+//! peer, else the peer's user id.
+ChatViewController* peerChat(const QString& argument)
+{
+    const QString peer = argument.trimmed();
+    if (peer.isEmpty())
+        return nullptr;
+    auto* screen = new ChatViewController(peer, false);
+    const QString cached = ConverUtil::getUserNickName(peer); // the id itself when nothing is cached
+    screen->setChatTitle(cached);
+    if (cached != peer)
+        return screen;
+    QPointer<ChatViewController> self(screen);
+    serverclient::OAuthClient::sharedClient().getnamebyuid(
+        peer,
+        [self](const Chat_GetUserName& reply) {
+            if (self && reply.code == QLatin1String("0") && !reply.user_name.isEmpty())
+                self->setChatTitle(reply.user_name);
+        },
+        {});
+    return screen;
+}
 
 } // namespace
 
@@ -63,10 +90,13 @@ void registerScreens()
         return new ChatViewController(chatter, isGroup);
     };
     screens.registerScreen(QStringLiteral("chat"), shell::ShellScreens::ArgumentMaker([](const QString& peer) -> ui::ViewController* {
-        if (peer.trimmed().isEmpty())
-            return nullptr;
-        auto* screen = new ChatViewController(peer.trimmed(), false);
-        screen->setChatTitle(peer.trimmed());
+        return peerChat(peer);
+    }));
+    // The chat with the location screen over it, ready to send a place.
+    screens.registerScreen(QStringLiteral("chatlocation"), shell::ShellScreens::ArgumentMaker([](const QString& peer) -> ui::ViewController* {
+        ChatViewController* screen = peerChat(peer);
+        if (screen)
+            screen->pickLocationWhenShown();
         return screen;
     }));
     screens.registerScreen(QStringLiteral("groupchat"), shell::ShellScreens::ArgumentMaker([](const QString& group) -> ui::ViewController* {

@@ -285,6 +285,12 @@ void ChatViewController::viewWillAppear(bool)
     ui::KeyboardManager::shared().setEnabled(false);
 }
 
+void ChatViewController::viewDidAppear(bool)
+{
+    if (std::exchange(pickLocationWhenShown_, false))
+        pickLocationToSend();
+}
+
 void ChatViewController::viewWillDisappear(bool)
 {
     if (conversation_)

@@ -140,6 +140,11 @@ public:
     void moreViewTakePicAction(NQChatBarMoreView&) override;
     void moreViewVideoAction(NQChatBarMoreView&) override;
     void moreViewLocationAction(NQChatBarMoreView&) override;
+    //! The more panel's location action: pushes the location screen that sends
+    //! the picked place into this chat.
+    void pickLocationToSend();
+    //! Runs pickLocationToSend() once, when the chat has first appeared.
+    void pickLocationWhenShown() { pickLocationWhenShown_ = true; }
     void moreViewAudioCallAction(NQChatBarMoreView&) override;
 
     // Picker.
@@ -163,6 +168,7 @@ public:
 protected:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
 
 private:
@@ -210,6 +216,7 @@ private:
     QPointer<ui::ImagePickerController> imagePicker_;
     std::optional<int> longPressRow_;
     bool groupInfoRequested_ = false;
+    bool pickLocationWhenShown_ = false;
 };
 
 } // namespace chat

@@ -179,7 +179,9 @@ void ChatViewController::moreViewVideoAction(NQChatBarMoreView&)
                   {QString::fromLatin1(ui::ImagePickerController::kMediaTypeMovie)});
 }
 
-void ChatViewController::moreViewLocationAction(NQChatBarMoreView&)
+void ChatViewController::moreViewLocationAction(NQChatBarMoreView&) { pickLocationToSend(); }
+
+void ChatViewController::pickLocationToSend()
 {
     keyBoardHidden();
     if (!locationScreen())

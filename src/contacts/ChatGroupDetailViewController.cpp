@@ -339,9 +339,12 @@ double ChatGroupDetailViewController::heightForRow(ui::TableView&, const ui::Ind
 
 QString ChatGroupDetailViewController::ownerLabel() const
 {
+    // The cached row holds the owner's group nickname, empty while the owner
+    // has none; the server's name for the owner then stands in, as on the
+    // owner's tile.
     const Chat_FriendInfo row = memberRow(chatGroup.owner, chatGroup.groupId);
     if (hasRow(row))
-        return row.name;
+        return menmberNameDic.contains(row.friendsuserid) ? menmberNameDic.value(row.friendsuserid) : row.name;
     return chatGroup.owner == owner() ? QStringLiteral("我") : QStringLiteral("");
 }
 

@@ -211,8 +211,10 @@ void MainViewController::viewDidAppear(bool animated)
         platform::log(QStringLiteral("--open: no screen named %1").arg(name));
         return;
     }
-    if (auto* nav = navigationController())
+    if (auto* nav = navigationController()) {
         nav->pushViewController(screen, true);
+        launched_ = screen;
+    }
 }
 
 void MainViewController::refreshNoticeCount()
@@ -254,15 +256,22 @@ void MainViewController::showBarBt(const QString& object)
     setRightItem(m_showSearchView ? _searchItem : nullptr);
 }
 
+ui::ViewController* MainViewController::makeAddClass()
+{
+    auto& make = ShellScreens::shared().addClass;
+    ui::ViewController* screen = make ? make() : nullptr;
+    if (screen)
+        navigationItem()->setBackBarButtonItem(new ui::BarButtonItem(QString("")));
+    return screen;
+}
+
 void MainViewController::pushAddClass()
 {
     if (detached_)
         return;
-    auto& make = ShellScreens::shared().addClass;
-    ui::ViewController* screen = make ? make() : nullptr;
+    ui::ViewController* screen = makeAddClass();
     if (!screen)
         return;
-    navigationItem()->setBackBarButtonItem(new ui::BarButtonItem(QString("")));
     if (auto* nav = navigationController())
         nav->pushViewController(screen, true);
 }
@@ -271,8 +280,21 @@ void MainViewController::pushAddClassLater()
 {
     QPointer<MainViewController> self(this);
     platform::MainQueue::after(1.0, [self] {
-        if (self && !self->detached_)
-            self->pushAddClass();
+        if (!self || self->detached_)
+            return;
+        // The screen a person asked for at launch stays in front; the
+        // join-class screen goes under it, met on the way back to the tabs.
+        ui::NavigationController* nav = self->navigationController();
+        if (nav && self->launched_ && nav->viewControllers().contains(self->launched_.data())) {
+            ui::ViewController* screen = self->makeAddClass();
+            if (!screen)
+                return;
+            QList<ui::ViewController*> stack = nav->viewControllers();
+            stack.insert(stack.indexOf(self.data()) + 1, screen);
+            nav->setViewControllers(stack, false);
+            return;
+        }
+        self->pushAddClass();
     });
 }
 

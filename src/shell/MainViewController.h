@@ -91,6 +91,7 @@ private:
     //! The new-version or forced-offline alert, in place of the weak-password one.
     void showSessionAlert(const QString& title, const QString& message, const QString& button, int tag);
     void pushAddClassLater();
+    ui::ViewController* makeAddClass();
     NoticesTab* noticesTab() const;
 
     QPointer<ui::ViewController> _indexVC;
@@ -103,6 +104,8 @@ private:
     QPointer<ui::AlertView> passwordAlertView_;
     quint64 connectionState_ = 0;
     bool detached_ = false;
+    //! The screen the launch option pushed, while it lives.
+    QPointer<ui::ViewController> launched_;
 };
 
 //! `CommonFunc`: the password rules of the account screens.

@@ -1,5 +1,6 @@
 // The location screen, and pictures of the chat screens for a person to look at.
 #include "ChatServerTest.h"
+#include "core/LoopbackServer.h"
 
 #include "chat/ChatScreens.h"
 #include "chat/LocationViewController.h"
@@ -12,9 +13,11 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/StaticMapView.h"
 #include "platform/ui/TestDriver.h"
+#include "shell/ShellScreens.h"
 
 #include <QDir>
 #include <QImage>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
@@ -53,6 +56,53 @@ TEST_F(LocationScreenTest, SendModeLocatesNamesAndSends)
     ASSERT_TRUE(waitUntil([&] { return !peerEvents().received.empty(); }));
     EXPECT_EQ(peerEvents().received[0]->messageBodies[0].address, "人民广场");
     EXPECT_DOUBLE_EQ(peerEvents().received[0]->messageBodies[0].latitude, 31.2304);
+}
+
+// The launch names: "chatlocation:<peer>" opens the chat with the location
+// screen over it, sending into that chat; a chat opened by name is titled by
+// the peer's cached name, else by what the server calls the peer.
+TEST_F(LocationScreenTest, LaunchNamesOpenTheChatTitledByNameAndTheLocationOverIt)
+{
+    me();
+    QString peerName;
+    peer(&peerName);
+    server().setReply("getnamebyuid", QJsonObject{{"code", "0"}, {"name", "李老师"}});
+    chat::registerScreens();
+    auto* root = new ui::ViewController();
+    nav_ = new ui::NavigationController(root);
+    show(nav_);
+    auto* chat = qobject_cast<ChatViewController*>(shell::ShellScreens::shared().makeScreen("chatlocation:" + peerName));
+    ASSERT_TRUE(chat);
+    nav_->pushViewController(chat, true);
+    ui::TestDriver::settle();
+    auto* screen = qobject_cast<LocationViewController*>(nav_->topViewController());
+    ASSERT_TRUE(screen) << "the location screen in send mode";
+    EXPECT_TRUE(waitUntil([&] { return chat->chatTitle() == "李老师"; })) << chat->chatTitle().toStdString();
+    ASSERT_EQ(server().requestsTo("getnamebyuid").size(), 1);
+    EXPECT_EQ(server().requestsTo("getnamebyuid").first().formValue("uid"), peerName);
+    advance(1);
+    drain();
+    ASSERT_TRUE(screen->sendButton()->isEnabled());
+    ui::TestDriver::tap(screen->sendButton());
+    ui::TestDriver::settle();
+    EXPECT_EQ(nav_->topViewController(), chat);
+    ASSERT_TRUE(waitUntil([&] { return !peerEvents().received.empty(); }));
+    EXPECT_EQ(peerEvents().received[0]->messageBodies[0].type, MessageBodyType::Location);
+
+    // A cached friend row names the chat at once, without asking the server.
+    Chat_FriendInfo row;
+    row.userid = peerName;
+    row.name = "李老师（班主任）";
+    ChatDB db;
+    db.createDataBase();
+    db.saveContactFriend(row, myName_, "1");
+    const int asked = int(server().requestsTo("getnamebyuid").size());
+    std::unique_ptr<ui::ViewController> named(shell::ShellScreens::shared().makeScreen("chat:" + peerName));
+    auto* cachedChat = qobject_cast<ChatViewController*>(named.get());
+    ASSERT_TRUE(cachedChat);
+    EXPECT_EQ(cachedChat->chatTitle(), "李老师（班主任）");
+    drain();
+    EXPECT_EQ(int(server().requestsTo("getnamebyuid").size()), asked);
 }
 
 TEST_F(LocationScreenTest, FailureKeepsWaitingAndViewModePinsTheCoordinate)

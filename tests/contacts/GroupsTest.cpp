@@ -20,9 +20,14 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/BlurredModalView.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Switch.h"
 #include "platform/ui/TextField.h"
+#include "serverclient/OAuthClient.h"
+
+#include <QFile>
+#include <QJsonDocument>
 
 using namespace contactstest;
 using namespace contacts;
@@ -132,6 +137,50 @@ TEST_F(GroupsTest, CreationChainChecksCreatesStyleTwoRecordsAndCachesOnce)
     app().asyncFetchGroupInfo(groupId, [&](const platform::im::Group& g, const platform::im::OptionalError&) { info = g; });
     ASSERT_TRUE(until([&] { return !info.groupId.isEmpty(); }));
     EXPECT_EQ(info.groupStyle, platform::im::GroupStyle::PublicJoinNeedApproval);
+}
+
+TEST_F(GroupsTest, DetailOfAGroupMadeWithTheDemoServersNamesTheOwnerAndTheSchool)
+{
+    // The servers as the app's run script starts them: the teacher's schools
+    // from the demo replies, the group directory's schools from the seed.
+    QFile seed(QStringLiteral(SCHOOLHOME_DEMO_FIXTURES "/../contacts-state.json"));
+    ASSERT_TRUE(seed.open(QIODevice::ReadOnly));
+    state.load(QJsonDocument::fromJson(seed.readAll()).object());
+    QFile schools(QStringLiteral(SCHOOLHOME_DEMO_FIXTURES "/getteacherschoolbyuid.json"));
+    ASSERT_TRUE(schools.open(QIODevice::ReadOnly));
+    server().setFixture("getteacherschoolbyuid", QJsonDocument::fromJson(schools.readAll()).object());
+    LoginCache::shareInstance().p_schoollist.clear();
+    serverclient::OAuthClient::sharedClient().getTeacherschoolList();
+    ASSERT_TRUE(until([] { return !LoginCache::shareInstance().p_schoollist.isEmpty(); }));
+
+    auto* nav = open(new ui::ViewController);
+    auto* form = new CreateGroupViewController;
+    nav->pushViewController(form, false);
+    TestDriver::settle();
+    TestDriver::type(form->textField(), QStringLiteral("三年级家校群"));
+    ASSERT_TRUE(TestDriver::tap(form->schoolButton()));
+    TestDriver::settle();
+    ASSERT_NE(form->listView(), nullptr);
+    ASSERT_TRUE(TestDriver::tap(form->listView()->doneButton()));
+    TestDriver::settle();
+    form->doneAction();
+    ASSERT_TRUE(until([&] { return TestDriver::topScreen(nav) != form; })) << "the chain ends";
+    ASSERT_EQ(countOf("creategroup"), 1);
+    const QString groupId = server().requestsTo("creategroup").first().formValue("xqgroupid");
+
+    // The owner has no group nickname: the row names the owner as the server
+    // knows the owner; the school is the one chosen in the form.
+    TestDriver::settle(); // the form's pop has ended
+    auto* detail = new ChatGroupDetailViewController(groupId);
+    nav->pushViewController(detail, false);
+    ASSERT_EQ(TestDriver::topScreen(nav), detail);
+    auto detailOf = [&](int row) {
+        ui::TableViewCell* cell = detail->tableView()->cellForRow(ui::IndexPath::forRow(row, 0));
+        return cell ? cell->detailTextLabel()->text() : QString();
+    };
+    EXPECT_TRUE(until([&] { return detailOf(2) == QStringLiteral("王老师") && detailOf(4) == QStringLiteral("实验小学"); }))
+        << detailOf(2).toStdString() << " / " << detailOf(4).toStdString();
+    screenshotForReview(QStringLiteral("group-detail-owner-and-school"));
 }
 
 TEST_F(GroupsTest, RefusedRegistrationTakesTheImGroupAway)

@@ -124,6 +124,27 @@ TEST_F(MainTabsTest, JoinAClassOpensOnlyForAParentWithoutSchools)
     }
 }
 
+TEST_F(MainTabsTest, TheLaunchScreenStaysInFrontOfTheJoinClassScreen)
+{
+    auto& named = shell::ShellScreens::shared();
+    named.registerScreen("chat", [](const QString& peer) -> ui::ViewController* {
+        return new shell::EmptyTabViewController(peer);
+    });
+    named.launchScreen = "chat:2001";
+    enter("abc12345", "P_USER", 0);
+    ui::TestDriver::settle();
+    auto* nav = app_->rootNavigationConroller();
+    ASSERT_EQ(screens(), 2);
+    EXPECT_EQ(ui::TestDriver::topScreen(nav)->title(), "2001");
+    advance(1.0);
+    ui::TestDriver::settle();
+    ASSERT_EQ(screens(), 3);
+    EXPECT_EQ(ui::TestDriver::topScreen(nav)->title(), "2001") << "the asked-for screen stays on top";
+    nav->popViewController(false);
+    ui::TestDriver::settle();
+    EXPECT_EQ(ui::TestDriver::topScreen(nav)->title(), "加入班级") << "met on the way back";
+}
+
 TEST_F(MainTabsTest, OneVersionOrOfflineAlertAtATime)
 {
     enter("abc1234", "T_USER", 1);

@@ -235,8 +235,9 @@ void ChatViewController::viewDidLoad()
     view()->addSubview(chatToolBar());
     if (auto* more = qobject_cast<NQChatBarMoreView*>(chatToolBar_->moreView()))
         more->setDelegate(this);
+    // A tap on the rows hides the keyboard; the input bar's buttons and text view keep their taps.
     auto* tap = new ui::TapGestureRecognizer([this](ui::GestureRecognizer&) { keyBoardHidden(); });
-    tap->setCancelsTouchesInView(false);
+    tap->setDelegate(&ui::ControlsKeepTouches::shared());
     view()->addGestureRecognizer(tap);
     if (!pendingTitle_.isEmpty())
         setChatTitle(pendingTitle_);

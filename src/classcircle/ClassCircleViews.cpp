@@ -155,7 +155,10 @@ ClassPopSelectView::ClassPopSelectView(const ui::Rect&, const QVariant& managefl
     setFrame(ui::Rect(0, 0, s.width(), s.height()));
     setBackgroundColor(Qt::transparent);
     setUserInteractionEnabled(true);
-    addGestureRecognizer(new ui::TapGestureRecognizer([this](ui::GestureRecognizer&) { tappedCancel(); }));
+    // A tap beside the menu closes it; the menu's buttons keep their taps.
+    auto* tap = new ui::TapGestureRecognizer([this](ui::GestureRecognizer&) { tappedCancel(); });
+    tap->setDelegate(&ui::ControlsKeepTouches::shared());
+    addGestureRecognizer(tap);
 
     const bool manager = manageflag.toString().trimmed().toInt() == 1 || (manageflag.typeId() != QMetaType::QString
                                                                              && manageflag.toInt() == 1);

@@ -243,14 +243,16 @@ void PublishNewBlogViewController::reloadStrip()
         item->setImage(ui::Image(updateImageAry[i].image));
         item->setTag(i);
         item->setUserInteractionEnabled(true);
-        item->addGestureRecognizer(new ui::TapGestureRecognizer([this, i](ui::GestureRecognizer&) {
+        auto* tap = new ui::TapGestureRecognizer([this, i](ui::GestureRecognizer&) {
             auto* browser = new ui::PictureBrowserViewController;
             browser->index = i;
             for (const VotePictureInfo& picture : std::as_const(updateImageAry))
                 browser->pictures.append(ui::BrowserPicture(picture.image));
             if (navigationController())
                 navigationController()->pushViewController(browser, true);
-        }));
+        });
+        tap->setDelegate(&ui::ControlsKeepTouches::shared()); // the remove button keeps its taps
+        item->addGestureRecognizer(tap);
         auto* remove = new ui::Button(ui::Rect(side - 22, 0, 22, 22), item);
         remove->setImageNamed(QStringLiteral("classcircle_picDelete"));
         remove->setAccessibilityLabel(QStringLiteral("删除图片"));

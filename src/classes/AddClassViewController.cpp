@@ -258,6 +258,7 @@ void AddClassViewController::viewDidLoad()
     m_noClassLabel->setTextAlignment(ui::TextAlignment::Center);
     m_noClassLabel->setHidden(true);
     auto* tap = new ui::TapGestureRecognizer([this](ui::GestureRecognizer&) { ontap(); });
+    tap->setDelegate(&ui::ControlsKeepTouches::shared()); // the join button and fields keep their taps
     joinClassView->addGestureRecognizer(tap);
 }
 

@@ -3,6 +3,7 @@
 #include "foundation/AppWindow.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Font.h"
+#include "platform/ui/Gesture.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/PhoneWindow.h"
 #include "platform/ui/Window.h"
@@ -54,7 +55,9 @@ void GridSharePanel::creatButtons(const QString& title, const QString& cancelTit
     postionIndexNumber = 0;
     backGroundView = new ui::View(ui::Rect(0, H_, W_, 0), this);
     backGroundView->setBackgroundColor(QColor(106, 106, 106, int(0.8 * 255)));
-    backGroundView->onTap([this] { tappedBackGroundView(); });
+    // The panel's own tap does nothing but keep the sheet's tap (cancel) off
+    // the panel; its share buttons still get their taps.
+    backGroundView->onTap([this] { tappedBackGroundView(); })->setCancelsTouchesInView(false);
     const double S = buttonSide(W_);
     const auto position = [](int i, int& row, int& column) {
         row = int(std::ceil(float(i) / 4.0f));

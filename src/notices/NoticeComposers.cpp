@@ -135,6 +135,13 @@ void ComposerBase::closeIME()
         view()->endEditing(true);
 }
 
+void ComposerBase::closeIMEOnTap(ui::View* area)
+{
+    auto* tap = new ui::TapGestureRecognizer([this](ui::GestureRecognizer&) { closeIME(); });
+    tap->setDelegate(&ui::ControlsKeepTouches::shared());
+    area->addGestureRecognizer(tap);
+}
+
 // --- notice composer -----------------------------------------------------------------
 
 NewSMSViewController::NewSMSViewController()
@@ -262,7 +269,7 @@ void NewSMSViewController::viewDidLoad()
             mSecondLab->setText(secondStr);
         }
     };
-    content->addGestureRecognizer(new ui::TapGestureRecognizer([this](ui::GestureRecognizer&) { closeIME(); }));
+    closeIMEOnTap(content);
     // 11: the send time is now until a time is chosen.
     dateTime = nowText();
     NoticeDefaults::set(keys::send_SMS_Time, dateTime);
@@ -483,7 +490,7 @@ void ReceviceSMSViewController::viewDidLoad()
     mSendBtn->setBackgroundColor(QColor(74, 174, 204));
     mSendBtn->addAction(ui::ControlEvent::TouchUpInside, [this] { sendSMS(); });
 
-    send_view->addGestureRecognizer(new ui::TapGestureRecognizer([this](ui::GestureRecognizer&) { closeIME(); }));
+    closeIMEOnTap(send_view);
     select_count->setTitle(userName);
     setBackButton(this, [this] { backPage(); });
 

@@ -40,6 +40,8 @@ protected:
     //! A change at the limit closes the keyboard in the composer, not in the reply.
     bool closeKeyboardAtLimit_ = true;
     void closeIME();
+    //! A tap on `area` closes the keyboard; the buttons and fields on it keep their taps.
+    void closeIMEOnTap(ui::View* area);
     bool sending_ = false;
 };
 

@@ -1152,9 +1152,9 @@ ui::View* ChooseTableView::viewForHeader(ui::TableView& table, int section)
     auto* hairline = new ui::View(ui::Rect(0, 0, table.width(), 0.3), header);
     hairline->setBackgroundColor(QColor(0, 0, 0, 51));
     header->setUserInteractionEnabled(true);
-    header->addGestureRecognizer(new ui::TapGestureRecognizer([this, section](ui::GestureRecognizer&) {
-        headerTap(section);
-    }));
+    auto* tap = new ui::TapGestureRecognizer([this, section](ui::GestureRecognizer&) { headerTap(section); });
+    tap->setDelegate(&ui::ControlsKeepTouches::shared()); // the select button keeps its taps
+    header->addGestureRecognizer(tap);
     return header;
 }
 

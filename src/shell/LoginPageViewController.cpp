@@ -6,6 +6,7 @@
 #include "platform/services/im/ImClient.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Font.h"
+#include "platform/ui/Gesture.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/KeyboardManager.h"
 #include "platform/ui/Label.h"
@@ -70,7 +71,8 @@ void LoginPageViewController::viewDidLoad()
     // The look.
     ui::View* v = view();
     v->setBackgroundColor(QColor(242, 242, 242));
-    v->onTap([this] { backtap(); });
+    // A tap on the background ends editing; the buttons and fields keep their taps.
+    v->onTap([this] { backtap(); })->setDelegate(&ui::ControlsKeepTouches::shared());
     top_bg_ = new ui::ImageView(ui::Rect(0, 0, v->width(), 200), v);
     top_bg_->setBackgroundColor(QColor(226, 103, 8));
     top_bg_->setAutoresizesWidth(true);

@@ -103,6 +103,24 @@ TEST_F(ChatScreenTest, RowsStartBelowTheBarAndTheInputBarAloneMovesOverTheKeyboa
     EXPECT_TRUE(manager.isEnabled());
 }
 
+TEST_F(ChatScreenTest, ATapOnTheRowsHidesTheKeyboardAndTheFieldKeepsItsOwnTaps)
+{
+    me();
+    stored("peer_tap", myName_, "first", 0);
+    auto* chat = open("peer_tap");
+    ui::TextView* input = chat->chatToolBar()->inputTextView();
+    ASSERT_TRUE(ui::TestDriver::tap(input));
+    ui::TestDriver::settle();
+    ASSERT_TRUE(input->isFirstResponder());
+    ASSERT_TRUE(ui::TestDriver::tap(input));
+    EXPECT_TRUE(input->isFirstResponder()) << "a tap in the field places the caret, the keys stay";
+
+    // The time row: the row itself is under the finger, no bubble.
+    ASSERT_TRUE(ui::TestDriver::tap(chat->tableView()->cellForRow(ui::IndexPath::forRow(0, 0))));
+    ui::TestDriver::settle();
+    EXPECT_FALSE(input->isFirstResponder());
+}
+
 TEST_F(ChatScreenTest, OnlyMessagesOfThisConversationAreAppended)
 {
     me();

@@ -281,6 +281,42 @@ TEST_F(GroupsTest, UnknownGroupSaysSoAndKeepsTheButtonOff)
     EXPECT_TRUE(ui::BlurredModalView::visibleViews().isEmpty());
 }
 
+TEST_F(GroupsTest, ALongPressOnAMemberTileEntersDeleteModeAndItsButtonRemovesTheMember)
+{
+    QString a, b;
+    friendPeer(QStringLiteral("李明"), &a);
+    friendPeer(QStringLiteral("张华"), &b);
+    const auto g = create(app(), QStringLiteral("家长群"), platform::im::GroupStyle::PublicJoinNeedApproval, {a, b});
+    state.addGroup({g.groupId, g.groupSubject, QStringLiteral("301"), me(), {a, b}, {}});
+    auto* detail = new ChatGroupDetailViewController(g.groupId);
+    open(detail);
+    ASSERT_TRUE(until([&] { return detail->tiles().size() == 3; }));
+    auto tileOf = [&](const QString& member) -> ContactView* {
+        for (ContactView* tile : detail->tiles())
+            if (tile->property("member").toString() == member)
+                return tile;
+        return nullptr;
+    };
+    ContactView* target = tileOf(a);
+    ASSERT_NE(target, nullptr);
+    ASSERT_TRUE(TestDriver::isOnScreen(target));
+
+    // A short tap on a tile is no long press.
+    EXPECT_TRUE(TestDriver::tap(target));
+    EXPECT_FALSE(detail->isDeleteMode());
+    TestDriver::longPress(target, 0.8);
+    ASSERT_TRUE(detail->isDeleteMode()) << "the press on the tile reaches the grid's long press";
+    EXPECT_FALSE(tileOf(me())->isEditing());
+    ASSERT_TRUE(TestDriver::isOnScreen(target->deleteButton()));
+
+    ASSERT_TRUE(TestDriver::tap(target->deleteButton()));
+    ASSERT_TRUE(until([&] { return countOf("groupdelperson") == 1; }));
+    EXPECT_EQ(server().requestsTo("groupdelperson").first().formValue("memberids"), a);
+    ASSERT_TRUE(until([&] { return detail->tiles().size() == 2 && !tileOf(a); }));
+    // The screen's tap lets the button have its touch and ends the delete mode.
+    EXPECT_FALSE(detail->isDeleteMode());
+}
+
 TEST_F(GroupsTest, OwnerRemovesAMemberInDeleteModeAndDissolvesOnlyAfterTheServerAgrees)
 {
     QString a, b;

@@ -1,7 +1,11 @@
 #include "platform/ui/Gesture.h"
 
 #include "platform/core/RunLoop.h"
+#include "platform/ui/Control.h"
 #include "platform/ui/PinchPanGesture.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/Touches_p.h"
 #include "platform/ui/View.h"
 
 #include <QLineF>
@@ -29,6 +33,7 @@ Point GestureRecognizer::locationInView(const View* view) const
 
 void GestureRecognizer::touchBegan(const Point& p)
 {
+    resetState();
     start_ = location_ = p;
     tracking_ = true;
 }
@@ -51,20 +56,25 @@ void GestureRecognizer::setDelegate(GestureRecognizerDelegate* delegate) { deleg
 
 GestureRecognizerDelegate* GestureRecognizer::delegate() const { return delegate_; }
 
+bool GestureRecognizer::recognizesSimultaneouslyWith(GestureRecognizer& other)
+{
+    GestureRecognizerDelegate* mine = delegate_;
+    GestureRecognizerDelegate* theirs = other.delegate_;
+    return (mine && mine->gestureRecognizerShouldRecognizeSimultaneously(*this, other)) ||
+           (theirs && theirs->gestureRecognizerShouldRecognizeSimultaneously(other, *this));
+}
+
 bool GestureRecognizer::mayBegin()
 {
     if (GestureRecognizerDelegate* d = delegate_; d && !d->gestureRecognizerShouldBegin(*this)) {
         markFailed();
         return false;
     }
-    for (GestureRecognizer* other : TwoFingerTouch::running()) {
-        if (other == this)
-            continue;
-        GestureRecognizerDelegate* mine = delegate_;
-        GestureRecognizerDelegate* theirs = other->delegate_;
-        const bool together = (mine && mine->gestureRecognizerShouldRecognizeSimultaneously(*this, *other)) ||
-                              (theirs && theirs->gestureRecognizerShouldRecognizeSimultaneously(*other, *this));
-        if (!together) {
+    auto running = TwoFingerTouch::running();
+    for (GestureRecognizer* r : TouchRouter::running())
+        running.push_back(r);
+    for (GestureRecognizer* other : running) {
+        if (other != this && !recognizesSimultaneouslyWith(*other)) {
             markFailed();
             return false;
         }
@@ -78,16 +88,38 @@ void GestureRecognizer::resetState() { state_ = GestureState::Possible; }
 
 void GestureRecognizer::fire(GestureState state)
 {
+    const bool recognizes =
+        state == GestureState::Began || (state == GestureState::Ended && state_ == GestureState::Possible);
     state_ = state;
+    QPointer<GestureRecognizer> self(this);
+    if (recognizes) {
+        // Before the handler: the others of the touch fail and the views let it go.
+        TouchRouter::recognized(*this);
+        if (!self)
+            return;
+    }
     if (enabled_ && handler_) {
         auto handler = handler_; // the handler may delete this recognizer's view
-        QPointer<GestureRecognizer> self(this);
         handler(*this);
         if (!self)
             return;
     }
     if (state == GestureState::Ended || state == GestureState::Cancelled || state == GestureState::Failed)
         state_ = GestureState::Possible;
+}
+
+ControlsKeepTouches& ControlsKeepTouches::shared()
+{
+    static ControlsKeepTouches delegate;
+    return delegate;
+}
+
+bool ControlsKeepTouches::gestureRecognizerShouldReceiveTouch(GestureRecognizer& recognizer, View* touched)
+{
+    for (QWidget* w = touched; w && w != recognizer.view(); w = w->parentWidget())
+        if (qobject_cast<Control*>(w) || qobject_cast<TextField*>(w) || qobject_cast<TextView*>(w))
+            return false;
+    return true;
 }
 
 void TapGestureRecognizer::touchBegan(const Point& p) { GestureRecognizer::touchBegan(p); }
@@ -112,7 +144,8 @@ void TapGestureRecognizer::touchEnded(const Point& p)
     lastTapMs_ = now;
     if (count_ >= taps_) {
         count_ = 0;
-        fire(GestureState::Ended);
+        if (mayBegin())
+            fire(GestureState::Ended);
     }
 }
 
@@ -140,6 +173,10 @@ void LongPressGestureRecognizer::touchBegan(const Point& p)
     timer_ = platform::Timer::scheduled(minimum_, false, [self](platform::Timer&) {
         if (!self || !self->tracking_)
             return;
+        if (!self->mayBegin()) {
+            self->tracking_ = false;
+            return;
+        }
         self->began_ = true;
         self->fire(GestureState::Began);
     });

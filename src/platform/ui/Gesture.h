@@ -25,6 +25,9 @@ class GestureRecognizerDelegate : public WeakTarget {
 public:
     //! False: the gesture fails instead of beginning.
     virtual bool gestureRecognizerShouldBegin(GestureRecognizer&) { return true; }
+    //! Asked as a finger goes down: false keeps this touch from the recognizer.
+    //! `touched` is the view the finger landed on (the recognizer's view or inside it).
+    virtual bool gestureRecognizerShouldReceiveTouch(GestureRecognizer&, View* touched) { return true; }
     //! Whether `recognizer` may run while `other` runs (either side's delegate may allow it).
     virtual bool gestureRecognizerShouldRecognizeSimultaneously(GestureRecognizer& recognizer, GestureRecognizer& other)
     {
@@ -34,6 +37,9 @@ public:
 
 //! A touch recognizer attached to a view (View::addGestureRecognizer takes it over).
 //! The handler runs when the gesture is recognized (tap) or changes state (long press).
+//! A finger's touch reaches the recognizers of the view it lands on and of all
+//! its superviews (TouchRouter); the first to recognize makes the others fail
+//! unless a delegate lets them recognize simultaneously.
 class GestureRecognizer : public QObject {
     Q_OBJECT
 public:
@@ -47,12 +53,16 @@ public:
     void setEnabled(bool enabled) { enabled_ = enabled; }
     //! Where the touch is, in `view`'s coordinates (null: the recognizer's view).
     Point locationInView(const View* view) const;
-    //! Whether touches the recognizer handles still reach the view's controls (default yes).
+    //! Whether recognizing ends the touch for the views under the finger (default
+    //! yes): a button sends no action, a cell is not selected, a scroll view stops.
+    //! Off, they get the touch as well.
     bool cancelsTouchesInView() const { return cancelsTouches_; }
     void setCancelsTouchesInView(bool cancels) { cancelsTouches_ = cancels; }
     int tag = 0;
     void setDelegate(GestureRecognizerDelegate* delegate);
     GestureRecognizerDelegate* delegate() const;
+    //! Whether either side's delegate lets this one and `other` run together.
+    bool recognizesSimultaneouslyWith(GestureRecognizer& other);
     //! Fingers on the recognizer now (two during a pinch or two-finger pan).
     int numberOfTouches() const { return touches_; }
 
@@ -96,6 +106,15 @@ private:
     GestureState state_ = GestureState::Possible;
     bool enabled_ = true;
     bool cancelsTouches_ = true;
+};
+
+//! A delegate for a tap on a backdrop, header or panel: touches that land on a
+//! control inside (a button, switch, field) stay the control's, so its action
+//! runs and the tap does not.
+class ControlsKeepTouches : public GestureRecognizerDelegate {
+public:
+    static ControlsKeepTouches& shared();
+    bool gestureRecognizerShouldReceiveTouch(GestureRecognizer& recognizer, View* touched) override;
 };
 
 class TapGestureRecognizer : public GestureRecognizer {

@@ -1,10 +1,8 @@
 #include "platform/ui/ScrollView.h"
 
 #include "platform/core/RunLoop.h"
-#include "platform/ui/Control.h"
-#include "platform/ui/Gesture.h"
+#include "platform/ui/Touches_p.h"
 
-#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -12,109 +10,10 @@
 namespace ui {
 
 namespace {
-constexpr double kDragStart = 10;       // points before a drag is taken over
+constexpr double kDragStart = 10;       // points a tap may move
 constexpr double kDecelerationTime = 0.4; // seconds of the glide after a flick
 constexpr double kBounceTime = 0.3;
 } // namespace
-
-//! Takes drags that start on views inside a scroll view (cells, buttons) over
-//! once the finger has moved, as the phone's scroll views do.
-class ScrollTouchFilter : public QObject {
-public:
-    static ScrollTouchFilter& shared()
-    {
-        static ScrollTouchFilter* filter = [] {
-            auto* f = new ScrollTouchFilter;
-            qApp->installEventFilter(f);
-            return f;
-        }();
-        return *filter;
-    }
-
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        const auto type = event->type();
-        if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
-            return false;
-        auto* w = qobject_cast<QWidget*>(watched);
-        if (!w || cancelling_)
-            return false;
-        auto* me = static_cast<QMouseEvent*>(event);
-        if (me->modifiers() & Qt::AltModifier)
-            return false; // Alt+drag is two fingers (TwoFingerTouch)
-        const QPointF global = me->globalPosition();
-        if (type == QEvent::MouseButtonPress) {
-            scroll_ = nullptr;
-            captured_ = false;
-            target_ = w;
-            for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
-                if (auto* s = qobject_cast<ScrollView*>(p))
-                    if (s->isScrollEnabled()) {
-                        scroll_ = s;
-                        break;
-                    }
-            if (qobject_cast<ScrollView*>(w))
-                scroll_ = nullptr; // the scroll view handles its own presses
-            start_ = global;
-            return false;
-        }
-        if (!scroll_ || w != target_)
-            return false;
-        const QPointF local = scroll_->mapFromGlobal(global);
-        if (type == QEvent::MouseMove) {
-            if (!captured_) {
-                const QPointF d = global - start_;
-                const bool v = qAbs(d.y()) > kDragStart && scroll_->canScrollVertically();
-                const bool h = qAbs(d.x()) > kDragStart && scroll_->canScrollHorizontally();
-                if (!v && !h)
-                    return false;
-                // Cancel the touch of the view under the finger.
-                captured_ = true;
-                QMouseEvent cancel(QEvent::MouseButtonRelease, QPointF(-1e5, -1e5), QPointF(-1e5, -1e5),
-                                   me->button() == Qt::NoButton ? Qt::LeftButton : me->button(), Qt::NoButton,
-                                   Qt::NoModifier);
-                QPointer<ScrollView> scroll = scroll_;
-                if (target_) {
-                    if (auto* view = qobject_cast<View*>(target_.data()))
-                        for (auto* r : view->gestureRecognizers())
-                            r->touchCancelled();
-                    Control* control = nullptr;
-                    for (QWidget* p = target_; p && p != scroll_ && !control; p = p->parentWidget())
-                        if (auto* c = qobject_cast<Control*>(p); c && c->isTracking())
-                            control = c;
-                    cancelling_ = true;
-                    if (control)
-                        control->cancelTracking();
-                    else
-                        QCoreApplication::sendEvent(target_, &cancel);
-                    cancelling_ = false;
-                }
-                scroll_ = scroll;
-                if (!scroll_)
-                    return true;
-                scroll_->beginDrag(scroll_->mapFromGlobal(start_));
-            }
-            scroll_->dragTo(local);
-            return true;
-        }
-        // release
-        if (captured_) {
-            captured_ = false;
-            if (scroll_)
-                scroll_->endDrag(scroll_->velocity_);
-            scroll_ = nullptr;
-            return true;
-        }
-        scroll_ = nullptr;
-        return false;
-    }
-
-    QPointer<ScrollView> scroll_;
-    QPointer<QWidget> target_;
-    QPointF start_;
-    bool captured_ = false;
-    bool cancelling_ = false;
-};
 
 ScrollView::ScrollView(QWidget* parent) : ScrollView(Rect(), parent) {}
 
@@ -125,7 +24,7 @@ ScrollView::~ScrollView() = default;
 void ScrollView::init()
 {
     content_ = new View(Rect(0, 0, width(), height()), this);
-    ScrollTouchFilter::shared();
+    TouchRouter::install(); // drags that start on a cell or button inside
     setClipsToBounds(true);
 }
 

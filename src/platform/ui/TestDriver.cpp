@@ -17,6 +17,7 @@
 #include "platform/ui/TextEditing_p.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
+#include "platform/ui/Touches_p.h"
 #include "platform/ui/Window.h"
 
 #include <QAccessible>
@@ -75,6 +76,7 @@ void deliver(QEvent::Type type, const QPoint& phonePoint, Qt::MouseButtons butto
 void TestDriver::resetKit()
 {
     TwoFingerTouch::cancel();
+    TouchRouter::reset();
     AlertView::dismissAll();
     NotificationBanner::reset();
     Application::reset();

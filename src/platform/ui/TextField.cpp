@@ -3,6 +3,7 @@
 
 #include "platform/ui/Font.h"
 #include "platform/ui/TextEditing_p.h"
+#include "platform/ui/Touches_p.h"
 
 #include <QEvent>
 #include <QLineEdit>
@@ -54,6 +55,7 @@ TextField::TextField(const Rect& frame, QWidget* parent) : ResponderView(frame, 
 void TextField::init()
 {
     edit_ = new QLineEdit(this);
+    giveOwnTap(this);
     // The editor is the field on the accessibility bus; this view only groups it.
     setProperty(kEditorInside, true);
     edit_->setFrame(false);

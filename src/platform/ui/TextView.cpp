@@ -4,6 +4,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/TextEditing_p.h"
+#include "platform/ui/Touches_p.h"
 
 #include <QEvent>
 #include <algorithm>
@@ -24,6 +25,7 @@ void TextView::init()
 {
     setBackgroundColor(Qt::white);
     edit_ = new QPlainTextEdit(this);
+    giveOwnTap(this);
     // The editor is the field on the accessibility bus; this view only groups it.
     setProperty(kEditorInside, true);
     edit_->setFrameShape(QFrame::NoFrame);

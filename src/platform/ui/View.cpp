@@ -3,6 +3,7 @@
 #include "platform/ui/Animator_p.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Gesture.h"
+#include "platform/ui/Touches_p.h"
 #include "platform/ui/Responder_p.h"
 #include "platform/ui/UiThread.h"
 #include "platform/ui/ViewController.h"
@@ -470,6 +471,7 @@ void View::addGestureRecognizer(GestureRecognizer* recognizer)
     UI_THREAD_ENTRY("View::addGestureRecognizer");
     if (!recognizer)
         return;
+    TouchRouter::install();
     recognizer->setParent(this);
     recognizer->view_ = this;
     recognizers_ << recognizer;
@@ -600,42 +602,26 @@ bool takesOneFinger(const QList<GestureRecognizer*>& recognizers)
 }
 } // namespace
 
+// The recognizers hear the touch from TouchRouter; a view with one-finger
+// recognizers takes the touch (so its superviews' views do not), others pass it on.
 void View::mousePressEvent(QMouseEvent* event)
 {
-    if (!takesOneFinger(recognizers_)) {
+    if (takesOneFinger(recognizers_))
+        event->accept();
+    else
         event->ignore();
-        return;
-    }
-    for (auto* r : QList<GestureRecognizer*>(recognizers_))
-        if (r->isEnabled())
-            r->touchBegan(event->position());
-    event->accept();
 }
 
 void View::mouseMoveEvent(QMouseEvent* event)
 {
-    if (!takesOneFinger(recognizers_)) {
+    if (!takesOneFinger(recognizers_))
         event->ignore();
-        return;
-    }
-    for (auto* r : QList<GestureRecognizer*>(recognizers_))
-        if (r->isEnabled())
-            r->touchMoved(event->position());
 }
 
 void View::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (!takesOneFinger(recognizers_)) {
+    if (!takesOneFinger(recognizers_))
         event->ignore();
-        return;
-    }
-    QPointer<View> self(this);
-    for (auto* r : QList<GestureRecognizer*>(recognizers_)) {
-        if (!self)
-            return;
-        if (recognizers_.contains(r) && r->isEnabled())
-            r->touchEnded(event->position());
-    }
 }
 
 void View::childEvent(QChildEvent* event)

@@ -1,9 +1,12 @@
 #include "support/ScreenTest.h"
 
 #include "platform/core/RunLoop.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/PinchPanGesture.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -160,6 +163,141 @@ TEST_F(GestureTest, AViewThatOnlyPinchesLetsATapThroughToItsSuperview)
     EXPECT_EQ(taps, 1);
     TestDriver::pinch(child, 1.5);
     EXPECT_EQ(rec.states.back(), GestureState::Ended);
+}
+
+TEST_F(GestureTest, ATapOnASuperviewSeesATapOnAButtonAndCancelsItsActionByDefault)
+{
+    struct Case {
+        const char* name;
+        bool cancels;
+        bool controlsKeepTouches;
+        int taps;
+        QStringList buttonEvents;
+    };
+    const Case cases[] = {
+        {"cancels (default)", true, false, 1, {"down", "cancel"}},
+        {"lets touches through", false, false, 1, {"down", "upInside"}},
+        {"leaves controls alone", true, true, 0, {"down", "upInside"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* panel = new View(Rect(0, 80, 320, 300), root);
+        auto* button = new Button(Rect(40, 40, 120, 44), panel);
+        QStringList events;
+        button->addAction(ControlEvent::TouchDown, [&] { events << "down"; });
+        button->addAction(ControlEvent::TouchUpInside, [&] { events << "upInside"; });
+        button->addAction(ControlEvent::TouchCancel, [&] { events << "cancel"; });
+        int taps = 0;
+        Point where;
+        auto* tap = new TapGestureRecognizer([&](GestureRecognizer& g) {
+            ++taps;
+            where = g.locationInView(panel);
+        });
+        tap->setCancelsTouchesInView(c.cancels);
+        if (c.controlsKeepTouches)
+            tap->setDelegate(&ControlsKeepTouches::shared());
+        panel->addGestureRecognizer(tap);
+
+        EXPECT_TRUE(TestDriver::tap(button));
+        EXPECT_EQ(taps, c.taps);
+        if (c.taps)
+            EXPECT_EQ(where, Point(100, 62)) << "in the panel's points";
+        EXPECT_EQ(events, c.buttonEvents);
+        EXPECT_FALSE(button->isHighlighted());
+        // A finger that slides off before lifting is no tap: the button tracks it alone.
+        events.clear();
+        const Point at = TestDriver::screenFrame(button).center();
+        TestDriver::drag(at, at + Point(0, 40));
+        EXPECT_EQ(taps, c.taps);
+        EXPECT_EQ(events, QStringList({"down", "upInside"}));
+        // Beside the button the tap is the panel's.
+        TestDriver::tapAt(TestDriver::screenFrame(panel).topLeft() + Point(250, 250));
+        EXPECT_EQ(taps, c.taps + 1);
+        delete panel;
+    }
+}
+
+TEST_F(GestureTest, TheNearestRecognizerWinsUnlessBothMayRecognizeTogether)
+{
+    auto* outer = new View(Rect(0, 80, 320, 300), root);
+    auto* inner = new View(Rect(40, 40, 200, 200), outer);
+    int innerTaps = 0, outerTaps = 0;
+    auto* innerTap = inner->onTap([&] { ++innerTaps; });
+    outer->onTap([&] { ++outerTaps; });
+    std::vector<GestureState> held;
+    auto* press = new LongPressGestureRecognizer([&](GestureRecognizer& g) { held.push_back(g.state()); });
+    outer->addGestureRecognizer(press);
+
+    EXPECT_TRUE(TestDriver::tap(inner));
+    EXPECT_EQ(innerTaps, 1);
+    EXPECT_EQ(outerTaps, 0);
+    EXPECT_TRUE(held.empty());
+
+    Hooks together;
+    together.together = true;
+    innerTap->setDelegate(&together);
+    EXPECT_TRUE(TestDriver::tap(inner));
+    EXPECT_EQ(innerTaps, 2);
+    EXPECT_EQ(outerTaps, 1);
+
+    // A long press that began keeps the taps from ending it as a tap.
+    innerTap->setDelegate(nullptr);
+    TestDriver::longPress(inner, 1.0);
+    EXPECT_EQ(held, std::vector<GestureState>({GestureState::Began, GestureState::Ended}));
+    EXPECT_EQ(innerTaps, 2);
+    EXPECT_EQ(outerTaps, 1);
+
+    // A tap whose delegate refuses lets the next one up take it.
+    Hooks refuses;
+    refuses.begin = false;
+    innerTap->setDelegate(&refuses);
+    EXPECT_TRUE(TestDriver::tap(inner));
+    EXPECT_EQ(innerTaps, 2);
+    EXPECT_EQ(outerTaps, 2);
+}
+
+TEST_F(GestureTest, ATapThatEndsEditingLeavesTheFieldATapFocusedAlone)
+{
+    auto* form = new View(Rect(0, 80, 320, 300), root);
+    auto* field = new TextField(Rect(20, 20, 280, 32), form);
+    auto* notes = new TextView(Rect(20, 80, 280, 80), form);
+    form->onTap([form] { form->endEditing(true); });
+    for (ResponderView* input : {static_cast<ResponderView*>(field), static_cast<ResponderView*>(notes)}) {
+        ASSERT_TRUE(TestDriver::tap(input));
+        EXPECT_TRUE(input->isFirstResponder());
+        TestDriver::tapAt(TestDriver::screenFrame(form).topLeft() + Point(160, 250));
+        EXPECT_FALSE(input->isFirstResponder()) << "a tap beside the fields ends editing";
+    }
+}
+
+TEST_F(GestureTest, ALongPressOnATileInsideAScrollViewReachesTheScrollViewsRecognizer)
+{
+    auto* grid = new ScrollView(Rect(10, 80, 300, 120), root);
+    grid->setContentSize(Size(300, 600));
+    auto* tile = new View(Rect(0, 0, 60, 60), grid);
+    auto* badge = new Button(Rect(0, 0, 30, 30), tile);
+    int badgeTaps = 0, rootTaps = 0;
+    badge->addAction(ControlEvent::TouchUpInside, [&] { ++badgeTaps; });
+    root->onTap([&] { ++rootTaps; });
+    std::vector<GestureState> states;
+    bool draggingAtBegin = true;
+    auto* press = new LongPressGestureRecognizer([&](GestureRecognizer& g) {
+        states.push_back(g.state());
+        if (g.state() == GestureState::Began)
+            draggingAtBegin = grid->isDragging();
+    });
+    grid->addGestureRecognizer(press);
+
+    for (View* target : {tile, static_cast<View*>(badge)}) {
+        SCOPED_TRACE(target == tile ? "tile" : "button on the tile");
+        states.clear();
+        TestDriver::longPress(target, 0.8);
+        EXPECT_EQ(states, std::vector<GestureState>({GestureState::Began, GestureState::Ended}));
+        EXPECT_FALSE(draggingAtBegin) << "the long press stops the scroll view's drag";
+        EXPECT_FALSE(grid->isDragging());
+    }
+    EXPECT_EQ(badgeTaps, 0) << "the long press cancelled the button's touch";
+    EXPECT_EQ(rootTaps, 0) << "the long press made the root's tap fail";
 }
 
 TEST_F(GestureTest, DesktopCtrlWheelPinchesAndAltDragPansWithTwoFingers)

@@ -1,6 +1,7 @@
 #include "support/ScreenTest.h"
 
 #include "platform/ui/Button.h"
+#include "platform/ui/Gesture.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
 
@@ -158,6 +159,48 @@ TEST_F(TableViewTest, DragOnARowScrollsInsteadOfSelecting)
     TestDriver::drag(cell.center(), cell.center() - Point(0, 200));
     TestDriver::settle();
     EXPECT_GT(t->contentOffset().y(), 100);
+    EXPECT_TRUE(screen->selectedRows.isEmpty());
+}
+
+TEST_F(TableViewTest, ATapOnTheScreensViewTakesARowTapUnlessItLetsTouchesThrough)
+{
+    struct Case {
+        const char* name;
+        bool cancels;
+        bool rowSelected;
+    };
+    const Case cases[] = {{"cancels (default)", true, false}, {"lets touches through", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int taps = 0;
+        auto* tap = new TapGestureRecognizer([&](GestureRecognizer&) { ++taps; });
+        tap->setCancelsTouchesInView(c.cancels);
+        screen->view()->addGestureRecognizer(tap);
+        screen->selectedRows.clear();
+        screen->table->deselectRow({0, 1}, false);
+
+        ASSERT_TRUE(TestDriver::tap(screen->table->cellForRow({0, 1})));
+        EXPECT_EQ(taps, 1);
+        EXPECT_EQ(!screen->selectedRows.isEmpty(), c.rowSelected);
+        EXPECT_EQ(screen->table->indexPathForSelectedRow().has_value(), c.rowSelected);
+        EXPECT_FALSE(screen->table->cellForRow({0, 1})->isHighlighted());
+        delete tap;
+    }
+}
+
+TEST_F(TableViewTest, ADragUnderATapOnTheScreensViewStillScrolls)
+{
+    TableView* t = screen->table;
+    for (int i = 0; i < 10; ++i)
+        screen->sections[2].second << QStringLiteral("行%1").arg(i);
+    t->reloadData();
+    int taps = 0;
+    screen->view()->onTap([&] { ++taps; });
+    const Rect cell = TestDriver::screenFrame(t->cellForRow({0, 1}));
+    TestDriver::drag(cell.center(), cell.center() - Point(0, 200));
+    TestDriver::settle();
+    EXPECT_GT(t->contentOffset().y(), 100);
+    EXPECT_EQ(taps, 0);
     EXPECT_TRUE(screen->selectedRows.isEmpty());
 }
 

@@ -142,6 +142,10 @@ VoteDetailMaker& voteDetailMaker();
 //! when the bar lies over the screen's view, else at its top.
 double contentTop(ui::ViewController* screen);
 
+//! The first step of a list reply: the app-wide loading overlay goes; a code
+//! other than "0" shows "获取数据失败" and gives false.
+bool acceptListReply(const QString& code);
+
 //! A table filling the screen's view starts its rows below the bars.
 void insetBelowBars(ui::ViewController* screen, ui::ScrollView* table);
 

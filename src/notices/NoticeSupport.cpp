@@ -213,8 +213,6 @@ VoteDetailMaker& voteDetailMaker()
     return maker;
 }
 
-double contentTop(ui::ViewController* screen) { return ::contentTop(screen); }
-
 bool acceptListReply(const QString& code)
 {
     LoadingClass::shared().hideLoading();
@@ -229,7 +227,7 @@ void insetBelowBars(ui::ViewController* screen, ui::ScrollView* table)
     if (!table)
         return;
     ui::EdgeInsets inset = table->contentInset();
-    const double top = notices::contentTop(screen);
+    const double top = contentTop(screen);
     if (inset.top == top)
         return;
     inset.top = top;

@@ -128,7 +128,7 @@ QStringList& AddClassViewController::schoolFirstLetters()
 
 ui::View* AddClassViewController::makePage()
 {
-    const double top = classes::contentTop();
+    const double top = contentTop(this);
     auto* page = new ui::View(ui::Rect(0, top, view()->bounds().width(), view()->bounds().height() - top), view());
     page->setBackgroundColor(Qt::white);
     return page;

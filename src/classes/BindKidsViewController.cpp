@@ -49,7 +49,7 @@ void BindKidsViewController::initNavigationBar()
 
 void BindKidsViewController::initTableView()
 {
-    const double top = classes::contentTop();
+    const double top = contentTop(this);
     const ui::Rect frame(0, top, view()->bounds().width(), view()->bounds().height() - top);
     m_classesView = new BindKidsClassView(frame, view());
     m_classesView->setBackgroundColor(Qt::white);

@@ -15,8 +15,6 @@ static void initClassesResources() { Q_INIT_RESOURCE(classes); }
 
 namespace classes {
 
-double contentTop() { return ui::PhoneWindow::kStatusBarHeight + ui::NavigationBar::kHeight; }
-
 ui::View* sectionHeaderView(double width, double height, const QString& text)
 {
     auto* header = new ui::View(ui::Rect(0, 0, width, height));

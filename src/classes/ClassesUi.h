@@ -3,6 +3,7 @@
 #include <QVariantMap>
 
 #include "foundation/screens/BaseViewControllers.h"
+#include "foundation/screens/ContentTop.h"
 #include "platform/ui/Geometry.h"
 
 #include <QColor>
@@ -17,9 +18,6 @@ class View;
 namespace classes {
 
 inline QColor rgb(int r, int g, int b) { return QColor(r, g, b); }
-
-//! Where content starts under the (translucent) navigation bar.
-double contentTop();
 
 //! A section header as the class lists draw it: background 235,235,235 and a
 //! bold 16-point label at x 15, 200 wide.

@@ -42,7 +42,7 @@ void EditClassPasswordViewController::initNavigationBar()
 void EditClassPasswordViewController::initView()
 {
     const double w = view()->bounds().width();
-    const double top = classes::contentTop();
+    const double top = contentTop(this);
     auto* content = new ui::View(ui::Rect(0, top, w, view()->bounds().height() - top), view());
     const QColor grey = rgb(136, 136, 136);
     auto* school = classes::label(ui::Rect(0, 5, w, 50), dic.value(QStringLiteral("schoolname")).toString(),

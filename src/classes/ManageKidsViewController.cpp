@@ -105,7 +105,7 @@ void ManageKidsViewController::initNavigationBar()
 
 void ManageKidsViewController::initUI()
 {
-    const double top = classes::contentTop();
+    const double top = contentTop(this);
     const double w = view()->bounds().width();
     const double h = view()->bounds().height() - top;
     auto* content = new ui::View(ui::Rect(0, top, w, h), view());

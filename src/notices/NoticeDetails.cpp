@@ -59,14 +59,26 @@ ui::TextView* detectingText(const ui::Rect& frame, const QString& text, ui::View
     return tv;
 }
 
-void makeTableScreen(ui::ViewController* screen, ui::TableView*& table, ui::TableViewDataSource* source,
-                     ui::TableViewDelegate* delegate)
+//! A recipient row of a sent notice: no selection, nothing behind its labels.
+void plainRow(ui::TableViewCell* cell)
 {
-    table = new ui::TableView(screen->view()->bounds(), ui::TableViewStyle::Plain, screen->view());
-    table->setAutoresizesWidth(true);
-    table->setAutoresizesHeight(true);
-    table->setDataSource(source);
-    table->setDelegate(delegate);
+    cell->setSelectionStyle(ui::CellSelectionStyle::None);
+    cell->setBackgroundColor(Qt::transparent);
+    cell->contentView()->setBackgroundColor(Qt::transparent);
+}
+
+void popScreen(ui::ViewController* screen)
+{
+    if (ui::NavigationController* nav = screen->navigationController())
+        nav->popViewController(true);
+}
+
+void pushScreen(ui::ViewController* screen, ui::ViewController* next)
+{
+    if (ui::NavigationController* nav = screen->navigationController())
+        nav->pushViewController(next, true);
+    else
+        delete next;
 }
 } // namespace
 
@@ -208,25 +220,53 @@ void ReceviceSMSDetailViewController::doRply()
     NoticeDefaults::set(keys::reply_username, recevieSMS.fromuname);
     NoticeDefaults::set(keys::reply_userid, recevieSMS.fromuid);
     NoticeDefaults::set(keys::reply_smsid, recevieSMS.sms_id);
-    if (ui::NavigationController* nav = navigationController())
-        nav->pushViewController(reply, true);
-    else
-        delete reply;
+    pushScreen(this, reply);
 }
 
-void ReceviceSMSDetailViewController::backPage()
+void ReceviceSMSDetailViewController::backPage() { popScreen(this); }
+
+// --- what the sent notices share ------------------------------------------------------
+
+void SentNoticeDetail::viewDidLoad()
 {
-    if (ui::NavigationController* nav = navigationController())
-        nav->popViewController(true);
+    setTitle(QStringLiteral("通知详情"));
+    setBackButton(this, [this] { backPage(); });
+    tableView = new ui::TableView(view()->bounds(), ui::TableViewStyle::Plain, view());
+    tableView->setAutoresizesWidth(true);
+    tableView->setAutoresizesHeight(true);
+    tableView->setDataSource(this);
+    tableView->setDelegate(this);
+    auto* bg = new ui::ImageView();
+    bg->setImageNamed(QStringLiteral("find_pwd_bg.png"));
+    tableView->setBackgroundView(bg);
+    setUpTable();
+    delete buildHeader(); // measures the header once
+    QPointer<SentNoticeDetail> self(this);
+    platform::MainQueue::after(0.3, [self] {
+        if (self)
+            self->tableView->reloadData();
+    });
+    loadClassData();
+}
+
+void SentNoticeDetail::viewWillAppear(bool) { insetBelowBars(this, tableView); }
+
+void SentNoticeDetail::backPage() { popScreen(this); }
+
+void SentNoticeDetail::addContent(ui::View* header, double width, const QColor& background)
+{
+    sms_content = detectingText(ui::Rect(0, 6, width, 40), NoticeDefaults::text(keys::send_smscontent), header);
+    sms_content->setTextContainerInset(ui::EdgeInsets{8, 10, 8, 10});
+    sms_content->setTextColor(Qt::black);
+    sms_content->setBackgroundColor(background);
+    sms_content->setFrame(ui::Rect(0, 6, width, sms_content->heightThatFits(width)));
 }
 
 // --- sent notice --------------------------------------------------------------------
 
 SendSMSDetailViewCell::SendSMSDetailViewCell() : ui::TableViewCell(ui::CellStyle::Default, QStringLiteral("SendSMSDetailViewCell"))
 {
-    setSelectionStyle(ui::CellSelectionStyle::None);
-    setBackgroundColor(Qt::transparent);
-    contentView()->setBackgroundColor(Qt::transparent);
+    plainRow(this);
     ui::View* c = contentView();
     // The first column starts left of the row, as the rows always have.
     nameLabel = centredLabel(ui::Rect(0, 0, 72, 45), ui::Font::boldSystemFont(13), c);
@@ -239,24 +279,11 @@ SendSMSDetailViewCell::SendSMSDetailViewCell() : ui::TableViewCell(ui::CellStyle
     readLabel = centredLabel(ui::Rect(pushLabel->frame().right(), 0, 41, 45), ui::Font::boldSystemFont(12), c);
 }
 
-void SendSMSDetailViewController::viewDidLoad()
+void SendSMSDetailViewController::setUpTable()
 {
-    setTitle(QStringLiteral("通知详情"));
-    setBackButton(this, [this] { backPage(); });
-    makeTableScreen(this, tableView, this, this);
-    auto* bg = new ui::ImageView();
-    bg->setImageNamed(QStringLiteral("find_pwd_bg.png"));
-    tableView->setBackgroundView(bg);
     tableView->setSeparatorStyle(ui::CellSeparatorStyle::SingleLine);
     tableView->setTableFooterView(new ui::View(ui::Rect()));
     readNumText_ = QStringLiteral("0/0");
-    delete buildHeader(); // measures the header once
-    QPointer<SendSMSDetailViewController> self(this);
-    platform::MainQueue::after(0.3, [self] {
-        if (self)
-            self->tableView->reloadData();
-    });
-    loadClassData();
 }
 
 ui::View* SendSMSDetailViewController::buildHeader()
@@ -265,11 +292,7 @@ ui::View* SendSMSDetailViewController::buildHeader()
     auto* header = new ui::View(ui::Rect(0, 0, W, 160));
     header->setBackgroundColor(Qt::transparent);
     const QString typeName = NoticeDefaults::text(keys::send_msgTypeName);
-    sms_content = detectingText(ui::Rect(0, 6, W, 40), NoticeDefaults::text(keys::send_smscontent), header);
-    sms_content->setTextContainerInset(ui::EdgeInsets{8, 10, 8, 10});
-    sms_content->setTextColor(Qt::black);
-    sms_content->setBackgroundColor(Qt::transparent);
-    sms_content->setFrame(ui::Rect(0, 6, W, sms_content->heightThatFits(W)));
+    addContent(header, W, Qt::transparent);
 
     title_view = new ui::View(ui::Rect(0, 0, W, 96), header);
     groupViewbg = new ui::View(ui::Rect(5, 2, W - 10, 90), title_view);
@@ -314,10 +337,6 @@ ui::View* SendSMSDetailViewController::buildHeader()
     headerView = header;
     return header;
 }
-
-ui::View* SendSMSDetailViewController::viewForHeader(ui::TableView&, int) { return buildHeader(); }
-
-void SendSMSDetailViewController::viewWillAppear(bool) { insetBelowBars(this, tableView); }
 
 void SendSMSDetailViewController::loadClassData()
 {
@@ -387,20 +406,12 @@ void SendSMSDetailViewController::callAction(int tag)
     ui::Application::openURL(QUrl(QStringLiteral("tel://") + digits));
 }
 
-void SendSMSDetailViewController::backPage()
-{
-    if (ui::NavigationController* nav = navigationController())
-        nav->popViewController(true);
-}
-
 // --- parent-group notice ------------------------------------------------------------
 
 SendGroupSMSDetailViewCell::SendGroupSMSDetailViewCell()
     : ui::TableViewCell(ui::CellStyle::Default, QStringLiteral("SendGroupSMSDetailViewCell"))
 {
-    setSelectionStyle(ui::CellSelectionStyle::None);
-    setBackgroundColor(Qt::transparent);
-    contentView()->setBackgroundColor(Qt::transparent);
+    plainRow(this);
     ui::View* c = contentView();
     nameLabel = centredLabel(ui::Rect(0, 0, 102, 45), ui::Font::boldSystemFont(13), c, 0);
     timeLabel = centredLabel(ui::Rect(nameLabel->frame().right() + 15, 0, 72, 45), ui::Font::boldSystemFont(9), c, 2);
@@ -414,34 +425,14 @@ SendGroupSMSDetailViewCell::SendGroupSMSDetailViewCell()
     detailBtn->setClipsToBounds(true);
 }
 
-void SendGroupSMSDetailViewController::viewDidLoad()
-{
-    setTitle(QStringLiteral("通知详情"));
-    setBackButton(this, [this] { backPage(); });
-    makeTableScreen(this, tableView, this, this);
-    auto* bg = new ui::ImageView();
-    bg->setImageNamed(QStringLiteral("find_pwd_bg.png"));
-    tableView->setBackgroundView(bg);
-    tableView->setSeparatorStyle(ui::CellSeparatorStyle::None);
-    delete buildHeader();
-    QPointer<SendGroupSMSDetailViewController> self(this);
-    platform::MainQueue::after(0.3, [self] {
-        if (self)
-            self->tableView->reloadData();
-    });
-    loadClassData();
-}
+void SendGroupSMSDetailViewController::setUpTable() { tableView->setSeparatorStyle(ui::CellSeparatorStyle::None); }
 
 ui::View* SendGroupSMSDetailViewController::buildHeader()
 {
     const double W = screenWidth();
     auto* header = new ui::View(ui::Rect(0, 0, W, 120));
     header->setBackgroundColor(Qt::transparent);
-    sms_content = detectingText(ui::Rect(0, 6, W, 40), NoticeDefaults::text(keys::send_smscontent), header);
-    sms_content->setTextContainerInset(ui::EdgeInsets{8, 10, 8, 10});
-    sms_content->setBackgroundColor(Qt::white);
-    sms_content->setTextColor(Qt::black);
-    sms_content->setFrame(ui::Rect(0, 6, W, sms_content->heightThatFits(W)));
+    addContent(header, W, Qt::white);
     title_view = new ui::View(ui::Rect(0, 0, W, 72), header);
     schoolL = new ui::Label(ui::Rect(15, 4, W - 30, 20), title_view);
     smsTypeL = new ui::Label(ui::Rect(15, 26, W - 30, 20), title_view);
@@ -460,10 +451,6 @@ ui::View* SendGroupSMSDetailViewController::buildHeader()
     return header;
 }
 
-ui::View* SendGroupSMSDetailViewController::viewForHeader(ui::TableView&, int) { return buildHeader(); }
-
-void SendGroupSMSDetailViewController::viewWillAppear(bool) { insetBelowBars(this, tableView); }
-
 void SendGroupSMSDetailViewController::loadClassData()
 {
     hud().showLoading(texts::loading);
@@ -472,11 +459,8 @@ void SendGroupSMSDetailViewController::loadClassData()
         NoticeDefaults::text(keys::userid), NoticeDefaults::text(keys::send_smsid),
         QStringLiteral("getgroupsmsreceiverlist"),
         [self](const SendGroupSMSDetailList& reply) {
-            hud().hideLoading();
-            if (reply.code != QLatin1String("0")) {
-                hud().showContent(texts::failedData);
+            if (!acceptListReply(reply.code))
                 return;
-            }
             if (!self)
                 return;
             self->_tablist = reply.list;
@@ -514,16 +498,7 @@ void SendGroupSMSDetailViewController::gtDetail(int tag)
     NoticeDefaults::set(keys::send_msgType, QStringLiteral("PARENT_GROUP_MSG"));
     auto* detail = new SendSMSDetailViewController;
     detail->isParentsGroup = QStringLiteral("YES");
-    if (ui::NavigationController* nav = navigationController())
-        nav->pushViewController(detail, true);
-    else
-        delete detail;
-}
-
-void SendGroupSMSDetailViewController::backPage()
-{
-    if (ui::NavigationController* nav = navigationController())
-        nav->popViewController(true);
+    pushScreen(this, detail);
 }
 
 } // namespace notices

@@ -57,42 +57,60 @@ public:
     ui::Label* readLabel = nullptr;
 };
 
-class SendSMSDetailViewController : public ui::ViewController,
-                                    public ui::TableViewDataSource,
-                                    public ui::TableViewDelegate {
+//! What both sent-notice details have: the notice's text over a header of
+//! labels, a table of 45-point rows over the page picture, the rows asked
+//! for when the view loads and shown again a moment later.
+class SentNoticeDetail : public ui::ViewController, public ui::TableViewDataSource, public ui::TableViewDelegate {
     Q_OBJECT
 public:
-    QString isParentsGroup;
-    QList<SendSMSDetailListInfo> _tablist;
     ui::TableView* tableView = nullptr;
-    QPointer<ui::View> headerView;
-    double heightOfHeader = 0;
     QPointer<ui::TextView> sms_content;
     QPointer<ui::Label> schoolL;
-    QPointer<ui::Label> classL;
     QPointer<ui::Label> smsTypeL;
-    QPointer<ui::Label> readNumL;
-    QPointer<ui::View> groupViewbg;
-    QPointer<ui::View> line1;
-    QPointer<ui::View> line2;
+    QPointer<ui::Label> classL;
     QPointer<ui::View> title_view;
 
-    void loadClassData();
-    void callAction(int tag);
+    virtual void loadClassData() = 0;
     void backPage();
 
-    int numberOfRows(ui::TableView&, int) override { return int(_tablist.size()); }
-    ui::TableViewCell* cellForRow(ui::TableView&, const ui::IndexPath&) override;
     double heightForRow(ui::TableView&, const ui::IndexPath&) override { return 45; }
-    double heightForHeader(ui::TableView&, int) override { return heightOfHeader; }
-    ui::View* viewForHeader(ui::TableView&, int) override;
+    ui::View* viewForHeader(ui::TableView&, int) override { return buildHeader(); }
 
 protected:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    //! The table's own settings, before the header is first measured.
+    virtual void setUpTable() = 0;
+    //! Builds the header (and keeps its height for heightForHeader).
+    virtual ui::View* buildHeader() = 0;
+    //! The notice's text at the top of `header`, `width` wide, on `background`.
+    void addContent(ui::View* header, double width, const QColor& background);
+};
+
+class SendSMSDetailViewController : public SentNoticeDetail {
+    Q_OBJECT
+public:
+    QString isParentsGroup;
+    QList<SendSMSDetailListInfo> _tablist;
+    QPointer<ui::View> headerView;
+    double heightOfHeader = 0;
+    QPointer<ui::Label> readNumL;
+    QPointer<ui::View> groupViewbg;
+    QPointer<ui::View> line1;
+    QPointer<ui::View> line2;
+
+    void loadClassData() override;
+    void callAction(int tag);
+
+    int numberOfRows(ui::TableView&, int) override { return int(_tablist.size()); }
+    ui::TableViewCell* cellForRow(ui::TableView&, const ui::IndexPath&) override;
+    double heightForHeader(ui::TableView&, int) override { return heightOfHeader; }
+
+protected:
+    void setUpTable() override;
+    ui::View* buildHeader() override;
 
 private:
-    ui::View* buildHeader();
     QString readNumText_;
 };
 
@@ -106,37 +124,23 @@ public:
     ui::Button* detailBtn = nullptr;
 };
 
-class SendGroupSMSDetailViewController : public ui::ViewController,
-                                         public ui::TableViewDataSource,
-                                         public ui::TableViewDelegate {
+class SendGroupSMSDetailViewController : public SentNoticeDetail {
     Q_OBJECT
 public:
     QList<SendGroupSMSDetailListInfo> _tablist;
-    ui::TableView* tableView = nullptr;
     QPointer<ui::View> tophead;
     int topHeader = 0;
-    QPointer<ui::TextView> sms_content;
-    QPointer<ui::Label> schoolL;
-    QPointer<ui::Label> smsTypeL;
-    QPointer<ui::Label> classL;
-    QPointer<ui::View> title_view;
 
-    void loadClassData();
+    void loadClassData() override;
     void gtDetail(int tag);
-    void backPage();
 
     int numberOfRows(ui::TableView&, int) override { return int(_tablist.size()); }
     ui::TableViewCell* cellForRow(ui::TableView&, const ui::IndexPath&) override;
-    double heightForRow(ui::TableView&, const ui::IndexPath&) override { return 45; }
     double heightForHeader(ui::TableView&, int) override { return topHeader; }
-    ui::View* viewForHeader(ui::TableView&, int) override;
 
 protected:
-    void viewDidLoad() override;
-    void viewWillAppear(bool animated) override;
-
-private:
-    ui::View* buildHeader();
+    void setUpTable() override;
+    ui::View* buildHeader() override;
 };
 
 } // namespace notices

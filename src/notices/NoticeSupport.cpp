@@ -1,5 +1,6 @@
 #include "notices/NoticeSupport.h"
 
+#include "foundation/hud/LoadingClass.h"
 #include "foundation/screens/ContentTop.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/Button.h"
@@ -212,14 +213,21 @@ VoteDetailMaker& voteDetailMaker()
     return maker;
 }
 
-double contentTop(ui::ViewController* screen) { return ::contentTop(screen); }
+bool acceptListReply(const QString& code)
+{
+    LoadingClass::shared().hideLoading();
+    if (code == QLatin1String("0"))
+        return true;
+    LoadingClass::shared().showContent(texts::failedData);
+    return false;
+}
 
 void insetBelowBars(ui::ViewController* screen, ui::ScrollView* table)
 {
     if (!table)
         return;
     ui::EdgeInsets inset = table->contentInset();
-    const double top = notices::contentTop(screen);
+    const double top = contentTop(screen);
     if (inset.top == top)
         return;
     inset.top = top;

@@ -3,6 +3,8 @@
 // small text rules (times, phone masks, emoji, the 120-unit limit), the way to
 // the root navigation controller and the screen's own text overlay.
 
+#include "foundation/screens/ContentTop.h"
+
 #include <QDate>
 #include <QList>
 #include <QPair>
@@ -138,9 +140,9 @@ void hideSpinnerOn(ui::View* view);
 using VoteDetailMaker = std::function<ui::ViewController*(const QString& voteId, const QString& usergroupid)>;
 VoteDetailMaker& voteDetailMaker();
 
-//! Where a screen's content starts: below the status and navigation bars
-//! when the bar lies over the screen's view, else at its top.
-double contentTop(ui::ViewController* screen);
+//! The first step of a list reply: the app-wide loading overlay goes; a code
+//! other than "0" shows "获取数据失败" and gives false.
+bool acceptListReply(const QString& code);
 
 //! A table filling the screen's view starts its rows below the bars.
 void insetBelowBars(ui::ViewController* screen, ui::ScrollView* table);

@@ -78,19 +78,21 @@ void RecipientPicker::setRows(const QList<PickerItem>& rows)
     sections = {PickerSection{kEmpty, rows}};
 }
 
+serverclient::OAuthClient::Failure RecipientPicker::transportFailure()
+{
+    QPointer<RecipientPicker> self(this);
+    return [self](serverclient::JSONReplyOperation*, const serverclient::ServerError&) {
+        if (self)
+            self->transportFailed(texts::transport);
+    };
+}
+
 void RecipientPicker::viewDidLoad()
 {
     setTitle(screenTitle());
     setBackButton(this, [this] { backPage(); });
     if (frame_.sort == Sort::Member && frame_.selectAll) {
-        nextButton_ = new ui::Button(ui::ButtonType::Custom);
-        nextButton_->setFrame(ui::Rect(0, 3, frame_.nextButton.width(), frame_.nextButton.height()));
-        nextButton_->setTitle(QStringLiteral("下一步"));
-        nextButton_->setFont(ui::Font::systemFont(15));
-        nextButton_->setContentHorizontalAlignment(ui::ContentHorizontalAlignment::Right);
-        nextButton_->setContentEdgeInsets(ui::EdgeInsets{0, 0, 0, 0});
-        nextButton_->addAction(ui::ControlEvent::TouchUpInside, [this] { setSend(); });
-        navigationItem()->setRightBarButtonItem(ui::BarButtonItem::withCustomView(nextButton_));
+        addNextButton(frame_.nextButton);
     }
     tableView = new ui::TableView(view()->bounds(), ui::TableViewStyle::Plain, view());
     tableView->setAutoresizesWidth(true);
@@ -115,6 +117,18 @@ void RecipientPicker::viewDidLoad()
     }
     all_check = 0;
     loadClassData();
+}
+
+void RecipientPicker::addNextButton(const ui::Size& size)
+{
+    nextButton_ = new ui::Button(ui::ButtonType::Custom);
+    nextButton_->setFrame(ui::Rect(0, 3, size.width(), size.height()));
+    nextButton_->setTitle(QStringLiteral("下一步"));
+    nextButton_->setFont(ui::Font::systemFont(15));
+    nextButton_->setContentHorizontalAlignment(ui::ContentHorizontalAlignment::Right);
+    nextButton_->setContentEdgeInsets(ui::EdgeInsets{0, 0, 0, 0});
+    nextButton_->addAction(ui::ControlEvent::TouchUpInside, [this] { setSend(); });
+    navigationItem()->setRightBarButtonItem(ui::BarButtonItem::withCustomView(nextButton_));
 }
 
 void RecipientPicker::viewWillAppear(bool)
@@ -246,11 +260,16 @@ ui::TableViewCell* RecipientPicker::makeCell(const ui::IndexPath&, const PickerI
 {
     if (frame_.sort == Sort::Group)
         return groupCell(item.title, item.count, item.isChecked);
+    return memberCell(item.title, item.order_des, item.isChecked);
+}
+
+FileItem_CheckTableCell_TwoPara* RecipientPicker::memberCell(const QString& first, const QString& second, bool checked)
+{
     auto* cell = new FileItem_CheckTableCell_TwoPara(ui::CellStyle::Value1, QStringLiteral("Cell"));
     cell->textLabel()->setFont(ui::Font::systemFont(17));
-    cell->setShow_one(true, item.title);
-    cell->setShow_two(true, item.order_des);
-    cell->setChecked(item.isChecked);
+    cell->setShow_one(true, first);
+    cell->setShow_two(true, second);
+    cell->setChecked(checked);
     return cell;
 }
 
@@ -368,6 +387,12 @@ bool RecipientPicker::handOver(const std::function<bool(const PickerItem&)>& qua
         message(emptyText);
         return false;
     }
+    handOverTo(names, ids, classId);
+    return true;
+}
+
+void RecipientPicker::handOverTo(const QStringList& names, const QStringList& ids, const QString& classId)
+{
     NoticeDefaults::set(keys::select_userName, names.join(QLatin1Char(',')));
     NoticeDefaults::set(keys::select_userID, ids.join(QLatin1Char(',')));
     NoticeDefaults::set(keys::select_count, QString::number(ids.size()));
@@ -378,7 +403,37 @@ bool RecipientPicker::handOver(const std::function<bool(const PickerItem&)>& qua
             composer->classId = classId;
         return composer;
     });
-    return true;
+}
+
+void RecipientPicker::handOverChecked(const QString& classId, const std::function<QString(const PickerItem&)>& nameOf)
+{
+    handOver([this](const PickerItem& i) { return canChoose(i) && i.isChecked; }, classId, texts::noPeople, nameOf);
+}
+
+PickerItem* RecipientPicker::chosenGroupWithMembers(bool appWideMessage)
+{
+    const auto tell = [this, appWideMessage](const QString& text) {
+        if (appWideMessage)
+            hud().showContent(text);
+        else
+            message(text);
+    };
+    PickerItem* chosen = count_s >= 1 ? chosenSingle() : nullptr;
+    if (!chosen) {
+        tell(texts::noChoice);
+        return nullptr;
+    }
+    if (chosen->count == QLatin1String("0")) {
+        tell(texts::noMembers);
+        return nullptr;
+    }
+    return chosen;
+}
+
+void RecipientPicker::sendIfOnlyRow()
+{
+    if (systemVersion() >= 8.0 && items().size() == 1)
+        setSend();
 }
 
 // --- class picker ---------------------------------------------------------------------
@@ -407,10 +462,7 @@ void ClassSelectViewController::loadClassData()
             else if (!self)
                 hud().hideLoading();
         },
-        [self](serverclient::JSONReplyOperation*, const serverclient::ServerError&) {
-            if (self)
-                self->transportFailed(texts::transport);
-        });
+        transportFailure());
 }
 
 void ClassSelectViewController::handleData(const QList<ClassListInfo>& list)
@@ -479,22 +531,15 @@ void StudentSelectViewController::loadClassData()
         [self](const StudentList& reply) {
             if (!self || !self->replyOk(reply.code))
                 return;
-            self->tablist = reply.studentlist;
-            QList<PickerItem> rows;
-            for (const StudentInfo& s : reply.studentlist) {
+            self->showMembers(reply.studentlist, self->tablist, [](const StudentInfo& s) {
                 PickerItem item;
                 item.title = idText(s.name);
                 item.id = idText(s.studentid);
                 item.order_des = phoneMask(s.mobile);
-                rows.append(item);
-            }
-            self->setRows(rows);
-            self->tableView->reloadData();
+                return item;
+            });
         },
-        [self](serverclient::JSONReplyOperation*, const serverclient::ServerError&) {
-            if (self)
-                self->transportFailed(texts::transport);
-        });
+        transportFailure());
 }
 
 ui::TableViewCell* StudentSelectViewController::makeCell(const ui::IndexPath& ip, const PickerItem& item)
@@ -504,10 +549,7 @@ ui::TableViewCell* StudentSelectViewController::makeCell(const ui::IndexPath& ip
     return cell;
 }
 
-void StudentSelectViewController::setSend()
-{
-    handOver([this](const PickerItem& i) { return canChoose(i) && i.isChecked; }, classId, texts::noPeople);
-}
+void StudentSelectViewController::setSend() { handOverChecked(classId); }
 
 // --- school picker --------------------------------------------------------------------
 
@@ -623,17 +665,13 @@ void AllTeacherSelectViewController::loadClassData()
             }
             if (!self->replyOk(reply.code))
                 return;
-            self->tablist = reply.studentlist;
-            QList<PickerItem> rows;
-            for (const GetAllTeacherInfo& t : reply.studentlist) {
+            self->showMembers(reply.studentlist, self->tablist, [](const GetAllTeacherInfo& t) {
                 PickerItem item;
                 item.title = idText(t.name);
                 item.id = idText(t.tearcherid);
                 item.order_des = phoneMask(t.mobile);
-                rows.append(item);
-            }
-            self->setRows(rows);
-            self->tableView->reloadData();
+                return item;
+            });
         },
         [self](serverclient::JSONReplyOperation*, const serverclient::ServerError&) {
             hud().hideLoading();
@@ -649,16 +687,9 @@ ui::TableViewCell* AllTeacherSelectViewController::makeCell(const ui::IndexPath&
     return cell;
 }
 
-void AllTeacherSelectViewController::afterMemberTap()
-{
-    if (systemVersion() >= 8.0 && items().size() == 1)
-        setSend();
-}
+void AllTeacherSelectViewController::afterMemberTap() { sendIfOnlyRow(); }
 
-void AllTeacherSelectViewController::setSend()
-{
-    handOver([this](const PickerItem& i) { return canChoose(i) && i.isChecked; }, QString(), texts::noPeople);
-}
+void AllTeacherSelectViewController::setSend() { handOverChecked(QString()); }
 
 // --- teacher-group picker ---------------------------------------------------------------
 
@@ -685,10 +716,7 @@ void TeacherGroupViewController::loadClassData()
             if (self && self->replyOk(reply.code))
                 self->handleData(reply.studentlist);
         },
-        [self](serverclient::JSONReplyOperation*, const serverclient::ServerError&) {
-            if (self)
-                self->transportFailed(texts::transport);
-        });
+        transportFailure());
 }
 
 void TeacherGroupViewController::handleData(const QList<GroupTeacherInfo>& list)
@@ -721,15 +749,9 @@ void TeacherGroupViewController::groupTap(const ui::IndexPath& ip)
 
 void TeacherGroupViewController::setSend()
 {
-    PickerItem* chosen = count_s >= 1 ? chosenSingle() : nullptr;
-    if (!chosen) {
-        message(texts::noChoice);
+    PickerItem* chosen = chosenGroupWithMembers(false);
+    if (!chosen)
         return;
-    }
-    if (chosen->count == QLatin1String("0")) {
-        message(texts::noMembers);
-        return;
-    }
     NoticeDefaults::set(keys::sms_gourp_id, chosen->id);
     NoticeDefaults::set(keys::sms_gourp_schoolid, chosen->schoolId);
     NoticeDefaults::synchronize();
@@ -771,9 +793,7 @@ void TeacherGroupMemberViewController::loadClassData()
         [self](const GroupTeacherMemberList& reply) {
             if (!self || !self->replyOk(reply.code))
                 return;
-            self->tablist = reply.studentlist;
-            QList<PickerItem> rows;
-            for (const GroupTeacherMemberInfo& m : reply.studentlist) {
+            self->showMembers(reply.studentlist, self->tablist, [](const GroupTeacherMemberInfo& m) {
                 PickerItem item;
                 item.title = idText(m.name);
                 item.id = idText(m.groupmemberid);
@@ -783,15 +803,10 @@ void TeacherGroupMemberViewController::loadClassData()
                 for (const QString& number : m.parentlist)
                     if (number.size() > 4)
                         item.parentlist.append(phoneMask(number));
-                rows.append(item);
-            }
-            self->setRows(rows);
-            self->tableView->reloadData();
+                return item;
+            });
         },
-        [self](serverclient::JSONReplyOperation*, const serverclient::ServerError&) {
-            if (self)
-                self->transportFailed(texts::transport);
-        });
+        transportFailure());
 }
 
 QString TeacherGroupMemberViewController::secondLine(const PickerItem& item) const
@@ -805,27 +820,19 @@ QString TeacherGroupMemberViewController::secondLine(const PickerItem& item) con
 
 ui::TableViewCell* TeacherGroupMemberViewController::makeCell(const ui::IndexPath& ip, const PickerItem& item)
 {
-    auto* cell = new FileItem_CheckTableCell_TwoPara(ui::CellStyle::Value1, QStringLiteral("Cell"));
-    cell->textLabel()->setFont(ui::Font::systemFont(17));
-    cell->setShow_one(true, item.title);
-    cell->setShow_two(true, secondLine(item));
+    FileItem_CheckTableCell_TwoPara* cell = memberCell(item.title, secondLine(item), item.isChecked);
     if (flag == QLatin1String("STUDENTMSG")) {
         cell->m_label_two->setFont(ui::Font::systemFont(15));
         cell->m_label_two->setTextAlignment(ui::TextAlignment::Left);
         cell->m_label_two->setNumberOfLines(0);
         cell->m_label_two->setAdjustsFontSizeToFitWidth(true);
     }
-    cell->setChecked(item.isChecked);
     cell->HideChecked(item.order_des.size() < 2 && flag != QLatin1String("STUDENTMSG"));
     cellBackground(cell, ip, QStringLiteral("input_bg.png"), QStringLiteral("sms_class_list_bg.png"));
     return cell;
 }
 
-void TeacherGroupMemberViewController::afterMemberTap()
-{
-    if (systemVersion() >= 8.0 && items().size() == 1)
-        setSend();
-}
+void TeacherGroupMemberViewController::afterMemberTap() { sendIfOnlyRow(); }
 
 void TeacherGroupMemberViewController::setSend()
 {
@@ -856,14 +863,8 @@ void MyClassTeacherViewController::loadClassData()
     client().getCourseClasslistByUid(
         userid(), flag, QStringLiteral("CLASSES_PUSHMSG"),
         [self](const ClassList& reply) {
-            if (!self)
-                return;
-            self->hideLoading();
-            if (reply.code != QLatin1String("0")) {
-                hud().showContent(texts::failedData);
-                return;
-            }
-            self->handleData(reply.classList);
+            if (self && self->replyOk(reply.code))
+                self->handleData(reply.classList);
         },
         [self](serverclient::JSONReplyOperation*, const serverclient::ServerError&) {
             if (self)
@@ -899,15 +900,9 @@ void MyClassTeacherViewController::groupTap(const ui::IndexPath& ip)
 
 void MyClassTeacherViewController::setSend()
 {
-    PickerItem* chosen = count_s >= 1 ? chosenSingle() : nullptr;
-    if (!chosen) {
-        hud().showContent(texts::noChoice);
+    PickerItem* chosen = chosenGroupWithMembers(true);
+    if (!chosen)
         return;
-    }
-    if (chosen->count == QLatin1String("0")) {
-        hud().showContent(texts::noMembers);
-        return;
-    }
     const QString mode = flag, classid = chosen->id;
     guardedPush([mode, classid] {
         auto* teachers = new MyClassTeacherMemberViewController;
@@ -945,27 +940,20 @@ void MyClassTeacherMemberViewController::loadClassData()
     client().getMyClassListMemberByID(
         userid(), classId, flag,
         [self](const MyClassMemberList& reply) {
-            hud().hideLoading();
-            if (reply.code != QLatin1String("0")) {
-                hud().showContent(texts::failedData);
+            if (!acceptListReply(reply.code))
                 return;
-            }
             if (reply.studentlist.isEmpty())
                 hud().showContent(texts::noData);
             if (!self)
                 return;
-            self->tablist = reply.studentlist;
-            QList<PickerItem> rows;
-            for (const MyClassMemberInfo& t : reply.studentlist) {
+            self->showMembers(reply.studentlist, self->tablist, [](const MyClassMemberInfo& t) {
                 PickerItem item;
                 item.title = idText(t.course);
                 item.name = idText(t.name);
                 item.id = idText(t.teacherid);
                 item.order_des = phoneMask(t.mobile);
-                rows.append(item);
-            }
-            self->setRows(rows);
-            self->tableView->reloadData();
+                return item;
+            });
         },
         [](serverclient::JSONReplyOperation*, const serverclient::ServerError&) {
             hud().hideLoading();
@@ -980,11 +968,7 @@ ui::TableViewCell* MyClassTeacherMemberViewController::makeCell(const ui::IndexP
         cellBackground(cell, ip, QStringLiteral("listtopditu.png"), QStringLiteral("sms_singlelink_bg"));
         return cell;
     }
-    auto* cell = new FileItem_CheckTableCell_TwoPara(ui::CellStyle::Value1, QStringLiteral("Cell"));
-    cell->textLabel()->setFont(ui::Font::systemFont(17));
-    cell->setShow_one(true, item.name);
-    cell->setShow_two(true, item.order_des);
-    cell->setChecked(item.isChecked);
+    FileItem_CheckTableCell_TwoPara* cell = memberCell(item.name, item.order_des, item.isChecked);
     cell->HideChecked(item.order_des.size() < 2);
     cellBackground(cell, ip, QStringLiteral("input_bg.png"), QStringLiteral("sms_singlelink_bg"));
     return cell;
@@ -1015,8 +999,7 @@ void MyClassTeacherMemberViewController::setSend()
                  [](const PickerItem& i) { return i.name; });
         return;
     }
-    handOver([this](const PickerItem& i) { return canChoose(i) && i.isChecked; }, classId, texts::noPeople,
-             [](const PickerItem& i) { return i.name; });
+    handOverChecked(classId, [](const PickerItem& i) { return i.name; });
 }
 
 // --- parent-group class picker -------------------------------------------------------------
@@ -1037,14 +1020,7 @@ void ChooseTableView::viewDidLoad()
     setTitle(screenTitle());
     dic.clear();
     setBackButton(this, [this] { backPage(); });
-    nextButton_ = new ui::Button(ui::ButtonType::Custom);
-    nextButton_->setFrame(ui::Rect(0, 3, 50, 50));
-    nextButton_->setTitle(QStringLiteral("下一步"));
-    nextButton_->setFont(ui::Font::systemFont(15));
-    nextButton_->setContentHorizontalAlignment(ui::ContentHorizontalAlignment::Right);
-    nextButton_->setContentEdgeInsets(ui::EdgeInsets{0, 0, 0, 0});
-    nextButton_->addAction(ui::ControlEvent::TouchUpInside, [this] { setSend(); });
-    navigationItem()->setRightBarButtonItem(ui::BarButtonItem::withCustomView(nextButton_));
+    addNextButton(ui::Size(50, 50));
     allChecked = false;
 
     ui::View* v = view();
@@ -1079,11 +1055,8 @@ void ChooseTableView::loadClassData()
     client().getCourseClasslistByUid(
         userid(), idText(selectSchool->schoolId), QStringLiteral("PARENT_GROUP_MSG"),
         [self](const ClassList& reply) {
-            hud().hideLoading();
-            if (reply.code != QLatin1String("0")) {
-                hud().showContent(texts::failedData);
+            if (!acceptListReply(reply.code))
                 return;
-            }
             if (!self)
                 return;
             self->tablist = reply.classList;
@@ -1261,11 +1234,7 @@ void ChooseTableView::setSend()
         hud().showContent(texts::noChoice);
         return;
     }
-    NoticeDefaults::set(keys::select_userName, names.join(QLatin1Char(',')));
-    NoticeDefaults::set(keys::select_userID, ids.join(QLatin1Char(',')));
-    NoticeDefaults::set(keys::select_count, QString::number(ids.size()));
-    NoticeDefaults::synchronize();
-    guardedPush([] { return new NewSMSViewController; });
+    handOverTo(names, ids, QString());
 }
 
 } // namespace notices

@@ -5,6 +5,7 @@
 
 #include "models/ReplyModels.h"
 #include "platform/ui/Button.h"
+#include "serverclient/OAuthClient.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
@@ -14,6 +15,8 @@
 
 #include <map>
 #include <optional>
+
+class FileItem_CheckTableCell_TwoPara;
 
 namespace notices {
 
@@ -127,6 +130,33 @@ protected:
     //! Pushes a screen inside the guard the composer's push runs in.
     void guardedPush(const std::function<ui::ViewController*()>& make);
     void setRows(const QList<PickerItem>& rows);
+    //! "下一步" at the right of the bar: sends on.
+    void addNextButton(const ui::Size& size);
+    //! Member pickers: keeps the reply's list, makes its rows and shows them.
+    template <class Info, class ToItem>
+    void showMembers(const QList<Info>& list, QList<Info>& tablist, ToItem toItem)
+    {
+        tablist = list;
+        QList<PickerItem> rows;
+        for (const Info& info : list)
+            rows.append(toItem(info));
+        setRows(rows);
+        tableView->reloadData();
+    }
+    //! A list request's transport failure: the loading overlay goes and the
+    //! transport message shows, while the picker is still there.
+    serverclient::OAuthClient::Failure transportFailure();
+    //! The one chosen group when it has members; else null, after saying so
+    //! (in the app-wide overlay, or through message()).
+    PickerItem* chosenGroupWithMembers(bool appWideMessage);
+    //! Hands over the checked rows that can be chosen, or says "no people".
+    void handOverChecked(const QString& classId, const std::function<QString(const PickerItem&)>& nameOf = {});
+    //! Writes the hand-over of names and ids and opens the composer.
+    void handOverTo(const QStringList& names, const QStringList& ids, const QString& classId);
+    //! A member row: the name above, the second line beside it, the check.
+    static FileItem_CheckTableCell_TwoPara* memberCell(const QString& first, const QString& second, bool checked);
+    //! The member pickers that send on as soon as their only row is tapped.
+    void sendIfOnlyRow();
     void cellBackground(ui::TableViewCell* cell, const ui::IndexPath& ip, const QString& first, const QString& other);
     //! One-of-many group pickers (teacher groups, class-teacher classes): a row
     //! with title, member count and check; a tap chooses it alone and sends on.

@@ -296,13 +296,18 @@ void XxtPageViewController::getReceiveBoxMessageList(const QString& msgId, const
         sendRequestToGetRecevieSMSList(msgId, size, direction);
         return;
     }
+    showOfflineCopy(receivedRows, keys::inboxCopy, direction);
+}
+
+template <typename Info>
+void XxtPageViewController::showOfflineCopy(QList<Info>& rows, const QString& copyKey, const QString& direction)
+{
     hud().showContent(texts::transportNoMark);
     if (direction == kDown)
         return;
     const QString userid = NoticeDefaults::text(keys::userid);
-    receivedRows = models::archive::unarchivedList<RecevieSMSListInfo>(
-        NoticeDefaults::object(offlineCopyKey(keys::inboxCopy, userid)).toList());
-    if (m_warningLabel && !receivedRows.isEmpty())
+    rows = models::archive::unarchivedList<Info>(NoticeDefaults::object(offlineCopyKey(copyKey, userid)).toList());
+    if (m_warningLabel && !rows.isEmpty())
         m_warningLabel->setHidden(true);
     showRows();
     endHeader();
@@ -314,16 +319,21 @@ void XxtPageViewController::getSendSMSList(const QString& msgId, const QString& 
         sendRequestToGetSendSMSList(msgId, size, direction);
         return;
     }
-    hud().showContent(texts::transportNoMark);
-    if (direction == kDown)
-        return;
-    const QString userid = NoticeDefaults::text(keys::userid);
-    sentRows = models::archive::unarchivedList<SendSMSListInfo>(
-        NoticeDefaults::object(offlineCopyKey(keys::sentCopy, userid)).toList());
-    if (m_warningLabel && !sentRows.isEmpty())
-        m_warningLabel->setHidden(true);
-    showRows();
-    endHeader();
+    showOfflineCopy(sentRows, keys::sentCopy, direction);
+}
+
+bool XxtPageViewController::listReplyUsable(int mode, quint64 generation, const QString& code)
+{
+    if (!current(mode, generation)) {
+        endHeader();
+        return false;
+    }
+    if (code != QLatin1String("0")) {
+        hud().showContent(texts::failedData);
+        endHeader();
+        return false;
+    }
+    return true;
 }
 
 void XxtPageViewController::sendRequestToGetRecevieSMSList(const QString& msgId, const QString& size,
@@ -338,17 +348,8 @@ void XxtPageViewController::sendRequestToGetRecevieSMSList(const QString& msgId,
         userid, msgId, direction, size,
         [self, gen, append, userid](const RecevieSMSList& reply) {
             hud().hideLoading();
-            if (!self)
+            if (!self || !self->listReplyUsable(NoticeBoxInbox, gen, reply.code))
                 return;
-            if (!self->current(NoticeBoxInbox, gen)) {
-                self->endHeader();
-                return;
-            }
-            if (reply.code != QLatin1String("0")) {
-                hud().showContent(texts::failedData);
-                self->endHeader();
-                return;
-            }
             if (!reply.list.isEmpty() && append == 0) {
                 NoticeDefaults::setObject(platform::stringWithFormat(QStringLiteral("%@num_xxt"), {userid}), 0);
                 NoticeDefaults::set(platform::stringWithFormat(QStringLiteral("%@xxt_id"), {userid}),
@@ -375,17 +376,8 @@ void XxtPageViewController::sendRequestToGetSendSMSList(const QString& msgId, co
         userid, msgId, direction, size,
         [self, gen, append, pageSize](const SendSMSList& reply) {
             hud().hideLoading();
-            if (!self)
+            if (!self || !self->listReplyUsable(NoticeBoxSent, gen, reply.code))
                 return;
-            if (!self->current(NoticeBoxSent, gen)) {
-                self->endHeader();
-                return;
-            }
-            if (reply.code != QLatin1String("0")) {
-                hud().showContent(texts::failedData);
-                self->endHeader();
-                return;
-            }
             QList<SendSMSListInfo> list = reply.list;
             // Only a page shorter than what was asked for is the last one.
             if (!list.isEmpty())
@@ -795,11 +787,8 @@ void XxtPageViewController::sendRequestToGetSchoolList(const QString& msgType)
     client().getCourseClassListByID(
         NoticeDefaults::text(keys::userid), msgType,
         [self](const LimitSchoolList& reply) {
-            hud().hideLoading();
-            if (reply.code != QLatin1String("0")) {
-                hud().showContent(texts::failedData);
+            if (!acceptListReply(reply.code))
                 return;
-            }
             LoginCache::shareInstance().class_list = reply.schoollist;
             NoticeDefaults::set(keys::sendsms_type, QStringLiteral("2"));
             if (self)

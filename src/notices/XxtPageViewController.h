@@ -134,6 +134,13 @@ private:
     //! A search page of either box: shown while it still belongs on screen.
     template <typename Reply>
     void showSearchReply(int mode, quint64 generation, int append, const Reply& reply);
+    //! A list page of either box: whether it still belongs on screen and the
+    //! server gave it (else the refresh ends, after "获取数据失败" for a refusal).
+    bool listReplyUsable(int mode, quint64 generation, const QString& code);
+    //! Without a network: the stored copy of a box's first page (a page
+    //! further down shows nothing more).
+    template <typename Info>
+    void showOfflineCopy(QList<Info>& rows, const QString& copyKey, const QString& direction);
 
     ui::View* content_ = nullptr;
     QPointer<ui::RefreshHeader> header_;

@@ -32,48 +32,10 @@ void ClassesTest::SetUp()
     defaults.setString(QStringLiteral("P_USER"), QStringLiteral("roleid"));
     defaults.setString(QStringLiteral("王家长"), QStringLiteral("username"));
     defaults.setInteger(1, QStringLiteral("schoolinfolist"));
-    root_ = new ui::ViewController;
-    nav_ = new ui::NavigationController(root_);
-    show(nav_);
-}
-
-loopback::RecordedRequest ClassesTest::lastTo(const QString& path) const
-{
-    const auto list = server().requestsTo(path);
-    return list.isEmpty() ? loopback::RecordedRequest() : list.last();
-}
-
-bool ClassesTest::until(const std::function<bool()>& done, int timeoutMs)
-{
-    return waitUntil(
-        [&] {
-            platform::Clock::advance(0);
-            return done();
-        },
-        timeoutMs);
-}
-
-bool ClassesTest::untilRequests(const QString& path, int count)
-{
-    // The request arrived, and every reply was read and handed to its callback.
-    return until([&] { return requestsTo(path) >= count && serverclient::JSONReplyOperation::outstanding() == 0; });
-}
-
-void ClassesTest::open(ui::ViewController* screen)
-{
-    nav_->pushViewController(screen, false);
-    ui::TestDriver::settle();
+    showOverPlainRoot();
 }
 
 ui::ViewController* ClassesTest::top() const { return ui::TestDriver::topScreen(nav_); }
-
-QString ClassesTest::overlayText()
-{
-    ui::ProgressOverlay* hud = LoadingClass::shared().HUD();
-    if (!hud || !hud->isShowing())
-        return {};
-    return hud->detailsLabelText().isEmpty() ? hud->labelText() : hud->detailsLabelText();
-}
 
 bool ClassesTest::overlayShowsLoading()
 {

@@ -14,14 +14,6 @@ namespace {
 using namespace notices;
 using noticestest::NoticesTest;
 
-QString hudText()
-{
-    ui::ProgressOverlay* hud = LoadingClass::shared().HUD();
-    if (!hud || !hud->isShowing())
-        return {};
-    return hud->detailsLabelText().isEmpty() ? hud->labelText() : hud->detailsLabelText();
-}
-
 class ComposerTest : public NoticesTest {
 protected:
     NewSMSViewController* compose(const QString& kind, const QString& classId = {})
@@ -33,7 +25,7 @@ protected:
         auto* c = new NewSMSViewController;
         if (!classId.isNull())
             c->classId = classId;
-        show(new ui::ViewController);
+        showRoot(new ui::ViewController);
         push(c);
         return c;
     }
@@ -128,7 +120,7 @@ TEST_F(ComposerTest, TypingRulesKeepTheNoticeShortAndPlain)
     tv->becomeFirstResponder();
     ui::Keyboard::setPrimaryLanguage("emoji");
     EXPECT_FALSE(tv->insertText("x"));
-    EXPECT_EQ(hudText(), "不支持输入表情符号");
+    EXPECT_EQ(overlayText(), "不支持输入表情符号");
     ui::Keyboard::setPrimaryLanguage("zh-Hans");
 
     // The name token goes in at the cursor while the text stays under 120.
@@ -145,10 +137,10 @@ TEST_F(ComposerTest, RefusesEmptyAndEmojiTextsAtSend)
 {
     NewSMSViewController* c = compose("1", "12");
     c->sendSMS();
-    EXPECT_EQ(hudText(), "内容不能为空！");
+    EXPECT_EQ(overlayText(), "内容不能为空！");
     c->descTextView->setText(QString::fromUtf8("开会\xF0\x9F\x98\x80"));
     c->sendSMS();
-    EXPECT_EQ(hudText(), "不支持输入表情符号");
+    EXPECT_EQ(overlayText(), "不支持输入表情符号");
     replies();
     EXPECT_EQ(requestsTo("sendclasssms"), 0);
 }
@@ -234,7 +226,7 @@ protected:
         set(keys::reply_userid, "3001");
         set(keys::reply_smsid, "88");
         auto* r = new ReceviceSMSViewController;
-        show(new ui::ViewController);
+        showRoot(new ui::ViewController);
         push(r);
         return r;
     }

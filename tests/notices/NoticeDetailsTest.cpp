@@ -36,7 +36,7 @@ protected:
     {
         auto* detail = new ReceviceSMSDetailViewController;
         detail->recevieSMS = n;
-        show(new ui::ViewController);
+        showRoot(new ui::ViewController);
         push(detail);
         return detail;
     }
@@ -129,7 +129,7 @@ TEST_F(DetailsTest, SentDetailCountsReadersAndDialsOnlyPlainNumbers)
     set(keys::send_msgSchoolName, "实验小学");
     set(keys::send_msgGradeName, "三年级");
     set(keys::send_msgClassName, "2班");
-    show(new ui::ViewController);
+    showRoot(new ui::ViewController);
     auto* d = new SendSMSDetailViewController;
     push(d);
     ASSERT_TRUE(waitFor("getsmsreceiverlist"));
@@ -164,7 +164,7 @@ TEST_F(DetailsTest, ParentGroupDetailOpensEachClassWithItsOwnId)
     set(keys::send_smscontent, "家长会通知");
     set(keys::send_msgType, "PARENT_GROUP_MSG");
     set(keys::send_msgTypeName, "群发家长");
-    show(new ui::ViewController);
+    showRoot(new ui::ViewController);
     auto* g = new SendGroupSMSDetailViewController;
     push(g);
     ASSERT_TRUE(waitFor("getgroupsmsreceiverlist"));

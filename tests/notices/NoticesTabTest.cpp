@@ -21,14 +21,6 @@ namespace {
 using namespace notices;
 using noticestest::NoticesTest;
 
-QString hudText()
-{
-    ui::ProgressOverlay* hud = LoadingClass::shared().HUD();
-    if (!hud || !hud->isShowing())
-        return {};
-    return hud->detailsLabelText().isEmpty() ? hud->labelText() : hud->detailsLabelText();
-}
-
 class TabTest : public NoticesTest {
 protected:
     XxtPageViewController* tab = nullptr;
@@ -36,7 +28,7 @@ protected:
     void open()
     {
         tab = new XxtPageViewController;
-        show(tab);
+        showRoot(tab);
         ASSERT_TRUE(waitFor("getsmsreceivelist"));
         replies();
         ASSERT_TRUE(until([&] { return tab->receivedRows.size() == 20; }));
@@ -95,7 +87,7 @@ TEST_F(TabTest, PullUpAppendsOlderNoticesUntilAnEmptyPage)
     const int asked = requestsTo("getsmsreceivelist");
     tab->footerRereshing();
     ASSERT_TRUE(waitFor("getsmsreceivelist", asked + 1));
-    ASSERT_TRUE(until([] { return hudText() == "已没有更多数据"; }));
+    ASSERT_TRUE(until([] { return overlayText() == "已没有更多数据"; }));
     EXPECT_EQ(tab->receivedRows.size(), 25);
 
     // A pull-down right after asks for the newest page again.
@@ -133,7 +125,7 @@ TEST_F(TabTest, SentBoxStopsAfterAShortPageButNotAfterARefill)
     tab->footerRereshing();
     replies();
     EXPECT_EQ(requestsTo("getsmssendlist"), asked);
-    EXPECT_EQ(hudText(), "已没有更多数据");
+    EXPECT_EQ(overlayText(), "已没有更多数据");
 }
 
 TEST_F(TabTest, DeletingAnInboxRowGoesByIdAndAsksTheCountAgain)
@@ -147,12 +139,12 @@ TEST_F(TabTest, DeletingAnInboxRowGoesByIdAndAsksTheCountAgain)
     for (const auto& r : tab->receivedRows)
         EXPECT_NE(r.sms_id, "117");
     EXPECT_GT(requestsTo("getunreadcount"), counted);
-    EXPECT_NE(hudText(), "已没有更多数据");
+    EXPECT_NE(overlayText(), "已没有更多数据");
 
     // A refused deletion keeps the row and shows the server's text.
     server().setReply("removesmsreceive", QJsonObject{{"code", 3}, {"msg", "不能删除"}});
     tab->deleteMsg(0);
-    ASSERT_TRUE(until([] { return hudText() == "不能删除"; }));
+    ASSERT_TRUE(until([] { return overlayText() == "不能删除"; }));
     EXPECT_EQ(tab->receivedRows.first().sms_id, "120");
 }
 
@@ -164,7 +156,7 @@ TEST_F(TabTest, WithoutNetworkOnlyThisUsersOfflineCopyIsShown)
     tab->headerRereshing();
     EXPECT_EQ(tab->receivedRows.size(), 20);
     EXPECT_EQ(requestsTo("getsmsreceivelist"), asked);
-    EXPECT_EQ(hudText(), "通讯失败，请检查网络是否正常");
+    EXPECT_EQ(overlayText(), "通讯失败，请检查网络是否正常");
     // Restored notices keep the reply flag and the vote link.
     EXPECT_TRUE(tab->receivedRows[0].needreply);
     EXPECT_EQ(tab->receivedRows[3].modulevalue, "703");
@@ -349,7 +341,7 @@ TEST_F(TabTest, SendMenuListsTheAllowedKindsInTableOrder)
     // Without the right a layout action starts nothing.
     const int pushed = nav_->count();
     tab->sms_action(5);
-    EXPECT_EQ(hudText(), "您无此权限！");
+    EXPECT_EQ(overlayText(), "您无此权限！");
     EXPECT_EQ(nav_->count(), pushed);
 }
 

@@ -17,14 +17,6 @@ namespace {
 using namespace notices;
 using noticestest::NoticesTest;
 
-QString hudText()
-{
-    ui::ProgressOverlay* hud = LoadingClass::shared().HUD();
-    if (!hud || !hud->isShowing())
-        return {};
-    return hud->detailsLabelText().isEmpty() ? hud->labelText() : hud->detailsLabelText();
-}
-
 QStringList sectionTitles(const RecipientPicker* p)
 {
     QStringList out;
@@ -39,7 +31,7 @@ protected:
     void openTab()
     {
         tab = new XxtPageViewController;
-        show(tab);
+        showRoot(tab);
         ASSERT_TRUE(until([&] { return tab->m_sendSmsList.size() == 7 && tab->receviePushNum == 3; }));
         replies();
     }
@@ -129,7 +121,7 @@ TEST_F(PickersTest, AClassNoticeFlowHandsItsKeysOverInOrder)
 
 TEST_F(PickersTest, SelectAllSkipsRowsThatCannotBeChosenAndFlipsBack)
 {
-    show(new ui::ViewController);
+    showRoot(new ui::ViewController);
     auto* students = new StudentSelectViewController;
     students->classId = "12";
     push(students);
@@ -186,7 +178,7 @@ TEST_F(PickersTest, SchoolPickerLeadsToTheTeachersOfTheSchool)
 TEST_F(PickersTest, ASingleSchoolGoesOnByItselfAndASchoolWithoutIdIsRefused)
 {
     set(keys::ALL_TEACHER, "NO");
-    show(new ui::ViewController);
+    showRoot(new ui::ViewController);
     auto* one = new SchoolSelectViewController;
     LimitSchoolModel s;
     s.schoolId = "301";
@@ -203,13 +195,13 @@ TEST_F(PickersTest, ASingleSchoolGoesOnByItselfAndASchoolWithoutIdIsRefused)
     set(keys::SendGroupSMS_SchoolID, "old");
     push(none);
     tap(none->tableView, 0);
-    EXPECT_EQ(hudText(), "人员不能为空！");
+    EXPECT_EQ(overlayText(), "人员不能为空！");
     EXPECT_EQ(value(keys::SendGroupSMS_SchoolID), "old");
 }
 
 TEST_F(PickersTest, ParentGroupClassesAreGroupedByGradeAndHandedOverInKeyOrder)
 {
-    show(new ui::ViewController);
+    showRoot(new ui::ViewController);
     auto* classes = new ChooseTableView;
     LimitSchoolModel s;
     s.schoolId = "301";
@@ -243,12 +235,12 @@ TEST_F(PickersTest, ParentGroupClassesAreGroupedByGradeAndHandedOverInKeyOrder)
     classes->check_all();
     EXPECT_TRUE(classes->dic.empty());
     classes->setSend();
-    EXPECT_EQ(hudText(), "选择不能为空！");
+    EXPECT_EQ(overlayText(), "选择不能为空！");
 }
 
 TEST_F(PickersTest, ElevenClassesOfAGradeGoOutInTheTextOrderOfTheirKeys)
 {
-    show(new ui::ViewController);
+    showRoot(new ui::ViewController);
     auto* classes = new ChooseTableView; // no school: no request
     push(classes);
     QList<ClassListInfo> list;
@@ -353,7 +345,7 @@ TEST_F(PickersTest, ContactTeacherHandsOneTeacherOverOnATap)
     ASSERT_TRUE(waitFor("getparentclasslistbyuid"));
     ASSERT_TRUE(until([&] { return classes->sections.size() == 1; }));
     tap(classes->tableView, 1); // no teachers
-    EXPECT_EQ(hudText(), "选择的人数为空！");
+    EXPECT_EQ(overlayText(), "选择的人数为空！");
     tap(classes->tableView, 0);
     auto* teachers = waitForTop<MyClassTeacherMemberViewController>();
     ASSERT_NE(teachers, nullptr);

@@ -40,7 +40,7 @@ protected:
 TEST_F(ScreensTest, APushRaisesTheBadgesOfTheTabAndTheIcon)
 {
     auto* tab = new XxtPageViewController;
-    show(tab);
+    showRoot(tab);
     ASSERT_TRUE(until([&] { return tab->receviePushNum == 3; }));
     replies();
     shell::AppDelegate app;
@@ -61,7 +61,7 @@ TEST_F(ScreensTest, APushRaisesTheBadgesOfTheTabAndTheIcon)
 TEST_F(ScreensTest, NoticeScreensRenderToPng)
 {
     auto* tab = new XxtPageViewController;
-    show(tab);
+    showRoot(tab);
     ASSERT_TRUE(until([&] { return tab->receivedRows.size() == 20 && tab->m_sendSmsList.size() == 7; }));
     shoot("notices-inbox");
     tab->bt3_click();
@@ -110,7 +110,7 @@ TEST_F(ScreensTest, NoticeScreensRenderToPng)
 
 TEST_F(ScreensTest, TheNinePickersRenderToPng)
 {
-    show(new ui::ViewController);
+    showRoot(new ui::ViewController);
     pushed<ClassSelectViewController>(new ClassSelectViewController, [](auto* p) { return p->sections.size() == 2; });
     shoot("picker-1-classes");
     auto* students = new StudentSelectViewController;

@@ -313,8 +313,12 @@ TEST_F(GroupsTest, ALongPressOnAMemberTileEntersDeleteModeAndItsButtonRemovesThe
     ASSERT_TRUE(until([&] { return countOf("groupdelperson") == 1; }));
     EXPECT_EQ(server().requestsTo("groupdelperson").first().formValue("memberids"), a);
     ASSERT_TRUE(until([&] { return detail->tiles().size() == 2 && !tileOf(a); }));
-    // The screen's tap lets the button have its touch and ends the delete mode.
-    EXPECT_FALSE(detail->isDeleteMode());
+    // The delete button keeps its tap from the screen's tap: the delete mode stays on.
+    EXPECT_TRUE(detail->isDeleteMode());
+    ui::TableViewCell* idRow = detail->tableView()->cellForRow(ui::IndexPath::forRow(1, 0));
+    ASSERT_NE(idRow, nullptr);
+    EXPECT_TRUE(TestDriver::tap(idRow));
+    EXPECT_FALSE(detail->isDeleteMode()) << "a tap beside the tiles ends it";
 }
 
 TEST_F(GroupsTest, OwnerRemovesAMemberInDeleteModeAndDissolvesOnlyAfterTheServerAgrees)

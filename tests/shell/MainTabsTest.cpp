@@ -132,7 +132,7 @@ TEST_F(MainTabsTest, TheLaunchScreenStaysInFrontOfTheJoinClassScreen)
     });
     named.launchScreen = "chat:2001";
     enter("abc12345", "P_USER", 0);
-    ui::TestDriver::settle();
+    ui::TestDriver::settle(0.5); // the push, not yet the join-class screen's second
     auto* nav = app_->rootNavigationConroller();
     ASSERT_EQ(screens(), 2);
     EXPECT_EQ(ui::TestDriver::topScreen(nav)->title(), "2001");

@@ -154,6 +154,22 @@ bool TouchRouter::eventFilter(QObject* watched, QEvent* event)
     return swallow;
 }
 
+namespace {
+//! As on the phone, a control keeps a single tap from the tap recognizers of
+//! the views around it: its own action runs, theirs does not. Recognizers on
+//! the control itself, long presses and multi-taps still hear the touch.
+bool controlKeepsTap(const GestureRecognizer& r, View* touched)
+{
+    const auto* tap = qobject_cast<const TapGestureRecognizer*>(&r);
+    if (!tap || tap->numberOfTapsRequired() > 1)
+        return false;
+    for (QWidget* w = touched; w && w != r.view(); w = w->parentWidget())
+        if (qobject_cast<Control*>(w))
+            return true;
+    return false;
+}
+} // namespace
+
 void TouchRouter::begin(QWidget* hit, const QPointF& global)
 {
     active_ = true;
@@ -172,6 +188,8 @@ void TouchRouter::begin(QWidget* hit, const QPointF& global)
                 if (!r->isEnabled() || !r->takesOneFinger())
                     continue;
                 if (GestureRecognizerDelegate* d = r->delegate(); d && !d->gestureRecognizerShouldReceiveTouch(*r, touched))
+                    continue;
+                if (controlKeepsTap(*r, touched))
                     continue;
                 entries_.push_back({r});
             }

@@ -165,19 +165,19 @@ TEST_F(GestureTest, AViewThatOnlyPinchesLetsATapThroughToItsSuperview)
     EXPECT_EQ(rec.states.back(), GestureState::Ended);
 }
 
-TEST_F(GestureTest, ATapOnASuperviewSeesATapOnAButtonAndCancelsItsActionByDefault)
+TEST_F(GestureTest, AButtonKeepsASingleTapFromTheTapRecognizersAroundIt)
 {
+    // As on the phone: whatever the superview's tap says about cancelling, a
+    // single tap on a button is the button's; beside it the tap is the panel's.
     struct Case {
         const char* name;
         bool cancels;
         bool controlsKeepTouches;
-        int taps;
-        QStringList buttonEvents;
     };
     const Case cases[] = {
-        {"cancels (default)", true, false, 1, {"down", "cancel"}},
-        {"lets touches through", false, false, 1, {"down", "upInside"}},
-        {"leaves controls alone", true, true, 0, {"down", "upInside"}},
+        {"cancelling tap (default)", true, false},
+        {"tap that lets touches through", false, false},
+        {"tap with ControlsKeepTouches", true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -199,20 +199,18 @@ TEST_F(GestureTest, ATapOnASuperviewSeesATapOnAButtonAndCancelsItsActionByDefaul
         panel->addGestureRecognizer(tap);
 
         EXPECT_TRUE(TestDriver::tap(button));
-        EXPECT_EQ(taps, c.taps);
-        if (c.taps)
-            EXPECT_EQ(where, Point(100, 62)) << "in the panel's points";
-        EXPECT_EQ(events, c.buttonEvents);
+        EXPECT_EQ(taps, 0);
+        EXPECT_EQ(events, QStringList({"down", "upInside"}));
         EXPECT_FALSE(button->isHighlighted());
         // A finger that slides off before lifting is no tap: the button tracks it alone.
         events.clear();
         const Point at = TestDriver::screenFrame(button).center();
         TestDriver::drag(at, at + Point(0, 40));
-        EXPECT_EQ(taps, c.taps);
+        EXPECT_EQ(taps, 0);
         EXPECT_EQ(events, QStringList({"down", "upInside"}));
-        // Beside the button the tap is the panel's.
         TestDriver::tapAt(TestDriver::screenFrame(panel).topLeft() + Point(250, 250));
-        EXPECT_EQ(taps, c.taps + 1);
+        EXPECT_EQ(taps, 1);
+        EXPECT_EQ(where, Point(250, 250)) << "in the panel's points";
         delete panel;
     }
 }

@@ -14,6 +14,7 @@
 #include "platform/services/im/ImClient.h"
 #include "platform/services/objectstore/ObjectStore.h"
 #include "platform/services/push/RemoteNotifications.h"
+#include "platform/ui/LaunchText.h"
 #include "platform/ui/PhoneWindow.h"
 #include "serverclient/http/ServerConfig.h"
 #include "models/store/SDBManager.h"
@@ -26,6 +27,7 @@
 #include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QScopeGuard>
 
 #include <fontconfig/fontconfig.h>
@@ -35,6 +37,8 @@
 #include <ctime>
 #include <mutex>
 #include <thread>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -101,7 +105,7 @@ void registerFeatureScreens()
     shell::registerScreens();
 }
 
-//! With SCHOOLHOME_FIRST_FRAME_MARK set, prints "first frame <ms>" to stderr
+//! With SCHOOLHOME_FIRST_FRAME_MARK set, prints "first frame <ms> cpu <ms>" to stderr
 //! once the phone window has painted for the first time (the start-up
 //! benchmark and the exit test wait for it).
 class FirstFrameMark : public QObject {
@@ -116,7 +120,11 @@ protected:
             traceStep("first-paint");
             QMetaObject::invokeMethod(this, [this] {
                 traceStep("first-frame");
-                std::fprintf(stderr, "first frame %lld\n", static_cast<long long>(clock_.elapsed()));
+                rusage use{};
+                getrusage(RUSAGE_SELF, &use); // every thread's
+                const long long cpu = (use.ru_utime.tv_sec + use.ru_stime.tv_sec) * 1000LL +
+                                      (use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1000;
+                std::fprintf(stderr, "first frame %lld cpu %lld\n", static_cast<long long>(clock_.elapsed()), cpu);
                 std::fflush(stderr);
             }, Qt::QueuedConnection);
         }
@@ -201,9 +209,16 @@ int main(int argc, char** argv)
     platform::quitOnTerminationSignals();
     platform::AppHome::configure(app.arguments());
     platform::Device::setScreenSize(screenOption(app.arguments()));
-    // The splash screen's default cover is drawn on the font thread; its
-    // first paint takes it.
-    fonts.start(shell::SplashViewController::defaultCoverPreparation(platform::Device::screenSize().width()));
+    // The text of the first frame (the status bar, the splash screen's
+    // default cover) comes from the launch text cache when an earlier launch
+    // left it there; the font thread draws it with the fonts, mends what
+    // differs and keeps it for the next launch.
+    const double ratio = app.primaryScreen() ? app.primaryScreen()->devicePixelRatio() : 1.0;
+    fonts.start([ratio] {
+        shell::SplashViewController::prepareDefaultCover();
+        ui::StatusBar::prepareContent(ratio);
+        ui::LaunchText::save();
+    });
 
     // "--server <url>" or SCHOOLHOME_SERVER: the platform server to talk to.
     serverclient::ServerConfig::configure(app.arguments());
@@ -232,10 +247,6 @@ int main(int argc, char** argv)
         phone.installEventFilter(new FirstFrameMark(&phone));
     phone.show();
     traceStep("shown");
-    // The status bar's text is laid out here, while the font thread draws
-    // the cover (the first paint waits for it, and the bar is painted last).
-    ui::StatusBar::prepareContent(QSize(phone.width(), int(ui::PhoneWindow::kStatusBarHeight)), phone.devicePixelRatioF());
-    traceStep("status-bar-drawn");
 
     // The desktop's focus stands for the phone's foreground.
     bool active = true;

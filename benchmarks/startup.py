@@ -5,9 +5,11 @@ Widgets program that shows one 320x568 window. The two are started in turn
 
     benchmarks/startup.py [--build build] [--pairs 11] [--steps]
 
-Both programs print "first frame" on stderr after their first paint when
-SCHOOLHOME_FIRST_FRAME_MARK is set; the time is taken from the spawn to that
-line, here, outside the process. Each app run gets a fresh home whose user
+Both programs print "first frame ... cpu <ms>" on stderr after their first
+paint when SCHOOLHOME_FIRST_FRAME_MARK is set; the time is taken from the
+spawn to that line, here, outside the process (the CPU time the process had
+used by then is printed beside it: on a loaded machine it shows the work
+apart from the waiting). Each app run gets a fresh home whose user
 defaults were written by one earlier launch (a second start, as a person
 mostly sees it), and points at a server that refuses at once.
 
@@ -25,7 +27,7 @@ import tempfile
 import time
 
 
-def first_frame(cmd, env, timeout=30.0, steps=None):
+def first_frame(cmd, env, timeout=30.0, steps=None, cpus=None):
     start = time.perf_counter()
     spawn_ns = time.monotonic_ns()
     p = subprocess.Popen(cmd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
@@ -34,6 +36,9 @@ def first_frame(cmd, env, timeout=30.0, steps=None):
         for line in p.stderr:
             if line.startswith(b"first frame"):
                 elapsed = time.perf_counter() - start
+                parts = line.split()
+                if cpus is not None and b"cpu" in parts:
+                    cpus.append(float(parts[parts.index(b"cpu") + 1]) / 1000)
                 break
             if steps is not None and line.startswith(b"startup "):
                 parts = line.split()
@@ -76,19 +81,23 @@ def main():
         first_frame([app, "--home", seed], env)  # one launch writes the defaults
         first_frame([bare], env)  # warm the file cache for both
         apps, bares = [], []
+        app_cpu, bare_cpu = [], []
         for _ in range(args.pairs):
             home = tempfile.mkdtemp(prefix="startup-")
             shutil.rmtree(home)
             shutil.copytree(seed, home)
-            apps.append(first_frame([app, "--home", home], env, steps=steps))
+            apps.append(first_frame([app, "--home", home], env, steps=steps, cpus=app_cpu))
             shutil.rmtree(home, ignore_errors=True)
-            bares.append(first_frame([bare], env))
+            bares.append(first_frame([bare], env, cpus=bare_cpu))
     finally:
         shutil.rmtree(seed, ignore_errors=True)
     a, b = statistics.median(apps), statistics.median(bares)
     print("app   first frame: median %.1f ms  (%s)" % (a * 1000, " ".join("%.0f" % (x * 1000) for x in apps)))
     print("bare  first frame: median %.1f ms  (%s)" % (b * 1000, " ".join("%.0f" % (x * 1000) for x in bares)))
     print("ratio app/bare: %.2f (goal <= 1.25)" % (a / b))
+    if app_cpu and bare_cpu:
+        ca, cb = statistics.median(app_cpu), statistics.median(bare_cpu)
+        print("CPU time to the first frame (all threads): app %.1f ms, bare %.1f ms, ratio %.2f" % (ca * 1000, cb * 1000, ca / cb))
     if steps:
         print("app launch steps (median ms from the spawn; steps after the first frame are not seen):")
         for name, values in sorted(steps.items(), key=lambda kv: statistics.median(kv[1])):

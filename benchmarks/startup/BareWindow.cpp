@@ -1,12 +1,14 @@
 // A bare Qt Widgets program: one 320 x 568 window, shown at once. With
-// SCHOOLHOME_FIRST_FRAME_MARK set it prints "first frame <ms>" to stderr once
-// the window has painted, exactly as the app does.
+// SCHOOLHOME_FIRST_FRAME_MARK set it prints "first frame" to stderr once the
+// window has painted, with the CPU time used so far, exactly as the app does.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QWidget>
 
 #include <cstdio>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -20,7 +22,11 @@ protected:
             return;
         done_ = true;
         QMetaObject::invokeMethod(this, [] {
-            std::fprintf(stderr, "first frame\n");
+            rusage use{};
+            getrusage(RUSAGE_SELF, &use);
+            const long long cpu = (use.ru_utime.tv_sec + use.ru_stime.tv_sec) * 1000LL +
+                                  (use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1000;
+            std::fprintf(stderr, "first frame cpu %lld\n", cpu);
             std::fflush(stderr);
         }, Qt::QueuedConnection);
     }

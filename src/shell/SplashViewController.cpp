@@ -11,6 +11,7 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/LaunchText.h"
 #include "platform/ui/NavigationController.h"
 #include "serverclient/Names.h"
 #include "shell/SessionBridge.h"
@@ -22,7 +23,6 @@
 #include <QPainter>
 #include <QSaveFile>
 
-#include <future>
 #include <utility>
 
 namespace shell {
@@ -32,71 +32,38 @@ namespace {
 constexpr int kMaxPictureBytes = 10 * 1024 * 1024;
 constexpr double kPictureHeight = 600;
 
-//! The picture shown before any cover picture was stored.
+//! The title of the default cover: the kit's face, as the status bar over it.
+ui::TextPicture coverTitle(bool withFonts)
+{
+    const QString title = QStringLiteral("家校通");
+    const QFont font = ui::Font::boldSystemFont(30);
+    return withFonts ? ui::LaunchText::draw(title, font, Qt::white, 1) : ui::LaunchText::picture(title, font, Qt::white, 1);
+}
+
+//! The picture shown before any cover picture was stored. Its title comes
+//! from the launch text cache, so a launch paints it without the fonts.
 QImage defaultCover(const QSize& size)
 {
     // Opaque: the first frame copies it without blending.
     QImage image(size, QImage::Format_RGB32);
     image.fill(QColor(226, 103, 8));
     QPainter p(&image);
-    p.setPen(Qt::white);
-    // The kit's face, as the status bar over it: drawn ahead at launch, the
-    // two share the fonts' fallback list.
-    p.setFont(ui::Font::boldSystemFont(30));
-    p.drawText(image.rect().adjusted(0, 0, 0, -size.height() / 4), Qt::AlignCenter, QStringLiteral("家校通"));
+    const ui::TextPicture title = coverTitle(false);
+    // Centred in the upper three quarters.
+    const double top = (size.height() - size.height() / 4 - (title.ascent + title.descent)) / 2;
+    title.draw(p, QPointF((size.width() - title.advance) / 2, top + title.ascent));
     return image;
-}
-
-//! A default cover being drawn on another thread for the first splash screen.
-struct PreparedCover {
-    int width = 0;
-    std::shared_future<QImage> image;
-};
-
-PreparedCover& preparedCover()
-{
-    static PreparedCover prepared;
-    return prepared;
-}
-
-// Tests start without a cover drawn ahead.
-const platform::RegisteredReset resetRegistration(platform::ResetStage::Shell, "SplashViewController cover",
-                                                  [] { preparedCover() = {}; });
-
-bool coverIsPreparedFor(int width)
-{
-    return preparedCover().image.valid() && preparedCover().width == width;
-}
-
-//! The default cover for a screen `width` points wide: the prepared one when
-//! it was prepared for that width (waiting for it), else drawn here.
-QImage takeDefaultCover(int width)
-{
-    PreparedCover prepared = std::exchange(preparedCover(), {});
-    if (prepared.image.valid() && prepared.width == width) {
-        try {
-            return prepared.image.get();
-        } catch (const std::future_error&) {
-            // The preparation never ran: draw it here.
-        }
-    }
-    return defaultCover(QSize(width, int(kPictureHeight)));
 }
 
 } // namespace
 
-std::function<void()> SplashViewController::defaultCoverPreparation(double width)
-{
-    const int w = int(width);
-    auto task = std::make_shared<std::packaged_task<QImage()>>([w] { return defaultCover(QSize(w, int(kPictureHeight))); });
-    preparedCover() = {w, task->get_future().share()};
-    return [task] { (*task)(); };
-}
+void SplashViewController::prepareDefaultCover() { coverTitle(true); }
 
 SplashViewController::SplashViewController() = default;
 
 SplashViewController::~SplashViewController()
 {
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
     if (deadline_)
         platform::MainQueue::cancel(deadline_);
 }
@@ -123,21 +90,24 @@ void SplashViewController::viewDidLoad()
         picture = getImagefrompath(picturePath());
     // The default cover stays when no stored picture can be read; one being
     // drawn ahead is taken at the first paint.
-    const int width = int(view()->width());
     if (!picture.isNull()) {
-        preparedCover() = {};
         image_flash_->setImage(ui::Image(picture));
-    } else if (coverIsPreparedFor(width)) {
-        // Taken just before the picture view's first paint: the launch goes
-        // on meanwhile, and the first frame shows the cover.
-        ui::beforeFirstPaint(image_flash_, [view = image_flash_] {
-            if (view->image().isNull())
-                view->setImage(ui::Image(takeDefaultCover(int(view->width()))));
-        });
     } else {
-        image_flash_->setImage(ui::Image(defaultCover(QSize(width, int(kPictureHeight)))));
+        // Drawn just before the picture view's first paint, and again when
+        // the fonts draw its title otherwise than the launch cache had it.
+        ui::beforeFirstPaint(image_flash_, [this] { showDefaultCover(); });
+        platform::NotificationCenter::defaultCenter().addObserver(
+            this, QString::fromLatin1(ui::LaunchText::kChangedNotification), [this](const platform::Notification&) {
+                if (!image_flash_->image().isNull())
+                    showDefaultCover();
+            });
     }
     getDentify();
+}
+
+void SplashViewController::showDefaultCover()
+{
+    image_flash_->setImage(ui::Image(defaultCover(QSize(int(image_flash_->width()), int(kPictureHeight)))));
 }
 
 void SplashViewController::viewWillAppear(bool)

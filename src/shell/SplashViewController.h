@@ -30,11 +30,10 @@ public:
     static QImage getImagefrompath(const QString& path);
     //! "<home>/Documents/ppp.png".
     static QString picturePath();
-    //! A job that draws the picture shown before any cover picture is stored,
-    //! to run once on any thread (a launch runs it beside the rest of the
-    //! launch); the next splash screen `width` points wide shows that drawing,
-    //! waiting for it when it is not finished yet.
-    static std::function<void()> defaultCoverPreparation(double width);
+    //! Draws the title of the picture shown before any cover picture is
+    //! stored with the fonts, on the calling thread (any thread; a launch does
+    //! it on the font thread): the launch text cache gets it for the next start.
+    static void prepareDefaultCover();
 
     ui::ImageView* image_flash() const { return image_flash_; }
 
@@ -44,6 +43,7 @@ protected:
 
 private:
     void startpage();
+    void showDefaultCover();
 
     ui::ImageView* image_flash_ = nullptr;
     QString loginName_;

@@ -1,8 +1,10 @@
 #include "ShellTest.h"
 
+#include "platform/core/AppHome.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/LaunchText.h"
 #include "platform/ui/PhoneWindow.h"
 #include "shell/AppDelegate.h"
 #include "shell/LoginPageViewController.h"
@@ -106,31 +108,52 @@ TEST_F(SplashTest, StalledServerDoesNotHoldTheSplash)
     EXPECT_EQ(postedNames().count("loginStateChange"), 1);
 }
 
-TEST_F(SplashTest, TheDefaultCoverDrawnAheadIsShownAtTheFirstPaint)
+TEST_F(SplashTest, TheDefaultCoverIsDrawnAtTheFirstPaint)
 {
-    const auto draw = SplashViewController::defaultCoverPreparation(ui::PhoneWindow::shared().width());
-    std::thread(draw).join();
     launch();
     auto* splash = rootAs<SplashViewController>();
     ASSERT_TRUE(splash);
-    EXPECT_TRUE(splash->image_flash()->image().isNull()); // taken when painted
+    EXPECT_TRUE(splash->image_flash()->image().isNull());
     ui::PhoneWindow::shared().snapshot();
     const QImage shown = splash->image_flash()->image().qimage();
     ASSERT_FALSE(shown.isNull());
     EXPECT_EQ(shown.pixelColor(5, 5), QColor(226, 103, 8));
+    // The title, white, in the upper three quarters.
+    bool white = false;
+    for (int x = 0; x < shown.width() && !white; ++x)
+        white = shown.pixelColor(x, (shown.height() * 3 / 4) / 2) == QColor(Qt::white);
+    EXPECT_TRUE(white);
 }
 
-TEST_F(SplashTest, ADefaultCoverThatWasNeverDrawnAheadIsDrawnAtTheFirstPaint)
+// The next start paints the same cover from the launch text cache, without
+// the fonts; a title the fonts draw otherwise by then is painted again.
+TEST_F(SplashTest, TheNextStartPaintsTheCoverFromTheLaunchCache)
 {
-    {
-        const auto draw = SplashViewController::defaultCoverPreparation(ui::PhoneWindow::shared().width());
-        (void)draw; // dropped without running
-    }
+    std::thread([] { SplashViewController::prepareDefaultCover(); }).join();
+    ASSERT_TRUE(ui::LaunchText::save());
+    QFile saved(ui::LaunchText::cachePath());
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray cache = saved.readAll();
+    saved.close();
+    TearDown(); // the next start, in a home that holds the cache
+    SetUp();
+    platform::AppHome::ensureDir(platform::AppHome::caches());
+    QFile next(ui::LaunchText::cachePath());
+    ASSERT_TRUE(next.open(QIODevice::WriteOnly));
+    next.write(cache);
+    next.close();
+
     launch();
     auto* splash = rootAs<SplashViewController>();
     ASSERT_TRUE(splash);
     ui::PhoneWindow::shared().snapshot();
-    EXPECT_EQ(splash->image_flash()->image().qimage().pixelColor(5, 5), QColor(226, 103, 8));
+    const QImage fromCache = splash->image_flash()->image().qimage();
+    EXPECT_EQ(ui::LaunchText::drawnCount(), 0);
+    EXPECT_EQ(fromCache.pixelColor(5, 5), QColor(226, 103, 8));
+
+    SplashViewController::prepareDefaultCover(); // the same with the fonts: nothing to mend
+    drain();
+    EXPECT_EQ(splash->image_flash()->image().qimage(), fromCache);
 }
 
 } // namespace

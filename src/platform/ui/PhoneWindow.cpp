@@ -1,12 +1,14 @@
 #include "platform/ui/PhoneWindow.h"
 
 #include "platform/core/Bundle.h"
+#include "platform/core/NotificationCenter.h"
 #include "platform/core/ResetRegistry.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/LaunchText.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
 
@@ -17,7 +19,6 @@
 #include <QtMath>
 
 #include <algorithm>
-#include <mutex>
 
 namespace ui {
 
@@ -38,25 +39,65 @@ QString timeText() { return platform::Clock::currentDateTime().toString(QStringL
 //! What the content depends on; equal keys draw the same pixels.
 QString contentKey(const QSize& size, double dpr, StatusBarStyle style, const QString& time, int badge)
 {
-    return QStringLiteral("%1x%2@%3/%4/%5/%6")
+    return QStringLiteral("%1x%2@%3/%4/%5/%6/%7")
         .arg(size.width())
         .arg(size.height())
         .arg(dpr)
         .arg(int(style))
         .arg(time)
-        .arg(badge);
+        .arg(badge)
+        .arg(LaunchText::generation());
 }
 
-void drawContent(QPainter& p, const QSizeF& size, StatusBarStyle style, const QString& time, int badge)
+QColor textColor(StatusBarStyle style) { return style == StatusBarStyle::LightContent ? Qt::white : Qt::black; }
+
+// The bar's text comes from launch text pictures (the first frame of a
+// launch needs no fonts): the carrier as one run, the time and the badge's
+// number a character at a time, on whole device pixels.
+const QString kDigits = QStringLiteral("0123456789");
+QFont timeFont() { return Font::boldSystemFont(12); }
+QFont carrierFont() { return Font::systemFont(12); }
+QFont badgeFont() { return Font::boldSystemFont(10); }
+
+struct Run {
+    QList<TextPicture> pictures;
+    double width = 0; // in points, whole device pixels
+
+    Run(const QString& text, const QFont& font, const QColor& color, double dpr)
+    {
+        for (const QChar c : text) {
+            pictures << LaunchText::picture(QString(c), font, color, dpr);
+            width += std::round(pictures.last().advance * dpr) / dpr;
+        }
+    }
+    //! The baseline that centres the font's line in a strip `height` high.
+    double baseline(double top, double height) const
+    {
+        if (pictures.isEmpty())
+            return top;
+        const TextPicture& t = pictures.first();
+        return top + (height - (t.ascent + t.descent)) / 2 + t.ascent;
+    }
+    void draw(QPainter& p, double x, double baseline, double dpr) const
+    {
+        x = std::round(x * dpr) / dpr;
+        for (const TextPicture& t : pictures) {
+            t.draw(p, QPointF(x, baseline));
+            x += std::round(t.advance * dpr) / dpr;
+        }
+    }
+};
+
+void drawContent(QPainter& p, const QSizeF& size, double dpr, StatusBarStyle style, const QString& time, int badge)
 {
-    const QColor c = style == StatusBarStyle::LightContent ? Qt::white : Qt::black;
+    const QColor c = textColor(style);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const Run clock(time, timeFont(), c, dpr);
+    clock.draw(p, (size.width() - clock.width) / 2, clock.baseline(0, size.height()), dpr);
+    const TextPicture carrier = LaunchText::picture(carrierText(), carrierFont(), c, dpr);
+    carrier.draw(p, QPointF(6, (size.height() - (carrier.ascent + carrier.descent)) / 2 + carrier.ascent));
     p.setPen(c);
-    p.setFont(Font::boldSystemFont(12));
-    p.drawText(QRectF(QPointF(), size), Qt::AlignCenter, time);
-    p.setFont(Font::systemFont(12));
-    p.drawText(QRectF(6, 0, 130, size.height()), Qt::AlignVCenter | Qt::AlignLeft, carrierText());
     const QRectF battery(size.width() - 32, 6, 22, 9);
     p.setBrush(Qt::NoBrush);
     p.drawRect(battery);
@@ -64,15 +105,13 @@ void drawContent(QPainter& p, const QSizeF& size, StatusBarStyle style, const QS
     p.fillRect(QRectF(battery.right() + 1, 8.5, 1.5, 4), c);
     // The app icon's badge, drawn as a red pill left of the battery.
     if (badge > 0) {
-        const QString text = QString::number(badge);
-        p.setFont(Font::boldSystemFont(10));
-        const double w = std::max(14.0, p.fontMetrics().horizontalAdvance(text) + 8.0);
+        const Run number(QString::number(badge), badgeFont(), Qt::white, dpr);
+        const double w = std::max(14.0, number.width + 8.0);
         const QRectF pill(battery.left() - 6 - w, 3, w, 14);
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(255, 59, 48));
         p.drawRoundedRect(pill, 7, 7);
-        p.setPen(Qt::white);
-        p.drawText(pill, Qt::AlignCenter, text);
+        number.draw(p, pill.left() + (pill.width() - number.width) / 2, number.baseline(pill.top(), pill.height()), dpr);
     }
 }
 
@@ -82,33 +121,32 @@ QImage renderContent(const QSize& size, double dpr, StatusBarStyle style, const 
     image.setDevicePixelRatio(dpr);
     image.fill(Qt::transparent);
     QPainter p(&image);
-    drawContent(p, QSizeF(size), style, time, badge);
+    drawContent(p, QSizeF(size), dpr, style, time, badge);
     return image;
-}
-
-//! Content drawn ahead on another thread, by key, until a paint takes it.
-struct PreparedContent {
-    std::mutex mutex;
-    QHash<QString, QImage> images;
-};
-
-PreparedContent& prepared()
-{
-    static PreparedContent p;
-    return p;
 }
 
 } // namespace
 
-void StatusBar::prepareContent(const QSize& size, double devicePixelRatio)
+void StatusBar::prepareContent(double devicePixelRatio)
 {
-    const QString time = timeText();
     for (const StatusBarStyle style : {StatusBarStyle::LightContent, StatusBarStyle::Default}) {
-        QImage image = renderContent(size, devicePixelRatio, style, time, 0);
-        std::lock_guard lock(prepared().mutex);
-        prepared().images.insert(contentKey(size, devicePixelRatio, style, time, 0), std::move(image));
+        const QColor c = textColor(style);
+        for (const QChar ch : QString(kDigits + u':'))
+            LaunchText::draw(QString(ch), timeFont(), c, devicePixelRatio);
+        LaunchText::draw(carrierText(), carrierFont(), c, devicePixelRatio);
     }
+    for (const QChar ch : kDigits)
+        LaunchText::draw(QString(ch), badgeFont(), Qt::white, devicePixelRatio);
 }
+
+StatusBar::StatusBar(const Rect& frame, QWidget* parent) : View(frame, parent)
+{
+    // A picture shown from the launch cache came out otherwise with the fonts.
+    platform::NotificationCenter::defaultCenter().addObserver(
+        this, QString::fromLatin1(LaunchText::kChangedNotification), [this](const platform::Notification&) { update(); });
+}
+
+StatusBar::~StatusBar() { platform::NotificationCenter::defaultCenter().removeObserver(this); }
 
 void StatusBar::setStyle(StatusBarStyle style)
 {
@@ -123,13 +161,7 @@ void StatusBar::paintContent(QPainter& p)
     const int badge = Application::applicationIconBadgeNumber();
     const QString key = contentKey(size(), dpr, style_, time, badge);
     if (key != contentKey_ || content_.isNull()) {
-        QImage ahead;
-        {
-            std::lock_guard lock(prepared().mutex);
-            ahead = prepared().images.take(key);
-            prepared().images.clear(); // a later paint draws for itself
-        }
-        content_ = ahead.isNull() ? renderContent(size(), dpr, style_, time, badge) : std::move(ahead);
+        content_ = renderContent(size(), dpr, style_, time, badge);
         contentKey_ = key;
     }
     p.drawImage(QPointF(0, 0), content_);
@@ -277,9 +309,4 @@ namespace {
 // Tests put this single instance back to its start state between cases.
 const platform::RegisteredReset resetRegistration(platform::ResetStage::Screens, "ui kit",
                                                   [] { ui::TestDriver::resetKit(); });
-const platform::RegisteredReset resetPreparedContent(platform::ResetStage::Screens, "status bar content",
-                                                     [] {
-                                                         std::lock_guard lock(ui::prepared().mutex);
-                                                         ui::prepared().images.clear();
-                                                     });
 } // namespace

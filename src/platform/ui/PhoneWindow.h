@@ -15,16 +15,14 @@ enum class StatusBarStyle { Default, LightContent };
 class StatusBar : public View {
     Q_OBJECT
 public:
-    using View::View;
+    StatusBar(const Rect& frame, QWidget* parent);
+    ~StatusBar() override;
     StatusBarStyle style() const { return style_; }
     void setStyle(StatusBarStyle style);
-    //! Draws the bar's content (time, carrier, battery) for a bar of `size`
-    //! points at `devicePixelRatio`, in both styles, on the calling thread (any
-    //! thread). The next paint of a bar of that size and ratio, in that minute
-    //! and without a badge, copies it instead of laying out the text itself: a
-    //! launch draws it beside the rest of the launch, while the UI thread's
-    //! fonts are not set up yet.
-    static void prepareContent(const QSize& size, double devicePixelRatio);
+    //! Draws the bar's text pictures (both styles, every digit) with the fonts
+    //! at `devicePixelRatio` on the calling thread (any thread), replacing
+    //! those a launch took from the launch text cache (ui::LaunchText).
+    static void prepareContent(double devicePixelRatio);
 
 protected:
     void paintContent(QPainter& painter) override;

@@ -1,10 +1,13 @@
 // The status bar draws its content once and copies it while nothing in it
-// changes; content drawn ahead on another thread stands in for the first
-// paint only when it shows what that paint would draw.
+// changes; its text comes from launch text pictures, which a launch finds in
+// the cache that an earlier one left.
+#include "platform/core/ResetRegistry.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/LaunchText.h"
 #include "platform/ui/PhoneWindow.h"
 #include "support/AppTest.h"
 
+#include <QFile>
 #include <QImage>
 
 #include <thread>
@@ -29,9 +32,8 @@ protected:
     }
     static void prepareOnAnotherThread()
     {
-        const QSize size(PhoneWindow::shared().width(), int(PhoneWindow::kStatusBarHeight));
         const double ratio = PhoneWindow::shared().devicePixelRatioF();
-        std::thread([size, ratio] { StatusBar::prepareContent(size, ratio); }).join();
+        std::thread([ratio] { StatusBar::prepareContent(ratio); }).join();
     }
 };
 
@@ -57,27 +59,30 @@ TEST_F(StatusBarTest, WhatChangesIsDrawnAgain)
     EXPECT_NE(bar(), first);
 }
 
-TEST_F(StatusBarTest, ContentDrawnAheadIsWhatTheBarDraws)
+// A second launch paints the bar from the launch text cache that the first
+// one's font thread filled: the same pixels, and nothing drawn with the fonts.
+TEST_F(StatusBarTest, ABarFromTheLaunchCacheIsTheBarDrawnWithTheFonts)
 {
-    for (const StatusBarStyle style : {StatusBarStyle::Default, StatusBarStyle::LightContent}) {
-        const QImage own = freshBar(style);
-        PhoneWindow::destroyShared();
-        PhoneWindow::shared().setStatusBarStyle(style);
-        prepareOnAnotherThread();
-        EXPECT_EQ(bar(), own) << "style " << int(style);
-    }
-}
+    for (const int badge : {0, 27}) {
+        for (const StatusBarStyle style : {StatusBarStyle::Default, StatusBarStyle::LightContent}) {
+            platform::ResetRegistry::resetAll();
+            QFile::remove(LaunchText::cachePath());
+            Application::setApplicationIconBadgeNumber(badge);
+            const QImage own = freshBar(style);
+            prepareOnAnotherThread();
+            ASSERT_TRUE(LaunchText::save());
 
-TEST_F(StatusBarTest, ContentDrawnAheadOfAnotherMinuteIsNotShown)
-{
-    const QImage tenOClock = freshBar(StatusBarStyle::LightContent);
-    PhoneWindow::destroyShared();
-    PhoneWindow::shared().setStatusBarStyle(StatusBarStyle::LightContent);
-    prepareOnAnotherThread(); // 10:00
-    advance(60);
-    const QImage shown = bar();
-    EXPECT_NE(shown, tenOClock);
-    EXPECT_EQ(shown, freshBar(StatusBarStyle::LightContent)); // 10:01, drawn by the bar itself
+            platform::ResetRegistry::resetAll(); // the next launch
+            Application::setApplicationIconBadgeNumber(badge);
+            EXPECT_EQ(freshBar(style), own) << "style " << int(style) << " badge " << badge;
+            // 13:47, 19:58, 22:36: every digit.
+            for (const int seconds : {13620, 22260, 9480}) {
+                advance(seconds);
+                freshBar(style);
+            }
+            EXPECT_EQ(LaunchText::drawnCount(), 0) << "style " << int(style) << " badge " << badge;
+        }
+    }
 }
 
 } // namespace

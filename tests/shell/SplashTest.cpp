@@ -129,6 +129,8 @@ TEST_F(SplashTest, TheDefaultCoverIsDrawnAtTheFirstPaint)
 // the fonts; a title the fonts draw otherwise by then is painted again.
 TEST_F(SplashTest, TheNextStartPaintsTheCoverFromTheLaunchCache)
 {
+    launch(); // the first start draws its text (the status bar's too) with the fonts
+    ui::PhoneWindow::shared().snapshot();
     std::thread([] { SplashViewController::prepareDefaultCover(); }).join();
     ASSERT_TRUE(ui::LaunchText::save());
     QFile saved(ui::LaunchText::cachePath());

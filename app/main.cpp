@@ -14,6 +14,7 @@
 #include "platform/services/im/ImClient.h"
 #include "platform/services/objectstore/ObjectStore.h"
 #include "platform/services/push/RemoteNotifications.h"
+#include "platform/ui/FirstPaint.h"
 #include "platform/ui/LaunchText.h"
 #include "platform/ui/PhoneWindow.h"
 #include "serverclient/http/ServerConfig.h"
@@ -25,6 +26,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QRegularExpression>
 #include <QScreen>
@@ -32,10 +34,9 @@
 
 #include <fontconfig/fontconfig.h>
 
-#include <condition_variable>
 #include <cstdio>
+#include <functional>
 #include <ctime>
-#include <mutex>
 #include <thread>
 
 #include <sys/resource.h>
@@ -136,63 +137,39 @@ private:
     bool done_ = false;
 };
 
-//! The fonts of the first frame, made ready beside the launch on a thread of
-//! their own. Setting up fontconfig (its configuration files and the caches of
-//! the font folders) is the longest single piece of a launch, so it starts
-//! before the application object; once that exists, the font list is read,
-//! then `work` runs (drawing ahead the text of the first frame). The font
-//! database is thread-safe: a first use on the UI thread waits for what is
-//! under way.
+//! The fonts, made ready on a thread of their own: setting up fontconfig
+//! (its configuration files and the caches of the font folders) and reading
+//! Qt's font list is the longest single piece of a launch. Then `work` runs
+//! (drawing the text of the first frame with the fonts, for the launch text
+//! cache). The font database is thread-safe: a first use on the UI thread
+//! waits for what is under way.
 class FontSetUp {
 public:
-    FontSetUp() : thread_([this] { run(); }) {}
     ~FontSetUp() { finish(); }
 
-    //! The application exists: go on with Qt's font list, then `work`.
     void start(std::function<void()> work)
     {
-        {
-            std::lock_guard lock(mutex_);
-            if (started_)
-                return;
-            started_ = true;
-            work_ = std::move(work);
-        }
-        ready_.notify_one();
+        if (thread_.joinable())
+            return;
+        thread_ = std::jthread([work = std::move(work)] {
+            FcInit();
+            traceStep("fontconfig-ready");
+            QFontDatabase::families();
+            traceStep("font-list-ready");
+            work();
+            traceStep("font-work-done");
+        });
     }
 
     //! Waits for the thread (before the application object goes).
     void finish()
     {
-        start({});
         if (thread_.joinable())
             thread_.join();
     }
 
 private:
-    void run()
-    {
-        FcInit();
-        traceStep("fontconfig-ready");
-        std::function<void()> work;
-        {
-            std::unique_lock lock(mutex_);
-            ready_.wait(lock, [this] { return started_; });
-            work = std::move(work_);
-        }
-        if (!work)
-            return; // quitting before the launch
-        QFontDatabase::families();
-        traceStep("font-list-ready");
-        work();
-        traceStep("font-work-done");
-    }
-
-    std::mutex mutex_;
-    std::condition_variable ready_;
-    bool started_ = false;
-    std::function<void()> work_;
-    std::jthread thread_; // last: joined before the rest goes
+    std::jthread thread_;
 };
 
 } // namespace
@@ -212,13 +189,20 @@ int main(int argc, char** argv)
     // The text of the first frame (the status bar, the splash screen's
     // default cover) comes from the launch text cache when an earlier launch
     // left it there; the font thread draws it with the fonts, mends what
-    // differs and keeps it for the next launch.
+    // differs and keeps it for the next launch. With the cache there, the
+    // font set-up waits for the first frame: running beside the launch, it
+    // slows the UI thread more than the first frame needs of it.
     const double ratio = app.primaryScreen() ? app.primaryScreen()->devicePixelRatio() : 1.0;
-    fonts.start([ratio] {
-        shell::SplashViewController::prepareDefaultCover();
-        ui::StatusBar::prepareContent(ratio);
-        ui::LaunchText::save();
-    });
+    const auto startFonts = [&fonts, ratio] {
+        fonts.start([ratio] {
+            shell::SplashViewController::prepareDefaultCover();
+            ui::StatusBar::prepareContent(ratio);
+            ui::LaunchText::save();
+        });
+    };
+    const bool launchTextCached = QFileInfo::exists(ui::LaunchText::cachePath());
+    if (!launchTextCached)
+        startFonts();
 
     // "--server <url>" or SCHOOLHOME_SERVER: the platform server to talk to.
     serverclient::ServerConfig::configure(app.arguments());
@@ -238,6 +222,8 @@ int main(int argc, char** argv)
     traceStep("screens-registered");
 
     ui::PhoneWindow& phone = ui::PhoneWindow::shared();
+    if (launchTextCached)
+        ui::afterFirstFrame(&phone, startFonts);
     shell::AppDelegate delegate;
     if (qEnvironmentVariableIsSet("SCHOOLHOME_STARTUP_TRACE"))
         delegate.onLaunchStep = [](const QString& name) { traceStep(qPrintable(name)); };

@@ -17,6 +17,7 @@
 #include "platform/services/share/ShareService.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/FirstPaint.h"
 #include "platform/ui/NotificationBanner.h"
 #include "platform/ui/Window.h"
 #include "serverclient/Names.h"
@@ -446,7 +447,10 @@ void AppDelegate::setupAnalytics()
 
 void AppDelegate::setupQuvelaDB()
 {
-    platform::ObjectStore::setupCoreDataStackWithStoreNamed(fmt(QStringLiteral("%@.sqlite"), {QStringLiteral("Quvela")}));
+    // Opened at its first use, and at the latest once the first frame is up.
+    platform::ObjectStore::prepareCoreDataStackWithStoreNamed(fmt(QStringLiteral("%@.sqlite"), {QStringLiteral("Quvela")}));
+    if (window_)
+        ui::afterFirstFrame(window_, [] { platform::ObjectStore::defaultStore(); });
 }
 
 void AppDelegate::creatWebViewCacheFile()

@@ -93,8 +93,13 @@ void SplashViewController::viewDidLoad()
     if (!picture.isNull()) {
         image_flash_->setImage(ui::Image(picture));
     } else {
-        // Drawn just before the picture view's first paint, and again when
-        // the fonts draw its title otherwise than the launch cache had it.
+        // Drawn beside the launch on a thread of its own (a picture the size
+        // of the screen costs the UI thread more in fresh memory than the rest
+        // of its first frame), shown at the picture view's first paint; drawn
+        // again when the fonts draw its title otherwise than the launch cache
+        // had it.
+        const QSize size(int(image_flash_->width()), int(kPictureHeight));
+        drawnCover_ = std::async(std::launch::async, [size] { return defaultCover(size); });
         ui::beforeFirstPaint(image_flash_, [this] { showDefaultCover(); });
         platform::NotificationCenter::defaultCenter().addObserver(
             this, QString::fromLatin1(ui::LaunchText::kChangedNotification), [this](const platform::Notification&) {
@@ -107,7 +112,11 @@ void SplashViewController::viewDidLoad()
 
 void SplashViewController::showDefaultCover()
 {
-    image_flash_->setImage(ui::Image(defaultCover(QSize(int(image_flash_->width()), int(kPictureHeight)))));
+    const QSize size(int(image_flash_->width()), int(kPictureHeight));
+    QImage cover = drawnCover_.valid() ? drawnCover_.get() : QImage();
+    if (cover.size() != size)
+        cover = defaultCover(size);
+    image_flash_->setImage(ui::Image(cover));
 }
 
 void SplashViewController::viewWillAppear(bool)

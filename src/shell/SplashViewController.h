@@ -5,6 +5,7 @@
 #include <QImage>
 
 #include <functional>
+#include <future>
 
 namespace ui {
 class ImageView;
@@ -49,6 +50,7 @@ private:
     QString loginName_;
     bool posted_ = false;
     std::uint64_t deadline_ = 0;
+    std::future<QImage> drawnCover_; //!< the default cover, drawn beside the launch
 };
 
 } // namespace shell

@@ -71,8 +71,9 @@ void Strings::set(const QString& key, const QString& text)
 
 void Strings::reload()
 {
+    // Read again at the next lookup: a launch registers several tables.
     table().clear();
-    loadAll();
+    loaded() = false;
 }
 
 } // namespace platform

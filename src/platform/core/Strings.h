@@ -13,7 +13,7 @@ public:
     static QString localized(const QString& key, const QString& fallback = QString());
     //! Adds or replaces one key (tests).
     static void set(const QString& key, const QString& text);
-    //! Re-reads the resource tables.
+    //! Re-reads the resource tables, at the next lookup.
     static void reload();
 };
 

@@ -9,7 +9,9 @@ namespace {
 
 class FirstPaintFilter : public QObject {
 public:
-    FirstPaintFilter(QWidget* widget, std::function<void()> work) : QObject(widget), widget_(widget), work_(std::move(work))
+    enum class When { Before, After };
+    FirstPaintFilter(QWidget* widget, std::function<void()> work, When when)
+        : QObject(widget), widget_(widget), work_(std::move(work)), when_(when)
     {
         widget->installEventFilter(this);
     }
@@ -19,10 +21,18 @@ protected:
     {
         if (watched == widget_ && event->type() == QEvent::Paint && work_) {
             widget_->removeEventFilter(this);
-            const auto work = std::move(work_);
+            auto work = std::move(work_);
             work_ = nullptr;
-            work();
-            deleteLater();
+            if (when_ == When::Before) {
+                work();
+                deleteLater();
+            } else {
+                // Queued on this object: it goes with the widget, and so does the work.
+                QMetaObject::invokeMethod(this, [this, work = std::move(work)] {
+                    work();
+                    deleteLater();
+                }, Qt::QueuedConnection);
+            }
         }
         return QObject::eventFilter(watched, event);
     }
@@ -30,6 +40,7 @@ protected:
 private:
     QWidget* widget_;
     std::function<void()> work_;
+    When when_;
 };
 
 } // namespace
@@ -37,7 +48,13 @@ private:
 void beforeFirstPaint(QWidget* widget, std::function<void()> work)
 {
     if (widget && work)
-        new FirstPaintFilter(widget, std::move(work));
+        new FirstPaintFilter(widget, std::move(work), FirstPaintFilter::When::Before);
+}
+
+void afterFirstFrame(QWidget* widget, std::function<void()> work)
+{
+    if (widget && work)
+        new FirstPaintFilter(widget, std::move(work), FirstPaintFilter::When::After);
 }
 
 } // namespace ui

@@ -44,6 +44,31 @@ TEST_F(ObjectStoreTest, StoreFileLivesInTheDefaultStoreFolder)
     EXPECT_EQ(ObjectStore::defaultStore(), nullptr);
 }
 
+TEST_F(ObjectStoreTest, APreparedStoreOpensAtItsFirstUse)
+{
+    ASSERT_TRUE(ObjectStore::setupCoreDataStackWithStoreNamed("Quvela.sqlite"));
+    ApplyEntity kept = request("12", "312", 0);
+    ASSERT_TRUE(ObjectStore::defaultStore()->insertApplyEntity(kept));
+    ObjectStore::cleanUp();
+
+    ASSERT_TRUE(ObjectStore::prepareCoreDataStackWithStoreNamed("Quvela.sqlite"));
+    ObjectStore* store = ObjectStore::defaultStore();
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(all(*store), std::vector<ApplyEntity>{kept});
+    EXPECT_EQ(ObjectStore::defaultStore(), store) << "opened once";
+
+    EXPECT_FALSE(ObjectStore::prepareCoreDataStackWithStoreNamed("../elsewhere.sqlite"));
+    EXPECT_EQ(ObjectStore::defaultStore(), nullptr);
+    // A store named in one app home is not opened in another.
+    ASSERT_TRUE(ObjectStore::prepareCoreDataStackWithStoreNamed("Quvela.sqlite"));
+    const QString first = AppHome::root();
+    AppTest::TearDown(); // a new home, the store still named
+    AppTest::SetUp();
+    ASSERT_NE(AppHome::root(), first);
+    EXPECT_EQ(ObjectStore::defaultStore(), nullptr);
+    EXPECT_FALSE(QFile::exists(AppHome::root() + "/Library/Application Support/SchoolHome/Quvela.sqlite"));
+}
+
 TEST_F(ObjectStoreTest, DeletingTheUsersFriendRequestsLeavesTheRest)
 {
     ObjectStore& store = setUpStore();

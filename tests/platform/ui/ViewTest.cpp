@@ -1,6 +1,7 @@
 #include "support/ScreenTest.h"
 
 #include "platform/ui/Button.h"
+#include "platform/ui/FirstPaint.h"
 #include "platform/ui/Gesture.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -283,6 +284,47 @@ TEST_F(ViewTest, StretchedPictureShowsNoSeamsWhereItsSlicesMeet)
                 faint += canvas.pixelColor(x, y).alpha() < 250;
         EXPECT_EQ(faint, 0) << rect.width() << " x " << rect.height();
     }
+}
+
+namespace {
+//! Notes each paint, and what was noted while it painted.
+class PaintLog : public QWidget {
+public:
+    using QWidget::QWidget;
+    std::vector<std::string> log;
+
+protected:
+    void paintEvent(QPaintEvent*) override { log.push_back("paint"); }
+};
+} // namespace
+
+TEST_F(ViewTest, WorkBeforeTheFirstPaintAndAfterTheFirstFrameRunsOnceAroundIt)
+{
+    auto* w = new PaintLog(root);
+    w->resize(40, 40);
+    w->show();
+    ui::beforeFirstPaint(w, [w] { w->log.push_back("before"); });
+    ui::afterFirstFrame(w, [w] { w->log.push_back("after"); });
+    w->grab();
+    // The work after the frame waits for the paint to be over.
+    EXPECT_EQ(w->log, (std::vector<std::string>{"before", "paint"}));
+    QCoreApplication::processEvents();
+    w->grab();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(std::count(w->log.begin(), w->log.end(), "before"), 1);
+    EXPECT_EQ(std::count(w->log.begin(), w->log.end(), "after"), 1);
+    EXPECT_EQ(w->log.back(), "paint") << "painted again after the work";
+
+    // A widget that goes between its frame and the work takes the work with it.
+    bool ran = false;
+    auto* gone = new PaintLog(root);
+    gone->resize(40, 40);
+    gone->show();
+    ui::afterFirstFrame(gone, [&ran] { ran = true; });
+    gone->grab();
+    delete gone;
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(ran);
 }
 
 } // namespace

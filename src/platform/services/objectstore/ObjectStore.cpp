@@ -34,6 +34,7 @@ const QStringList& applyFields()
 struct DefaultStore {
     std::unique_ptr<ObjectStore> store;
     QString home;
+    QString pendingPath; //!< named, opens at its first use
 };
 
 // Never destroyed by the C++ runtime: Qt's SQL connection registry is gone
@@ -86,25 +87,50 @@ QString ObjectStore::defaultStoreFolder()
     return AppHome::resolve(QStringLiteral("Library/Application Support/") + Bundle::executableName());
 }
 
-bool ObjectStore::setupCoreDataStackWithStoreNamed(const QString& storeName)
+namespace {
+
+//! The file of the default store `storeName`, its folder made; empty (and a
+//! console line) for a name that is not a plain file name.
+QString defaultStorePath(const QString& storeName)
 {
-    cleanUp();
     const QString name = QFileInfo(storeName).fileName();
     if (name.isEmpty() || name != storeName) {
         log(QStringLiteral("objectstore: refusing store name \"%1\"").arg(storeName));
-        return false;
+        return QString();
     }
-    AppHome::ensureDir(defaultStoreFolder());
-    auto store = std::make_unique<ObjectStore>(defaultStoreFolder() + u'/' + name);
-    if (!store->isOpen())
-        return false;
+    AppHome::ensureDir(ObjectStore::defaultStoreFolder());
     static const bool registered = [] {
         if (QCoreApplication::instance())
             qAddPostRoutine(closeAtExit);
         return true;
     }();
     (void)registered;
+    return ObjectStore::defaultStoreFolder() + u'/' + name;
+}
+
+} // namespace
+
+bool ObjectStore::setupCoreDataStackWithStoreNamed(const QString& storeName)
+{
+    cleanUp();
+    const QString path = defaultStorePath(storeName);
+    if (path.isEmpty())
+        return false;
+    auto store = std::make_unique<ObjectStore>(path);
+    if (!store->isOpen())
+        return false;
     defaultState().store = std::move(store);
+    defaultState().home = AppHome::root();
+    return true;
+}
+
+bool ObjectStore::prepareCoreDataStackWithStoreNamed(const QString& storeName)
+{
+    cleanUp();
+    const QString path = defaultStorePath(storeName);
+    if (path.isEmpty())
+        return false;
+    defaultState().pendingPath = path;
     defaultState().home = AppHome::root();
     return true;
 }
@@ -112,14 +138,24 @@ bool ObjectStore::setupCoreDataStackWithStoreNamed(const QString& storeName)
 ObjectStore* ObjectStore::defaultStore()
 {
     DefaultStore& s = defaultState();
-    if (s.store && s.home != AppHome::root())
-        s.store.reset(); // the store of another app home
+    if (s.home != AppHome::root()) {
+        // The store of another app home.
+        s.store.reset();
+        s.pendingPath.clear();
+    }
+    if (!s.pendingPath.isEmpty()) {
+        auto store = std::make_unique<ObjectStore>(s.pendingPath);
+        s.pendingPath.clear();
+        if (store->isOpen())
+            s.store = std::move(store);
+    }
     return s.store.get();
 }
 
 void ObjectStore::cleanUp()
 {
     defaultState().store.reset();
+    defaultState().pendingPath.clear();
 }
 
 ObjectStore::ObjectStore(const QString& filePath) : path_(filePath)

@@ -43,8 +43,12 @@ public:
     //! Opens the default store under `storeName` ("Quvela.sqlite"), replacing
     //! one opened before. False (and a console line) when it cannot be opened.
     static bool setupCoreDataStackWithStoreNamed(const QString& storeName);
-    //! The default store; null before setup, after it failed, or once the app
-    //! home has changed.
+    //! Names the default store as setupCoreDataStackWithStoreNamed does, but
+    //! opens it at the first defaultStore() call: a launch need not wait for
+    //! SQLite. False only for a name that is not a plain file name.
+    static bool prepareCoreDataStackWithStoreNamed(const QString& storeName);
+    //! The default store (opened here when it was only prepared); null before
+    //! setup, after opening failed, or once the app home has changed.
     static ObjectStore* defaultStore();
     //! Closes the default store.
     static void cleanUp();

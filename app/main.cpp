@@ -9,6 +9,8 @@
 #include "votes/VotesScreens.h"
 #include "platform/core/AppHome.h"
 #include "platform/core/Bundle.h"
+#include "platform/core/LaunchHold.h"
+#include "platform/core/RunLoop.h"
 #include "platform/core/TerminationSignals.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/services/im/ImClient.h"
@@ -200,8 +202,11 @@ int main(int argc, char** argv)
             ui::LaunchText::save();
         });
     };
-    const bool launchTextCached = QFileInfo::exists(ui::LaunchText::cachePath());
-    if (!launchTextCached)
+    // What the first frame does not need waits for it (platform::LaunchHold).
+    platform::LaunchHold::hold();
+    if (QFileInfo::exists(ui::LaunchText::cachePath()))
+        platform::LaunchHold::whenReleased(startFonts);
+    else
         startFonts();
 
     // "--server <url>" or SCHOOLHOME_SERVER: the platform server to talk to.
@@ -222,8 +227,9 @@ int main(int argc, char** argv)
     traceStep("screens-registered");
 
     ui::PhoneWindow& phone = ui::PhoneWindow::shared();
-    if (launchTextCached)
-        ui::afterFirstFrame(&phone, startFonts);
+    ui::afterFirstFrame(&phone, [] { platform::LaunchHold::release(); });
+    // A window that is not painted (started minimised, say) holds nothing for long.
+    platform::MainQueue::after(1.0, [] { platform::LaunchHold::release(); });
     shell::AppDelegate delegate;
     if (qEnvironmentVariableIsSet("SCHOOLHOME_STARTUP_TRACE"))
         delegate.onLaunchStep = [](const QString& name) { traceStep(qPrintable(name)); };

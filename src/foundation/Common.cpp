@@ -11,6 +11,9 @@
 #include "platform/ui/AlertView.h"
 
 #include <QCryptographicHash>
+
+#include <net/if.h>
+
 #include <QFile>
 #include <QDesktopServices>
 #include <QDir>
@@ -18,9 +21,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkInterface>
-#include <QNetworkReply>
+#include "platform/core/Net.h"
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTimeZone>
@@ -187,12 +188,11 @@ QString Common::transDateString(const QDateTime& date)
 
 QString Common::macaddress()
 {
-    const QNetworkInterface iface = QNetworkInterface::interfaceFromName(interfaceName());
-    if (!iface.isValid()) {
+    if (if_nametoindex(interfaceName().toLocal8Bit().constData()) == 0) {
         platform::log(QStringLiteral("Error: if_nametoindex error/n"));
         return QString();
     }
-    QString hw = iface.hardwareAddress().remove(u':').toUpper();
+    QString hw = platform::Reachability::hardwareAddress(interfaceName()).remove(u':').toUpper();
     if (hw.size() != 12) {
         platform::log(QStringLiteral("Error: sysctl, take 2"));
         return QString();
@@ -246,16 +246,16 @@ void Common::jumpToAppStoreAndMarkApp()
 
 void Common::checkUpdateVersion(bool tellWhenCurrent)
 {
-    static QNetworkAccessManager* manager = new QNetworkAccessManager();
+    static platform::net::Manager* manager = new platform::net::Manager();
     QUrl url(setting(kStoreLookupUrlKey, kDefaultLookupUrl));
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("id"), setting(kStoreLookupIdKey, kDefaultLookupId));
     url.setQuery(query);
-    QNetworkRequest request(url);
-    request.setTransferTimeout(kLookupTimeoutMs);
-    QNetworkReply* reply = manager->get(request);
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, tellWhenCurrent] {
-        const QByteArray body = reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
+    platform::net::Request request(url);
+    request.transferTimeoutMs = kLookupTimeoutMs;
+    platform::net::Reply* reply = manager->get(request);
+    QObject::connect(reply, &platform::net::Reply::finished, reply, [reply, tellWhenCurrent] {
+        const QByteArray body = reply->error() == platform::net::Error::None ? reply->readAll() : QByteArray();
         reply->deleteLater();
         handleUpdateReply(body, tellWhenCurrent);
     });

@@ -22,8 +22,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
+#include "platform/core/Net.h"
 #include <QSaveFile>
 #include <QStringList>
 
@@ -74,13 +73,13 @@ void QKWebViewController::saveWebViewToFile(const QString& address)
     if (QFile::exists(path))
         return;
     if (!network_)
-        network_ = new QNetworkAccessManager;
-    QNetworkReply* reply = network_->get(QNetworkRequest(QUrl(address)));
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, path] {
+        network_ = new platform::net::Manager;
+    platform::net::Reply* reply = network_->get(platform::net::Request(QUrl(address)));
+    QObject::connect(reply, &platform::net::Reply::finished, reply, [reply, path] {
         reply->deleteLater();
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const int status = reply->statusCode();
         const QByteArray data = reply->readAll();
-        if (reply->error() != QNetworkReply::NoError || status < 200 || status >= 300 || data.isEmpty())
+        if (reply->error() != platform::net::Error::None || status < 200 || status >= 300 || data.isEmpty())
             return;
         QDir().mkpath(QFileInfo(path).absolutePath());
         QSaveFile file(path);
@@ -353,12 +352,12 @@ void QKWebViewController::savePicture()
         if (!self)
             return;
         if (!self->network_)
-            self->network_ = new QNetworkAccessManager;
-        QNetworkReply* reply = self->network_->get(QNetworkRequest(QUrl(src)));
-        QObject::connect(reply, &QNetworkReply::finished, reply, [reply] {
+            self->network_ = new platform::net::Manager;
+        platform::net::Reply* reply = self->network_->get(platform::net::Request(QUrl(src)));
+        QObject::connect(reply, &platform::net::Reply::finished, reply, [reply] {
             reply->deleteLater();
             QImage image;
-            const bool ok = reply->error() == QNetworkReply::NoError && image.loadFromData(reply->readAll());
+            const bool ok = reply->error() == platform::net::Error::None && image.loadFromData(reply->readAll());
             bool saved = false;
             if (ok) {
                 const QString name = QStringLiteral("/IMG_%1.jpg").arg(QDateTime::currentMSecsSinceEpoch());

@@ -7,7 +7,9 @@
 
 #include <memory>
 
-class QNetworkAccessManager;
+namespace platform::net {
+class Manager;
+}
 
 namespace platform {
 class Timer;
@@ -82,7 +84,7 @@ protected:
 private:
     void afterLoadEnded(bool failed);
     std::shared_ptr<platform::Timer> timer_;
-    QNetworkAccessManager* network_ = nullptr;
+    platform::net::Manager* network_ = nullptr;
     ui::GestureRecognizer* tapGesture_ = nullptr;
     bool failed_ = false;
 };

@@ -9,9 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include "platform/core/Net.h"
 #include <QSaveFile>
 #include <QUrlQuery>
 #include <QXmlStreamReader>
@@ -230,20 +228,19 @@ void WebPageStore::startFetch(const ui::URLRequest& request, const QString& url,
         return;
     }
     if (!network_)
-        network_ = new QNetworkAccessManager;
-    QNetworkRequest r(request.url);
-    r.setTransferTimeout(int(qMax(1.0, request.timeoutInterval) * 1000));
-    r.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+        network_ = new platform::net::Manager;
+    platform::net::Request r(request.url);
+    r.transferTimeoutMs = int(qMax(1.0, request.timeoutInterval) * 1000);
     for (const auto& [name, value] : request.headers)
         r.setRawHeader(name, value);
-    QNetworkReply* reply = network_->get(r);
+    platform::net::Reply* reply = network_->get(r);
     std::weak_ptr<bool> alive = alive_;
-    QObject::connect(reply, &QNetworkReply::finished, reply, [this, alive, reply, url, started] {
+    QObject::connect(reply, &platform::net::Reply::finished, reply, [this, alive, reply, url, started] {
         reply->deleteLater();
         if (alive.expired() || !*alive.lock())
             return;
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        QString mime = reply->header(QNetworkRequest::ContentTypeHeader).toString();
+        const int status = reply->statusCode();
+        QString mime = reply->contentType();
         QString encoding;
         const int semi = mime.indexOf(QLatin1Char(';'));
         if (semi >= 0) {
@@ -253,7 +250,7 @@ void WebPageStore::startFetch(const ui::URLRequest& request, const QString& url,
             if (cs >= 0)
                 encoding = params.mid(cs + 8).section(QLatin1Char(';'), 0, 0).trimmed().remove(QLatin1Char('"'));
         }
-        const bool error = reply->error() != QNetworkReply::NoError;
+        const bool error = reply->error() != platform::net::Error::None;
         fetched(url, started, status, mime, encoding, reply->readAll(), error, reply->errorString());
     });
 }

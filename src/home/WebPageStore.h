@@ -13,7 +13,9 @@
 #include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
+namespace platform::net {
+class Manager;
+}
 
 namespace home {
 
@@ -114,7 +116,7 @@ private:
     QHash<QString, bool> responseDictionary_;
     //! URLs brought up to date in this store's life (one refresh each).
     QSet<QString> refreshed_;
-    QNetworkAccessManager* network_ = nullptr;
+    platform::net::Manager* network_ = nullptr;
     bool folderReady_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -13,7 +13,7 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QJsonDocument>
-#include <QNetworkReply>
+#include "platform/core/Net.h"
 
 namespace serverclient {
 
@@ -50,8 +50,8 @@ void OAuthClient::uploadPictures(const QString& path, const QList<FilePart>& fil
                                  std::function<void(const QByteArray& body)> success, Failure failure)
 {
     FormParams fields{{QStringLiteral("token"), currentToken()}, {QStringLiteral("userid"), storedUserId()}};
-    QNetworkReply* reply = postMultipart(path, fields, files);
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, success, failure] {
+    platform::net::Reply* reply = postMultipart(path, fields, files);
+    QObject::connect(reply, &platform::net::Reply::finished, reply, [reply, success, failure] {
         reply->deleteLater();
         const QByteArray body = reply->readAll();
         const std::optional<ServerError> error = JSONReplyOperation::transportError(reply);

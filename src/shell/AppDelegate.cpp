@@ -5,6 +5,7 @@
 #include "platform/core/AppHome.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/Format.h"
+#include "platform/core/LaunchHold.h"
 #include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Strings.h"
@@ -17,7 +18,6 @@
 #include "platform/services/share/ShareService.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/FirstPaint.h"
 #include "platform/ui/NotificationBanner.h"
 #include "platform/ui/Window.h"
 #include "serverclient/Names.h"
@@ -447,10 +447,10 @@ void AppDelegate::setupAnalytics()
 
 void AppDelegate::setupQuvelaDB()
 {
-    // Opened at its first use, and at the latest once the first frame is up.
+    // Opened at its first use, and at the latest once the launch lets its
+    // held work go (after the first frame).
     platform::ObjectStore::prepareCoreDataStackWithStoreNamed(fmt(QStringLiteral("%@.sqlite"), {QStringLiteral("Quvela")}));
-    if (window_)
-        ui::afterFirstFrame(window_, [] { platform::ObjectStore::defaultStore(); });
+    platform::LaunchHold::whenReleased([] { platform::ObjectStore::defaultStore(); });
 }
 
 void AppDelegate::creatWebViewCacheFile()

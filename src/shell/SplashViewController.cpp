@@ -18,8 +18,7 @@
 #include "shell/ShellConfig.h"
 #include "shell/ShellNotifications.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
+#include "platform/core/Net.h"
 #include <QPainter>
 #include <QSaveFile>
 
@@ -171,7 +170,7 @@ void SplashViewController::getDentify()
 
 void SplashViewController::savePicturefromurl(const QString& url, std::function<void()> done)
 {
-    static QNetworkAccessManager* network = new QNetworkAccessManager;
+    static platform::net::Manager* network = new platform::net::Manager;
     const QUrl address(url);
     if (address.scheme() != QLatin1String("http") && address.scheme() != QLatin1String("https")) {
         platform::log(platform::stringWithFormat(QStringLiteral("splash picture address refused: %@"), {url}));
@@ -179,16 +178,16 @@ void SplashViewController::savePicturefromurl(const QString& url, std::function<
             platform::MainQueue::async(done);
         return;
     }
-    QNetworkRequest request{address};
-    request.setTransferTimeout(int(ShellConfig::kSplashTimeout * 1000));
-    QNetworkReply* reply = network->get(request);
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
+    platform::net::Request request{address};
+    request.transferTimeoutMs = int(ShellConfig::kSplashTimeout * 1000);
+    platform::net::Reply* reply = network->get(request);
+    QObject::connect(reply, &platform::net::Reply::downloadProgress, reply, [reply](qint64 received, qint64) {
         if (received > kMaxPictureBytes)
             reply->abort();
     });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, done] {
+    QObject::connect(reply, &platform::net::Reply::finished, reply, [reply, done] {
         reply->deleteLater();
-        if (reply->error() == QNetworkReply::NoError) {
+        if (reply->error() == platform::net::Error::None) {
             QImage image;
             if (image.loadFromData(reply->readAll()))
                 savePicturefromimage(image, picturePath());

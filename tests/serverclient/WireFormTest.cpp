@@ -143,9 +143,9 @@ TEST_F(WireFormTest, TokenWithoutStoredAccessTokenSaysNull)
 
 TEST_F(WireFormTest, RequestsHaveATransferTimeoutAndTheBaseUrlPrefix)
 {
-    const QNetworkRequest req = client->requestForPath(QStringLiteral("getusermenus"));
-    EXPECT_EQ(req.transferTimeout(), 60000);
-    EXPECT_EQ(req.url().toString(), server->baseUrl().toString() + QStringLiteral("getusermenus"));
+    const platform::net::Request req = client->requestForPath(QStringLiteral("getusermenus"));
+    EXPECT_EQ(req.transferTimeoutMs, 60000);
+    EXPECT_EQ(req.url.toString(), server->baseUrl().toString() + QStringLiteral("getusermenus"));
 }
 
 TEST_F(WireFormTest, CookiesSetByTheServerComeBack)

@@ -2,7 +2,12 @@
 
 #include "platform/core/ResetRegistry.h"
 
-#include <QNetworkInterface>
+#include <QStringList>
+
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netpacket/packet.h>
+#include <sys/socket.h>
 
 namespace platform {
 namespace {
@@ -19,12 +24,18 @@ bool Reachability::isReachable()
         return *overrideRef();
     if (qEnvironmentVariableIsSet("SCHOOLHOME_OFFLINE"))
         return false;
-    for (const QNetworkInterface& iface : QNetworkInterface::allInterfaces()) {
-        const auto flags = iface.flags();
-        if (!(flags & QNetworkInterface::IsUp) || !(flags & QNetworkInterface::IsRunning)
-            || (flags & QNetworkInterface::IsLoopBack))
-            continue;
-        if (!iface.addressEntries().isEmpty())
+    // Read from the system directly: the interfaces are all a launch needs
+    // of the network, not worth loading Qt's network library for.
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) == 0) {
+        bool up = false;
+        for (const ifaddrs* a = list; a && !up; a = a->ifa_next) {
+            const unsigned flags = a->ifa_flags;
+            up = (flags & IFF_UP) && (flags & IFF_RUNNING) && !(flags & IFF_LOOPBACK) && a->ifa_addr &&
+                 (a->ifa_addr->sa_family == AF_INET || a->ifa_addr->sa_family == AF_INET6);
+        }
+        freeifaddrs(list);
+        if (up)
             return true;
     }
     // A machine whose only network is the loopback (the app talking to the
@@ -35,6 +46,27 @@ bool Reachability::isReachable()
 void Reachability::setOverride(std::optional<bool> reachable)
 {
     overrideRef() = reachable;
+}
+
+QString Reachability::hardwareAddress(const QString& name)
+{
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0)
+        return QString();
+    QString address;
+    const QByteArray wanted = name.toLocal8Bit();
+    for (const ifaddrs* a = list; a; a = a->ifa_next) {
+        if (!a->ifa_addr || a->ifa_addr->sa_family != AF_PACKET || wanted != a->ifa_name)
+            continue;
+        const auto* link = reinterpret_cast<const sockaddr_ll*>(a->ifa_addr);
+        QStringList bytes;
+        for (int i = 0; i < link->sll_halen && i < 8; ++i)
+            bytes << QStringLiteral("%1").arg(link->sll_addr[i], 2, 16, QLatin1Char('0')).toUpper();
+        address = bytes.join(QLatin1Char(':'));
+        break;
+    }
+    freeifaddrs(list);
+    return address;
 }
 
 } // namespace platform

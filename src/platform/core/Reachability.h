@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <optional>
 
 namespace platform {
@@ -12,6 +14,9 @@ public:
     static bool isReachable();
     //! Forces the answer; std::nullopt goes back to the real check.
     static void setOverride(std::optional<bool> reachable);
+    //! The hardware address of the interface `name` ("AA:BB:CC:DD:EE:FF"),
+    //! empty when there is no such interface or it has none.
+    static QString hardwareAddress(const QString& name);
 };
 
 } // namespace platform

@@ -8,8 +8,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
+#include "platform/core/Net.h"
 #include <QSaveFile>
 
 namespace ui {
@@ -190,21 +189,20 @@ void ImageCache::fetch(const QUrl& url)
         return;
     }
     if (!network_)
-        network_ = new QNetworkAccessManager();
-    QNetworkRequest req(url);
-    req.setTransferTimeout(int(timeout * 1000));
-    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    QNetworkReply* reply = network_->get(req);
+        network_ = new platform::net::Manager();
+    platform::net::Request req(url);
+    req.transferTimeoutMs = int(timeout * 1000);
+    platform::net::Reply* reply = network_->get(req);
     const qint64 limit = maximumBytes;
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, limit](qint64 received, qint64 total) {
+    QObject::connect(reply, &platform::net::Reply::downloadProgress, reply, [reply, limit](qint64 received, qint64 total) {
         if (received > limit || total > limit)
             reply->abort();
     });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply, url, generation] {
+    QObject::connect(reply, &platform::net::Reply::finished, reply, [this, reply, url, generation] {
         reply->deleteLater();
         if (generation != generation_)
             return;
-        if (reply->error() != QNetworkReply::NoError)
+        if (reply->error() != platform::net::Error::None)
             finish(url, {}, reply->errorString());
         else
             finish(url, reply->readAll(), {});

@@ -8,7 +8,9 @@
 
 #include <functional>
 
-class QNetworkAccessManager;
+namespace platform::net {
+class Manager;
+}
 
 namespace ui {
 
@@ -85,7 +87,7 @@ private:
     Fetcher fetcher_;
     Decoder decoder_;
     QThreadPool workers_;
-    QNetworkAccessManager* network_ = nullptr;
+    platform::net::Manager* network_ = nullptr;
 };
 
 } // namespace ui

@@ -3,23 +3,34 @@
 #include "platform/core/Bundle.h"
 #include "platform/core/Format.h"
 
-#include <QHttpMultiPart>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
+#include "platform/core/Net.h"
 #include <QUrlQuery>
 
 namespace serverclient {
 
+struct HttpClient::Network {
+    std::unique_ptr<platform::net::Manager> manager;
+
+    platform::net::Manager& get()
+    {
+        if (!manager)
+            manager = std::make_unique<platform::net::Manager>();
+        return *manager;
+    }
+};
+
 HttpClient::HttpClient(const QUrl& baseUrl)
     : baseUrl_(baseUrl)
-    , network_(std::make_unique<QNetworkAccessManager>())
+    , network_(std::make_shared<Network>())
 {
-    // The platform's URL loading keeps cookies: QNetworkAccessManager's default jar does the same.
+    // The platform's URL loading keeps cookies: so does the manager's cookie jar.
     setDefaultHeader("Accept-Language", acceptLanguage());
     setDefaultHeader("User-Agent", userAgent());
 }
 
 HttpClient::~HttpClient() = default;
+
+platform::net::Manager& HttpClient::network() { return network_->get(); }
 
 void HttpClient::setDefaultHeader(const QByteArray& name, const QString& value)
 {
@@ -51,12 +62,12 @@ QUrl HttpClient::urlForPath(const QString& path) const
     return QUrl(base + p);
 }
 
-QNetworkRequest HttpClient::requestForPath(const QString& path) const
+platform::net::Request HttpClient::requestForPath(const QString& path) const
 {
-    QNetworkRequest request(urlForPath(path));
+    platform::net::Request request(urlForPath(path));
     for (const auto& h : headers_)
         request.setRawHeader(h.first, h.second.toUtf8());
-    request.setTransferTimeout(kTimeoutMs);
+    request.transferTimeoutMs = kTimeoutMs;
     return request;
 }
 
@@ -64,47 +75,47 @@ std::shared_ptr<JSONReplyOperation> HttpClient::postForm(const QString& path, co
                                                          JSONReplyOperation::Success success,
                                                          JSONReplyOperation::Failure failure)
 {
-    QNetworkRequest request = requestForPath(path);
+    platform::net::Request request = requestForPath(path);
     request.setRawHeader("Content-Type", "application/x-www-form-urlencoded; charset=utf-8");
-    QNetworkReply* reply = network_->post(request, encodeForm(params));
-    return JSONReplyOperation::start(reply, std::move(success), std::move(failure));
+    auto send = [network = std::weak_ptr<Network>(network_), request, body = encodeForm(params)]() -> platform::net::Reply* {
+        const auto n = network.lock();
+        return n ? n->get().post(request, body) : nullptr;
+    };
+    return JSONReplyOperation::start(request, std::move(send), std::move(success), std::move(failure));
 }
 
 std::shared_ptr<JSONReplyOperation> HttpClient::getWithQuery(const QString& path, const FormParams& params,
                                                              JSONReplyOperation::Success success,
                                                              JSONReplyOperation::Failure failure)
 {
-    QNetworkRequest request = requestForPath(path);
-    QUrl url = request.url();
+    platform::net::Request request = requestForPath(path);
+    QUrl url = request.url;
     const QByteArray query = encodeForm(params);
     if (!query.isEmpty())
         url.setQuery(QString::fromLatin1(query), QUrl::StrictMode);
-    request.setUrl(url);
-    QNetworkReply* reply = network_->get(request);
-    return JSONReplyOperation::start(reply, std::move(success), std::move(failure));
+    request.url = url;
+    auto send = [network = std::weak_ptr<Network>(network_), request]() -> platform::net::Reply* {
+        const auto n = network.lock();
+        return n ? n->get().get(request) : nullptr;
+    };
+    return JSONReplyOperation::start(request, std::move(send), std::move(success), std::move(failure));
 }
 
-QNetworkReply* HttpClient::postMultipart(const QString& path, const FormParams& fields, const QList<FilePart>& files)
+platform::net::Reply* HttpClient::postMultipart(const QString& path, const FormParams& fields, const QList<FilePart>& files)
 {
-    auto* multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-    for (const auto& [key, value] : fields.sortedPairs()) {
-        QHttpPart part;
-        part.setRawHeader("Content-Disposition", "form-data; name=\"" + key.toUtf8() + "\"");
-        part.setBody(value.toUtf8());
-        multi->append(part);
-    }
-    for (const FilePart& f : files) {
-        QHttpPart part;
-        part.setRawHeader("Content-Disposition",
-                          "form-data; name=\"" + f.name.toUtf8() + "\"; filename=\"" + f.fileName.toUtf8() + "\"");
-        part.setRawHeader("Content-Type", f.contentType.toUtf8());
-        part.setBody(f.data);
-        multi->append(part);
-    }
-    QNetworkRequest request = requestForPath(path);
-    QNetworkReply* reply = network_->post(request, multi);
-    multi->setParent(reply);
-    return reply;
+    QList<platform::net::Manager::Part> parts;
+    for (const auto& [key, value] : fields.sortedPairs())
+        parts.append({{{"Content-Disposition", "form-data; name=\"" + key.toUtf8() + "\""}}, value.toUtf8()});
+    for (const FilePart& f : files)
+        parts.append({{{"Content-Disposition",
+                        "form-data; name=\"" + f.name.toUtf8() + "\"; filename=\"" + f.fileName.toUtf8() + "\""},
+                       {"Content-Type", f.contentType.toUtf8()}},
+                      f.data});
+    QByteArray contentType;
+    const QByteArray body = platform::net::Manager::formData(parts, &contentType);
+    platform::net::Request request = requestForPath(path);
+    request.setRawHeader("Content-Type", contentType);
+    return network().post(request, body);
 }
 
 QString HttpClient::acceptLanguage()

@@ -5,13 +5,17 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QNetworkRequest>
+#include "platform/core/Net.h"
 #include <QUrl>
 
 #include <memory>
 
-class QNetworkAccessManager;
-class QNetworkReply;
+namespace platform::net {
+class Manager;
+}
+namespace platform::net {
+class Reply;
+}
 
 namespace serverclient {
 
@@ -42,7 +46,7 @@ public:
     //! The base URL with `path` appended ("getusermenus" -> <base>getusermenus).
     QUrl urlForPath(const QString& path) const;
     //! A request to `path` carrying the default headers and the time-out.
-    QNetworkRequest requestForPath(const QString& path) const;
+    platform::net::Request requestForPath(const QString& path) const;
 
     //! POSTs the form (x-www-form-urlencoded; charset=utf-8) and reads the reply as JSON.
     std::shared_ptr<JSONReplyOperation> postForm(const QString& path, const FormParams& params,
@@ -54,9 +58,10 @@ public:
                                                      JSONReplyOperation::Failure failure);
     //! POSTs multipart/form-data: text parts in key order (without regard to
     //! case), then the files. The caller reads the reply (deleted on finish).
-    QNetworkReply* postMultipart(const QString& path, const FormParams& fields, const QList<FilePart>& files);
+    platform::net::Reply* postMultipart(const QString& path, const FormParams& fields, const QList<FilePart>& files);
 
-    QNetworkAccessManager& network() { return *network_; }
+    //! Made at the first request.
+    platform::net::Manager& network();
 
     //! "%@, en-us;q=0.8" of the preferred languages.
     static QString acceptLanguage();
@@ -66,7 +71,8 @@ public:
 private:
     QUrl baseUrl_;
     QList<QPair<QByteArray, QString>> headers_;
-    std::unique_ptr<QNetworkAccessManager> network_;
+    struct Network;
+    std::shared_ptr<Network> network_; // shared with requests a launch holds back
 };
 
 } // namespace serverclient

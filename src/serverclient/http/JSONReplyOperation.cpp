@@ -1,5 +1,7 @@
 #include "serverclient/http/JSONReplyOperation.h"
 
+#include "platform/core/LaunchHold.h"
+
 #include "platform/core/ResetRegistry.h"
 #include "serverclient/Names.h"
 
@@ -15,7 +17,7 @@
 
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <QNetworkReply>
+#include "platform/core/Net.h"
 #include <QStringDecoder>
 
 #include <mutex>
@@ -96,20 +98,57 @@ JSONReplyOperation::~JSONReplyOperation() { --liveOperations; }
 
 int JSONReplyOperation::outstanding() { return liveOperations.load(); }
 
-std::shared_ptr<JSONReplyOperation> JSONReplyOperation::start(QNetworkReply* reply, Success success, Failure failure)
+std::shared_ptr<JSONReplyOperation> JSONReplyOperation::start(platform::net::Reply* reply, Success success, Failure failure)
 {
     std::shared_ptr<JSONReplyOperation> op(new JSONReplyOperation);
     ++liveOperations;
-    op->reply_ = reply;
-    op->request_ = reply->request();
     op->success_ = std::move(success);
     op->failure_ = std::move(failure);
     op->keepAlive_ = op; // released once the callbacks have run
-    QObject::connect(reply, &QNetworkReply::finished, reply, [weak = std::weak_ptr<JSONReplyOperation>(op)] {
+    op->attach(reply);
+    return op;
+}
+
+std::shared_ptr<JSONReplyOperation> JSONReplyOperation::start(const platform::net::Request& request,
+                                                              std::function<platform::net::Reply*()> send,
+                                                              Success success, Failure failure)
+{
+    std::shared_ptr<JSONReplyOperation> op(new JSONReplyOperation);
+    ++liveOperations;
+    op->request_ = request;
+    op->success_ = std::move(success);
+    op->failure_ = std::move(failure);
+    op->keepAlive_ = op;
+    platform::LaunchHold::whenReleased([op, send = std::move(send)] {
+        if (op->cancelled_) {
+            op->finished_ = true;
+            op->keepAlive_.reset();
+            return;
+        }
+        platform::net::Reply* reply = send ? send() : nullptr;
+        if (reply) {
+            op->attach(reply);
+            return;
+        }
+        op->finished_ = true;
+        auto self = std::move(op->keepAlive_);
+        if (self->failure_)
+            platform::MainQueue::async([self] {
+                if (!self->cancelled_)
+                    self->failure_(self.get(), ServerError{ServerError::Kind::TimedOut, 0, QStringLiteral("Operation canceled")});
+            });
+    });
+    return op;
+}
+
+void JSONReplyOperation::attach(platform::net::Reply* reply)
+{
+    reply_ = reply;
+    request_ = reply->request();
+    QObject::connect(reply, &platform::net::Reply::finished, reply, [weak = weak_from_this()] {
         if (auto self = weak.lock())
             self->finished();
     });
-    return op;
 }
 
 void JSONReplyOperation::cancel()
@@ -121,16 +160,16 @@ void JSONReplyOperation::cancel()
         reply_->abort();
 }
 
-std::optional<ServerError> JSONReplyOperation::transportError(QNetworkReply* reply)
+std::optional<ServerError> JSONReplyOperation::transportError(platform::net::Reply* reply)
 {
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const int status = reply->statusCode();
     const auto netError = reply->error();
     if (status != 0 && (status < 200 || status > 299))
         return ServerError{ServerError::Kind::HttpStatus, status,
-                           reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString()};
-    if (netError == QNetworkReply::OperationCanceledError || netError == QNetworkReply::TimeoutError)
+                           reply->reasonPhrase()};
+    if (netError == platform::net::Error::Canceled || netError == platform::net::Error::TimedOut)
         return ServerError{ServerError::Kind::TimedOut, 0, reply->errorString()};
-    if (netError != QNetworkReply::NoError)
+    if (netError != platform::net::Error::None)
         return ServerError{ServerError::Kind::Transport, status, reply->errorString()};
     return std::nullopt;
 }
@@ -139,15 +178,15 @@ void JSONReplyOperation::finished()
 {
     auto self = std::move(keepAlive_);
     finished_ = true;
-    QNetworkReply* reply = reply_.data();
+    platform::net::Reply* reply = reply_.data();
     if (!reply)
         return;
     reply->deleteLater();
     if (cancelled_)
         return;
 
-    status_ = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    contentType_ = reply->header(QNetworkRequest::ContentTypeHeader).toString();
+    status_ = reply->statusCode();
+    contentType_ = reply->contentType();
     body_ = reply->readAll();
 
     // Transport failures, statuses outside 2xx and unaccepted content types

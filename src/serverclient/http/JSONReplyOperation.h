@@ -5,7 +5,7 @@
 #include <optional>
 
 #include <QByteArray>
-#include <QNetworkRequest>
+#include "platform/core/Net.h"
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -14,7 +14,9 @@
 #include <functional>
 #include <memory>
 
-class QNetworkReply;
+namespace platform::net {
+class Reply;
+}
 
 namespace serverclient {
 
@@ -34,7 +36,14 @@ public:
     using Failure = std::function<void(JSONReplyOperation* operation, const ServerError& error)>;
 
     //! Takes over `reply` (deleted when done).
-    static std::shared_ptr<JSONReplyOperation> start(QNetworkReply* reply, Success success, Failure failure);
+    static std::shared_ptr<JSONReplyOperation> start(platform::net::Reply* reply, Success success, Failure failure);
+    //! The same for the reply `send` makes of `request`: at once, or after
+    //! the first frame while a launch holds its work (platform::LaunchHold).
+    //! A cancelled operation sends nothing; a `send` that makes no reply
+    //! fails as a cancelled request does.
+    static std::shared_ptr<JSONReplyOperation> start(const platform::net::Request& request,
+                                                     std::function<platform::net::Reply*()> send, Success success,
+                                                     Failure failure);
 
     ~JSONReplyOperation();
     //! Operations started whose callbacks have not run yet (tests wait for 0).
@@ -45,7 +54,7 @@ public:
     bool isCancelled() const { return cancelled_; }
     bool isFinished() const { return finished_; }
 
-    const QNetworkRequest& request() const { return request_; }
+    const platform::net::Request& request() const { return request_; }
     int statusCode() const { return status_; }
     QByteArray responseData() const { return body_; }
     QString contentType() const { return contentType_; }
@@ -72,7 +81,7 @@ public:
     //! How a finished reply failed before its body is looked at: a status
     //! outside 2xx, a time-out or cancellation, a transport error; nothing
     //! when it came through. Every request of the client sorts them so.
-    static std::optional<ServerError> transportError(QNetworkReply* reply);
+    static std::optional<ServerError> transportError(platform::net::Reply* reply);
     //! What a "result = %@" line shows of a reply: its JSON text as it came,
     //! so logging costs the request no more than the line itself; a reply
     //! with a secret to take out (`redact`) is written out anew without it.
@@ -83,10 +92,11 @@ public:
 
 private:
     JSONReplyOperation() = default;
+    void attach(platform::net::Reply* reply);
     void finished();
 
-    QPointer<QNetworkReply> reply_;
-    QNetworkRequest request_;
+    QPointer<platform::net::Reply> reply_;
+    platform::net::Request request_;
     Success success_;
     Failure failure_;
     QByteArray body_;

@@ -10,9 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include "platform/core/Net.h"
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -35,10 +33,10 @@ QString safeFileName(const QString& wanted)
 
 } // namespace
 
-QNetworkAccessManager* XmppClient::network()
+platform::net::Manager* XmppClient::network()
 {
     if (!network_)
-        network_ = std::make_unique<QNetworkAccessManager>();
+        network_ = std::make_unique<platform::net::Manager>();
     return network_.get();
 }
 
@@ -78,8 +76,8 @@ void XmppClient::uploadFile(const QString& path, std::function<void(const QStrin
             done(QString(), Error{kUploadError, QStringLiteral("no upload slot: %1").arg(ns::errorCondition(reply))});
             return;
         }
-        QNetworkRequest req{QUrl(put.attr("url"))};
-        req.setHeader(QNetworkRequest::ContentTypeHeader, type);
+        platform::net::Request req{QUrl(put.attr("url"))};
+        req.setRawHeader("Content-Type", type.toUtf8());
         for (Stanza h = put.firstChild(); !h.isNull(); h = h.next())
             if (h.name() == QLatin1String("header")) {
                 const QString name = h.attr("name");
@@ -88,26 +86,23 @@ void XmppClient::uploadFile(const QString& path, std::function<void(const QStrin
                     || name == QLatin1String("Expires"))
                     req.setRawHeader(name.toLatin1(), h.text().toUtf8());
             }
-        auto* file = new QFile(path);
-        if (!file->open(QIODevice::ReadOnly)) {
-            delete file;
+        if (!QFileInfo(path).isReadable()) {
             done(QString(), Error{kUploadError, QStringLiteral("the attachment cannot be read")});
             return;
         }
-        QNetworkReply* r = network()->put(req, file);
-        file->setParent(r);
+        platform::net::Reply* r = network()->putFile(req, path);
         if (progress)
-            QObject::connect(r, &QNetworkReply::uploadProgress, r, [progress](qint64 sent, qint64 total) {
+            QObject::connect(r, &platform::net::Reply::uploadProgress, r, [progress](qint64 sent, qint64 total) {
                 if (total > 0)
                     progress(float(sent) / float(total));
             });
         std::weak_ptr<int> alive = aliveToken_;
-        QObject::connect(r, &QNetworkReply::finished, r, [r, done, getUrl, alive] {
+        QObject::connect(r, &platform::net::Reply::finished, r, [r, done, getUrl, alive] {
             r->deleteLater();
             if (!alive.lock())
                 return;
-            const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            if (r->error() != QNetworkReply::NoError || status / 100 != 2)
+            const int status = r->statusCode();
+            if (r->error() != platform::net::Error::None || status / 100 != 2)
                 done(QString(), Error{status ? status : kUploadError, QStringLiteral("upload failed: %1").arg(r->errorString())});
             else
                 done(getUrl, std::nullopt);
@@ -216,8 +211,8 @@ void XmppClient::fetch(const MessagePtr& message, bool thumbnail, ProgressCallba
     QDir().mkpath(filesFolder());
     const QString target = filesFolder() + QLatin1Char('/') + safeFileName(message->messageId) + (thumbnail ? QStringLiteral("-thumb-") : QStringLiteral("-"))
                            + safeFileName(b.displayName.isEmpty() ? address.fileName() : b.displayName);
-    QNetworkReply* r = network()->get(QNetworkRequest(address));
-    QObject::connect(r, &QNetworkReply::downloadProgress, r, [this, message, progress](qint64 got, qint64 total) {
+    platform::net::Reply* r = network()->get(platform::net::Request(address));
+    QObject::connect(r, &platform::net::Reply::downloadProgress, r, [this, message, progress](qint64 got, qint64 total) {
         if (total <= 0)
             return;
         const float p = float(got) / float(total);
@@ -226,7 +221,7 @@ void XmppClient::fetch(const MessagePtr& message, bool thumbnail, ProgressCallba
         notify([message, p](Delegate* d) { d->didFetchingMessageAttachments(message, p); });
     });
     std::weak_ptr<int> alive = aliveToken_;
-    QObject::connect(r, &QNetworkReply::finished, r, [this, alive, r, message, thumbnail, target, answer] {
+    QObject::connect(r, &platform::net::Reply::finished, r, [this, alive, r, message, thumbnail, target, answer] {
         r->deleteLater();
         if (!alive.lock())
             return;
@@ -235,8 +230,8 @@ void XmppClient::fetch(const MessagePtr& message, bool thumbnail, ProgressCallba
             return;
         MessageBody& body = message->messageBodies[0];
         OptionalError error;
-        const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (r->error() != QNetworkReply::NoError || status / 100 != 2) {
+        const int status = r->statusCode();
+        if (r->error() != platform::net::Error::None || status / 100 != 2) {
             error = Error{status ? status : ErrorCode::ServerNotReachable, QStringLiteral("download failed: %1").arg(r->errorString())};
         } else {
             QFile out(target);

@@ -14,7 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
+#include "platform/core/Net.h"
 #include <QRandomGenerator>
 
 #include <algorithm>

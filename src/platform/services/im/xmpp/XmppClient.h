@@ -9,7 +9,9 @@
 #include <QHash>
 #include <QSet>
 
-class QNetworkAccessManager;
+namespace platform::net {
+class Manager;
+}
 
 #include <deque>
 #include <vector>
@@ -288,8 +290,8 @@ private:
     QByteArray deviceToken_;
     QStringList ignoredGroups_;
 
-    QNetworkAccessManager* network();
-    std::unique_ptr<QNetworkAccessManager> network_;
+    platform::net::Manager* network();
+    std::unique_ptr<platform::net::Manager> network_;
     std::shared_ptr<int> aliveToken_ = std::make_shared<int>(0);
     ImStore store_;
     mutable QHash<QString, std::weak_ptr<Message>> live_;

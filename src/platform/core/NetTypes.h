@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QUrl>
+
+namespace platform::net {
+
+//! One HTTP request: what the app's requests set, and nothing of Qt's
+//! network library (which the "network" module holds, loaded at the first
+//! request).
+struct Request {
+    QUrl url;
+    QList<QPair<QByteArray, QByteArray>> rawHeaders;
+    int transferTimeoutMs = 0; //!< 0: no time-out
+    bool followRedirects = true; //!< redirects that are not less safe (no https to http), as Qt does
+
+    Request() = default;
+    explicit Request(const QUrl& u) : url(u) {}
+    //! Sets (or replaces, without regard to case) one header.
+    void setRawHeader(const QByteArray& name, const QByteArray& value)
+    {
+        for (auto& h : rawHeaders)
+            if (h.first.compare(name, Qt::CaseInsensitive) == 0) {
+                h.second = value;
+                return;
+            }
+        rawHeaders.append({name, value});
+    }
+    QByteArray rawHeader(const QByteArray& name) const
+    {
+        for (const auto& h : rawHeaders)
+            if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+                return h.second;
+        return {};
+    }
+};
+
+//! How a request failed.
+enum class Error {
+    None,
+    Canceled, //!< aborted by the app
+    TimedOut, //!< the transfer time-out ran out
+    Failed,   //!< anything else: refused, unreachable, TLS, a broken reply, no network module
+};
+
+} // namespace platform::net

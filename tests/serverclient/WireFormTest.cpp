@@ -6,6 +6,7 @@
 #include "serverclient/http/ServerConfig.h"
 
 #include "platform/core/Bundle.h"
+#include "platform/core/LaunchHold.h"
 #include "platform/core/UserDefaults.h"
 
 #include <QJsonObject>
@@ -160,6 +161,35 @@ TEST_F(WireFormTest, CookiesSetByTheServerComeBack)
     ASSERT_TRUE(waitFor(second));
     EXPECT_FALSE(server->requests().at(0).hasHeader("Cookie"));
     EXPECT_EQ(server->requests().at(1).header("Cookie"), QByteArray("sid=42"));
+}
+
+// A launch holds its requests until its first frame; a request cancelled
+// meanwhile never goes out, the others go in the order they were made.
+TEST_F(WireFormTest, RequestsALaunchHoldsGoOutAtTheReleaseInOrder)
+{
+    for (const char* path : {"first", "dropped", "second"})
+        server->setReply(QString::fromLatin1(path), QJsonObject{{"code", "0"}});
+    const int before = JSONReplyOperation::outstanding();
+    platform::LaunchHold::hold();
+    Outcome first, second, cancelled;
+    client->send(OAuthClient::Call(QStringLiteral("first"), {}), onSuccess(first), onFailure(first));
+    auto dropped = client->send(OAuthClient::Call(QStringLiteral("dropped"), {}), onSuccess(cancelled), onFailure(cancelled));
+    client->send(OAuthClient::Call(QStringLiteral("second"), {}), onSuccess(second), onFailure(second));
+    ASSERT_TRUE(dropped);
+    dropped->cancel();
+    EXPECT_FALSE(waitForRequests(1, 200)) << "nothing goes out while the launch holds it";
+
+    platform::LaunchHold::release();
+    ASSERT_TRUE(waitFor(first));
+    ASSERT_TRUE(waitFor(second));
+    EXPECT_TRUE(first.succeeded);
+    EXPECT_TRUE(second.succeeded);
+    ASSERT_EQ(server->requests().size(), 2);
+    EXPECT_EQ(server->requests().at(0).path, QStringLiteral("first"));
+    EXPECT_EQ(server->requests().at(1).path, QStringLiteral("second"));
+    EXPECT_FALSE(cancelled.done());
+    dropped.reset();
+    EXPECT_EQ(JSONReplyOperation::outstanding(), before) << "the cancelled one is let go";
 }
 
 TEST(ServerConfigTest, CommandLineBeatsEnvironmentBeatsDefault)

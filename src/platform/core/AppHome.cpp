@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <sys/stat.h>
+
 namespace platform {
 namespace {
 
@@ -27,7 +29,6 @@ QString defaultRoot()
     return base + QStringLiteral("/schoolhome");
 }
 
-constexpr QFile::Permissions ownerOnlyFolder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
 constexpr QFile::Permissions ownerOnlyFile = QFile::ReadOwner | QFile::WriteOwner;
 
 void makeLayout(const QString& root)
@@ -47,9 +48,13 @@ bool AppHome::ensureDir(const QString& path)
     const bool inHome = !home.isEmpty() && (target == home || target.startsWith(home + u'/'));
     if (inHome && !QFileInfo::exists(home))
         QDir().mkpath(QFileInfo(home).path()); // the folders that hold the home keep their usual mode
+    // A stat a folder, and a chmod only where the mode is not owner-only: a
+    // launch ensures the same few folders many times.
+    const auto stateOf = [](const QString& p, struct stat* st) { return ::stat(QFile::encodeName(p).constData(), st) == 0; };
     QStringList chain; // from the first folder to fix down to the target
     for (QString p = target;;) {
-        const bool exists = QFileInfo::exists(p);
+        struct stat st {};
+        const bool exists = stateOf(p, &st);
         if (exists && !inHome)
             break; // outside the home only what we make is ours
         chain.prepend(p);
@@ -59,17 +64,21 @@ bool AppHome::ensureDir(const QString& path)
         p = parent;
     }
     for (const QString& p : chain) {
-        if (!QFileInfo::exists(p))
-            QDir().mkdir(p);
-        if (!QFileInfo(p).isDir()) {
+        struct stat st {};
+        const QByteArray name = QFile::encodeName(p);
+        if (::stat(name.constData(), &st) != 0) {
+            ::mkdir(name.constData(), 0700);
+            if (::stat(name.constData(), &st) != 0) {
+                log(QStringLiteral("cannot create folder %1").arg(path));
+                return false;
+            }
+        }
+        if (!S_ISDIR(st.st_mode)) {
             log(QStringLiteral("cannot create folder %1").arg(path));
             return false;
         }
-        QFile::setPermissions(p, ownerOnlyFolder);
-    }
-    if (!QFileInfo(target).isDir()) {
-        log(QStringLiteral("cannot create folder %1").arg(path));
-        return false;
+        if ((st.st_mode & 07777) != 0700)
+            ::chmod(name.constData(), 0700);
     }
     return true;
 }

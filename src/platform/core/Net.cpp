@@ -4,6 +4,7 @@
 #include "platform/core/Module.h"
 #include "platform/core/NetModule_p.h"
 
+#include <QMetaMethod>
 #include <QMetaObject>
 #include <QPointer>
 #include <QRandomGenerator>
@@ -50,6 +51,18 @@ void Reply::attach(std::unique_ptr<ReplyImpl> impl)
         if (self)
             emit self->uploadProgress(done, total);
     };
+    if (progressWatched_)
+        impl_->watchProgress();
+}
+
+void Reply::connectNotify(const QMetaMethod& signal)
+{
+    if (signal == QMetaMethod::fromSignal(&Reply::downloadProgress) ||
+        signal == QMetaMethod::fromSignal(&Reply::uploadProgress)) {
+        progressWatched_ = true;
+        if (impl_)
+            impl_->watchProgress();
+    }
 }
 
 void Reply::fail(const QString& why)

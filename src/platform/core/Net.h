@@ -39,6 +39,9 @@ signals:
     void downloadProgress(qint64 received, qint64 total);
     void uploadProgress(qint64 sent, qint64 total);
 
+protected:
+    void connectNotify(const QMetaMethod& signal) override;
+
 private:
     friend class Manager;
     explicit Reply(const Request& request);
@@ -49,6 +52,7 @@ private:
     std::unique_ptr<ReplyImpl> impl_;
     QString failure_; // why it could not be sent
     bool finished_ = false;
+    bool progressWatched_ = false;
 };
 
 //! Requests that share one cookie jar (what QNetworkAccessManager is to Qt).

@@ -28,6 +28,9 @@ public:
     virtual Error error() const = 0;
     virtual QString errorString() const = 0;
     virtual QByteArray readAll() = 0;
+    //! Someone wants the progress callbacks (Qt's reply does work of its own
+    //! for progress only while it is watched).
+    virtual void watchProgress() = 0;
 
     std::function<void()> onFinished;
     std::function<void(qint64, qint64)> onDownloadProgress;

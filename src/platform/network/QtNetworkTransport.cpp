@@ -20,11 +20,18 @@ public:
             if (onFinished)
                 onFinished();
         });
-        QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [this](qint64 done, qint64 total) {
+    }
+
+    void watchProgress() override
+    {
+        if (watched_ || !reply_)
+            return;
+        watched_ = true;
+        QObject::connect(reply_, &QNetworkReply::downloadProgress, reply_, [this](qint64 done, qint64 total) {
             if (onDownloadProgress)
                 onDownloadProgress(done, total);
         });
-        QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [this](qint64 done, qint64 total) {
+        QObject::connect(reply_, &QNetworkReply::uploadProgress, reply_, [this](qint64 done, qint64 total) {
             if (onUploadProgress)
                 onUploadProgress(done, total);
         });
@@ -70,6 +77,7 @@ public:
 
 private:
     QPointer<QNetworkReply> reply_;
+    bool watched_ = false;
 };
 
 class QtSession : public Session {

@@ -258,8 +258,9 @@ int main(int argc, char** argv)
                      });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate] { delegate.applicationWillTerminate(); });
 
-    // A person delivers a push by dropping a JSON file into Library/push/inbox/.
-    platform::push::RemoteNotifications::shared().watchInbox();
+    // A person delivers a push by dropping a JSON file into Library/push/inbox/
+    // (watched from the first frame on; a file already there is read then).
+    platform::LaunchHold::whenReleased([] { platform::push::RemoteNotifications::shared().watchInbox(); });
     const int status = app.exec();
 
     // Quitting (the window closed, SIGINT or SIGTERM): the will-terminate

@@ -184,19 +184,26 @@ TEST_F(ChatScreenTest, CopyAndDeleteMenuKeepsTimeRowsWithTheirMessages)
     stored("peer_d", myName_, "last", 500);
     auto* chat = open("peer_d");
     ASSERT_EQ(rows(chat), (QStringList{"T", "first", "second", "T", "last"}));
-    chat->tableView()->layoutIfNeeded();
-    auto centerOf = [&](int row) { return chat->tableView()->rectForRow(ui::IndexPath::forRow(row, 0)).center(); };
-    chat->handleLongPressAt(centerOf(0)); // a time row: nothing
+    // A rebuild under way (the window becoming active, say) is let finish
+    // before each press, as a person's press comes to rows on the screen.
+    auto pressRow = [&](int row) {
+        chat->waitForRows();
+        chat->tableView()->layoutIfNeeded();
+        chat->handleLongPressAt(chat->tableView()->rectForRow(ui::IndexPath::forRow(row, 0)).center());
+    };
+    pressRow(0); // a time row: nothing
     EXPECT_FALSE(chat->longPressRow());
-    chat->handleLongPressAt(centerOf(1));
+    pressRow(1);
     EXPECT_EQ(ui::TestDriver::menuItemTitles(), (QStringList{"复制", "删除"}));
     ASSERT_TRUE(ui::TestDriver::tapMenuItem("复制"));
     EXPECT_EQ(ui::Pasteboard::generalPasteboard().string(), "first");
 
-    chat->handleLongPressAt(centerOf(4)); // the only message under its time row
+    pressRow(4); // the only message under its time row
+    ASSERT_EQ(chat->longPressRow(), 4);
     ASSERT_TRUE(ui::TestDriver::tapMenuItem("删除"));
     EXPECT_EQ(rows(chat), (QStringList{"T", "first", "second"}));
-    chat->handleLongPressAt(centerOf(1)); // one of two: the time row stays
+    pressRow(1); // one of two: the time row stays
+    ASSERT_EQ(chat->longPressRow(), 1);
     ui::TestDriver::tapMenuItem("删除");
     EXPECT_EQ(rows(chat), (QStringList{"T", "second"}));
     EXPECT_EQ(chat->messages().size(), 1);

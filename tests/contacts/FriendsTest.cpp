@@ -14,6 +14,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
+#include "serverclient/http/JSONReplyOperation.h"
 
 using namespace contactstest;
 using contacts::AddFriendViewController;
@@ -283,7 +284,10 @@ TEST_F(FriendsTest, AddFriendSearchesByNameOrMobileAndSendsTheRequestMessage)
     screen->textField()->setText(QStringLiteral("139000"));
     screen->searchAction();
     TestDriver::settle();
-    ASSERT_TRUE(until([&] { return countOf("searchcontact") == 2; }));
+    // Answered too: the progress overlay over the rows goes with the answer.
+    ASSERT_TRUE(until([&] {
+        return countOf("searchcontact") == 2 && serverclient::JSONReplyOperation::outstanding() == 0;
+    }));
     TestDriver::settle();
     EXPECT_EQ(screen->dataSource.size(), 1) << "nobody else: the earlier results stay";
 

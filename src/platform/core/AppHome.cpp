@@ -66,9 +66,9 @@ bool AppHome::ensureDir(const QString& path)
     for (const QString& p : chain) {
         struct stat st {};
         const QByteArray name = QFile::encodeName(p);
-        if (::stat(name.constData(), &st) != 0) {
+        if (!stateOf(p, &st)) {
             ::mkdir(name.constData(), 0700);
-            if (::stat(name.constData(), &st) != 0) {
+            if (!stateOf(p, &st)) {
                 log(QStringLiteral("cannot create folder %1").arg(path));
                 return false;
             }

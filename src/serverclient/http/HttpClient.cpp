@@ -8,20 +8,9 @@
 
 namespace serverclient {
 
-struct HttpClient::Network {
-    std::unique_ptr<platform::net::Manager> manager;
-
-    platform::net::Manager& get()
-    {
-        if (!manager)
-            manager = std::make_unique<platform::net::Manager>();
-        return *manager;
-    }
-};
-
 HttpClient::HttpClient(const QUrl& baseUrl)
     : baseUrl_(baseUrl)
-    , network_(std::make_shared<Network>())
+    , network_(std::make_shared<platform::net::Manager>())
 {
     // The platform's URL loading keeps cookies: so does the manager's cookie jar.
     setDefaultHeader("Accept-Language", acceptLanguage());
@@ -29,8 +18,6 @@ HttpClient::HttpClient(const QUrl& baseUrl)
 }
 
 HttpClient::~HttpClient() = default;
-
-platform::net::Manager& HttpClient::network() { return network_->get(); }
 
 void HttpClient::setDefaultHeader(const QByteArray& name, const QString& value)
 {
@@ -77,9 +64,9 @@ std::shared_ptr<JSONReplyOperation> HttpClient::postForm(const QString& path, co
 {
     platform::net::Request request = requestForPath(path);
     request.setRawHeader("Content-Type", "application/x-www-form-urlencoded; charset=utf-8");
-    auto send = [network = std::weak_ptr<Network>(network_), request, body = encodeForm(params)]() -> platform::net::Reply* {
+    auto send = [network = std::weak_ptr(network_), request, body = encodeForm(params)]() -> platform::net::Reply* {
         const auto n = network.lock();
-        return n ? n->get().post(request, body) : nullptr;
+        return n ? n->post(request, body) : nullptr;
     };
     return JSONReplyOperation::start(request, std::move(send), std::move(success), std::move(failure));
 }
@@ -94,9 +81,9 @@ std::shared_ptr<JSONReplyOperation> HttpClient::getWithQuery(const QString& path
     if (!query.isEmpty())
         url.setQuery(QString::fromLatin1(query), QUrl::StrictMode);
     request.url = url;
-    auto send = [network = std::weak_ptr<Network>(network_), request]() -> platform::net::Reply* {
+    auto send = [network = std::weak_ptr(network_), request]() -> platform::net::Reply* {
         const auto n = network.lock();
-        return n ? n->get().get(request) : nullptr;
+        return n ? n->get(request) : nullptr;
     };
     return JSONReplyOperation::start(request, std::move(send), std::move(success), std::move(failure));
 }

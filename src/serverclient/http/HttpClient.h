@@ -60,8 +60,7 @@ public:
     //! case), then the files. The caller reads the reply (deleted on finish).
     platform::net::Reply* postMultipart(const QString& path, const FormParams& fields, const QList<FilePart>& files);
 
-    //! Made at the first request.
-    platform::net::Manager& network();
+    platform::net::Manager& network() { return *network_; }
 
     //! "%@, en-us;q=0.8" of the preferred languages.
     static QString acceptLanguage();
@@ -71,8 +70,7 @@ public:
 private:
     QUrl baseUrl_;
     QList<QPair<QByteArray, QString>> headers_;
-    struct Network;
-    std::shared_ptr<Network> network_; // shared with requests a launch holds back
+    std::shared_ptr<platform::net::Manager> network_; // shared with requests a launch holds back
 };
 
 } // namespace serverclient

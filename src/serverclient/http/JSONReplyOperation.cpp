@@ -98,17 +98,6 @@ JSONReplyOperation::~JSONReplyOperation() { --liveOperations; }
 
 int JSONReplyOperation::outstanding() { return liveOperations.load(); }
 
-std::shared_ptr<JSONReplyOperation> JSONReplyOperation::start(platform::net::Reply* reply, Success success, Failure failure)
-{
-    std::shared_ptr<JSONReplyOperation> op(new JSONReplyOperation);
-    ++liveOperations;
-    op->success_ = std::move(success);
-    op->failure_ = std::move(failure);
-    op->keepAlive_ = op; // released once the callbacks have run
-    op->attach(reply);
-    return op;
-}
-
 std::shared_ptr<JSONReplyOperation> JSONReplyOperation::start(const platform::net::Request& request,
                                                               std::function<platform::net::Reply*()> send,
                                                               Success success, Failure failure)
@@ -118,7 +107,7 @@ std::shared_ptr<JSONReplyOperation> JSONReplyOperation::start(const platform::ne
     op->request_ = request;
     op->success_ = std::move(success);
     op->failure_ = std::move(failure);
-    op->keepAlive_ = op;
+    op->keepAlive_ = op; // released once the callbacks have run
     platform::LaunchHold::whenReleased([op, send = std::move(send)] {
         if (op->cancelled_) {
             op->finished_ = true;
@@ -144,7 +133,6 @@ std::shared_ptr<JSONReplyOperation> JSONReplyOperation::start(const platform::ne
 void JSONReplyOperation::attach(platform::net::Reply* reply)
 {
     reply_ = reply;
-    request_ = reply->request();
     QObject::connect(reply, &platform::net::Reply::finished, reply, [weak = weak_from_this()] {
         if (auto self = weak.lock())
             self->finished();

@@ -35,12 +35,10 @@ public:
     using Success = std::function<void(JSONReplyOperation* operation, const QVariant& reply)>;
     using Failure = std::function<void(JSONReplyOperation* operation, const ServerError& error)>;
 
-    //! Takes over `reply` (deleted when done).
-    static std::shared_ptr<JSONReplyOperation> start(platform::net::Reply* reply, Success success, Failure failure);
-    //! The same for the reply `send` makes of `request`: at once, or after
-    //! the first frame while a launch holds its work (platform::LaunchHold).
-    //! A cancelled operation sends nothing; a `send` that makes no reply
-    //! fails as a cancelled request does.
+    //! Sends `request` through `send` and takes over the reply it makes
+    //! (deleted when done): at once, or after the first frame while a launch
+    //! holds its work (platform::LaunchHold). A cancelled operation sends
+    //! nothing; a `send` that makes no reply fails as a cancelled request does.
     static std::shared_ptr<JSONReplyOperation> start(const platform::net::Request& request,
                                                      std::function<platform::net::Reply*()> send, Success success,
                                                      Failure failure);

@@ -240,23 +240,9 @@ int main(int argc, char** argv)
     phone.show();
     traceStep("shown");
 
-    // The desktop's focus stands for the phone's foreground.
-    bool active = true;
-    QObject::connect(&app, &QGuiApplication::applicationStateChanged, &delegate,
-                     [&delegate, &active](Qt::ApplicationState state) {
-                         const bool nowActive = state == Qt::ApplicationActive;
-                         if (nowActive == active)
-                             return;
-                         active = nowActive;
-                         if (nowActive) {
-                             delegate.applicationWillEnterForeground();
-                             delegate.applicationDidBecomeActive();
-                         } else {
-                             delegate.applicationWillResignActive();
-                             delegate.applicationDidEnterBackground();
-                         }
-                     });
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate] { delegate.applicationWillTerminate(); });
+    // The desktop's focus stands for the phone's foreground (the delegate
+    // hears it, then the application notifications go out).
+    ui::Application::setDelegate(&delegate);
 
     // A person delivers a push by dropping a JSON file into Library/push/inbox/
     // (watched from the first frame on; a file already there is read then).

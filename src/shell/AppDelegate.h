@@ -3,6 +3,7 @@
 #include "platform/services/im/ImDelegate.h"
 #include "platform/services/push/RemoteNotifications.h"
 #include "platform/services/share/ShareService.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Image.h"
 
@@ -25,7 +26,10 @@ class XQNavigationController;
 //! The application delegate: launches the app, owns the window and the root
 //! screen (splash, login page or main tabs), follows the application's
 //! life-cycle and keeps the push channel and the update check.
-class AppDelegate : public QObject, public platform::im::Delegate, public platform::push::RemoteNotificationDelegate {
+class AppDelegate : public QObject,
+                    public platform::im::Delegate,
+                    public platform::push::RemoteNotificationDelegate,
+                    public ui::ApplicationDelegate {
     Q_OBJECT
 public:
     AppDelegate();
@@ -38,11 +42,11 @@ public:
     bool didFinishLaunchingWithOptions(const QVariantMap& launchOptions = {});
 
     // Life-cycle events.
-    void applicationWillResignActive();
-    void applicationDidEnterBackground();
-    void applicationWillEnterForeground();
-    void applicationDidBecomeActive();
-    void applicationWillTerminate();
+    void applicationWillResignActive() override;
+    void applicationDidEnterBackground() override;
+    void applicationWillEnterForeground() override;
+    void applicationDidBecomeActive() override;
+    void applicationWillTerminate() override;
 
     // Root screen.
     void loginStateChange();

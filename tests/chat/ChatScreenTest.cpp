@@ -5,14 +5,18 @@
 #include "chat/Emoji.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/KeyboardManager.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/MenuController.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/Pasteboard.h"
+#include "platform/ui/PhoneWindow.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/TextView.h"
+
+#include <QGuiApplication>
 
 #include <gtest/gtest.h>
 
@@ -207,10 +211,26 @@ TEST_F(ChatScreenTest, CopyAndDeleteMenuKeepsTimeRowsWithTheirMessages)
     ui::TestDriver::tapMenuItem("删除");
     EXPECT_EQ(rows(chat), (QStringList{"T", "second"}));
     EXPECT_EQ(chat->messages().size(), 1);
-    // Becoming active rebuilds from what is left, the deleted ones stay gone.
-    platform::NotificationCenter::defaultCenter().postNotificationName("applicationDidBecomeActive");
+    // A day in the background: once the app is active again (the phone window
+    // loses the focus and gets it back) the rows are built anew, from what is
+    // left (the deleted ones stay gone), and the time row tells the new day.
+    ui::Application::setDelegate(nullptr);
+    QWidget& phone = ui::PhoneWindow::shared();
+    phone.activateWindow();
+    ASSERT_TRUE(waitUntil([] { return QGuiApplication::applicationState() == Qt::ApplicationActive; }));
+    const QString today = chat->dataSource()[0].time;
+    phone.hide();
+    ASSERT_TRUE(waitUntil([] { return !ui::Application::isActive(); }));
+    advance(24 * 3600);
+    chat->waitForRows();
+    EXPECT_EQ(chat->dataSource()[0].time, today);
+    phone.show();
+    phone.activateWindow();
+    ASSERT_TRUE(waitUntil([] { return ui::Application::isActive(); }));
     chat->waitForRows();
     EXPECT_EQ(rows(chat), (QStringList{"T", "second"}));
+    EXPECT_NE(chat->dataSource()[0].time, today);
+    EXPECT_TRUE(chat->dataSource()[0].time.contains(QStringLiteral("昨天"))) << chat->dataSource()[0].time.toStdString();
     EXPECT_EQ(Client::shared().conversationForChatter("peer_d", ConversationType::Chat)
                   ->loadNumbersOfMessages(20, QDateTime::currentMSecsSinceEpoch() * 2).size(),
               1);

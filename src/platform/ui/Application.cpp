@@ -1,9 +1,12 @@
 #include "platform/ui/Application.h"
 
 #include "platform/core/Log.h"
+#include "platform/core/NotificationCenter.h"
 #include "platform/ui/PhoneWindow.h"
 
 #include <QDesktopServices>
+#include <QGuiApplication>
+#include <QPointer>
 
 namespace ui {
 
@@ -17,6 +20,22 @@ Application::OpenHandler& handler()
 {
     static Application::OpenHandler h;
     return h;
+}
+struct Lifecycle {
+    ApplicationDelegate* delegate = nullptr;
+    bool active = true;
+    bool connected = false;
+};
+Lifecycle& lifecycle()
+{
+    static Lifecycle l;
+    return l;
+}
+void tell(void (ApplicationDelegate::*event)(), const char* name)
+{
+    if (ApplicationDelegate* d = lifecycle().delegate)
+        (d->*event)();
+    platform::NotificationCenter::defaultCenter().postNotificationName(QString::fromLatin1(name));
 }
 void showBadge()
 {
@@ -51,8 +70,40 @@ bool Application::openURL(const QUrl& url)
 
 void Application::setOpenURLHandler(OpenHandler h) { handler() = std::move(h); }
 
+void Application::setDelegate(ApplicationDelegate* delegate)
+{
+    Lifecycle& l = lifecycle();
+    l.delegate = delegate;
+    if (l.connected || !qApp)
+        return;
+    l.connected = true;
+    QObject::connect(qApp, &QGuiApplication::applicationStateChanged, qApp,
+                     [](Qt::ApplicationState state) { applicationStateChanged(state == Qt::ApplicationActive); });
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp,
+                     [] { tell(&ApplicationDelegate::applicationWillTerminate, "applicationWillTerminate"); });
+}
+
+bool Application::isActive() { return lifecycle().active; }
+
+void Application::applicationStateChanged(bool active)
+{
+    Lifecycle& l = lifecycle();
+    if (active == l.active)
+        return;
+    l.active = active;
+    if (active) {
+        tell(&ApplicationDelegate::applicationWillEnterForeground, "applicationWillEnterForeground");
+        tell(&ApplicationDelegate::applicationDidBecomeActive, "applicationDidBecomeActive");
+    } else {
+        tell(&ApplicationDelegate::applicationWillResignActive, "applicationWillResignActive");
+        tell(&ApplicationDelegate::applicationDidEnterBackground, "applicationDidEnterBackground");
+    }
+}
+
 void Application::reset()
 {
+    lifecycle().delegate = nullptr;
+    lifecycle().active = true;
     badge() = 0;
     handler() = {};
     showBadge();

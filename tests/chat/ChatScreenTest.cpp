@@ -12,7 +12,6 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/Pasteboard.h"
-#include "platform/ui/PhoneWindow.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/TextView.h"
 
@@ -211,22 +210,16 @@ TEST_F(ChatScreenTest, CopyAndDeleteMenuKeepsTimeRowsWithTheirMessages)
     ui::TestDriver::tapMenuItem("删除");
     EXPECT_EQ(rows(chat), (QStringList{"T", "second"}));
     EXPECT_EQ(chat->messages().size(), 1);
-    // A day in the background: once the app is active again (the phone window
-    // loses the focus and gets it back) the rows are built anew, from what is
+    // A day in the background: once the app is active again (the desktop's focus
+    // leaves the phone window and comes back) the rows are built anew, from what is
     // left (the deleted ones stay gone), and the time row tells the new day.
     ui::Application::setDelegate(nullptr);
-    QWidget& phone = ui::PhoneWindow::shared();
-    phone.activateWindow();
-    ASSERT_TRUE(waitUntil([] { return QGuiApplication::applicationState() == Qt::ApplicationActive; }));
     const QString today = chat->dataSource()[0].time;
-    phone.hide();
-    ASSERT_TRUE(waitUntil([] { return !ui::Application::isActive(); }));
+    emit qApp->applicationStateChanged(Qt::ApplicationInactive); // what Qt hears of the desktop's focus
     advance(24 * 3600);
     chat->waitForRows();
     EXPECT_EQ(chat->dataSource()[0].time, today);
-    phone.show();
-    phone.activateWindow();
-    ASSERT_TRUE(waitUntil([] { return ui::Application::isActive(); }));
+    emit qApp->applicationStateChanged(Qt::ApplicationActive);
     chat->waitForRows();
     EXPECT_EQ(rows(chat), (QStringList{"T", "second"}));
     EXPECT_NE(chat->dataSource()[0].time, today);

@@ -2,7 +2,6 @@
 // delegate hears each event first, then the notification of its name goes out.
 #include "platform/core/NotificationCenter.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/PhoneWindow.h"
 #include "support/AppTest.h"
 
 #include <QGuiApplication>
@@ -44,32 +43,34 @@ protected:
     QObject observer_;
 };
 
+//! What the windowing system tells Qt when no window of the app has the focus
+//! (another program's window, minimised) and when one gets it back. The
+//! offscreen platform of the tests never loses the focus by itself.
+void desktopFocus(bool inApp)
+{
+    emit qApp->applicationStateChanged(inApp ? Qt::ApplicationActive : Qt::ApplicationInactive);
+}
+
 TEST_F(ApplicationTest, LosingAndRegainingTheFocusTellsThePhonesEventsInOrder)
 {
-    QWidget& phone = PhoneWindow::shared();
-    phone.show();
-    phone.activateWindow();
-    ASSERT_TRUE(waitUntil([] { return QGuiApplication::applicationState() == Qt::ApplicationActive; }));
-    journal_.events.clear(); // where the test program's focus began is not the app's business
-
-    phone.hide(); // no window of the app has the focus: minimised, or another program's
-    ASSERT_TRUE(waitUntil([] { return !Application::isActive(); }));
+    desktopFocus(false);
+    EXPECT_FALSE(Application::isActive());
     EXPECT_EQ(journal_.events, (QStringList{"delegate willResignActive", "applicationWillResignActive",
                                             "delegate didEnterBackground", "applicationDidEnterBackground"}));
     journal_.events.clear();
-    phone.show();
-    phone.activateWindow();
-    ASSERT_TRUE(waitUntil([] { return Application::isActive(); }));
+    desktopFocus(true);
+    EXPECT_TRUE(Application::isActive());
     EXPECT_EQ(journal_.events, (QStringList{"delegate willEnterForeground", "applicationWillEnterForeground",
                                             "delegate didBecomeActive", "applicationDidBecomeActive"}));
 }
 
 TEST_F(ApplicationTest, TheSameStateTwiceTellsNothing)
 {
-    Application::applicationStateChanged(true); // the app starts active
+    desktopFocus(true); // the app starts active
     EXPECT_TRUE(journal_.events.isEmpty());
-    Application::applicationStateChanged(false);
-    Application::applicationStateChanged(false);
+    desktopFocus(false);
+    emit qApp->applicationStateChanged(Qt::ApplicationHidden); // still away
+    desktopFocus(false);
     EXPECT_EQ(journal_.events.count("applicationDidEnterBackground"), 1);
 }
 

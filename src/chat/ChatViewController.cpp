@@ -377,11 +377,15 @@ void ChatViewController::loadMoreMessages(bool scroll)
     QPointer<ChatViewController> self(this);
     auto builder = builder_;
     builder->setLoginUsername(loginUsername());
-    messageQueue_->async([self, builder, page, scroll] {
+    messageQueue_->async([self, builder, page, scroll, removals = removals_] {
         QList<ChatRow> rows = builder->formatMessages(page, true);
-        platform::MainQueue::async([self, page, rows = std::move(rows), scroll] {
+        platform::MainQueue::async([self, page, rows = std::move(rows), scroll, removals] {
             if (!self)
                 return;
+            if (self->removals_ != removals) {
+                self->loadMoreMessages(scroll);
+                return;
+            }
             self->messages_ = page;
             self->dataSource_ = rows;
             self->tableView()->reloadData();
@@ -461,11 +465,15 @@ void ChatViewController::reloadData()
     QPointer<ChatViewController> self(this);
     auto builder = builder_;
     const QList<MessagePtr> all = messages_;
-    messageQueue_->async([self, builder, all] {
+    messageQueue_->async([self, builder, all, removals = removals_] {
         QList<ChatRow> rows = builder->formatMessages(all, true);
-        platform::MainQueue::async([self, rows = std::move(rows)] {
+        platform::MainQueue::async([self, rows = std::move(rows), removals] {
             if (!self)
                 return;
+            if (self->removals_ != removals) {
+                self->reloadData();
+                return;
+            }
             self->dataSource_ = rows;
             self->tableView()->reloadData();
         });

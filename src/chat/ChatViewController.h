@@ -201,6 +201,9 @@ private:
     platform::im::ConversationPtr conversation_;
     QList<platform::im::MessagePtr> messages_;
     QList<ChatRow> dataSource_;
+    //! Counts removals of messages from the screen: rows built from what was
+    //! read before one are stale and are built again.
+    int removals_ = 0;
     std::shared_ptr<ChatRowBuilder> builder_;
     std::shared_ptr<platform::DispatchQueue> messageQueue_;
     bool isScrollToBottom_ = true;

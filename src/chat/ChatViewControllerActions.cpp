@@ -517,6 +517,7 @@ void ChatViewController::removeMessageFromList(const MessagePtr& message)
     if (!message)
         return;
     const QString id = message->messageId;
+    ++removals_;
     messages_.removeIf([&](const MessagePtr& m) { return m == message || (m && m->messageId == id); });
 }
 
@@ -543,6 +544,7 @@ void ChatViewController::removeAllMessages(const QVariant& groupId, bool fromNot
     auto clear = [this] {
         if (conversation_)
             conversation_->removeAllMessages();
+        ++removals_;
         messages_.clear();
         dataSource_.clear();
         tableView()->reloadData();

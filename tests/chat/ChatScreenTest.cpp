@@ -259,4 +259,28 @@ TEST_F(ChatScreenTest, DeleteAllAsksAndTheGroupNotificationsActOnTheirGroupOnly)
     EXPECT_EQ(nav_->count(), 1);
 }
 
+TEST_F(ChatScreenTest, AnArchivePageBuiltBeforeDeleteAllDoesNotBringTheMessagesBack)
+{
+    me();
+    const QString group = QStringLiteral("g_archive");
+    for (const char* text : {"one", "two"}) {
+        auto m = makeTextMessage(group, QString::fromLatin1(text), MessageType::GroupChat);
+        m->from = QStringLiteral("peer_g");
+        m->conversationChatter = group;
+        m->deliveryState = MessageDeliveryState::Delivered;
+        m->timestamp = QDateTime(QDate(2026, 12, 15), QTime(9, 0)).toMSecsSinceEpoch();
+        Client::shared().insertMessageToDB(m);
+    }
+    auto* chat = open(group, true);
+    ASSERT_EQ(rows(chat), (QStringList{"T", "one", "two"}));
+    // The archive's answer makes the screen read its page again; "delete all"
+    // (here from the group's settings) comes while those rows are being built.
+    chat->didFinishedReceiveOfflineMessages({});
+    platform::NotificationCenter::defaultCenter().postNotificationName("RemoveAllMessages", group);
+    chat->waitForRows();
+    EXPECT_TRUE(chat->dataSource().isEmpty()) << rows(chat).join(",").toStdString();
+    chat->tableView()->layoutIfNeeded();
+    EXPECT_EQ(chat->tableView()->numberOfRows(0), 0);
+}
+
 } // namespace

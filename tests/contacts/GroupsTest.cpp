@@ -12,6 +12,7 @@
 #include "contacts/PublicGroupDetailViewController.h"
 #include "contacts/PublicGroupListViewController.h"
 #include "foundation/search/TSSearch.h"
+#include "serverclient/http/JSONReplyOperation.h"
 #include "models/crypto/ConverUtil.h"
 #include "models/reply/ChatContactModels.h"
 #include "models/session/LoginCache.h"
@@ -290,7 +291,13 @@ TEST_F(GroupsTest, ALongPressOnAMemberTileEntersDeleteModeAndItsButtonRemovesThe
     state.addGroup({g.groupId, g.groupSubject, QStringLiteral("301"), me(), {a, b}, {}});
     auto* detail = new ChatGroupDetailViewController(g.groupId);
     open(detail);
-    ASSERT_TRUE(until([&] { return detail->tiles().size() == 3; }));
+    // The grid is built again as each of the screen's replies arrives (the
+    // group, its members' names, its school): the tiles to press are those of
+    // the last build.
+    ASSERT_TRUE(until([&] {
+        return detail->tiles().size() == 3 && serverclient::JSONReplyOperation::outstanding() == 0;
+    }));
+    drain();
     auto tileOf = [&](const QString& member) -> ContactView* {
         for (ContactView* tile : detail->tiles())
             if (tile->property("member").toString() == member)
@@ -307,6 +314,8 @@ TEST_F(GroupsTest, ALongPressOnAMemberTileEntersDeleteModeAndItsButtonRemovesThe
     TestDriver::longPress(target, 0.8);
     ASSERT_TRUE(detail->isDeleteMode()) << "the press on the tile reaches the grid's long press";
     EXPECT_FALSE(tileOf(me())->isEditing());
+    target = tileOf(a);
+    ASSERT_NE(target, nullptr);
     ASSERT_TRUE(TestDriver::isOnScreen(target->deleteButton()));
 
     ASSERT_TRUE(TestDriver::tap(target->deleteButton()));

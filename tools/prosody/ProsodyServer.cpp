@@ -148,7 +148,9 @@ bool ProsodyServer::start(bool& portTaken)
         QFile log(logPath);
         return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
     };
-    QDeadlineTimer deadline(15000);
+    // Generous: on a machine loaded with other test programs the server's
+    // start (Lua, its modules) has been seen to take over 15 s.
+    QDeadlineTimer deadline(60000);
     while (!deadline.hasExpired()) {
         if (process_->state() != QProcess::Running)
             break;

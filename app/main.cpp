@@ -1,12 +1,6 @@
 // The app's entry: sets up the platform stand-ins, opens the phone window and
 // launches the application delegate.
-#include "chat/ChatScreens.h"
-#include "classcircle/ClassCircleScreens.h"
-#include "classes/ClassesScreens.h"
-#include "contacts/ContactsScreens.h"
-#include "home/HomeScreens.h"
-#include "notices/NoticesScreens.h"
-#include "votes/VotesScreens.h"
+#include "FeatureScreens.h"
 #include "platform/core/AppHome.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/LaunchHold.h"
@@ -23,7 +17,6 @@
 #include "models/store/SDBManager.h"
 #include "shell/AppDelegate.h"
 #include "shell/SplashViewController.h"
-#include "shell/ShellOwnScreens.h"
 #include "shell/ShellScreens.h"
 
 #include <QApplication>
@@ -92,20 +85,6 @@ QString openOption(const QStringList& args)
             return args[i].mid(7);
     }
     return QString();
-}
-
-//! Every feature folder puts its screens into the shell's registry here.
-void registerFeatureScreens()
-{
-    chat::registerScreens();
-    classcircle::registerScreens();
-    classes::registerScreens();
-    home::registerScreens();
-    notices::registerScreens();
-    votes::registerScreens();
-    contacts::registerScreens();
-    // The shell's own screens last: a feature's screen under the same name wins.
-    shell::registerScreens();
 }
 
 //! With SCHOOLHOME_FIRST_FRAME_MARK set, prints "first frame <ms> cpu <ms>" to stderr
@@ -180,8 +159,8 @@ int main(int argc, char** argv)
 {
     traceStep("main");
     FontSetUp fonts;
-    // The web view's engine (loaded on the first page) shares GL contexts with the app.
-    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // No Qt::AA_ShareOpenGLContexts here: the web view sets GL up before its
+    // engine loads, on the first page, so the launch does without it.
     QApplication app(argc, argv);
     const auto finishFonts = qScopeGuard([&fonts] { fonts.finish(); });
     traceStep("application");
@@ -212,7 +191,7 @@ int main(int argc, char** argv)
     // "--server <url>" or SCHOOLHOME_SERVER: the platform server to talk to.
     serverclient::ServerConfig::configure(app.arguments());
 
-    registerFeatureScreens();
+    app::registerFeatureScreens();
     const QString open = openOption(app.arguments());
     if (open == QLatin1String("list")) {
         for (const QString& name : shell::ShellScreens::shared().screenNames())

@@ -80,6 +80,43 @@ QString ScreenTest::screenshotFolder()
     return dir;
 }
 
+QString ScreenTest::referenceFolder()
+{
+    const QString program = QDir(QStringLiteral(SCHOOLHOME_BINARY_DIR)).relativeFilePath(QCoreApplication::applicationDirPath());
+    return QDir::cleanPath(QStringLiteral(SCHOOLHOME_SOURCE_DIR) + u'/' + program + QStringLiteral("/references"));
+}
+
+namespace {
+
+//! Where the two pictures differ, in red over a faded copy of the reference.
+QImage differencePicture(const QImage& actual, const QImage& reference, int channelTolerance)
+{
+    const QImage a = actual.convertToFormat(QImage::Format_ARGB32);
+    const QImage r = reference.convertToFormat(QImage::Format_ARGB32);
+    QImage out(a.size().expandedTo(r.size()), QImage::Format_ARGB32);
+    out.fill(Qt::white);
+    for (int y = 0; y < out.height(); ++y) {
+        auto* o = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x) {
+            const bool inA = x < a.width() && y < a.height();
+            const bool inR = x < r.width() && y < r.height();
+            if (!inA || !inR) {
+                o[x] = qRgb(255, 0, 0);
+                continue;
+            }
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = r.pixel(x, y);
+            const int d = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                    std::abs(qBlue(p) - qBlue(q))});
+            const int grey = 191 + qGray(q) / 4;
+            o[x] = d > channelTolerance ? qRgb(255, 0, 0) : qRgb(grey, grey, grey);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
 QImage ScreenTest::screenshotForReview(const QString& name)
 {
     const QString path = screenshotFolder() + u'/' + name + QStringLiteral(".png");
@@ -87,7 +124,38 @@ QImage ScreenTest::screenshotForReview(const QString& name)
         ADD_FAILURE() << "no screenshot written to " << path.toStdString();
         return {};
     }
-    return QImage(path);
+    const QImage actual(path);
+    const QString referencePath = referenceFolder() + u'/' + name + QStringLiteral(".png");
+    const QString referenceCopy = screenshotFolder() + u'/' + name + QStringLiteral(".reference.png");
+    const QString diffPath = screenshotFolder() + u'/' + name + QStringLiteral(".diff.png");
+    QFile::remove(referenceCopy);
+    QFile::remove(diffPath);
+    if (qEnvironmentVariable("SCHOOLHOME_UPDATE_REFERENCES") == QLatin1String("1")) {
+        QDir().mkpath(referenceFolder());
+        QFile::remove(referencePath);
+        if (!QFile::copy(path, referencePath))
+            ADD_FAILURE() << "could not write the reference " << referencePath.toStdString();
+        return actual;
+    }
+    const QImage reference(referencePath);
+    if (reference.isNull()) {
+        ADD_FAILURE() << "no reference picture " << referencePath.toStdString() << " for the screen " << path.toStdString()
+                      << " (scripts/test --update-references takes it once the screen looks right)";
+        return actual;
+    }
+    constexpr double kMaxDifferentFraction = 0.005;
+    constexpr int kChannelTolerance = 32;
+    const double fraction = differingFraction(actual, reference, kChannelTolerance);
+    if (fraction > kMaxDifferentFraction) {
+        QFile::copy(referencePath, referenceCopy);
+        differencePicture(actual, reference, kChannelTolerance).save(diffPath);
+        ADD_FAILURE() << "the screen " << path.toStdString() << " differs from its reference "
+                      << referencePath.toStdString() << " in " << fraction * 100 << "% of its pixels (at most "
+                      << kMaxDifferentFraction * 100 << "%); see " << referenceCopy.toStdString() << " and "
+                      << diffPath.toStdString()
+                      << " (after a deliberate change of the screen: scripts/test --update-references)";
+    }
+    return actual;
 }
 
 double ScreenTest::differingFraction(const QImage& a, const QImage& b, int channelTolerance)

@@ -36,13 +36,23 @@ protected:
     static loopback::LoopbackServer& server();
     static bool serverStarted();
 
-    //! A picture for a person to look at, not checked against anything: the
-    //! phone screen rendered to <screenshot folder>/<name>.png. The folder is
+    //! The phone screen rendered to <screenshot folder>/<name>.png for a person
+    //! to look at, and checked against its reference picture
+    //! tests/<folder>/references/<name>.png of the sources (see
+    //! referenceFolder()): a test fails when the screen no longer looks as it
+    //! did, with the reference and a difference picture written beside the
+    //! render (<name>.reference.png, <name>.diff.png). With
+    //! SCHOOLHOME_UPDATE_REFERENCES=1 the render becomes the reference instead
+    //! (`scripts/test --update-references`). The screenshot folder is
     //! SCHOOLHOME_SCREENSHOT_DIR, else "screenshots" beside the test program in
     //! the build folder. Returns the picture read back (null, with a test
     //! failure, when nothing was written).
     static QImage screenshotForReview(const QString& name);
     static QString screenshotFolder();
+    //! The folder of this test program's reference pictures in the sources:
+    //! the program's folder under the build tree, mirrored under the source
+    //! tree, with "references" below it.
+    static QString referenceFolder();
 
     //! Renders the phone screen and compares it with the stored reference
     //! picture `referencePng`: it matches when sizes agree and at most

@@ -5,7 +5,9 @@
 #include "platform/core/RunLoop.h"
 #include "platform/ui/WebEngineBackend_p.h"
 
+#include <QCoreApplication>
 #include <QHash>
+#include <QOpenGLContext>
 #include <QPointer>
 #include <QWidget>
 
@@ -64,6 +66,46 @@ void installHandler(Engine* engine, const QByteArray& scheme)
     });
 }
 
+} // namespace
+} // namespace ui
+
+// Qt Gui's global share context, the one Qt::AA_ShareOpenGLContexts makes
+// when it is set before the application object.
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
+
+namespace ui {
+namespace {
+
+//! The engine draws its pages with the GL contexts of the app's windows,
+//! shared through one global context. Setting Qt::AA_ShareOpenGLContexts
+//! before the application object would set GL up at launch (on a real
+//! display more than doubling the start-up time and the memory at the first
+//! frame), so the context is made here, just before the engine loads (the
+//! engine looks for it when its library is loaded). Without GL (the
+//! offscreen platform, a display without it) the engine draws in software.
+void prepareSharedGLContext()
+{
+    if (QOpenGLContext::globalShareContext())
+        return;
+    // Widgets that draw with GL (the engine's page view) share with the global
+    // context only under this attribute. Qt warns that it comes after the
+    // application object; here that is the intent, so the warning is dropped.
+    static QtMessageHandler previous = nullptr;
+    previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (!text.contains(QLatin1String("must be set before QCoreApplication is created")) && previous)
+            previous(type, context, text);
+    });
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    qInstallMessageHandler(previous);
+    // The engine reads the context's format even when it could not be made
+    // (it then draws in software), as it would after Qt's own set-up.
+    auto* context = new QOpenGLContext(qApp);
+    context->setFormat(QSurfaceFormat::defaultFormat());
+    if (!context->create())
+        platform::log(QStringLiteral("WebView: no OpenGL context; pages are drawn in software"));
+    qt_gl_set_global_share_context(context);
+}
+
 //! Loads the engine plugin once; null when it cannot be loaded (logged).
 Engine* engine()
 {
@@ -71,6 +113,7 @@ Engine* engine()
     if (s.tried)
         return s.engine;
     s.tried = true;
+    prepareSharedGLContext();
     QString error;
     auto* e = platform::loadModule<Engine>(QStringLiteral("webengine"), &error);
     if (!e || !e->start(s.schemes)) {

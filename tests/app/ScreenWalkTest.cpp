@@ -1,0 +1,297 @@
+// Opens every screen of the registry behind the program's "--open" over the
+// main tabs of a logged-in parent, against the demo server, at each phone
+// size, and checks each as a person sees it:
+// - nothing of the screen's own content lies under the navigation bar;
+// - the bar shows the top screen's current title;
+// - no label is cut vertically by its own frame;
+// - leaving the screen (its back button, or dismissing it) works and leaves
+//   no keyboard up.
+// A picture of every screen and size, and one contact sheet of them all, are
+// written to the screenshot folder (walk-<size>/) for review.
+#include "ShellTest.h"
+
+#include "FeatureScreens.h"
+#include "platform/core/Bundle.h"
+#include "platform/core/UserDefaults.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/PhoneWindow.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TestDriver.h"
+#include "platform/ui/ViewController.h"
+#include "shell/AppDelegate.h"
+#include "shell/MainViewController.h"
+#include "shell/ShellScreens.h"
+#include "shell/XQNavigationController.h"
+#include "serverclient/http/JSONReplyOperation.h"
+
+#include <QDir>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
+
+#include <map>
+
+using namespace shelltest;
+
+namespace {
+
+//! A sample argument from the demo data for the names that take one.
+const std::map<QString, QString>& sampleArguments()
+{
+    static const std::map<QString, QString> samples{
+        {"chat", "2001"},          {"groupchat", "g1"},        {"chatlocation", "2001"},
+        {"groupdetail", "g1"},     {"publicgroup", "g1"},      {"groupsettings", "g1"},
+        {"groupbans", "g1"},       {"vote", "v101"},              {"classcircle.person", "2001"},
+    };
+    return samples;
+}
+
+//! Screens whose own content runs under the bar on purpose, as they are
+//! drawn on the phone (empty: every screen starts below the bar today).
+const QStringList& contentUnderBarAllowed()
+{
+    static const QStringList names{};
+    return names;
+}
+
+struct Size {
+    int width;
+    int height;
+};
+
+class ScreenWalkTest : public ShellTest, public ::testing::WithParamInterface<Size> {
+protected:
+    void SetUp() override
+    {
+        platform::Device::setScreenSize(QSize(GetParam().width, GetParam().height));
+        ShellTest::SetUp();
+        QString error;
+        ASSERT_GT(server().loadFixtures(QStringLiteral(SCHOOLHOME_DEMO_FIXTURES), &error), 0) << error.toStdString();
+        server().setReply("getcoverimg", QJsonObject{{"code", "0"}, {"coverimg", server().baseUrl().toString() + "cover.svg"}});
+        app::registerFeatureScreens();
+    }
+    void TearDown() override
+    {
+        ShellTest::TearDown();
+        platform::Device::setScreenSize(QSize(320, 568));
+    }
+
+    //! Lets the screen's requests come back and its transitions finish.
+    void letSettle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            until([] { return serverclient::JSONReplyOperation::outstanding() == 0; }, 10000);
+            ui::TestDriver::settle(0.5);
+        }
+    }
+
+    ui::NavigationController* nav() const { return app_ ? app_->rootNavigationConroller() : nullptr; }
+
+    QString sizeName() const { return QStringLiteral("%1x%2").arg(GetParam().width).arg(GetParam().height); }
+};
+
+//! The part of `w` that can be seen on the phone screen: its rectangle cut
+//! by every ancestor's (Qt clips children to their parents).
+QRectF visibleRect(const QWidget* w)
+{
+    const QWidget* root = &ui::PhoneWindow::shared();
+    QRectF r(w->mapTo(root, QPoint(0, 0)), QSizeF(w->size()));
+    for (const QWidget* p = w->parentWidget(); p && p != root; p = p->parentWidget())
+        r &= QRectF(p->mapTo(root, QPoint(0, 0)), QSizeF(p->size()));
+    return r;
+}
+
+bool shown(const QWidget* w)
+{
+    for (const QWidget* p = w; p; p = p->parentWidget()) {
+        if (p == &ui::PhoneWindow::shared())
+            return true;
+        if (p->isHidden())
+            return false;
+        if (auto* v = qobject_cast<const ui::View*>(p))
+            if (v->alpha() < 0.01)
+                return false;
+    }
+    return false;
+}
+
+QString describe(const QWidget* w)
+{
+    QString text;
+    if (auto* l = qobject_cast<const ui::Label*>(w))
+        text = l->text();
+    else if (auto* b = qobject_cast<const ui::Button*>(w))
+        text = b->currentTitle();
+    const QRectF r = visibleRect(w);
+    return QStringLiteral("%1 \"%2\" at (%3,%4 %5x%6)")
+        .arg(QString::fromLatin1(w->metaObject()->className()), text.left(20))
+        .arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+//! What of the screen's own content lies under the bar: labels, buttons and
+//! pictures whose visible part meets the bar's rectangle.
+QStringList contentUnderBar(ui::ViewController* screen, const QRectF& bar)
+{
+    QStringList found;
+    const QList<QWidget*> all = screen->view()->findChildren<QWidget*>();
+    for (QWidget* w : all) {
+        if (!shown(w) || !(qobject_cast<ui::Label*>(w) || qobject_cast<ui::Button*>(w)))
+            continue;
+        if (auto* l = qobject_cast<ui::Label*>(w); l && l->text().isEmpty())
+            continue;
+        const QRectF r = visibleRect(w);
+        if (r.isEmpty())
+            continue;
+        if (r.intersects(bar))
+            found << describe(w);
+    }
+    return found;
+}
+
+//! Labels too low for one line of their own font: their text is cut.
+QStringList clippedLabels(ui::ViewController* screen)
+{
+    QStringList found;
+    for (ui::Label* l : screen->view()->findChildren<ui::Label*>()) {
+        if (!shown(l) || l->text().isEmpty() || l->height() <= 0)
+            continue;
+        const double line = QFontMetricsF(l->font()).height();
+        if (l->height() + 2 < line * 0.8)
+            found << describe(l) + QStringLiteral(" (%1 pt high for a %2 pt line)").arg(l->height()).arg(line, 0, 'f', 1);
+    }
+    return found;
+}
+
+//! What a person taps to go back: the bar's back button, or the app's back
+//! arrow, a left bar item.
+ui::View* backControl(ui::NavigationBar* bar)
+{
+    if (ui::Button* back = bar->backButton(); back && shown(back))
+        return back;
+    for (ui::View* item : bar->itemViews())
+        if (shown(item) && visibleRect(item).center().x() < visibleRect(bar).center().x())
+            return item;
+    return nullptr;
+}
+
+TEST_P(ScreenWalkTest, EveryScreenAsDrawn)
+{
+    storeLoggedInUser(QStringLiteral("abc12345"));
+    launch();
+    ASSERT_TRUE(until([&] { return rootAs<shell::MainViewController>() != nullptr; }, 20000))
+        << "the main tabs did not appear";
+    letSettle();
+    // A parent without classes meets the join-class screen first: close it.
+    nav()->popToRootViewController(false);
+    letSettle();
+
+    const QString folder = screenshotFolder() + QStringLiteral("/walk-") + sizeName();
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    QList<QPair<QString, QImage>> pictures;
+
+    for (const QString& registered : shell::ShellScreens::shared().screenNames()) {
+        QString name = registered;
+        const QString base = registered.section(u':', 0, 0);
+        if (registered.contains(u':')) {
+            const auto it = sampleArguments().find(base);
+            if (it == sampleArguments().end()) {
+                ADD_FAILURE() << "no sample argument for " << registered.toStdString();
+                continue;
+            }
+            name = base + u':' + it->second;
+        }
+        SCOPED_TRACE(("screen " + name + " at " + sizeName()).toStdString());
+        ui::ViewController* screen = shell::ShellScreens::shared().makeScreen(name);
+        if (!screen) {
+            ADD_FAILURE() << "no screen for " << name.toStdString();
+            continue;
+        }
+        ui::NavigationController* n = nav();
+        ASSERT_TRUE(n);
+        n->pushViewController(screen, false);
+        letSettle();
+
+        // What the person sees: the pushed screen, or what it presented.
+        ui::ViewController* top = n->visibleViewController();
+        ui::NavigationController* shownNav = n;
+        if (top && top != n->topViewController()) {
+            if (auto* presentedNav = qobject_cast<ui::NavigationController*>(top)) {
+                shownNav = presentedNav;
+                top = presentedNav->topViewController();
+            }
+        }
+        ASSERT_TRUE(top);
+
+        const QString file = folder + u'/' + QString(name).replace(u':', u'_').replace(u'/', u'_') + QStringLiteral(".png");
+        ui::TestDriver::screenshot(file);
+        pictures.append({name, QImage(file)});
+
+        if (!shownNav->isNavigationBarHidden()) {
+            ui::NavigationBar* bar = shownNav->navigationBar();
+            const QRectF barRect = visibleRect(bar);
+            // The bar shows the top screen's current title.
+            ui::NavigationItem* item = top->navigationItem();
+            if (!item->titleView() && !item->title().isEmpty()) {
+                EXPECT_TRUE(bar->titleLabel() && shown(bar->titleLabel()) && bar->titleLabel()->text() == item->title())
+                    << "the bar shows \"" << (bar->titleLabel() ? bar->titleLabel()->text().toStdString() : "")
+                    << "\" for the title \"" << item->title().toStdString() << "\"";
+            }
+            if (!contentUnderBarAllowed().contains(base)) {
+                const QStringList under = contentUnderBar(top, barRect);
+                EXPECT_TRUE(under.isEmpty()) << "under the bar: " << under.join(QStringLiteral("; ")).toStdString();
+            }
+        }
+        const QStringList clipped = clippedLabels(top);
+        EXPECT_TRUE(clipped.isEmpty()) << "cut labels: " << clipped.join(QStringLiteral("; ")).toStdString();
+
+        // Leaving as a person does: the bar's back (or close) button, else
+        // whatever the screen draws where a back arrow stands (screens with
+        // a bar of their own).
+        ui::View* back = shownNav->isNavigationBarHidden() ? nullptr : backControl(shownNav->navigationBar());
+        if (back)
+            EXPECT_TRUE(ui::TestDriver::tap(back)) << "the back button could not be tapped";
+        else
+            ui::TestDriver::tapAt(ui::Point(22, 42));
+        letSettle();
+        if (n->topViewController() != n->viewControllers().value(0) || n->visibleViewController() != n->topViewController()) {
+            ADD_FAILURE() << "no way back: the screen is still there after its back button"
+                          << (back ? "" : " (it has none in the bar; a tap at the top left did nothing)");
+            if (n->visibleViewController() != n->topViewController())
+                n->topViewController()->dismissViewController(false);
+            n->popToRootViewController(false);
+            letSettle();
+        }
+        EXPECT_FALSE(ui::Keyboard::isVisible()) << "the keyboard stayed up after leaving";
+        ui::Keyboard::reset();
+    }
+
+    // One contact sheet of every screen, for review.
+    const int columns = 8;
+    const int cellW = 160;
+    const int cellH = cellW * GetParam().height / GetParam().width + 16;
+    QImage sheet(columns * cellW, int((pictures.size() + columns - 1) / columns) * cellH, QImage::Format_RGB32);
+    sheet.fill(Qt::white);
+    QPainter p(&sheet);
+    for (int i = 0; i < pictures.size(); ++i) {
+        const QRect cell((i % columns) * cellW, (i / columns) * cellH, cellW, cellH);
+        if (!pictures[i].second.isNull())
+            p.drawImage(QRect(cell.x(), cell.y(), cellW, cellH - 16), pictures[i].second);
+        p.setPen(Qt::black);
+        p.drawText(QRect(cell.x(), cell.bottom() - 15, cellW, 16), Qt::AlignCenter, pictures[i].first);
+    }
+    p.end();
+    EXPECT_TRUE(sheet.save(folder + QStringLiteral("/contact-sheet.png")));
+}
+
+INSTANTIATE_TEST_SUITE_P(PhoneSizes, ScreenWalkTest,
+                         ::testing::Values(Size{320, 480}, Size{320, 568}, Size{375, 667}),
+                         [](const ::testing::TestParamInfo<Size>& info) {
+                             return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         });
+
+} // namespace

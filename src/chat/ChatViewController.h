@@ -119,6 +119,8 @@ public:
 
     // Client events.
     void didSendMessage(const platform::im::MessagePtr& message, const platform::im::OptionalError& error) override;
+    void didConnectionStateChanged(platform::im::ConnectionState state) override;
+    void didAutoLoginWithInfo(const platform::im::LoginInfo& loginInfo, const platform::im::OptionalError& error) override;
     void didReceiveMessage(const platform::im::MessagePtr& message) override;
     void didReceiveCmdMessage(const platform::im::MessagePtr& message) override;
     void didFinishedReceiveOfflineMessages(const QList<platform::im::MessagePtr>& offline) override;
@@ -198,6 +200,9 @@ private:
 
     QString chatter_;
     bool isChatGroup_ = false;
+    //! Takes the conversation from the client when the chat has none yet (it
+    //! was opened before the login); true when it did, and loaded its page.
+    bool adoptConversation();
     platform::im::ConversationPtr conversation_;
     QList<platform::im::MessagePtr> messages_;
     QList<ChatRow> dataSource_;

@@ -614,9 +614,37 @@ void ChatViewController::didSendMessage(const MessagePtr& message, const Optiona
     reloadTableViewDataWithMessage(message);
 }
 
+bool ChatViewController::adoptConversation()
+{
+    if (conversation_)
+        return false;
+    // A chat opened before the chat login (the app's launch option, a tap
+    // while the client still connects) has no conversation yet: the account's
+    // store opens with the login. Once it is there, the chat shows what it holds,
+    // what arrived meanwhile included.
+    conversation_ = Client::shared().conversationForChatter(chatter_, isChatGroup_ ? ConversationType::GroupChat
+                                                                                   : ConversationType::Chat);
+    if (!conversation_)
+        return false;
+    conversation_->markAllMessagesAsRead(true);
+    loadMoreMessages(true);
+    return true;
+}
+
+void ChatViewController::didConnectionStateChanged(platform::im::ConnectionState) { adoptConversation(); }
+
+void ChatViewController::didAutoLoginWithInfo(const platform::im::LoginInfo&, const OptionalError&)
+{
+    adoptConversation();
+}
+
 void ChatViewController::didReceiveMessage(const MessagePtr& message)
 {
-    if (!message || !conversation_)
+    if (!message)
+        return;
+    if (adoptConversation())
+        return; // the page just loaded holds it
+    if (!conversation_)
         return;
     QString chatter;
     {
@@ -637,7 +665,11 @@ void ChatViewController::didReceiveCmdMessage(const MessagePtr& message)
         showHint(localizedText("receiveCmd"));
 }
 
-void ChatViewController::didFinishedReceiveOfflineMessages(const QList<MessagePtr>&) { loadMoreMessages(false); }
+void ChatViewController::didFinishedReceiveOfflineMessages(const QList<MessagePtr>&)
+{
+    if (!adoptConversation())
+        loadMoreMessages(false);
+}
 
 void ChatViewController::didMessageAttachmentsStatusChanged(const MessagePtr& message, const OptionalError& error)
 {

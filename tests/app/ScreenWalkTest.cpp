@@ -4,6 +4,7 @@
 // - nothing of the screen's own content lies under the navigation bar;
 // - the bar shows the top screen's current title;
 // - no label is cut vertically by its own frame;
+// - every picture the screen names exists;
 // - leaving the screen (its back button, or dismissing it) works and leaves
 //   no keyboard up.
 // A picture of every screen and size, and one contact sheet of them all, are
@@ -213,8 +214,12 @@ TEST_P(ScreenWalkTest, EveryScreenAsDrawn)
         }
         ui::NavigationController* n = nav();
         ASSERT_TRUE(n);
+        const qsizetype logsBefore = logLines().size();
         n->pushViewController(screen, false);
         letSettle();
+        // Every picture the screen names is there.
+        for (qsizetype i = logsBefore; i < logLines().size(); ++i)
+            EXPECT_FALSE(logLines()[i].contains(QLatin1String("image not found"))) << logLines()[i].toStdString();
 
         // What the person sees: the pushed screen, or what it presented.
         ui::ViewController* top = n->visibleViewController();

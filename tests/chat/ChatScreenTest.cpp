@@ -143,6 +143,42 @@ TEST_F(ChatScreenTest, OnlyMessagesOfThisConversationAreAppended)
     EXPECT_EQ(chat->messages().size(), 1);
 }
 
+TEST_F(ChatScreenTest, AChatOpenedBeforeTheLoginShowsWhatCameMeanwhileAndWhatComesLive)
+{
+    // What waited comes stamped by the chat server's clock: the page the chat
+    // reads ends at the app's now.
+    platform::Clock::setCurrentDateTime(QDateTime::currentDateTime().addSecs(60));
+    XmppClient& app = me();
+    QString peerName;
+    XmppClient& p = peer(&peerName);
+    bool off = false;
+    app.asyncLogoffWithUnbindDeviceToken(false, [&](const LoginInfo&, const OptionalError&) { off = true; });
+    ASSERT_TRUE(waitUntil([&] { return off; }));
+    // The chat opens before the login, as with the launch option: nothing to show yet.
+    auto* chat = open(peerName);
+    EXPECT_TRUE(chat->messages().isEmpty());
+    for (const char* text : {"one", "two"})
+        p.asyncSendMessage(makeTextMessage(myName_, text), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return peerEvents().sent.size() == 2; }, 15000));
+
+    bool in = false;
+    app.asyncLoginWithUsername(myName_, "secret1", [&](const LoginInfo&, const OptionalError& e) {
+        EXPECT_FALSE(e);
+        in = true;
+    });
+    ASSERT_TRUE(waitUntil([&] { return in; }, 15000));
+    // Right after the login, while the catch-up may still run.
+    p.asyncSendMessage(makeTextMessage(myName_, "three"), nullptr);
+    ASSERT_TRUE(waitUntil([&] {
+        chat->waitForRows();
+        return chat->messages().size() == 3;
+    }, 20000)) << rows(chat).join(" | ").toStdString();
+    chat->waitForRows();
+    QStringList texts = rows(chat);
+    texts.removeAll("T");
+    EXPECT_EQ(texts, (QStringList{"one", "two", "three"}));
+}
+
 TEST_F(ChatScreenTest, ASendThroughACutConnectionFailsAndItsRetryDelivers)
 {
     testsupport::TcpProxy proxy(testsupport::ProsodyServer::shared().c2sPort());

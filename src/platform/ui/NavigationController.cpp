@@ -1,12 +1,14 @@
 #include "platform/ui/NavigationController.h"
 
 #include "platform/core/Log.h"
+#include "platform/ui/BarInsets_p.h"
 #include "platform/ui/BarItemView_p.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/PhoneWindow.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/Toolbar.h"
 
@@ -64,10 +66,48 @@ void NavigationBar::setItemTintColor(const QColor& color)
 
 QColor NavigationBar::itemTintColor() const { return itemTint_.isValid() ? itemTint_ : Colors::tint(); }
 
+namespace {
+//! Whether every pixel of the picture is fully opaque.
+bool isOpaque(const Image& image)
+{
+    const QImage& q = image.qimage();
+    if (q.isNull())
+        return false;
+    if (!q.hasAlphaChannel())
+        return true;
+    const QImage argb = q.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x)
+            if (qAlpha(line[x]) < 255)
+                return false;
+    }
+    return true;
+}
+} // namespace
+
 void NavigationBar::setBackgroundImage(const Image& image)
 {
     background_ = image;
+    if (!translucentSet_)
+        applyTranslucent(!isOpaque(image));
     update();
+}
+
+void NavigationBar::setTranslucent(bool translucent)
+{
+    translucentSet_ = true;
+    applyTranslucent(translucent);
+}
+
+void NavigationBar::applyTranslucent(bool translucent)
+{
+    if (translucent_ == translucent)
+        return;
+    translucent_ = translucent;
+    // The top screen's view moves below the bar, or back under it.
+    if (owner_ && owner_->isViewLoaded())
+        owner_->layoutTop();
 }
 
 void NavigationBar::setBackgroundImage(const QImage& image) { setBackgroundImage(Image(image)); }
@@ -102,7 +142,8 @@ void NavigationBar::paintEvent(QPaintEvent*)
 View* NavigationBar::makeItemView(BarButtonItem* item, bool left)
 {
     if (View* custom = item->customView()) {
-        addSubview(custom);
+        if (custom->parentWidget() != this)
+            addSubview(custom);
         custom->setHidden(false);
         borrowed_ << custom;
         return custom;
@@ -110,65 +151,104 @@ View* NavigationBar::makeItemView(BarButtonItem* item, bool left)
     return makeBarItemButton(item, this, itemTintColor(), kHeight);
 }
 
+void NavigationBar::retireItemViews(const QList<QPointer<View>>& wasBorrowed)
+{
+    // The bar's own buttons go for good: one still on its way out (a tap that
+    // lands before it is deleted) does nothing.
+    auto retire = [](View* v) {
+        if (auto* c = qobject_cast<Control*>(v))
+            c->removeActions(ControlEvent::TouchUpInside);
+        v->setHidden(true);
+        v->deleteLater();
+    };
+    for (const QPointer<View>& v : items_)
+        if (v && !wasBorrowed.contains(v))
+            retire(v);
+    if (back_)
+        retire(back_);
+    back_ = nullptr;
+    items_.clear();
+}
+
+QList<View*> NavigationBar::itemViews() const
+{
+    QList<View*> out;
+    for (const QPointer<View>& v : items_)
+        if (v)
+            out << v.data();
+    return out;
+}
+
+void NavigationBar::follow(NavigationItem* top, NavigationItem* below)
+{
+    if (followedTop_ == top && followedBelow_ == below)
+        return;
+    for (NavigationItem* old : {followedTop_.data(), followedBelow_.data()})
+        if (old)
+            disconnect(old, &NavigationItem::changed, this, &NavigationBar::refresh);
+    followedTop_ = top;
+    followedBelow_ = below;
+    for (NavigationItem* now : {top, below})
+        if (now)
+            connect(now, &NavigationItem::changed, this, &NavigationBar::refresh, Qt::UniqueConnection);
+}
+
 void NavigationBar::refresh()
 {
-    for (View* v : items_)
-        if (!borrowed_.contains(v))
-            v->deleteLater();
-    for (const auto& v : borrowed_)
-        if (v && v->parentWidget() == this)
-            v->removeFromSuperview();
-    for (View* v : items_)
-        v->setHidden(true);
-    items_.clear();
+    const QList<QPointer<View>> wasBorrowed = borrowed_;
     borrowed_.clear();
-    if (back_) {
-        back_->deleteLater();
-        back_->setHidden(true);
-        back_ = nullptr;
-    }
-    if (!owner_)
-        return;
-    const QList<ViewController*> stack = owner_->viewControllers();
+    retireItemViews(wasBorrowed);
+    titleView_ = nullptr;
+    const QList<ViewController*> stack = owner_ ? owner_->viewControllers() : QList<ViewController*>{};
     ViewController* top = stack.isEmpty() ? nullptr : stack.last();
-    if (!top)
-        return;
-    NavigationItem* item = top->navigationItem();
-    title_->setText(item->title());
-    title_->setHidden(item->titleView() != nullptr);
-    if (View* tv = item->titleView()) {
-        addSubview(tv);
-        tv->setHidden(false);
-        borrowed_ << tv;
-        items_ << tv;
+    ViewController* below = stack.size() > 1 ? stack.at(stack.size() - 2) : nullptr;
+    follow(top ? top->navigationItem() : nullptr, below ? below->navigationItem() : nullptr);
+    if (top) {
+        NavigationItem* item = top->navigationItem();
+        title_->setText(item->title());
+        title_->setHidden(item->titleView() != nullptr);
+        if (View* tv = item->titleView()) {
+            if (tv->parentWidget() != this)
+                addSubview(tv);
+            tv->setHidden(false);
+            borrowed_ << tv;
+            items_ << tv;
+            titleView_ = tv;
+        }
+        const QList<BarButtonItem*> lefts = item->leftBarButtonItems();
+        if (lefts.isEmpty() && below && !item->hidesBackButton()) {
+            BarButtonItem* backItem = below->navigationItem()->backBarButtonItem();
+            QString text = backItem ? backItem->title() : below->navigationItem()->title();
+            if (text.isEmpty() || text.size() > 6)
+                text = QStringLiteral("返回");
+            back_ = new BackButton(Rect(), this, ButtonType::System);
+            back_->setTintColor(itemTintColor());
+            back_->setTitle(text);
+            back_->titleLabel()->setFont(Font::systemFont(16));
+            back_->setContentEdgeInsets({0, 18, 0, 0});
+            back_->setContentHorizontalAlignment(ContentHorizontalAlignment::Left);
+            back_->setAccessibilityLabel(text);
+            QPointer<NavigationController> nav(owner_);
+            back_->addAction(ControlEvent::TouchUpInside, [nav] {
+                if (nav)
+                    nav->popViewController(true);
+            });
+            const double w = Text::widthWithFont(text, back_->titleLabel()->font()) + 24;
+            back_->setFrame(Rect(0, kStatus, qMin(w, 100.0), kHeight));
+        }
+        for (BarButtonItem* b : lefts)
+            items_ << makeItemView(b, true);
+        for (BarButtonItem* b : item->rightBarButtonItems())
+            items_ << makeItemView(b, false);
+        setProperty("leftCount", int(lefts.size()));
+    } else {
+        title_->setText(QString());
+        title_->setHidden(false);
     }
-    const QList<BarButtonItem*> lefts = item->leftBarButtonItems();
-    if (lefts.isEmpty() && stack.size() > 1 && !item->hidesBackButton()) {
-        ViewController* prev = stack.at(stack.size() - 2);
-        BarButtonItem* backItem = prev->navigationItem()->backBarButtonItem();
-        QString text = backItem ? backItem->title() : prev->navigationItem()->title();
-        if (text.isEmpty() || text.size() > 6)
-            text = QStringLiteral("返回");
-        back_ = new BackButton(Rect(), this, ButtonType::System);
-        back_->setTintColor(itemTintColor());
-        back_->setTitle(text);
-        back_->titleLabel()->setFont(Font::systemFont(16));
-        back_->setContentEdgeInsets({0, 18, 0, 0});
-        back_->setContentHorizontalAlignment(ContentHorizontalAlignment::Left);
-        back_->setAccessibilityLabel(text);
-        QPointer<NavigationController> nav(owner_);
-        back_->addAction(ControlEvent::TouchUpInside, [nav] {
-            if (nav)
-                nav->popViewController(true);
-        });
-        const double w = Text::widthWithFont(text, back_->titleLabel()->font()) + 24;
-        back_->setFrame(Rect(0, kStatus, qMin(w, 100.0), kHeight));
-    }
-    for (BarButtonItem* b : lefts)
-        items_ << makeItemView(b, true);
-    for (BarButtonItem* b : item->rightBarButtonItems())
-        items_ << makeItemView(b, false);
-    setProperty("leftCount", int(lefts.size()));
+    // Custom views the item no longer carries leave the bar (they are the screen's).
+    for (const auto& v : wasBorrowed)
+        if (v && v->parentWidget() == this && !borrowed_.contains(v))
+            v->removeFromSuperview();
     layoutSubviews();
     update();
 }
@@ -186,12 +266,11 @@ void NavigationBar::layoutSubviews()
         left = back_->width();
     }
     if (top) {
-        NavigationItem* item = top->navigationItem();
         const int leftCount = property("leftCount").toInt();
-        const int titleViews = item->titleView() ? 1 : 0;
+        const int titleViews = titleView_ ? 1 : 0;
         for (int i = 0; i < items_.size(); ++i) {
             View* v = items_[i];
-            if (i < titleViews)
+            if (i < titleViews || !v)
                 continue;
             const bool isLeft = i - titleViews < leftCount;
             const double w = v->width(), h = qMin(v->height(), kHeight);
@@ -208,7 +287,7 @@ void NavigationBar::layoutSubviews()
         const double side = qMax(left, width() - right);
         const Rect titleRect(side, barTop, qMax(0.0, width() - 2 * side), kHeight);
         title_->setFrame(titleRect);
-        if (View* tv = item->titleView()) {
+        if (View* tv = titleView_) {
             const Size s = tv->frame().size();
             tv->setFrame(Rect((width() - s.width()) / 2, barTop + (kHeight - qMin(s.height(), kHeight)) / 2, s.width(),
                               qMin(s.height(), kHeight)));
@@ -326,6 +405,51 @@ Rect NavigationController::contentFrame() const
     return Rect(0, top, b.width(), qMax(0.0, b.height() - top - bottom));
 }
 
+double NavigationController::barOverlap(const ScrollView* scroll) const
+{
+    if (!scroll || !content_ || !bar_ || barHidden_ || !bar_->isTranslucent())
+        return 0;
+    // Where the scroll view's top stands in this controller's view, by the
+    // frames the views are given (a running slide moves them sideways only).
+    const QWidget* root = content_->parentWidget();
+    double top = 0;
+    const View* v = scroll;
+    for (; v && v != root; v = v->superview())
+        top += v->frame().y();
+    if (v != root)
+        return 0;
+    return qBound(0.0, bar_->frame().bottom() - top, bar_->frame().height());
+}
+
+void adjustScrollInsetsForBars(ViewController* screen)
+{
+    if (!screen || !screen->isViewLoaded())
+        return;
+    NavigationController* nav = screen->navigationController();
+    if (!nav || !nav->isViewLoaded())
+        return;
+    View* view = screen->view();
+    auto* scroll = qobject_cast<ScrollView*>(view);
+    if (!scroll) {
+        const QList<View*> subviews = view->subviews();
+        scroll = subviews.isEmpty() ? nullptr : qobject_cast<ScrollView*>(subviews.first());
+    }
+    if (!scroll)
+        return;
+    const char* key = "ui.barInset";
+    const double want = nav->barOverlap(scroll);
+    const double had = scroll->property(key).toDouble();
+    if (qAbs(want - had) < 0.5)
+        return;
+    EdgeInsets inset = scroll->contentInset();
+    const bool atTop = qAbs(scroll->contentOffset().y() + inset.top) < 0.5;
+    inset.top += want - had;
+    scroll->setProperty(key, want);
+    scroll->setContentInset(inset);
+    if (atTop)
+        scroll->setContentOffset(Point(scroll->contentOffset().x(), -inset.top));
+}
+
 void NavigationController::layoutTop()
 {
     if (!content_)
@@ -338,6 +462,7 @@ void NavigationController::layoutTop()
         v->setFrame(contentFrame());
         v->setAutoresizesWidth(true);
         v->setAutoresizesHeight(true);
+        adjustScrollInsetsForBars(top);
     }
     if (bar_) {
         bar_->setHidden(barHidden_);
@@ -458,6 +583,7 @@ void NavigationController::transition(ViewController* from, ViewController* to, 
         toView->setFrame(frame);
         finish(true);
     }
+    adjustScrollInsetsForBars(to);
 }
 
 bool NavigationController::refuseDuringTransition(const char* what)

@@ -12,6 +12,8 @@ class BarButtonItem;
 class Button;
 class Label;
 class NavigationController;
+class NavigationItem;
+class ScrollView;
 class Toolbar;
 
 //! The bar at the top of a navigation controller: 44 points high below the
@@ -29,23 +31,32 @@ public:
     void setItemTintColor(const QColor& color);
     QColor itemTintColor() const;
     //! Drawn over the whole bar (status-bar area included) when set; a
-    //! stretchable image keeps its caps.
+    //! stretchable image keeps its caps. As on the phone, a bar whose
+    //! translucency was never set becomes opaque with a picture that has no
+    //! transparent pixel, and translucent again with one that has (or none).
     void setBackgroundImage(const Image& image);
     void setBackgroundImage(const QImage& image);
     void setBackgroundImageNamed(const QString& name);
     void setTitleTextAttributes(const QFont& font, const QColor& color);
+    //! Translucent (the default): the top screen's view runs on under the bar,
+    //! and a scroll view of it that starts under the bar gets the bar's height
+    //! as top inset; opaque: the view starts below the bar.
     bool isTranslucent() const { return translucent_; }
-    void setTranslucent(bool translucent) { translucent_ = translucent; }
+    void setTranslucent(bool translucent);
     //! Shadow line at the bottom edge.
     void setShadowHidden(bool hidden);
 
-    //! Rebuilds the bar from the top screen's navigation item.
+    //! Rebuilds the bar from the top screen's navigation item. The bar follows
+    //! every change of that item (and of the back item of the screen below) by
+    //! itself; a button it no longer carries does nothing.
     void refresh();
-    //! The title label (null when a title view stands in its place).
+    //! The title label (hidden when a title view stands in its place).
     Label* titleLabel() const { return title_; }
+    //! The title view shown in place of the title label (null when none).
+    View* titleView() const { return titleView_; }
     //! The back button, when one is shown.
     Button* backButton() const { return back_; }
-    QList<View*> itemViews() const { return items_; }
+    QList<View*> itemViews() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -53,6 +64,9 @@ protected:
 
 private:
     View* makeItemView(BarButtonItem* item, bool left);
+    void retireItemViews(const QList<QPointer<View>>& wasBorrowed);
+    void follow(NavigationItem* top, NavigationItem* below);
+    void applyTranslucent(bool translucent);
     NavigationController* owner_;
     QColor barTint_ = QColor(248, 248, 248);
     QColor itemTint_;
@@ -60,11 +74,15 @@ private:
     QFont titleFont_;
     QColor titleColor_ = Qt::black;
     bool translucent_ = true;
+    bool translucentSet_ = false;
     bool shadowHidden_ = false;
     Label* title_ = nullptr;
     Button* back_ = nullptr;
-    QList<View*> items_;
+    QPointer<View> titleView_;
+    QList<QPointer<View>> items_;
     QList<QPointer<View>> borrowed_;
+    QPointer<NavigationItem> followedTop_;
+    QPointer<NavigationItem> followedBelow_;
 };
 
 //! A stack of screens with a navigation bar.
@@ -105,6 +123,9 @@ public:
     //! Where the top screen's view stands: the whole screen when the bar is hidden
     //! or translucent, else below the bar.
     Rect contentFrame() const;
+    //! How far a shown translucent bar reaches over `scroll` (0 when it does
+    //! not): the top inset the kit gives a screen's scroll view.
+    double barOverlap(const ScrollView* scroll) const;
 
     //! Told after every push and pop (the tab bar hides for hidesBottomBarWhenPushed).
     std::function<void(ViewController* shown)> onDidShow;

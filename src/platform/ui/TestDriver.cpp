@@ -467,20 +467,6 @@ QStringList TestDriver::visibleTexts(QWidget* root)
 
 bool TestDriver::showsText(const QString& text, QWidget* root) { return visibleTexts(root).contains(text); }
 
-QString TestDriver::navigationTitle(NavigationController* nav)
-{
-    if (!nav || !nav->topViewController())
-        return {};
-    NavigationItem* item = nav->topViewController()->navigationItem();
-    if (View* tv = item->titleView()) {
-        if (auto* l = qobject_cast<Label*>(tv))
-            return l->text();
-        const QStringList t = visibleTexts(tv);
-        return t.isEmpty() ? tv->accessibleText() : t.join(QLatin1Char(' '));
-    }
-    return item->title();
-}
-
 ViewController* TestDriver::topScreen(NavigationController* nav) { return nav ? nav->topViewController() : nullptr; }
 
 bool TestDriver::screenshot(const QString& path)

@@ -16,6 +16,7 @@ class ActionSheet;
 class ImageCropperViewController;
 class ImagePickerController;
 class Button;
+class Label;
 class NavigationController;
 class TableView;
 class TextField;
@@ -119,9 +120,23 @@ public:
     //! null), depth first: one line "<role> <name>" per visible node, the
     //! role as Qt names it ("EditableText 请输入用户名", "Button 登录").
     static QStringList accessibilityTree(QWidget* root = nullptr);
-    //! The title the navigation bar shows now.
-    static QString navigationTitle(NavigationController* nav);
     static ViewController* topScreen(NavigationController* nav);
+
+    // The navigation bar as drawn --------------------------------------------------
+    //! The title the bar shows now: its title label, or the texts of the title
+    //! view in its place; empty while the bar is not on screen.
+    static QString navigationTitle(NavigationController* nav);
+    //! The label that draws the title now (the title label, or a title view
+    //! that is a label); null when none shows.
+    static Label* navigationTitleLabel(NavigationController* nav);
+    //! The buttons the bar shows now, left to right: the back button, the
+    //! left and the right items (custom views as they are).
+    static QList<View*> navigationBarButtons(NavigationController* nav);
+    //! Their texts: a button's title, else its name or picture's name; the
+    //! texts of a custom view.
+    static QStringList navigationBarButtonTitles(NavigationController* nav);
+    //! Taps the drawn bar button whose text is `text`; false when none shows.
+    static bool tapNavigationBarButton(NavigationController* nav, const QString& text);
     //! The first visible view of type T inside `root` (null when none).
     template <typename T>
     static T* find(QWidget* root, const std::function<bool(T*)>& match = {});

@@ -1,6 +1,7 @@
 #include "platform/ui/View.h"
 
 #include "platform/ui/Animator_p.h"
+#include "platform/ui/BarInsets_p.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Gesture.h"
 #include "platform/ui/Touches_p.h"
@@ -214,8 +215,10 @@ void View::performLayout()
 {
     needsLayout_ = false;
     QPointer<ViewController> screen = qobject_cast<ViewController*>(controller_.data());
-    if (screen)
+    if (screen) {
+        adjustScrollInsetsForBars(screen);
         screen->viewWillLayoutSubviews();
+    }
     layoutSubviews();
     if (screen)
         screen->viewDidLayoutSubviews();

@@ -1,10 +1,14 @@
 #include "platform/ui/Keyboard.h"
 
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/RunLoop.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/PhoneWindow.h"
-#include "platform/ui/Responder.h"
+#include "platform/ui/Responder_p.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
 
+#include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -26,7 +30,30 @@ namespace {
 
 const QColor kKeyboardGrey(209, 213, 219);
 
-//! The keys drawn at the bottom of the screen; the globe key switches to emoji.
+//! The bottom row of the keys: the globe, the space bar and the return key.
+struct BottomRow {
+    QRectF globe, space, ret;
+};
+
+BottomRow bottomRow(double w, double h)
+{
+    const double keyH = (h - 10) / 4 - 8;
+    const double y = 10 + 3 * (keyH + 8);
+    return {QRectF(3, y, 40, keyH), QRectF(50, y, w - 150, keyH), QRectF(w - 93, y, 90, keyH)};
+}
+
+//! What the return key does: a field hears its return, a text view gets a line break.
+void pressReturnKey()
+{
+    ResponderView* r = Keyboard::firstResponder();
+    if (auto* field = qobject_cast<TextField*>(r))
+        field->pressReturn();
+    else if (auto* text = qobject_cast<TextView*>(r))
+        text->insertText(QStringLiteral("\n"));
+}
+
+//! The keys drawn at the bottom of the screen; the globe key switches to emoji,
+//! the return key ("换行") acts on the first responder.
 class KeyboardView : public View {
 public:
     using View::View;
@@ -56,8 +83,7 @@ public:
                 p.drawText(k, Qt::AlignCenter, keys[i]);
             }
         }
-        const double y = 10 + 3 * (keyH + 8);
-        const QRectF globe(3, y, 40, keyH), space(50, y, w - 150, keyH), ret(w - 93, y, 90, keyH);
+        const auto [globe, space, ret] = bottomRow(w, h);
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(172, 179, 188));
         p.drawRoundedRect(globe, 5, 5);
@@ -72,15 +98,43 @@ public:
     }
     void mouseReleaseEvent(QMouseEvent* event) override
     {
-        const double keyH = (height() - 10) / 4 - 8;
-        if (QRectF(3, 10 + 3 * (keyH + 8), 40, keyH).contains(event->position()))
+        const BottomRow row = bottomRow(width(), height());
+        if (row.globe.contains(event->position()))
             Keyboard::toggleEmoji();
+        else if (row.ret.contains(event->position()))
+            pressReturnKey();
     }
     void mousePressEvent(QMouseEvent* event) override { event->accept(); }
 };
 
+//! Watches the first responder and its superviews: a responder whose view
+//! leaves the window (hidden, pushed over, popped, dismissed, removed) gives
+//! up the keyboard, even when its should-end-editing hook would refuse.
+class WindowWatch : public QObject {
+public:
+    void watch(ResponderView* responder);
+    void stop();
+    //! Whether the watched responder still shows in the window it took the keyboard in.
+    static bool staysOnWindow(ResponderView* responder, const QWidget* top);
+    const QWidget* top() const { return top_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void leave();
+    void checkLater();
+    QPointer<ResponderView> responder_;
+    QList<QPointer<QWidget>> watched_;
+    QPointer<QWidget> top_;
+    bool checkPending_ = false;
+};
+
 struct State {
     QPointer<ResponderView> responder;
+    //! The responder taking the keyboard while the one before is asked to resign.
+    QPointer<ResponderView> taking;
+    WindowWatch* watch = nullptr;
     QString language = QStringLiteral("zh-Hans");
     bool visible = false;
     bool switching = false;
@@ -97,6 +151,95 @@ State& state()
 {
     static State s;
     return s;
+}
+
+WindowWatch& windowWatch()
+{
+    State& s = state();
+    if (!s.watch)
+        s.watch = new WindowWatch;
+    return *s.watch;
+}
+
+void WindowWatch::watch(ResponderView* responder)
+{
+    stop();
+    responder_ = responder;
+    for (QWidget* w = responder; w; w = w->parentWidget()) {
+        w->installEventFilter(this);
+        watched_ << w;
+        top_ = w;
+    }
+}
+
+void WindowWatch::stop()
+{
+    for (const QPointer<QWidget>& w : std::as_const(watched_))
+        if (w)
+            w->removeEventFilter(this);
+    watched_.clear();
+    responder_ = nullptr;
+    top_ = nullptr;
+}
+
+bool WindowWatch::staysOnWindow(ResponderView* responder, const QWidget* top)
+{
+    const QWidget* w = responder;
+    for (; w && w->parentWidget(); w = w->parentWidget()) {
+        const auto* v = qobject_cast<const View*>(w);
+        // A view's own hidden flag: a view being moved to another superview is
+        // hidden by Qt for a moment but not in the phone's sense.
+        if (v ? v->isHiddenView() : w->isHidden())
+            return false;
+    }
+    // The top-level window itself may be off screen (tests): only whether the
+    // responder still belongs to it counts.
+    return w == top;
+}
+
+bool WindowWatch::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::HideToParent: {
+        // Hidden in the phone's sense (not moved between superviews): the keyboard goes now,
+        // before whatever the hiding leads to (a new screen's field may take it next).
+        const auto* v = qobject_cast<const View*>(watched);
+        if (v && v->isHiddenView())
+            leave();
+        else
+            checkLater();
+        break;
+    }
+    case QEvent::ParentChange:
+        checkLater();
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+void WindowWatch::leave()
+{
+    QPointer<ResponderView> r = responder_;
+    if (r && Keyboard::firstResponder() == r)
+        resignForced(r);
+}
+
+void WindowWatch::checkLater()
+{
+    if (checkPending_)
+        return;
+    checkPending_ = true;
+    QPointer<WindowWatch> self(this);
+    platform::MainQueue::async([self] {
+        if (!self)
+            return;
+        self->checkPending_ = false;
+        ResponderView* r = self->responder_;
+        if (r && Keyboard::firstResponder() == r && !staysOnWindow(r, self->top_))
+            self->leave();
+    });
 }
 
 double accessoryHeight()
@@ -202,6 +345,26 @@ Rect Keyboard::frame() { return state().visible ? shownFrame() : hiddenFrame(); 
 
 ResponderView* Keyboard::firstResponder() { return state().responder; }
 
+ResponderView* Keyboard::takingResponder() { return state().taking; }
+
+Rect Keyboard::frameFor(ResponderView* responder)
+{
+    const Size screen = PhoneWindow::shared().screenSize();
+    View* input = responder ? responder->inputView() : nullptr;
+    View* accessory = responder ? responder->inputAccessoryView() : nullptr;
+    const double h = (input ? input->height() : kHeight) + (accessory ? accessory->height() : 0);
+    return Rect(0, screen.height() - h, screen.width(), h);
+}
+
+Rect Keyboard::returnKeyFrame()
+{
+    State& s = state();
+    if (!s.visible || !s.keys || s.keys->isHiddenView())
+        return Rect();
+    const Rect keys = s.keys->frame().translated(s.host->frame().topLeft());
+    return bottomRow(keys.width(), keys.height()).ret.translated(keys.topLeft());
+}
+
 QString Keyboard::primaryLanguage() { return state().language; }
 
 void Keyboard::setPrimaryLanguage(const QString& language)
@@ -224,7 +387,9 @@ void Keyboard::toggleEmoji()
 void Keyboard::reset()
 {
     State& s = state();
+    windowWatch().stop();
     s.responder = nullptr;
+    s.taking = nullptr;
     s.visible = false;
     s.switching = false;
     s.language = QStringLiteral("zh-Hans");
@@ -244,12 +409,20 @@ bool Keyboard::take(ResponderView* input)
         return true;
     if (ResponderView* old = s.responder) {
         s.switching = true;
-        const bool resigned = old->resignFirstResponder();
+        s.taking = input;
+        bool resigned = true;
+        // One that left its window is not asked to stay.
+        if (WindowWatch::staysOnWindow(old, windowWatch().top()))
+            resigned = old->resignFirstResponder();
+        else
+            resignForced(old);
+        s.taking = nullptr;
         s.switching = false;
         if (!resigned)
             return false;
     }
     s.responder = input;
+    windowWatch().watch(input);
     const Rect begin = frame();
     const bool wasVisible = s.visible;
     placeInputViews(input);
@@ -290,6 +463,7 @@ void Keyboard::release(ResponderView* input)
     if (s.responder != input)
         return;
     s.responder = nullptr;
+    windowWatch().stop();
     if (s.switching || !s.visible)
         return;
     const Rect begin = frame();

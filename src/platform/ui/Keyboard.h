@@ -40,6 +40,17 @@ public:
     //! Where the keyboard stands now (off the bottom edge when hidden).
     static Rect frame();
     static ResponderView* firstResponder();
+    //! While the keyboard passes from one responder to another: the one taking
+    //! it (null otherwise). An end-editing hook tells by it a move to another
+    //! field from the keyboard going.
+    static ResponderView* takingResponder();
+    //! The frame the keyboard stands in while `responder` has it (keys or its
+    //! input view, plus its accessory view), in window coordinates.
+    static Rect frameFor(ResponderView* responder);
+    //! Where the return key ("换行") stands on the screen while the keys show
+    //! (null otherwise); a tap on it returns in a field, breaks the line in a
+    //! text view.
+    static Rect returnKeyFrame();
 
     //! The current input mode's primary language: "zh-Hans" by default, "emoji"
     //! for the emoji keyboard, a null text for a mode without one.

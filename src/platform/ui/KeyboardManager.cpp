@@ -37,14 +37,19 @@ ScrollView* scrollViewOf(QWidget* input, QWidget* screen)
     return nullptr;
 }
 
-//! Top and bottom of `input` in window coordinates, taking the screen's
-//! position from its frame (the animated target) rather than its geometry.
-std::pair<double, double> verticalSpan(QWidget* input, View* screen)
+//! Top and bottom of `input` in window coordinates, from the frames of the
+//! views around it (where running animations leave them) rather than where
+//! they are drawn now: a screen that moves itself as editing begins is
+//! measured where it goes, so the two movements do not add up.
+std::pair<double, double> verticalSpan(const QWidget* input)
 {
-    const double inScreen = input->mapTo(screen, QPoint(0, 0)).y();
-    const double screenTop = screen->frame().y() + (screen->parentWidget() ? screen->parentWidget()->mapTo(screen->window(), QPoint(0, 0)).y() : 0);
-    const double top = screenTop + inScreen;
-    return {top, top + input->height()};
+    double top = 0;
+    for (const QWidget* w = input; w && w->parentWidget(); w = w->parentWidget()) {
+        const auto* v = qobject_cast<const View*>(w);
+        top += v ? v->frame().y() : w->y();
+    }
+    const auto* v = qobject_cast<const View*>(input);
+    return {top, top + (v ? v->frame().height() : input->height())};
 }
 
 } // namespace
@@ -114,7 +119,7 @@ void KeyboardManager::keyboardWillShow(const Rect& keyboard, double duration)
         lift_ = 0;
     }
 
-    auto [top, bottom] = verticalSpan(input, screen);
+    auto [top, bottom] = verticalSpan(input);
     double hidden = bottom + keyboardDistanceFromTextField - keyboard.y();
 
     // First the scroll view around the field, as far as its content goes.
@@ -131,7 +136,7 @@ void KeyboardManager::keyboardWillShow(const Rect& keyboard, double duration)
         }
     }
     if (scroll) {
-        const double scrollBottom = verticalSpan(scroll, screen).second;
+        const double scrollBottom = verticalSpan(scroll).second;
         EdgeInsets inset = originalInset_;
         inset.bottom += qMax(0.0, scrollBottom - keyboard.y());
         scroll->setContentInset(inset);
@@ -140,7 +145,7 @@ void KeyboardManager::keyboardWillShow(const Rect& keyboard, double duration)
             const double y = qMin(offset.y() + hidden, scroll->maximumOffset().y());
             if (y > offset.y()) {
                 scroll->setContentOffset(Point(offset.x(), y));
-                std::tie(top, bottom) = verticalSpan(input, screen);
+                std::tie(top, bottom) = verticalSpan(input);
                 hidden = bottom + keyboardDistanceFromTextField - keyboard.y();
             }
         }

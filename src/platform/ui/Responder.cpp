@@ -1,8 +1,14 @@
 #include "platform/ui/Responder.h"
 
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/Responder_p.h"
 
 namespace ui {
+
+namespace {
+//! Set while a resignation may not be refused.
+bool forcing = false;
+} // namespace
 
 ResponderView::~ResponderView()
 {
@@ -28,7 +34,8 @@ bool ResponderView::resignFirstResponder()
 {
     if (!isFirstResponder())
         return true;
-    if (!shouldEndEditing())
+    const bool forced = forcing;
+    if (!shouldEndEditing() && !forced)
         return false;
     Keyboard::release(this);
     if (QWidget* w = focusTarget())
@@ -49,15 +56,31 @@ void ResponderView::reloadInputViews()
         Keyboard::reload(this);
 }
 
-bool resignResponderWithin(QWidget* root)
+bool resignResponderWithin(QWidget* root) { return resignResponderWithin(root, false); }
+
+bool resignResponderWithin(QWidget* root, bool force)
 {
     ResponderView* r = Keyboard::firstResponder();
     if (!r || !root)
         return false;
     for (const QWidget* w = r; w; w = w->parentWidget())
-        if (w == root)
-            return r->resignFirstResponder();
+        if (w == root) {
+            if (!force)
+                return r->resignFirstResponder();
+            resignForced(r);
+            return true;
+        }
     return false;
+}
+
+void resignForced(ResponderView* responder)
+{
+    if (!responder || !responder->isFirstResponder())
+        return;
+    const bool was = forcing;
+    forcing = true;
+    responder->resignFirstResponder();
+    forcing = was;
 }
 
 } // namespace ui

@@ -3,6 +3,13 @@
 #include "platform/ui/Responder.h"
 
 namespace ui {
+//! Makes the first responder resign when it lies within `root`; with `force`
+//! its should-end-editing hook is still asked but cannot keep the keyboard.
+bool resignResponderWithin(QWidget* root, bool force);
+//! Resigns `responder` whatever its should-end-editing hook answers (the hook
+//! still runs, so a screen hears that editing ends): a view that leaves its
+//! window, or a forced end of editing, takes the keyboard with it.
+void resignForced(ResponderView* responder);
 //! Installs the accessibility factory of the kit's views (once).
 void installAccessibility();
 //! A view with this property true is read through its parent and is no

@@ -5,6 +5,8 @@
 #include "platform/core/Log.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Font.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Responder.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -428,6 +430,16 @@ void TableView::tile()
                         wanted.push_back(IndexPath{s, r});
             }
         }
+        // As on the phone, the row whose field has the keyboard keeps its cell
+        // while it scrolls away, so the keyboard stays with it.
+        if (ResponderView* editing = Keyboard::firstResponder())
+            for (const auto& [ip, c] : visible_)
+                if (c && editing->isDescendantOf(c)) {
+                    const auto at = std::lower_bound(wanted.begin(), wanted.end(), ip);
+                    if (at == wanted.end() || !(*at == ip))
+                        wanted.insert(at, ip);
+                    break;
+                }
         // Rows that left give their cells back before new rows ask for one.
         detail::dropUnwanted(visible_, wanted, [this](TableViewCell* c) { recycle(c); });
         QPointer<TableView> self(this);

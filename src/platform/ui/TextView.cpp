@@ -108,8 +108,12 @@ void TextView::setEditable(bool editable)
 {
     editable_ = editable;
     edit_->setReadOnly(!editable);
-    if (!editable)
-        resignFirstResponder();
+    // A read-only text takes no focus: no caret, no keyboard, whatever is tapped.
+    edit_->setFocusPolicy(editable ? Qt::ClickFocus : Qt::NoFocus);
+    if (!editable) {
+        resignForced(this);
+        edit_->clearFocus();
+    }
     setSelectable(selectable_);
     applyDetectors();
 }
@@ -121,7 +125,7 @@ void TextView::setSelectable(bool selectable)
     if (editable_)
         f = Qt::TextEditorInteraction;
     else if (selectable)
-        f = Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard;
+        f = Qt::TextSelectableByMouse; // by the finger only: the keyboard's caret stays away
     edit_->setTextInteractionFlags(f);
 }
 

@@ -419,7 +419,8 @@ void View::removeFromSuperview()
     UI_THREAD_ENTRY("View::removeFromSuperview");
     if (!parentWidget())
         return;
-    resignResponderWithin(this);
+    // A view leaving its window takes the keyboard with it, whatever its field says.
+    resignResponderWithin(this, true);
     reparenting_ = true;
     setParent(nullptr);
     QWidget::setVisible(false);
@@ -492,7 +493,7 @@ GestureRecognizer* View::onTap(std::function<void()> handler)
     return tap;
 }
 
-bool View::endEditing(bool) { return resignResponderWithin(this); }
+bool View::endEditing(bool force) { return resignResponderWithin(this, force); }
 
 bool View::hasTapHandlers() const
 {

@@ -129,4 +129,21 @@ TEST_F(KeyboardManagerTest, SmallScreenLoginFormStaysAboveTheKeyboard)
     TestDriver::resetKit();
 }
 
+TEST_F(KeyboardManagerTest, AScreenThatRisesByItselfIsMeasuredWhereItGoes)
+{
+    // A page inside the screen moves itself up as editing begins; the manager
+    // measures where it goes, so the two movements do not add up.
+    auto* page = new View(root->bounds(), root);
+    auto* field = new TextField(Rect(20, 400, 280, 40), page);
+    field->shouldBeginEditingHook = [page] {
+        View::animate(0.3, [page] { page->setOrigin(Point(0, -130)); });
+        return true;
+    };
+    ASSERT_TRUE(field->becomeFirstResponder());
+    TestDriver::settle();
+    EXPECT_DOUBLE_EQ(KeyboardManager::shared().lift(), 0);
+    EXPECT_DOUBLE_EQ(root->frame().y(), 0);
+    EXPECT_DOUBLE_EQ(TestDriver::screenFrame(field).bottom(), 310);
+}
+
 } // namespace

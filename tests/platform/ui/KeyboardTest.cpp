@@ -4,12 +4,18 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/GrowingTextView.h"
 #include "platform/ui/PhoneWindow.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/TestDriver.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+
+#include <QPlainTextEdit>
+#include <QTest>
 
 using namespace ui;
 
@@ -237,6 +243,215 @@ TEST_F(KeyboardTest, GrowingTextViewGrowsFromItsTopBetweenItsLineLimits)
     sink.takeReturn = false;
     TestDriver::type(view->internalTextView(), "\n");
     EXPECT_EQ(view->text().size(), 3); // "hi" and the new line
+}
+
+//! A screen with a field that refuses to end editing and a button at the
+//! bottom, under where the keyboard stands.
+class FieldScreen : public ViewController {
+public:
+    TextField* field = nullptr;
+    Button* bottom = nullptr;
+    int endAsked = 0;
+
+protected:
+    void viewDidLoad() override
+    {
+        field = new TextField(Rect(10, 100, 300, 30), view());
+        field->shouldEndEditingHook = [this] {
+            ++endAsked;
+            return false;
+        };
+        bottom = new Button(Rect(10, view()->height() - 60, 300, 44), view());
+        bottom->setTitle(QStringLiteral("确定"));
+    }
+};
+
+TEST_F(KeyboardTest, AResponderWhoseViewLeavesTheWindowGivesUpTheKeyboard)
+{
+    // Each way a screen leaves the window takes the keyboard with it, though
+    // the field's hook would refuse (it is still asked, so the screen hears it).
+    const struct {
+        const char* how;
+        std::function<void(NavigationController*, FieldScreen*)> leave;
+    } cases[] = {
+        {"pushed over", [](NavigationController* nav, FieldScreen*) { nav->pushViewController(new FieldScreen, true); }},
+        {"popped", [](NavigationController* nav, FieldScreen*) { nav->popViewController(true); }},
+        {"covered by a presented screen",
+         [](NavigationController* nav, FieldScreen*) { nav->presentViewController(new FieldScreen, true); }},
+        {"hidden", [](NavigationController*, FieldScreen* s) { s->view()->setHidden(true); }},
+        {"removed", [](NavigationController*, FieldScreen* s) { s->view()->removeFromSuperview(); }},
+        {"its own field hidden", [](NavigationController*, FieldScreen* s) { s->field->setHidden(true); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        TestDriver::resetKit();
+        auto* nav = new NavigationController(new ViewController);
+        TestDriver::showInWindow(nav);
+        auto* screen = new FieldScreen;
+        nav->pushViewController(screen, false);
+        TestDriver::settle();
+        ASSERT_TRUE(TestDriver::type(screen->field, "ab"));
+        EXPECT_FALSE(screen->field->resignFirstResponder()) << "the hook keeps it while the screen shows";
+        const int asked = screen->endAsked;
+        QPointer<FieldScreen> alive(screen);
+        c.leave(nav, screen);
+        TestDriver::settle();
+        EXPECT_FALSE(Keyboard::isVisible());
+        EXPECT_EQ(Keyboard::firstResponder(), nullptr);
+        if (alive)
+            EXPECT_EQ(screen->endAsked, asked + 1);
+    }
+    TestDriver::resetKit();
+}
+
+TEST_F(KeyboardTest, APushedScreensBottomButtonIsNotCoveredByTheKeyboardLeftBehind)
+{
+    auto* nav = new NavigationController(new FieldScreen);
+    TestDriver::showInWindow(nav);
+    auto* first = static_cast<FieldScreen*>(nav->topViewController());
+    ASSERT_TRUE(TestDriver::type(first->field, "ab"));
+    auto* chooser = new FieldScreen;
+    nav->pushViewController(chooser, true);
+    TestDriver::settle();
+    ASSERT_EQ(nav->topViewController(), chooser);
+    EXPECT_FALSE(Keyboard::isVisible());
+    EXPECT_TRUE(TestDriver::tap(chooser->bottom)) << "nothing lies over the chooser's button";
+
+    // A screen that takes the keyboard as it comes in gets it.
+    auto* next = new FieldScreen;
+    nav->pushViewController(next, false);
+    ASSERT_TRUE(next->field->becomeFirstResponder());
+    EXPECT_EQ(Keyboard::firstResponder(), next->field);
+}
+
+TEST_F(KeyboardTest, MovingAFieldToAnotherSuperviewKeepsTheKeyboard)
+{
+    auto* box = new View(Rect(0, 80, 320, 100), root);
+    auto* other = new View(Rect(0, 200, 320, 100), root);
+    auto* field = new TextField(Rect(10, 10, 300, 30), box);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    other->addSubview(box);
+    TestDriver::settle();
+    EXPECT_EQ(Keyboard::firstResponder(), field);
+    EXPECT_TRUE(Keyboard::isVisible());
+}
+
+TEST_F(KeyboardTest, ForcedEndOfEditingOverridesTheHook)
+{
+    auto* field = new TextField(Rect(10, 100, 300, 30), root);
+    int asked = 0;
+    field->shouldEndEditingHook = [&] {
+        ++asked;
+        return false;
+    };
+    ASSERT_TRUE(field->becomeFirstResponder());
+    EXPECT_FALSE(root->endEditing(false));
+    EXPECT_EQ(Keyboard::firstResponder(), field);
+    EXPECT_TRUE(root->endEditing(true));
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(Keyboard::firstResponder(), nullptr);
+    EXPECT_FALSE(Keyboard::isVisible());
+}
+
+TEST_F(KeyboardTest, TheTakingResponderIsKnownWhileTheOldOneResigns)
+{
+    auto* a = new TextField(Rect(10, 100, 300, 30), root);
+    auto* b = new TextField(Rect(10, 140, 300, 30), root);
+    QList<ResponderView*> seen;
+    a->shouldEndEditingHook = [&] {
+        seen << Keyboard::takingResponder();
+        return true;
+    };
+    a->becomeFirstResponder();
+    b->becomeFirstResponder();
+    a->becomeFirstResponder();
+    a->resignFirstResponder();
+    EXPECT_EQ(seen, (QList<ResponderView*>{b, nullptr}));
+    EXPECT_EQ(Keyboard::takingResponder(), nullptr);
+}
+
+TEST_F(KeyboardTest, AReadOnlyTextViewTakesNoFocusAndRaisesNoKeyboard)
+{
+    auto* text = new TextView(Rect(10, 100, 300, 80), root);
+    text->setText(QStringLiteral("家长会改到周五下午三点。"));
+    text->setEditable(false);
+    EXPECT_TRUE(TestDriver::tap(text));
+    QTest::mouseClick(text->textEdit()->viewport(), Qt::LeftButton, {}, QPoint(20, 10));
+    TestDriver::settle();
+    EXPECT_FALSE(text->becomeFirstResponder());
+    EXPECT_FALSE(Keyboard::isVisible());
+    EXPECT_FALSE(text->textEdit()->hasFocus());
+    EXPECT_EQ(text->textEdit()->focusPolicy(), Qt::NoFocus);
+    EXPECT_FALSE(text->textEdit()->textInteractionFlags() & Qt::TextSelectableByKeyboard) << "no caret";
+
+    // Made read-only while editing: the keyboard goes.
+    auto* notes = new TextView(Rect(10, 200, 300, 80), root);
+    ASSERT_TRUE(notes->becomeFirstResponder());
+    notes->setEditable(false);
+    EXPECT_FALSE(Keyboard::isVisible());
+    notes->setEditable(true);
+    EXPECT_TRUE(TestDriver::tap(notes));
+    EXPECT_EQ(Keyboard::firstResponder(), notes);
+}
+
+TEST_F(KeyboardTest, TheReturnKeyActsOnTheFirstResponder)
+{
+    auto* field = new TextField(Rect(10, 100, 300, 30), root);
+    int returns = 0;
+    field->shouldReturn = [&] {
+        ++returns;
+        return true;
+    };
+    auto* text = new TextView(Rect(10, 150, 300, 80), root);
+    QStringList changes;
+    text->shouldChangeText = [&](int, int, const QString& replacement) {
+        changes << replacement;
+        return true;
+    };
+    EXPECT_TRUE(Keyboard::returnKeyFrame().isNull()) << "no keys while the keyboard is down";
+    ASSERT_TRUE(field->becomeFirstResponder());
+    advance(0.3);
+    const Rect key = Keyboard::returnKeyFrame();
+    EXPECT_GE(key.top(), 568 - Keyboard::kHeight);
+    EXPECT_LE(key.bottom(), 568);
+    TestDriver::tapAt(key.center());
+    EXPECT_EQ(returns, 1);
+
+    ASSERT_TRUE(text->becomeFirstResponder());
+    TestDriver::tapAt(key.center());
+    EXPECT_EQ(changes, QStringList{"\n"});
+    EXPECT_EQ(text->text(), "\n");
+}
+
+TEST_F(KeyboardTest, AFormRowScrolledAwayKeepsItsFieldAndTheKeyboard)
+{
+    struct Form : TableViewDataSource {
+        int numberOfRows(TableView&, int) override { return 30; }
+        TableViewCell* cellForRow(TableView& table, const IndexPath&) override
+        {
+            TableViewCell* cell = table.dequeueReusableCell(QStringLiteral("field"));
+            if (!cell) {
+                cell = new TableViewCell(CellStyle::Default, QStringLiteral("field"));
+                new TextField(Rect(10, 5, 300, 34), cell->contentView());
+            }
+            return cell;
+        }
+    } form;
+    auto* table = new TableView(root->bounds(), TableViewStyle::Plain, root);
+    table->setDataSource(&form);
+    table->reloadData();
+    TextField* field = TestDriver::find<TextField>(table->cellForRow({0, 0}));
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    table->setContentOffset(Point(0, 700));
+    TestDriver::settle();
+    EXPECT_EQ(Keyboard::firstResponder(), field);
+    EXPECT_TRUE(Keyboard::isVisible());
+    table->setContentOffset(Point(0, 0));
+    TestDriver::settle();
+    EXPECT_TRUE(field->isDescendantOf(table->cellForRow({0, 0})));
+    EXPECT_EQ(Keyboard::firstResponder(), field);
+    delete table;
 }
 
 } // namespace

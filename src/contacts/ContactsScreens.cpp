@@ -35,7 +35,8 @@ void registerScreens()
     using ArgumentMaker = shell::ShellScreens::ArgumentMaker;
     screens.registerScreen(QStringLiteral("friends"), Maker([] { return new ContactsViewController; }));
     screens.registerScreen(QStringLiteral("addfriend"), Maker([] { return new AddFriendViewController; }));
-    screens.registerScreen(QStringLiteral("conversations"), Maker([] { return new ChatListViewController; }));
+    // Presented: its back dismisses the presentation.
+    screens.registerPresentedScreen(QStringLiteral("conversations"), Maker([] { return new ChatListViewController; }));
     screens.registerScreen(QStringLiteral("applications"),
                            Maker([]() -> ui::ViewController* { return ApplyViewController::shareController(); }));
     screens.registerScreen(QStringLiteral("chatgroups"), Maker([] { return new ChatRoomViewController; }));

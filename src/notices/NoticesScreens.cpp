@@ -18,7 +18,8 @@ void registerScreens()
     shell::ShellScreens& screens = shell::ShellScreens::shared();
     screens.notices = [] { return new XxtPageViewController; };
     // The screens of the send flows by name, so that each can be opened on its own.
-    screens.registerScreen(QStringLiteral("notices.query"), [] { return new SMSSearchViewController; });
+    // The inbox presents the query screen; its back dismisses it.
+    screens.registerPresentedScreen(QStringLiteral("notices.query"), [] { return new SMSSearchViewController; });
     screens.registerScreen(QStringLiteral("notices.compose"), [] { return new NewSMSViewController; });
     screens.registerScreen(QStringLiteral("notices.classes"), [] { return new ClassSelectViewController; });
     screens.registerScreen(QStringLiteral("notices.groups"), [] {

@@ -206,15 +206,12 @@ void MainViewController::viewDidAppear(bool animated)
     if (screens.launchScreen.isEmpty() || detached_)
         return;
     const QString name = std::exchange(screens.launchScreen, QString());
-    ui::ViewController* screen = screens.makeScreen(name);
+    ui::ViewController* screen = navigationController() ? screens.open(name, this) : nullptr;
     if (!screen) {
         platform::log(QStringLiteral("--open: no screen named %1").arg(name));
         return;
     }
-    if (auto* nav = navigationController()) {
-        nav->pushViewController(screen, true);
-        launched_ = screen;
-    }
+    launched_ = screen;
 }
 
 void MainViewController::refreshNoticeCount()

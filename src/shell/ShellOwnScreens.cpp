@@ -26,15 +26,11 @@ void registerScreens()
         s.changePassword = [] { return new ChangePwdViewController; };
     const std::pair<const char*, ShellScreens::Maker> named[] = {
         {"个人设置", [] { return new MyProfileViewController; }},
-        {"修改密码", [] { return new ChangePwdViewController; }},
-        {"消息", [] { return new MyNoticeViewController; }},
         {"黑名单", [] { return new BlackListViewController; }},
         {"调试", [] { return new DebugViewController; }},
         {"推送设置", [] { return new PushNotificationViewController; }},
         {"注册", [] { return new RegisterViewController; }},
         {"注册成功", [] { return new RegisterSuccessViewController; }},
-        {"忘记密码", [] { return new ResetPwdViewController; }},
-        {"设置新密码", [] { return new SetPwdViewController; }},
         {"联系我们", [] { return new ContactUSViewController; }},
         {"推荐给好友", [] { return new ContactUS_NewViewController; }},
     };
@@ -42,6 +38,19 @@ void registerScreens()
         const QString key = QString::fromUtf8(name);
         if (!s.hasScreen(key))
             s.registerScreen(key, maker);
+    }
+    // Presented in a navigation controller of their own, as the profile, the
+    // push banner and the login page open them (their back dismisses).
+    const std::pair<const char*, ShellScreens::Maker> presented[] = {
+        {"修改密码", [] { return new ChangePwdViewController; }},
+        {"消息", [] { return new MyNoticeViewController; }},
+        {"忘记密码", [] { return new ResetPwdViewController; }},
+        {"设置新密码", [] { return new SetPwdViewController; }},
+    };
+    for (const auto& [name, maker] : presented) {
+        const QString key = QString::fromUtf8(name);
+        if (!s.hasScreen(key))
+            s.registerPresentedScreen(key, maker);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "platform/core/ResetRegistry.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/View.h"
 
 namespace shell {
@@ -16,6 +17,12 @@ ShellScreens& ShellScreens::shared()
 void ShellScreens::registerScreen(const QString& name, Maker maker)
 {
     named_[name] = std::move(maker);
+}
+
+void ShellScreens::registerPresentedScreen(const QString& name, Maker maker)
+{
+    named_[name] = std::move(maker);
+    presented_[name] = true;
 }
 
 void ShellScreens::registerScreen(const QString& name, ArgumentMaker maker)
@@ -42,6 +49,23 @@ ui::ViewController* ShellScreens::makeScreen(const QString& name) const
     if (const auto it = withArgument_.find(base); it != withArgument_.end() && it->second)
         return it->second(argument);
     return nullptr;
+}
+
+ui::ViewController* ShellScreens::open(const QString& name, ui::ViewController* from, bool animated) const
+{
+    if (!from)
+        return nullptr;
+    ui::ViewController* screen = makeScreen(name);
+    if (!screen)
+        return nullptr;
+    if (isPresented(name)) {
+        from->presentViewController(new ui::NavigationController(screen), animated);
+    } else if (auto* nav = from->navigationController()) {
+        nav->pushViewController(screen, animated);
+    } else {
+        from->presentViewController(new ui::NavigationController(screen), animated);
+    }
+    return screen;
 }
 
 bool ShellScreens::hasScreen(const QString& name) const

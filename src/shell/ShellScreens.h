@@ -60,9 +60,17 @@ struct ShellScreens {
     //! argument it cannot use.
     using ArgumentMaker = std::function<ui::ViewController*(const QString& argument)>;
     void registerScreen(const QString& name, ArgumentMaker maker);
+    //! A screen that the app presents modally in a navigation controller of
+    //! its own (its back dismisses it), opened that way by name too.
+    void registerPresentedScreen(const QString& name, Maker maker);
+    bool isPresented(const QString& name) const { return presented_.count(name) > 0; }
     //! A new screen for `name` ("<name>" or "<name>:<argument>"), or null
     //! when nothing is registered under it.
     ui::ViewController* makeScreen(const QString& name) const;
+    //! Opens the screen for `name` over `from` as the app opens it: pushed on
+    //! `from`'s navigation controller, or presented in a navigation controller
+    //! of its own. Returns the new screen (null when nothing is registered).
+    ui::ViewController* open(const QString& name, ui::ViewController* from, bool animated = true) const;
     bool hasScreen(const QString& name) const;
     QStringList screenNames() const;
 
@@ -75,6 +83,7 @@ struct ShellScreens {
 private:
     std::map<QString, Maker> named_;
     std::map<QString, ArgumentMaker> withArgument_;
+    std::map<QString, bool> presented_;
 };
 
 //! A tab whose screen is not built yet: its title on a white page.

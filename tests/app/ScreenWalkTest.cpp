@@ -59,6 +59,16 @@ const QStringList& contentUnderBarAllowed()
     return names;
 }
 
+//! Screens whose way out is a button of their own, not a back arrow.
+const std::map<QString, QString>& leaveBy()
+{
+    static const std::map<QString, QString> buttons{
+        {"注册成功", "去登录"}, // the last step of registration goes on to the login
+        {"网格分享面板", "取消"}, // a sheet over the page
+    };
+    return buttons;
+}
+
 struct Size {
     int width;
     int height;
@@ -86,6 +96,7 @@ protected:
     {
         for (int i = 0; i < 3; ++i) {
             until([] { return serverclient::JSONReplyOperation::outstanding() == 0; }, 10000);
+            ui::TestDriver::waitForMedia();
             ui::TestDriver::settle(0.5);
         }
     }
@@ -141,6 +152,12 @@ QStringList contentUnderBar(ui::ViewController* screen, const QRectF& bar)
     const QList<QWidget*> all = screen->view()->findChildren<QWidget*>();
     for (QWidget* w : all) {
         if (!shown(w) || !(qobject_cast<ui::Label*>(w) || qobject_cast<ui::Button*>(w)))
+            continue;
+        // A bar of the screen's own (a picker's navigation) is no content.
+        bool inBar = false;
+        for (const QWidget* p = w->parentWidget(); p && !inBar; p = p->parentWidget())
+            inBar = qobject_cast<const ui::NavigationBar*>(p) != nullptr;
+        if (inBar)
             continue;
         if (auto* l = qobject_cast<ui::Label*>(w); l && l->text().isEmpty())
             continue;
@@ -207,15 +224,14 @@ TEST_P(ScreenWalkTest, EveryScreenAsDrawn)
             name = base + u':' + it->second;
         }
         SCOPED_TRACE(("screen " + name + " at " + sizeName()).toStdString());
-        ui::ViewController* screen = shell::ShellScreens::shared().makeScreen(name);
-        if (!screen) {
-            ADD_FAILURE() << "no screen for " << name.toStdString();
-            continue;
-        }
         ui::NavigationController* n = nav();
         ASSERT_TRUE(n);
         const qsizetype logsBefore = logLines().size();
-        n->pushViewController(screen, false);
+        // Opened as the program's "--open" opens it: pushed over the tabs, or presented.
+        if (!shell::ShellScreens::shared().open(name, n->topViewController(), false)) {
+            ADD_FAILURE() << "no screen for " << name.toStdString();
+            continue;
+        }
         letSettle();
         // Every picture the screen names is there.
         for (qsizetype i = logsBefore; i < logLines().size(); ++i)
@@ -223,14 +239,10 @@ TEST_P(ScreenWalkTest, EveryScreenAsDrawn)
 
         // What the person sees: the pushed screen, or what it presented.
         ui::ViewController* top = n->visibleViewController();
-        ui::NavigationController* shownNav = n;
-        if (top && top != n->topViewController()) {
-            if (auto* presentedNav = qobject_cast<ui::NavigationController*>(top)) {
-                shownNav = presentedNav;
-                top = presentedNav->topViewController();
-            }
-        }
+        if (auto* presentedNav = qobject_cast<ui::NavigationController*>(top))
+            top = presentedNav->topViewController();
         ASSERT_TRUE(top);
+        ui::NavigationController* shownNav = top->navigationController() ? top->navigationController() : n;
 
         const QString file = folder + u'/' + QString(name).replace(u':', u'_').replace(u'/', u'_') + QStringLiteral(".png");
         ui::TestDriver::screenshot(file);
@@ -241,11 +253,8 @@ TEST_P(ScreenWalkTest, EveryScreenAsDrawn)
             const QRectF barRect = visibleRect(bar);
             // The bar shows the top screen's current title.
             ui::NavigationItem* item = top->navigationItem();
-            if (!item->titleView() && !item->title().isEmpty()) {
-                EXPECT_TRUE(bar->titleLabel() && shown(bar->titleLabel()) && bar->titleLabel()->text() == item->title())
-                    << "the bar shows \"" << (bar->titleLabel() ? bar->titleLabel()->text().toStdString() : "")
-                    << "\" for the title \"" << item->title().toStdString() << "\"";
-            }
+            if (!item->titleView() && !item->title().isEmpty())
+                EXPECT_EQ(ui::TestDriver::navigationTitle(shownNav), item->title()) << "the bar's drawn title";
             if (!contentUnderBarAllowed().contains(base)) {
                 const QStringList under = contentUnderBar(top, barRect);
                 EXPECT_TRUE(under.isEmpty()) << "under the bar: " << under.join(QStringLiteral("; ")).toStdString();
@@ -254,18 +263,33 @@ TEST_P(ScreenWalkTest, EveryScreenAsDrawn)
         const QStringList clipped = clippedLabels(top);
         EXPECT_TRUE(clipped.isEmpty()) << "cut labels: " << clipped.join(QStringLiteral("; ")).toStdString();
 
-        // Leaving as a person does: the bar's back (or close) button, else
-        // whatever the screen draws where a back arrow stands (screens with
-        // a bar of their own).
-        ui::View* back = shownNav->isNavigationBarHidden() ? nullptr : backControl(shownNav->navigationBar());
-        if (back)
-            EXPECT_TRUE(ui::TestDriver::tap(back)) << "the back button could not be tapped";
-        else
-            ui::TestDriver::tapAt(ui::Point(22, 42));
-        letSettle();
-        if (n->topViewController() != n->viewControllers().value(0) || n->visibleViewController() != n->topViewController()) {
-            ADD_FAILURE() << "no way back: the screen is still there after its back button"
-                          << (back ? "" : " (it has none in the bar; a tap at the top left did nothing)");
+        // Leaving as a person does, back to the tabs: the screen's own way
+        // out where it has one, else the bar's back (or close) button, else
+        // whatever the screen draws where a back arrow stands (screens with a
+        // bar of their own); a screen it opened on the way (a chat under its
+        // location screen) is left the same way.
+        const auto atTabs = [&] {
+            return n->topViewController() == n->viewControllers().value(0) && n->visibleViewController() == n->topViewController();
+        };
+        if (const auto it = leaveBy().find(base); it != leaveBy().end())
+        {
+            EXPECT_TRUE(ui::TestDriver::tapText(it->second)) << "no \"" << it->second.toStdString() << "\" to tap";
+            letSettle();
+        }
+        for (int step = 0; step < 3 && !atTabs(); ++step) {
+            ui::ViewController* visible = n->visibleViewController();
+            if (auto* presented = qobject_cast<ui::NavigationController*>(visible))
+                visible = presented->topViewController();
+            ui::NavigationController* visibleNav = visible && visible->navigationController() ? visible->navigationController() : n;
+            ui::View* back = visibleNav->isNavigationBarHidden() ? nullptr : backControl(visibleNav->navigationBar());
+            if (back)
+                EXPECT_TRUE(ui::TestDriver::tap(back)) << "the back button could not be tapped";
+            else
+                ui::TestDriver::tapAt(ui::Point(22, 42));
+            letSettle();
+        }
+        if (!atTabs()) {
+            ADD_FAILURE() << "no way back: the screen is still there after its back buttons";
             if (n->visibleViewController() != n->topViewController())
                 n->topViewController()->dismissViewController(false);
             n->popToRootViewController(false);

@@ -249,7 +249,7 @@ void SentNoticeDetail::viewDidLoad()
     loadClassData();
 }
 
-void SentNoticeDetail::viewWillAppear(bool) { insetBelowBars(this, tableView); }
+void SentNoticeDetail::viewWillAppear(bool) {}
 
 void SentNoticeDetail::backPage() { popScreen(this); }
 

@@ -222,19 +222,6 @@ bool acceptListReply(const QString& code)
     return false;
 }
 
-void insetBelowBars(ui::ViewController* screen, ui::ScrollView* table)
-{
-    if (!table)
-        return;
-    ui::EdgeInsets inset = table->contentInset();
-    const double top = contentTop(screen);
-    if (inset.top == top)
-        return;
-    inset.top = top;
-    table->setContentInset(inset);
-    table->setContentOffset(ui::Point(0, -top));
-}
-
 void setBackButton(ui::ViewController* screen, std::function<void()> action)
 {
     auto* back = new ui::Button;

@@ -144,9 +144,6 @@ VoteDetailMaker& voteDetailMaker();
 //! other than "0" shows "获取数据失败" and gives false.
 bool acceptListReply(const QString& code);
 
-//! A table filling the screen's view starts its rows below the bars.
-void insetBelowBars(ui::ViewController* screen, ui::ScrollView* table);
-
 //! The bar button the notice screens go back with (23 × 23, "back.png").
 void setBackButton(ui::ViewController* screen, std::function<void()> action);
 

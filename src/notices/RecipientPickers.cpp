@@ -131,10 +131,7 @@ void RecipientPicker::addNextButton(const ui::Size& size)
     navigationItem()->setRightBarButtonItem(ui::BarButtonItem::withCustomView(nextButton_));
 }
 
-void RecipientPicker::viewWillAppear(bool)
-{
-    insetBelowBars(this, tableView);
-}
+void RecipientPicker::viewWillAppear(bool) {}
 
 void RecipientPicker::viewDidAppear(bool)
 {

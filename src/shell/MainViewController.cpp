@@ -248,8 +248,12 @@ void MainViewController::tabBarDidSelectItem(int tag)
 
 void MainViewController::showBarBt(const QString& object)
 {
-    m_titleLabel->setText(QStringLiteral("通知"));
     m_showSearchView = object == QLatin1String("show");
+    // The notices tab asks for its own bar: a request that comes while another
+    // tab shows (a notice arriving by push) is kept for when the tab is chosen.
+    if (!_XxtVC || selectedViewController() != _XxtVC.data())
+        return;
+    m_titleLabel->setText(QStringLiteral("通知"));
     setRightItem(m_showSearchView ? _searchItem : nullptr);
 }
 

@@ -99,7 +99,10 @@ void styleModalBar(ui::ViewController* screen, bool tinted)
         return;
     if (tinted)
         nav->navigationBar()->setBarTintColor(accountColors::kAccent);
-    nav->navigationBar()->setBackgroundImage(ui::Image::named(QStringLiteral("titleBar")).stretchable(1, 20));
+    ui::NavigationBar* bar = nav->navigationBar();
+    bar->setBackgroundImage(ui::Image::named(QStringLiteral("titleBar")).stretchable(1, 20));
+    // White on the orange picture, as on every other bar of the app.
+    bar->setTitleTextAttributes(bar->titleLabel()->font(), Qt::white);
 }
 
 // --- password change ----------------------------------------------------------------
@@ -112,10 +115,10 @@ void ChangePwdViewController::viewDidLoad()
     setTitle(QStringLiteral("修改密码"));
     view()->setBackgroundColor(QColor(234, 234, 234));
     navigationItem()->setLeftBarButtonItem(ui::BarButtonItem::withCustomView(makeBackButton([this] { backPage(); })));
-    old_pwd = addFormField(view(), 84, QStringLiteral("请输入旧密码"), true);
-    pwd = addFormField(view(), 138, QStringLiteral("请输入新密码（8-20位字母和数字）"), true);
-    reNew_Pwd = addFormField(view(), 192, QStringLiteral("请再次输入新密码"), true);
-    configerBtn = addFormButton(view(), 256, QStringLiteral("确定"), [this] { resetPwd(); });
+    old_pwd = addFormField(view(), 20, QStringLiteral("请输入旧密码"), true);
+    pwd = addFormField(view(), 74, QStringLiteral("请输入新密码（8-20位字母和数字）"), true);
+    reNew_Pwd = addFormField(view(), 128, QStringLiteral("请再次输入新密码"), true);
+    configerBtn = addFormButton(view(), 192, QStringLiteral("确定"), [this] { resetPwd(); });
     chainReturnKeys({old_pwd, pwd, reNew_Pwd});
     addBackgroundTap(view(), [this] { keyTap(); });
 }
@@ -187,10 +190,10 @@ void ResetPwdViewController::viewDidLoad()
     view()->setBackgroundColor(QColor(234, 234, 234));
     navigationItem()->setLeftBarButtonItem(ui::BarButtonItem::withCustomView(makeBackButton([this] { backPage(); })));
     phone_ = QString("");
-    userName = addFormField(view(), 84, QStringLiteral("请输入手机号"));
-    dentify = addFormField(view(), 138, QStringLiteral("请输入验证码"));
-    dentify->setFrame(ui::Rect(10, 138, view()->width() - 130, 44));
-    getVCode = new ui::Label(QStringLiteral("获取验证码"), ui::Rect(view()->width() - 115, 138, 105, 44), view());
+    userName = addFormField(view(), 20, QStringLiteral("请输入手机号"));
+    dentify = addFormField(view(), 74, QStringLiteral("请输入验证码"));
+    dentify->setFrame(ui::Rect(10, 74, view()->width() - 130, 44));
+    getVCode = new ui::Label(QStringLiteral("获取验证码"), ui::Rect(view()->width() - 115, 74, 105, 44), view());
     getVCode->setTextAlignment(ui::TextAlignment::Center);
     getVCode->setTextColor(accountColors::kCodeLink);
     getVCode->setFont(ui::Font::systemFont(14));
@@ -201,7 +204,7 @@ void ResetPwdViewController::viewDidLoad()
     // The two password fields and the switch belong to the form, as on the
     // phone; this step reads neither.
     addUnreadFields(view(), theNewPwd, reNewPwd, isTearch);
-    nextBtn = addFormButton(view(), 204, QStringLiteral("下一步"), [this] { resetPwd(); });
+    nextBtn = addFormButton(view(), 140, QStringLiteral("下一步"), [this] { resetPwd(); });
     chainReturnKeys({userName, dentify, theNewPwd, reNewPwd});
     addBackgroundTap(view(), [this] { keyTap(); });
     countdown_ = std::make_unique<CodeCountdown>(getVCode, QStringLiteral("重新获取%d秒"), QStringLiteral("重新获取"));
@@ -287,10 +290,10 @@ void SetPwdViewController::viewDidLoad()
     vCode_ = defaults().stringForKey(QStringLiteral("reset_vCode"));
     phone_ = defaults().stringForKey(QStringLiteral("reset_phone"));
     navigationItem()->setLeftBarButtonItem(ui::BarButtonItem::withCustomView(makeBackButton([this] { backPage(); })));
-    userName = addFormField(view(), 84, QStringLiteral("请输入新密码（8-20位字母和数字）"), true);
-    dentify = addFormField(view(), 138, QStringLiteral("请再次输入新密码"), true);
+    userName = addFormField(view(), 20, QStringLiteral("请输入新密码（8-20位字母和数字）"), true);
+    dentify = addFormField(view(), 74, QStringLiteral("请再次输入新密码"), true);
     addUnreadFields(view(), theNewPwd, reNewPwd, isTearch);
-    okBtn = addFormButton(view(), 204, QStringLiteral("确定"), [this] { resetPwd(); });
+    okBtn = addFormButton(view(), 140, QStringLiteral("确定"), [this] { resetPwd(); });
     chainReturnKeys({userName, dentify, theNewPwd, reNewPwd});
     addBackgroundTap(view(), [this] { keyTap(); });
 }

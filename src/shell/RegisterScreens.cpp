@@ -64,24 +64,24 @@ void RegisterViewController::viewDidLoad()
     if (auto* nav = navigationController())
         nav->setNavigationBarHidden(false);
     isMale = true;
-    addCaption(view(), 76, QStringLiteral("姓名"));
-    nameField = addFormField(view(), 98, QStringLiteral("请输入真实姓名"));
+    addCaption(view(), 12, QStringLiteral("姓名"));
+    nameField = addFormField(view(), 34, QStringLiteral("请输入真实姓名"));
     const double w = view()->width();
-    maleButton = new ui::Button(ui::Rect(10, 150, (w - 20) / 2, 30), view());
+    maleButton = new ui::Button(ui::Rect(10, 86, (w - 20) / 2, 30), view());
     maleButton->setTitle(QStringLiteral(" 男"));
     maleButton->setTitleColor(QColor(60, 60, 60));
     maleButton->setImageNamed(QStringLiteral("Selected.png"));
     maleButton->addAction(ui::ControlEvent::TouchUpInside, [this] { maleButtonClick(); });
-    femaleButton = new ui::Button(ui::Rect(10 + (w - 20) / 2, 150, (w - 20) / 2, 30), view());
+    femaleButton = new ui::Button(ui::Rect(10 + (w - 20) / 2, 86, (w - 20) / 2, 30), view());
     femaleButton->setTitle(QStringLiteral(" 女"));
     femaleButton->setTitleColor(QColor(60, 60, 60));
     femaleButton->setImageNamed(QStringLiteral("Unselected.png"));
     femaleButton->addAction(ui::ControlEvent::TouchUpInside, [this] { femaleButtonClick(); });
-    addCaption(view(), 188, QStringLiteral("手机号"));
-    phoneNumField = addFormField(view(), 210, QStringLiteral("请输入11位手机号"));
-    addCaption(view(), 262, QStringLiteral("密码"));
-    passwordField = addFormField(view(), 284, QStringLiteral("8-20位字母和数字的组合"), true);
-    nextButton = addFormButton(view(), 350, QStringLiteral("下一步"), [this] { nextButtonClick(); });
+    addCaption(view(), 124, QStringLiteral("手机号"));
+    phoneNumField = addFormField(view(), 146, QStringLiteral("请输入11位手机号"));
+    addCaption(view(), 198, QStringLiteral("密码"));
+    passwordField = addFormField(view(), 220, QStringLiteral("8-20位字母和数字的组合"), true);
+    nextButton = addFormButton(view(), 286, QStringLiteral("下一步"), [this] { nextButtonClick(); });
     phoneNumField->didEndEditingHook = [this] { checkMobile(); };
     auto* tap = new ui::TapGestureRecognizer([this](ui::GestureRecognizer&) { backgroundClick(); });
     tap->setCancelsTouchesInView(false);
@@ -199,16 +199,16 @@ void RegisterCodeViewController::viewDidLoad()
     setTitle(QStringLiteral("验证手机"));
     view()->setBackgroundColor(QColor(234, 234, 234));
     const double w = view()->width();
-    phoneNumLabel = new ui::Label(QStringLiteral("已发送验证短信到：") + phoneNum_, ui::Rect(14, 80, w - 28, 24), view());
+    phoneNumLabel = new ui::Label(QStringLiteral("已发送验证短信到：") + phoneNum_, ui::Rect(14, 16, w - 28, 24), view());
     phoneNumLabel->setFont(ui::Font::systemFont(14));
-    codeField = addFormField(view(), 110, QStringLiteral("请输入验证码"));
-    resendCodeLabel = new ui::Label(QStringLiteral("重新获取验证短信"), ui::Rect(14, 160, w - 28, 30), view());
+    codeField = addFormField(view(), 46, QStringLiteral("请输入验证码"));
+    resendCodeLabel = new ui::Label(QStringLiteral("重新获取验证短信"), ui::Rect(14, 96, w - 28, 30), view());
     resendCodeLabel->setTextAlignment(ui::TextAlignment::Right);
     resendCodeLabel->setFont(ui::Font::systemFont(14));
     resendCodeLabel->setTextColor(accountColors::kCodeLink);
     resendCodeLabel->setUserInteractionEnabled(true);
     resendCodeLabel->addGestureRecognizer(new ui::TapGestureRecognizer([this](ui::GestureRecognizer&) { reSendCodeTap(); }));
-    nextButton = addFormButton(view(), 204, QStringLiteral("注册"), [this] { nextButtonClick(); });
+    nextButton = addFormButton(view(), 140, QStringLiteral("注册"), [this] { nextButtonClick(); });
     auto* tap = new ui::TapGestureRecognizer([this](ui::GestureRecognizer&) { backgroundClick(); });
     tap->setCancelsTouchesInView(false);
     view()->addGestureRecognizer(tap);
@@ -291,15 +291,15 @@ void RegisterSuccessViewController::viewDidLoad()
     view()->setBackgroundColor(QColor(234, 234, 234));
     navigationItem()->setHidesBackButton(true);
     const double w = view()->width();
-    auto* mark = new ui::ImageView(ui::Rect((w - 72) / 2, 110, 72, 72), view());
+    auto* mark = new ui::ImageView(ui::Rect((w - 72) / 2, 46, 72, 72), view());
     mark->setImageNamed(QStringLiteral("success.png"));
-    auto* text = new ui::Label(QStringLiteral("恭喜您，注册成功！"), ui::Rect(20, 196, w - 40, 30), view());
+    auto* text = new ui::Label(QStringLiteral("恭喜您，注册成功！"), ui::Rect(20, 132, w - 40, 30), view());
     text->setTextAlignment(ui::TextAlignment::Center);
     text->setFont(ui::Font::boldSystemFont(18));
-    auto* hint = new ui::Label(QStringLiteral("请使用手机号和密码登录"), ui::Rect(20, 228, w - 40, 22), view());
+    auto* hint = new ui::Label(QStringLiteral("请使用手机号和密码登录"), ui::Rect(20, 164, w - 40, 22), view());
     hint->setTextAlignment(ui::TextAlignment::Center);
     hint->setTextColor(QColor(110, 110, 110));
-    enterButton = addFormButton(view(), 280, QStringLiteral("去登录"), [this] { enterButtonClick(); });
+    enterButton = addFormButton(view(), 216, QStringLiteral("去登录"), [this] { enterButtonClick(); });
 }
 
 void RegisterSuccessViewController::enterButtonClick()

@@ -93,7 +93,9 @@ void SettingViewController::viewDidLoad()
 {
     ViewController::viewDidLoad();
     const double w = view()->width();
-    m_tableView = new ui::TableView(ui::Rect(0, 0, w, view()->height() - 64 - 49), ui::TableViewStyle::Plain, view());
+    // The screen's height less the navigation bar (64) and the tab bar (49).
+    const double h = platform::Device::screenSize().height() - 64 - 49;
+    m_tableView = new ui::TableView(ui::Rect(0, 0, w, h), ui::TableViewStyle::Plain, view());
     m_tableView->setBackgroundColor(QColor(234, 234, 234));
     m_tableView->setSeparatorStyle(ui::CellSeparatorStyle::SingleLine);
     m_tableView->setDataSource(this);
@@ -105,18 +107,6 @@ void SettingViewController::viewDidLoad()
     logoutButton_->setBackgroundColor(QColor(231, 58, 14));
     logoutButton_->addAction(ui::ControlEvent::TouchUpInside, [this] { logout(); });
     m_tableView->setTableFooterView(footer);
-}
-
-void SettingViewController::viewWillLayoutSubviews()
-{
-    // The screen's height less the navigation bar (64) and the tab bar (49):
-    // the table lies between them, wherever the screen's view starts.
-    const double w = view()->width();
-    const double screenH = platform::Device::screenSize().height();
-    QWidget* top = view()->window();
-    const double y = top ? view()->mapTo(top, QPoint(0, 0)).y() : 0;
-    const double start = qMax(0.0, 64 - y);
-    m_tableView->setFrame(ui::Rect(0, start, w, qMax(0.0, screenH - 64 - 49)));
 }
 
 void SettingViewController::viewWillAppear(bool animated)
@@ -326,7 +316,7 @@ void ContactUSViewController::viewDidLoad()
     const double w = view()->width();
     auto* intro = new ui::Label(kind_ == Kind::Contact ? QStringLiteral("有问题或建议？欢迎联系我们")
                                                        : QStringLiteral("把禾川学堂推荐给您的亲友"),
-                                ui::Rect(20, 84, w - 40, 30), view());
+                                ui::Rect(20, 20, w - 40, 30), view());
     intro->setTextAlignment(ui::TextAlignment::Center);
     intro->setTextColor(QColor(90, 90, 90));
     const struct {
@@ -339,7 +329,7 @@ void ContactUSViewController::viewDidLoad()
         {QStringLiteral("发送邮件"), mailAddress(), QColor(74, 174, 204), [this] { clean(); }},
         {QStringLiteral("注销登录"), QString(), QColor(231, 58, 14), [this] { logout(); }},
     };
-    double y = 130;
+    double y = 66;
     for (const auto& b : buttons) {
         auto* button = new ui::Button(ui::Rect(20, y, w - 40, 46), view());
         button->setTitle(b.detail.isEmpty() ? b.title : b.title + QStringLiteral("  ") + b.detail);

@@ -66,7 +66,6 @@ public:
 protected:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
-    void viewWillLayoutSubviews() override;
 
 private:
     void push(ui::ViewController* screen);

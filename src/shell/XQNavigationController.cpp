@@ -2,6 +2,7 @@
 
 #include "platform/ui/FirstPaint.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Label.h"
 
 namespace shell {
 
@@ -9,6 +10,10 @@ XQNavigationController::XQNavigationController(ui::ViewController* root) : ui::N
 {
     ui::NavigationBar* bar = navigationBar();
     bar->setBarTintColor(barTintColor());
+    // The picture below covers the whole bar: an opaque bar, so every screen's
+    // view starts below it. It is said here since the picture itself comes
+    // only with the first paint.
+    bar->setTranslucent(false);
     // Rendering the vector artwork waits for the bar's first paint: a screen
     // that keeps the bar hidden (the splash, the launch's first frame) never
     // pays for it.
@@ -17,7 +22,8 @@ XQNavigationController::XQNavigationController(ui::ViewController* root) : ui::N
         if (!background.isNull())
             bar->setBackgroundImage(background.stretchable(1, 20).qimage());
     });
-    bar->setTitleTextAttributes(bar->font(), Qt::white);
+    // White titles in the bar's own title font.
+    bar->setTitleTextAttributes(bar->titleLabel()->font(), Qt::white);
     bar->setItemTintColor(Qt::white);
     ui::PhoneWindow::shared().setStatusBarStyle(ui::StatusBarStyle::LightContent);
 }

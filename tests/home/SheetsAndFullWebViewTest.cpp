@@ -95,8 +95,9 @@ TEST_F(SheetsTest, SecondNavigationControllerTitleAndButtons)
     ui::Button* left = nav->leftButtonWithTitle(QString(), QStringLiteral("back"), QString(), [&] { ++taps; });
     ASSERT_TRUE(left);
     nav->setupTitle(QStringLiteral("标题"));
-    auto* title = qobject_cast<ui::Label*>(root->navigationItem()->titleView());
+    ui::Label* title = ui::TestDriver::navigationTitleLabel(nav);
     ASSERT_TRUE(title);
+    EXPECT_EQ(title->text(), QStringLiteral("标题"));
     EXPECT_EQ(title->frame().x(), 65);
     EXPECT_EQ(title->frame().width(), 320 - 130);
     EXPECT_EQ(nav->navigationBar()->barTintColor(), QColor(0x00, 0xBC, 0xD4));

@@ -149,16 +149,23 @@ TEST_F(TimetableTest, ALockedTimetableStaysInDisplayMode)
 TEST_F(TimetableTest, EditModeShowsAddOrEditButtonsAndDoneHidesThem)
 {
     HCTimeTableVC* s = openTimetable();
-    enterEditMode(s);
-    EXPECT_EQ(s->navigationItem()->rightBarButtonItem()->title(), QStringLiteral("完成"));
+    auto bar = [this] { return ui::TestDriver::navigationBarButtonTitles(nav_); };
+    ASSERT_TRUE(bar().contains(QStringLiteral("编辑")));
+    // A person taps "编辑" on the bar; the lock reply turns it into "完成".
+    ASSERT_TRUE(ui::TestDriver::tapNavigationBarButton(nav_, QStringLiteral("编辑")));
+    ASSERT_TRUE(until([&] { return s->isEditing(); }));
+    EXPECT_TRUE(bar().contains(QStringLiteral("完成")));
+    EXPECT_FALSE(bar().contains(QStringLiteral("编辑")));
     EXPECT_FALSE(timeRow(s, 0)->editBut->isHidden());
     EXPECT_FALSE(cell(s, 0, 0)->editBut->isHidden());        // a lesson: edit
     EXPECT_TRUE(cell(s, 0, 0)->defaultImageView->isHidden());
     EXPECT_FALSE(cell(s, 0, 2)->defaultImageView->isHidden()); // no lesson: add
     settle();
     screenshotForReview(QStringLiteral("timetable-edit"));
-    s->doneClassLession();
-    EXPECT_EQ(s->navigationItem()->rightBarButtonItem()->title(), QStringLiteral("编辑"));
+    ASSERT_TRUE(ui::TestDriver::tapNavigationBarButton(nav_, QStringLiteral("完成")));
+    EXPECT_FALSE(s->isEditing());
+    EXPECT_TRUE(bar().contains(QStringLiteral("编辑")));
+    EXPECT_FALSE(bar().contains(QStringLiteral("完成")));
     EXPECT_TRUE(timeRow(s, 0)->editBut->isHidden());
     EXPECT_TRUE(cell(s, 0, 0)->editBut->isHidden());
     EXPECT_EQ(requestsTo(QStringLiteral("addeditcoursetable")), 0);

@@ -1,5 +1,7 @@
 #include "HomeTest.h"
 
+#include "platform/ui/TestDriver.h"
+
 #include "home/PageBridge.h"
 #include "home/WebPageStore.h"
 #include "home/WebScreens.h"
@@ -51,7 +53,7 @@ TEST_F(WebScreensTest, ThePortalAnswersTheBridgeAndSharesThePage)
     eval(tab->mWebView(), QStringLiteral("document.getElementById('uid').click()"));
     ASSERT_TRUE(until([&] { return tab->mWebView()->title() == QStringLiteral("用户1001"); }, kEngineWait));
     EXPECT_EQ(tab->mWebView()->request().url, QUrl(tab->requestUrl));
-    EXPECT_FALSE(tab->navigationItem()->rightBarButtonItem()); // no "needshare=true"
+    EXPECT_TRUE(ui::TestDriver::navigationBarButtonTitles(nav_).filter(QStringLiteral("分享")).isEmpty()); // no "needshare=true"
 
     tab->shareAction();
     ASSERT_TRUE(until([&] { return !shared.isEmpty(); }, kEngineWait));
@@ -93,6 +95,22 @@ TEST_F(WebScreensTest, AStoredPageShowsWhileTheServerCannotBeReached)
     screenshotForReview(QStringLiteral("offline-page"));
 }
 
+TEST_F(WebScreensTest, ANeedShareLinkTradesTheHomeButtonForShareOnTheBar)
+{
+    auto* page = new HtmlViewerController;
+    page->titleStr = QStringLiteral("新闻资讯");
+    page->isPureHtml = QStringLiteral("YES");
+    page->loadUrl(url(QStringLiteral("mobile/news/list/news/1.htm?needshare=true")), page->titleStr);
+    open(page);
+    auto bar = [this] { return ui::TestDriver::navigationBarButtonTitles(nav_); };
+    EXPECT_EQ(ui::TestDriver::navigationTitle(nav_), QStringLiteral("新闻资讯"));
+    EXPECT_TRUE(bar().contains(QStringLiteral("主页"))) << bar().join(' ').toStdString();
+    advance(0.5);
+    ASSERT_TRUE(loaded(page->web(), QStringLiteral("新闻资讯")));
+    EXPECT_TRUE(bar().contains(QStringLiteral("分享"))) << bar().join(' ').toStdString();
+    EXPECT_FALSE(bar().contains(QStringLiteral("主页")));
+}
+
 TEST_F(WebScreensTest, PopOutLinksOfAPushedPageArePushedAndPosterPagesCloseWholly)
 {
     auto* page = new HtmlViewerController;
@@ -107,7 +125,7 @@ TEST_F(WebScreensTest, PopOutLinksOfAPushedPageArePushedAndPosterPagesCloseWholl
     auto* popped = qobject_cast<JSBridgeHtmlViewController*>(top());
     ASSERT_TRUE(popped);
     advance(0.25);
-    EXPECT_EQ(popped->title(), QStringLiteral("家庭教育"));
+    EXPECT_EQ(ui::TestDriver::navigationTitle(nav_), QStringLiteral("家庭教育"));
     EXPECT_TRUE(popped->uurl.toString().endsWith(QLatin1String("&userid=1001")));
     popped->backAction(); // pushed: pops back to the page
     settle();

@@ -112,6 +112,27 @@ TEST_F(AccountScreensTest, ChangePasswordRefusalShowsTheServersReason)
     EXPECT_TRUE(until([&] { return overlayText() == QStringLiteral("旧密码错误"); }));
 }
 
+TEST_F(AccountScreensTest, PasswordScreensTitleTheirBarInWhiteAboveTheForm)
+{
+    auto check = [&](ui::ViewController* screen, ui::TextField* first, const QString& title) {
+        SCOPED_TRACE(title.toStdString());
+        ui::NavigationController* nav = screen->navigationController();
+        ASSERT_EQ(ui::TestDriver::navigationTitle(nav), title);
+        ui::Label* drawn = ui::TestDriver::navigationTitleLabel(nav);
+        ASSERT_NE(drawn, nullptr);
+        EXPECT_EQ(drawn->textColor(), QColor(Qt::white));
+        // The form starts 20 points below the bar.
+        EXPECT_EQ(ui::TestDriver::screenFrame(first).top() - ui::TestDriver::screenFrame(nav->navigationBar()).bottom(), 20);
+    };
+    d().setString("1", "resetpwd");
+    auto* reset = present(new ResetPwdViewController);
+    check(reset, reset->userName, QStringLiteral("忘记密码"));
+    auto* change = present(new ChangePwdViewController);
+    check(change, change->old_pwd, QStringLiteral("修改密码"));
+    auto* set = present(new SetPwdViewController);
+    check(set, set->userName, QStringLiteral("忘记密码"));
+}
+
 TEST_F(AccountScreensTest, ResetFirstStepSendsTheCodeAndHandsOver)
 {
     server().setReply("sendvcode", QJsonObject{{"code", "0"}, {"msg", "ok"}});

@@ -20,6 +20,8 @@
 #include "shell/ShellScreens.h"
 #include "shell/XQNavigationController.h"
 
+#include <QPointer>
+
 #include <memory>
 using namespace shelltest;
 using shell::MainViewController;
@@ -41,6 +43,8 @@ protected:
         ASSERT_TRUE(until([&] { return tabs() != nullptr; }));
     }
     MainViewController* tabs() { return rootAs<MainViewController>(); }
+    ui::NavigationController* nav() { return app_->rootNavigationConroller(); }
+    QList<ui::View*> barButtons() { return ui::TestDriver::navigationBarButtons(nav()); }
     int screens() { return app_->rootNavigationConroller()->count(); }
     void post(const char* name) { platform::NotificationCenter::defaultCenter().postNotificationName(name); }
     QStringList opened_;
@@ -65,8 +69,8 @@ TEST_F(MainTabsTest, FourTabsWithTheirTitlesAndButtons)
     t->view()->repaint();
     EXPECT_TRUE(logLines().filter("image not found").isEmpty()) << logLines().filter("image not found").join(' ').toStdString();
     EXPECT_EQ(t->selectedIndex(), 0);
-    EXPECT_EQ(t->titleLabel()->text(), "张三");
-    EXPECT_EQ(t->navigationItem()->rightBarButtonItem(), t->addClassItem());
+    EXPECT_EQ(ui::TestDriver::navigationTitle(nav()), "张三");
+    EXPECT_EQ(barButtons(), QList<ui::View*>{t->addClassItem()->customView()});
     auto* addClass = qobject_cast<ui::Button*>(t->addClassItem()->customView());
     ASSERT_NE(addClass, nullptr);
     EXPECT_EQ(addClass->currentTitle(), QStringLiteral("加入班级"));
@@ -75,22 +79,77 @@ TEST_F(MainTabsTest, FourTabsWithTheirTitlesAndButtons)
     const struct {
         int index;
         const char* title;
-        bool search;
-    } taps[] = {{1, "通知", false}, {2, "微门户", false}, {3, "系统设置", false}, {0, "张三", false}};
+        bool addClass;
+    } taps[] = {{1, "通知", false}, {2, "微门户", false}, {3, "系统设置", false}, {0, "张三", true}};
     for (const auto& tap : taps) {
         t->tapTab(tap.index);
-        EXPECT_EQ(t->titleLabel()->text(), QString::fromUtf8(tap.title));
+        EXPECT_EQ(ui::TestDriver::navigationTitle(nav()), QString::fromUtf8(tap.title));
+        EXPECT_EQ(barButtons().contains(t->addClassItem()->customView()), tap.addClass) << tap.title;
     }
-    EXPECT_EQ(t->navigationItem()->rightBarButtonItem(), t->addClassItem());
-
-    platform::NotificationCenter::defaultCenter().postNotificationName("NotificationShowSearchButton", "show");
-    EXPECT_EQ(t->navigationItem()->rightBarButtonItem(), t->searchItem());
-    t->tapTab(2);
-    t->tapTab(1);
-    EXPECT_EQ(t->navigationItem()->rightBarButtonItem(), t->searchItem());
-    platform::NotificationCenter::defaultCenter().postNotificationName("NotificationShowSearchButton", "noshow");
-    EXPECT_EQ(t->navigationItem()->rightBarButtonItem(), nullptr);
     EXPECT_TRUE(postedNames().contains("pushchanel"));
+}
+
+//! The notices tab as the main tabs meet it: on coming into view it asks for
+//! the search button on its boxes and for none on its send menu, and again
+//! each time the person switches between them.
+class NoticesTabStandIn : public shell::EmptyTabViewController, public shell::NoticesTab {
+public:
+    NoticesTabStandIn() : EmptyTabViewController("通知") {}
+    void openSendMenu() { sendMenu_ = true; ask(); }
+    void openInbox() { sendMenu_ = false; ask(); }
+    void searchxxtAction() override { ++searches; }
+    int searches = 0;
+
+protected:
+    void viewDidAppear(bool) override { ask(); }
+
+private:
+    void ask()
+    {
+        platform::NotificationCenter::defaultCenter().postNotificationName("NotificationShowSearchButton",
+                                                                           sendMenu_ ? "noshow" : "show");
+    }
+    bool sendMenu_ = false;
+};
+
+TEST_F(MainTabsTest, TheNoticesTabShowsItsSearchButtonOnTheInboxOnly)
+{
+    QPointer<NoticesTabStandIn> notices;
+    shell::ShellScreens::shared().notices = [&notices] { return notices = new NoticesTabStandIn; };
+    enter("abc12345", "T_USER", 1);
+    MainViewController* t = tabs();
+    ASSERT_TRUE(notices);
+    ui::View* search = t->searchItem()->customView();
+    ui::View* addClass = t->addClassItem()->customView();
+    EXPECT_EQ(barButtons(), QList<ui::View*>{addClass});
+
+    t->tapTab(1);
+    EXPECT_EQ(ui::TestDriver::navigationTitle(nav()), "通知");
+    ASSERT_EQ(barButtons(), QList<ui::View*>{search}) << "the inbox offers the search";
+    ASSERT_TRUE(ui::TestDriver::tap(search));
+    EXPECT_EQ(notices->searches, 1);
+
+    notices->openSendMenu();
+    EXPECT_TRUE(barButtons().isEmpty()) << "no search over the send menu";
+    EXPECT_EQ(ui::TestDriver::navigationTitle(nav()), "通知");
+
+    t->tapTab(0);
+    EXPECT_EQ(ui::TestDriver::navigationTitle(nav()), "张三");
+    EXPECT_EQ(barButtons(), QList<ui::View*>{addClass});
+    t->tapTab(1);
+    EXPECT_TRUE(barButtons().isEmpty()) << "back on the send menu";
+    notices->openInbox();
+    EXPECT_EQ(barButtons(), QList<ui::View*>{search});
+
+    // A push selects the notices tab by position: the tab's own request sets the bar.
+    t->tapTab(2);
+    EXPECT_TRUE(barButtons().isEmpty());
+    t->setSelectedIndex(1);
+    EXPECT_EQ(ui::TestDriver::navigationTitle(nav()), "通知");
+    EXPECT_EQ(barButtons(), QList<ui::View*>{search});
+    t->tapTab(3);
+    EXPECT_TRUE(barButtons().isEmpty());
+    EXPECT_EQ(ui::TestDriver::navigationTitle(nav()), "系统设置");
 }
 
 TEST_F(MainTabsTest, WeakPasswordPromptsAndLaterOpensJoinAClassForAParent)

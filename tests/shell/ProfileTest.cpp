@@ -9,6 +9,7 @@
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
+#include "shell/XQNavigationController.h"
 #include "platform/ui/TestDriver.h"
 #include "shell/MyProfileViewController.h"
 #include "shell/PasswordScreens.h"
@@ -26,7 +27,8 @@ protected:
         d().setString("C1001", "userCode");
         d().setString(QStringLiteral("张三"), "userName");
         d().setString("13800000000", "true_mobile");
-        auto* nav = new ui::NavigationController(new ui::ViewController);
+        // As in the app: pushed onto the app's navigation controller.
+        auto* nav = new shell::XQNavigationController(new ui::ViewController);
         show(nav);
         auto* profile = new MyProfileViewController;
         nav->pushViewController(profile, false);
@@ -73,6 +75,9 @@ TEST_F(ProfileTest, RowsShowTheLoginState)
     MyProfileViewController* profile = open();
     ui::TableView* t = profile->tableView();
     t->layoutIfNeeded();
+    ASSERT_NE(t->cellForRow({0, 0}), nullptr);
+    EXPECT_EQ(t->cellForRow({0, 0})->textLabel()->text(), QStringLiteral("头像"));
+    EXPECT_GE(firstRowBelowBar(t, profile->navigationController()), 0) << "the avatar row lies below the bar";
     ASSERT_NE(t->cellForRow({0, 1}), nullptr);
     EXPECT_EQ(t->cellForRow({0, 1})->detailTextLabel()->text(), "C1001");
     EXPECT_EQ(t->cellForRow({0, 2})->detailTextLabel()->text(), QStringLiteral("张三"));

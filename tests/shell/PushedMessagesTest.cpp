@@ -61,6 +61,9 @@ TEST_F(PushedMessagesTest, FullPageOffersMoreAndTheAnchorFetchesOlder)
     replyPages(page(20, 100), page(5, 80));
     MyNoticeViewController* list = open();
     ASSERT_TRUE(until([&] { return list->list().size() == 20; }));
+    // Presented in a plain navigation controller: the list runs under its
+    // translucent bar and starts its rows below it.
+    EXPECT_GE(firstRowBelowBar(list->tableView(), list->navigationController()), 0);
     EXPECT_TRUE(list->hasMore());
     EXPECT_EQ(list->numberOfSections(*list->tableView()), 21);
     const auto first = server().requestsTo("getuserpushmsglist").first();

@@ -120,7 +120,12 @@ TEST_F(PickerTest, AlbumsListCameraRollFirstWithCountsOfTheOfferedMedia)
     QFile::copy(PhotoLibrary::folder() + QStringLiteral("/班级活动/00.jpg"), PhotoLibrary::folder() + QStringLiteral("/top.jpg"));
     QFile(PhotoLibrary::folder() + QStringLiteral("/clip.mp4")).open(QIODevice::WriteOnly);
     auto* picker = present(9, false);
-    EXPECT_EQ(picker->albumPicker()->title(), "照片");
+    // The bar as drawn: "加载中..." gives way to "照片", and the first album lies below the bar.
+    EXPECT_EQ(TestDriver::navigationTitle(picker), "照片");
+    TableView* albums = picker->albumPicker()->tableView();
+    ASSERT_NE(albums->cellForRow(IndexPath::forRow(0, 0)), nullptr);
+    EXPECT_GE(TestDriver::screenFrame(albums->cellForRow(IndexPath::forRow(0, 0))).top(),
+              TestDriver::screenFrame(picker->navigationBar()).bottom());
     EXPECT_EQ(TestDriver::rowTexts(picker->albumPicker()->tableView()),
               (QStringList{"Camera Roll (2)", "班级活动 (3)"}));
     screenshotForReview("picker_albums");
@@ -143,7 +148,7 @@ TEST_F(PickerTest, HandsBackInTheOrderOfChoiceAndRenumbersAfterARelease)
     auto* picker = present(9, true);
     PKRAssetTablePicker* grid = openAlbum(picker, 0);
     ASSERT_NE(grid, nullptr);
-    EXPECT_EQ(grid->title(), "班级活动");
+    EXPECT_EQ(TestDriver::navigationTitle(picker), "班级活动");
     EXPECT_EQ(grid->columns, 4);
     EXPECT_EQ(grid->tableView()->numberOfRows(0), 3);
 
@@ -223,7 +228,7 @@ TEST_F(PickerTest, ARefusedLibrarySaysSoAndLeavesNoTitle)
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->title(), "鉴权失败");
     EXPECT_EQ(alert->message(), "您未对相册授权，请在设置中打开权限设置。");
-    EXPECT_TRUE(picker->albumPicker()->title().isEmpty());
+    EXPECT_TRUE(TestDriver::navigationTitle(picker).isEmpty());
     EXPECT_TRUE(picker->albumPicker()->assetGroups.empty());
 }
 

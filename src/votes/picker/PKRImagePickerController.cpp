@@ -199,8 +199,6 @@ void PKRAlbumPickerController::viewDidLoad()
     table_ = new TableView(view()->bounds(), TableViewStyle::Plain, view());
     table_->setAutoresizingMask(Autoresizing::FlexibleWidth | Autoresizing::FlexibleHeight);
     table_->setSeparatorStyle(CellSeparatorStyle::None);
-    table_->setContentInset(EdgeInsets{64, 0, 0, 0});
-    table_->setContentOffset(Point(0, -64));
     table_->setDataSource(this);
     table_->setDelegate(this);
     setTitle(QStringLiteral("加载中..."));
@@ -355,7 +353,7 @@ void PKRAssetTablePicker::viewDidLoad()
     table_->allowsSelection = false;
     table_->setDataSource(this);
     table_->setDelegate(this);
-    table_->setContentInset(EdgeInsets{64, 0, 44, 0}); // below the bar, above the toolbar
+    table_->setContentInset(EdgeInsets{0, 0, 44, 0}); // above the toolbar (the bar's inset is the kit's)
 
     auto* footer = new Label(Rect(0, 0, 100, 40));
     footer->setText(QStringLiteral("共%1张照片").arg(allOfImage));

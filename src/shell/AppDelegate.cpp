@@ -18,6 +18,11 @@
 #include "platform/services/share/ShareService.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/FirstPaint.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/KeyboardManager.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/NotificationBanner.h"
 #include "platform/ui/Window.h"
 #include "serverclient/Names.h"
@@ -29,7 +34,6 @@
 #include "shell/LoginState.h"
 #include "shell/MainViewController.h"
 #include "shell/MyNoticeViewController.h"
-#include "platform/ui/NavigationController.h"
 #include "shell/SessionBridge.h"
 #include "shell/ShellNotifications.h"
 #include "shell/ShellOwnScreens.h"
@@ -122,9 +126,29 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOptions
     // The server client hides our overlay on the "S1"/"S2" replies.
     serverclient::ReplyHooks::setHideLoading([] { bridge::hideLoading(); });
 
+    // 5. Fields stay above the keyboard on every screen.
+    ui::KeyboardManager::shared().setEnabled(true);
+
     // 6. Login state.
     LoginState::normalize();
     step(QStringLiteral("loginState"));
+
+    // 7. Every navigation bar of the app gets its look (the system's
+    // appearance settings, from system version 7 on); the app's own
+    // navigation controller styles its bar over it.
+    if (platform::Device::systemVersion().toDouble() >= 7.0)
+        ui::NavigationBar::setAppearance([](ui::NavigationBar& bar) {
+            bar.setTitleTextAttributes(ui::Font::fontWithName(QStringLiteral("HelveticaNeue-CondensedBlack"), 21), Qt::white);
+            bar.setItemTintColor(Qt::white);
+            // The picture is drawn at the bar's first paint: a bar that stays
+            // hidden never pays for it.
+            ui::NavigationBar* shown = &bar;
+            ui::beforeFirstPaint(shown, [shown] {
+                const ui::Image background = ui::Image::named(QStringLiteral("titleBar_7"));
+                if (!background.isNull())
+                    shown->setBackgroundImage(background);
+            });
+        });
 
     // 8 and 10. Usage analytics only under the other products' identifiers.
     setupAnalytics();

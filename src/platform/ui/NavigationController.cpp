@@ -1,5 +1,7 @@
 #include "platform/ui/NavigationController.h"
 
+#include "platform/core/ResetRegistry.h"
+
 #include "platform/core/Log.h"
 #include "platform/ui/BarInsets_p.h"
 #include "platform/ui/BarItemView_p.h"
@@ -43,6 +45,18 @@ public:
 };
 } // namespace
 
+namespace {
+std::function<void(NavigationBar&)>& barAppearance()
+{
+    static std::function<void(NavigationBar&)> style;
+    return style;
+}
+const platform::RegisteredReset resetRegistration(platform::ResetStage::Screens, "NavigationBarAppearance",
+                                                  [] { barAppearance() = nullptr; });
+} // namespace
+
+void NavigationBar::setAppearance(std::function<void(NavigationBar&)> style) { barAppearance() = std::move(style); }
+
 NavigationBar::NavigationBar(NavigationController* owner, QWidget* parent) : View(parent), owner_(owner)
 {
     titleFont_ = Font::boldSystemFont(17);
@@ -50,6 +64,8 @@ NavigationBar::NavigationBar(NavigationController* owner, QWidget* parent) : Vie
     title_->setFont(titleFont_);
     title_->setTextAlignment(TextAlignment::Center);
     title_->setAccessibilityLabel(QString());
+    if (const auto& style = barAppearance())
+        style(*this);
 }
 
 void NavigationBar::setBarTintColor(const QColor& color)

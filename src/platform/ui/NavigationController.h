@@ -25,6 +25,11 @@ public:
     explicit NavigationBar(NavigationController* owner, QWidget* parent);
     static constexpr double kHeight = 44;
 
+    //! The look every bar made from now on starts with (the phone's appearance
+    //! settings): the app styles its bars once at launch, and a navigation
+    //! controller that styles its own bar does so over it.
+    static void setAppearance(std::function<void(NavigationBar&)> style);
+
     QColor barTintColor() const { return barTint_; }
     void setBarTintColor(const QColor& color);
     //! Colour of the bar's item titles and images (default the app tint).

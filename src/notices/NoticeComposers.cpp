@@ -505,7 +505,11 @@ void ReceviceSMSViewController::viewDidLoad()
         textChanged();
     };
     descTextView->shouldBeginEditingHook = [this] {
-        ui::View::animate(0.3, [this] { send_view->setFrame(ui::Rect(ui::Point(0, 0), send_view->frame().size())); });
+        // Up over the quoted area to the top of what the bar leaves free: the
+        // view runs under the translucent bar, so its origin would hide the
+        // recipient line.
+        const double top = contentTop(this);
+        ui::View::animate(0.3, [this, top] { send_view->setFrame(ui::Rect(ui::Point(0, top), send_view->frame().size())); });
         return true;
     };
     descTextView->shouldEndEditingHook = [this] {

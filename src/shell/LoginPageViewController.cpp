@@ -8,6 +8,7 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/Gesture.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/KeyboardManager.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -99,14 +100,14 @@ void LoginPageViewController::viewDidLoad()
     loginButton_->setCornerRadius(5);
     loginButton_->addAction(ui::ControlEvent::TouchUpInside, [this] { login(); });
 
-    auto* reg = new ui::Button({30, 400, 100, 30}, v);
-    reg->setTitle(QStringLiteral("注册"));
-    reg->setTitleColor(kAccent);
-    reg->addAction(ui::ControlEvent::TouchUpInside, [this] { registerButtonClick(); });
-    auto* reset = new ui::Button({v->width() - 130, 400, 100, 30}, v);
-    reset->setTitle(QStringLiteral("忘记密码?"));
-    reset->setTitleColor(kAccent);
-    reset->addAction(ui::ControlEvent::TouchUpInside, [this] { resetPwd(); });
+    registerButton_ = new ui::Button({30, 400, 100, 30}, v);
+    registerButton_->setTitle(QStringLiteral("注册"));
+    registerButton_->setTitleColor(kAccent);
+    registerButton_->addAction(ui::ControlEvent::TouchUpInside, [this] { registerButtonClick(); });
+    resetButton_ = new ui::Button({v->width() - 130, 400, 100, 30}, v);
+    resetButton_->setTitle(QStringLiteral("忘记密码?"));
+    resetButton_->setTitleColor(kAccent);
+    resetButton_->addAction(ui::ControlEvent::TouchUpInside, [this] { resetPwd(); });
 
     label_bottom_ = new ui::Label(QStringLiteral("家校互动 · 沟通无限"), {0, 530, v->width(), 20}, v);
     label_bottom_->setFont(ui::Font::systemFont(12));
@@ -114,10 +115,19 @@ void LoginPageViewController::viewDidLoad()
     label_bottom_->setTextAlignment(ui::TextAlignment::Center);
 
     // 4. The fields' hooks; changing the login name clears the password.
-    // The keyboard manager keeps the field being edited above the keyboard.
+    // The page rises while either field edits; the keyboard manager, measuring
+    // where the page goes, then finds the field clear of the keyboard.
     for (ui::TextField* field : {userName_, pwd_}) {
         field->shouldChangeCharacters = [this, field](int position, int length, const QString& replacement) {
             return shouldChange(field, position, length, replacement);
+        };
+        field->shouldBeginEditingHook = [this, field] {
+            raiseForKeyboard(field);
+            return true;
+        };
+        field->shouldEndEditingHook = [this] {
+            lowerAfterKeyboard();
+            return true;
         };
     }
     userName_->shouldReturn = [this] {
@@ -161,6 +171,38 @@ void LoginPageViewController::viewWillAppear(bool)
 }
 
 void LoginPageViewController::textFieldDidChange() { pwd_->setText(QString("")); }
+
+double LoginPageViewController::keyboardLift(ui::TextField* field) const
+{
+    // The designed lift; on a short screen as far as it takes for the login
+    // button and the two links to clear the keyboard's top.
+    const double keyboardTop = ui::Keyboard::frameFor(field).top();
+    double lowest = 0;
+    for (const ui::View* b : {static_cast<ui::View*>(loginButton_), static_cast<ui::View*>(registerButton_),
+                              static_cast<ui::View*>(resetButton_)})
+        lowest = qMax(lowest, b->frame().bottom());
+    return qMax(kKeyboardLift, lowest + kKeyboardGap - keyboardTop);
+}
+
+void LoginPageViewController::raiseForKeyboard(ui::TextField* field)
+{
+    ui::View* v = view();
+    const ui::Rect raised(v->frame().x(), -keyboardLift(field), v->width(), v->height());
+    if (v->frame() == raised)
+        return; // moving to the other field: the page stays where it is
+    ui::View::animate(0.3, [v, raised] { v->setFrame(raised); });
+}
+
+void LoginPageViewController::lowerAfterKeyboard()
+{
+    // Focus moving to the other field keeps the page up, with no drop between.
+    ui::ResponderView* next = ui::Keyboard::takingResponder();
+    if (next && (next == userName_ || next == pwd_))
+        return;
+    ui::View* v = view();
+    const ui::Rect rest(v->frame().x(), 0, v->width(), v->height());
+    ui::View::animate(0.03, [v, rest] { v->setFrame(rest); });
+}
 
 bool LoginPageViewController::shouldChange(ui::TextField* field, int position, int length,
                                            const QString& replacement)

@@ -37,10 +37,19 @@ public:
     ui::TextField* userName() const { return userName_; }
     ui::TextField* pwd() const { return pwd_; }
     ui::Button* loginButton() const { return loginButton_; }
+    ui::Button* registerButton() const { return registerButton_; }
+    ui::Button* resetButton() const { return resetButton_; }
     ui::Label* label_bottom() const { return label_bottom_; }
 
     //! Longest text of either field.
     static constexpr int kMaxLength = 30;
+    //! How far the page rises while a field edits (at least; see keyboardLift).
+    static constexpr double kKeyboardLift = 130;
+    //! Room kept between the lowest button and the keyboard on short screens.
+    static constexpr double kKeyboardGap = 10;
+    //! How far the page rises while `field` edits: kKeyboardLift, or more where
+    //! the keyboard would still cover "登录", "注册" or "忘记密码?".
+    double keyboardLift(ui::TextField* field) const;
 
     //! Asks whether to delete the saved account `name` ("删除账号"); on
     //! "确定" its rows go and both fields are emptied. No list of saved
@@ -55,6 +64,8 @@ protected:
 
 private:
     void textFieldDidChange();
+    void raiseForKeyboard(ui::TextField* field);
+    void lowerAfterKeyboard();
     bool shouldChange(ui::TextField* field, int position, int length, const QString& replacement);
     void storeSession(const serverclient::OAuthToken_new& reply);
     static void showAlert(const QString& title, const QString& message, const QString& button,
@@ -66,6 +77,8 @@ private:
     ui::Label* label_bottom_ = nullptr;
     ui::ImageView* top_bg_ = nullptr;
     ui::Button* loginButton_ = nullptr;
+    ui::Button* registerButton_ = nullptr;
+    ui::Button* resetButton_ = nullptr;
     QString deleteName_;
 };
 

@@ -185,7 +185,8 @@ ui::TableViewCell* MyNoticeViewController::cellForRow(ui::TableView& table, cons
     cell->sms_content->setScrollEnabled(false);
     cell->sms_content->setText(info.notify_content);
     const ui::Rect content = cell->sms_content->frame();
-    const double h = ui::Text::sizeWithFont(info.notify_content, contentFont(), ui::Size(content.width(), 0)).height();
+    // The text's height at the view's width, the view's padding around it included.
+    const double h = cell->sms_content->heightThatFits(content.width());
     cell->sms_content->setFrame(ui::Rect(content.x(), content.y(), content.width(), h));
     const ui::Rect line = cell->sp_line->frame();
     cell->sp_line->setFrame(ui::Rect(line.x(), content.y() + h, line.width(), line.height()));
@@ -202,9 +203,8 @@ double MyNoticeViewController::heightForRow(ui::TableView&, const ui::IndexPath&
         return 30;
     if (ip.section < 0 || ip.section >= _tablist.size())
         return 80;
-    const double h = ui::Text::sizeWithFont(_tablist.at(ip.section).notify_content, contentFont(),
-                                            ui::Size(kContentWidth, 0))
-                         .height();
+    // Measured as the row's text view lays it out: with the view's padding.
+    const double h = ui::TextView::heightForText(_tablist.at(ip.section).notify_content, contentFont(), kContentWidth);
     return std::floor(h + 80);
 }
 

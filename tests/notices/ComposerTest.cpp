@@ -6,8 +6,12 @@
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/TestDriver.h"
+
+#include <QPlainTextEdit>
+#include <QTest>
 
 namespace {
 
@@ -131,6 +135,38 @@ TEST_F(ComposerTest, TypingRulesKeepTheNoticeShortAndPlain)
     tv->setText(QString(114, QLatin1Char('a')));
     c->setName();
     EXPECT_EQ(tv->text().size(), 114);
+}
+
+TEST_F(ComposerTest, SendIsReachedByATapBesideTheTextOrAReturn)
+{
+    // The keyboard covers "发送"; what closes it, as the composer's rules say.
+    const struct {
+        const char* how;
+        std::function<void(NewSMSViewController*)> close;
+    } ways[] = {
+        {"a tap beside the text", [](NewSMSViewController* c) { ui::TestDriver::tap(c->textnum); }},
+        {"Return", [](NewSMSViewController* c) { QTest::keyClick(c->descTextView->textEdit(), Qt::Key_Return); }},
+        {"换行", [](NewSMSViewController*) { ui::TestDriver::tapAt(ui::Keyboard::returnKeyFrame().center()); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        ui::TestDriver::resetKit();
+        NewSMSViewController* c = compose("1", "12");
+        ASSERT_TRUE(ui::TestDriver::tap(c->descTextView));
+        ASSERT_TRUE(ui::TestDriver::type(c->descTextView, "明天春游"));
+        settle();
+        ASSERT_TRUE(ui::Keyboard::isVisible());
+        EXPECT_FALSE(ui::TestDriver::tap(c->mSendBtn)) << "under the keyboard";
+        way.close(c);
+        settle();
+        EXPECT_FALSE(ui::Keyboard::isVisible());
+        EXPECT_EQ(c->descTextView->text(), "明天春游");
+        ASSERT_TRUE(ui::TestDriver::tap(c->mSendBtn));
+        ASSERT_TRUE(waitFor("sendclasssms"));
+        server().clearRequests();
+        replies();
+        settle(2);
+    }
 }
 
 TEST_F(ComposerTest, RefusesEmptyAndEmojiTextsAtSend)
@@ -289,6 +325,43 @@ TEST_F(ReplyTest, AConfirmedTimeMakesAScheduledReply)
     ASSERT_TRUE(waitFor("sendreplysms"));
     EXPECT_EQ(form("sendreplysms", "requestdate"), "2026-12-20 08:30:00");
     EXPECT_EQ(form("sendreplysms", "reserveflag"), "1");
+}
+
+TEST_F(ReplyTest, WhileTypingTheInputAreaStaysBelowTheBarAndReturnClosesTheKeyboard)
+{
+    const struct {
+        const char* how;
+        std::function<void(ReceviceSMSViewController*)> close;
+    } ways[] = {
+        {"Return", [](ReceviceSMSViewController* r) { QTest::keyClick(r->descTextView->textEdit(), Qt::Key_Return); }},
+        {"换行", [](ReceviceSMSViewController*) { ui::TestDriver::tapAt(ui::Keyboard::returnKeyFrame().center()); }},
+        {"a tap on the input area", [](ReceviceSMSViewController* r) { ui::TestDriver::tap(r->textnum); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        ui::TestDriver::resetKit();
+        ReceviceSMSViewController* r = reply();
+        ASSERT_TRUE(ui::TestDriver::tap(r->descTextView));
+        ASSERT_TRUE(ui::TestDriver::type(r->descTextView, "收到"));
+        settle();
+        const double barBottom = ui::TestDriver::screenFrame(nav_->navigationBar()).bottom();
+        const double keyboardTop = ui::Keyboard::frame().top();
+        const ui::Rect recipient = ui::TestDriver::screenFrame(r->select_count);
+        EXPECT_GE(recipient.top(), barBottom) << "\"张老师\" shows below the bar";
+        EXPECT_LE(ui::TestDriver::screenFrame(r->descTextView).bottom(), keyboardTop);
+        EXPECT_GE(ui::TestDriver::screenFrame(r->descTextView).top(), barBottom);
+        way.close(r);
+        settle();
+        EXPECT_FALSE(ui::Keyboard::isVisible());
+        EXPECT_EQ(r->replyText(), "收到");
+        EXPECT_DOUBLE_EQ(ui::TestDriver::screenFrame(r->send_view).top(), ui::TestDriver::screenFrame(r->reply_txt).bottom());
+        EXPECT_TRUE(ui::TestDriver::isOnScreen(r->mSendBtn));
+        ASSERT_TRUE(ui::TestDriver::tap(r->mSendBtn)) << "nothing covers 发送";
+        ASSERT_TRUE(waitFor("sendreplysms"));
+        server().clearRequests();
+        replies();
+        settle(2);
+    }
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 
 #include "models/crypto/XXTEncrypt.h"
 #include "platform/core/UserDefaults.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TestDriver.h"
@@ -301,6 +303,28 @@ TEST_F(AccountScreensTest, RegistrationRoadFromStepOneToTheLoginPage)
     ui::TestDriver::settle();
     screenshotForReview("register_done");
     qobject_cast<RegisterSuccessViewController*>(nav->topViewController())->enterButtonClick();
+    ui::TestDriver::settle();
+    EXPECT_EQ(nav->viewControllers().size(), 1);
+}
+
+TEST_F(AccountScreensTest, RegistrationDoneShowsNoKeyboardLeftFromTheCodeStep)
+{
+    server().setReply("sendvcode", QJsonObject{{"code", "0"}, {"vcodeinfo", QJsonObject{{"vcode", "8765"}}}});
+    server().setReply("register", QJsonObject{{"code", "0"}, {"msg", "注册成功"}});
+    ui::NavigationController* nav = nullptr;
+    auto* step2 = pushOnNavigation(new RegisterCodeViewController("王五", true, "13800000000", "abc12345"), &nav);
+    ASSERT_TRUE(until([&] { return RegisterCodeViewController::codeStr == "8765"; }));
+    ASSERT_TRUE(ui::TestDriver::type(step2->codeField, "8765"));
+    ASSERT_TRUE(ui::Keyboard::isVisible());
+    ASSERT_TRUE(ui::TestDriver::tap(step2->nextButton));
+    ASSERT_TRUE(until([&] { return qobject_cast<RegisterSuccessViewController*>(nav->topViewController()) != nullptr; }));
+    ui::TestDriver::settle();
+    auto* done = qobject_cast<RegisterSuccessViewController*>(nav->topViewController());
+    EXPECT_EQ(ui::TestDriver::navigationTitle(nav), QStringLiteral("注册成功"));
+    EXPECT_FALSE(ui::Keyboard::isVisible());
+    EXPECT_EQ(ui::Keyboard::firstResponder(), nullptr);
+    screenshotForReview("register_done_keyboard");
+    EXPECT_TRUE(ui::TestDriver::tap(done->enterButton));
     ui::TestDriver::settle();
     EXPECT_EQ(nav->viewControllers().size(), 1);
 }

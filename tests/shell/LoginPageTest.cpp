@@ -6,7 +6,11 @@
 #include "foundation/hud/LoadingClass.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/services/im/LocalClient.h"
+#include "platform/core/Bundle.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/KeyboardManager.h"
 #include "platform/ui/PhoneWindow.h"
 #include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/TestDriver.h"
@@ -267,5 +271,70 @@ TEST_F(LoginPageTest, DeletingASavedAccountRemovesItsRows)
     EXPECT_EQ(page()->userName()->text(), QString(""));
     EXPECT_EQ(page()->pwd()->text(), QString(""));
 }
+
+//! The login page on each phone size, a field editing under the simulated keyboard.
+class LoginKeyboardTest : public LoginPageTest, public ::testing::WithParamInterface<QSize> {
+protected:
+    void SetUp() override
+    {
+        platform::Device::setScreenSize(GetParam());
+        ui::TestDriver::resetKit();
+        LoginPageTest::SetUp();
+    }
+    void TearDown() override
+    {
+        LoginPageTest::TearDown();
+        platform::Device::setScreenSize(QSize(320, 568));
+        ui::TestDriver::resetKit();
+    }
+    //! "登录", "注册" and "忘记密码?" as drawn lie above the keyboard, the field below the status bar.
+    void expectButtonsAboveTheKeyboard(ui::TextField* editing)
+    {
+        const double keyboardTop = GetParam().height() - ui::Keyboard::kHeight;
+        for (ui::Button* b : {page()->loginButton(), page()->registerButton(), page()->resetButton()})
+            EXPECT_LE(ui::TestDriver::screenFrame(b).bottom(), keyboardTop) << b->currentTitle().toStdString();
+        EXPECT_GE(ui::TestDriver::screenFrame(editing).top(), ui::PhoneWindow::kStatusBarHeight);
+    }
+};
+
+TEST_P(LoginKeyboardTest, ButtonsStayAboveTheKeyboardWhileEitherFieldEdits)
+{
+    LoginPageViewController* p = page();
+    ASSERT_TRUE(ui::TestDriver::tap(p->userName()));
+    ASSERT_TRUE(ui::TestDriver::type(p->userName(), "parent01"));
+    ui::TestDriver::settle();
+    ASSERT_EQ(ui::Keyboard::firstResponder(), p->userName());
+    expectButtonsAboveTheKeyboard(p->userName());
+    EXPECT_LE(p->view()->frame().y(), -LoginPageViewController::kKeyboardLift);
+    EXPECT_DOUBLE_EQ(ui::KeyboardManager::shared().lift(), 0) << "the page's own lift is enough";
+    screenshotForReview(QStringLiteral("login_keyboard_%1x%2").arg(GetParam().width()).arg(GetParam().height()));
+
+    // On to the password field: the page stays up all the way, no drop between.
+    const double raised = ui::TestDriver::screenFrame(p->loginButton()).top();
+    ASSERT_TRUE(ui::TestDriver::tap(p->pwd()));
+    ASSERT_EQ(ui::Keyboard::firstResponder(), p->pwd());
+    for (int i = 0; i < 8; ++i) {
+        advance(0.05);
+        EXPECT_DOUBLE_EQ(ui::TestDriver::screenFrame(p->loginButton()).top(), raised) << "at step " << i;
+    }
+    ASSERT_TRUE(ui::TestDriver::type(p->pwd(), "abc12345"));
+    ui::TestDriver::settle();
+    expectButtonsAboveTheKeyboard(p->pwd());
+
+    // Return in the password field logs in and resigns; the page comes down.
+    server().setReply("login", loginReply("1001", "P_USER", 1));
+    ui::TestDriver::pressReturn(p->pwd());
+    EXPECT_EQ(ui::Keyboard::firstResponder(), nullptr);
+    EXPECT_FALSE(ui::Keyboard::isVisible());
+    EXPECT_DOUBLE_EQ(p->view()->frame().y(), 0);
+    EXPECT_EQ(overlayText(), "正在登录");
+    EXPECT_TRUE(until([&] { return requestsTo("login") == 1; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(PhoneSizes, LoginKeyboardTest,
+                         ::testing::Values(QSize(320, 480), QSize(320, 568), QSize(375, 667)),
+                         [](const ::testing::TestParamInfo<QSize>& info) {
+                             return "w" + std::to_string(info.param.width()) + "h" + std::to_string(info.param.height());
+                         });
 
 } // namespace

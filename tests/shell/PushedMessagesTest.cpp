@@ -4,12 +4,16 @@
 
 #include "shell/AppDelegate.h"
 
+#include "foundation/cells/InterfaceCells.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/PhoneWindow.h"
 #include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/TestDriver.h"
 #include "shell/MyNoticeViewController.h"
 
 #include <QJsonArray>
+#include <QPlainTextEdit>
 
 using namespace shelltest;
 using shell::MyNoticeViewController;
@@ -121,6 +125,54 @@ TEST_F(PushedMessagesTest, FailuresKeepTheRows)
     list->refresh();
     ASSERT_TRUE(until([&] { return overlayText() == QStringLiteral("通讯失败，请检查网络是否正常！"); }));
     EXPECT_EQ(list->list().size(), 3);
+}
+
+TEST_F(PushedMessagesTest, EachMessageShowsItsLastLineInsideItsRowAndTakesNoKeyboard)
+{
+    // One, two, four and seven lines of text at the row's width.
+    const QString sentence = QStringLiteral("本周五下午三点在学校礼堂召开家长会，请各位家长准时参加。");
+    QJsonArray list;
+    const int repeats[] = {0, 1, 3, 6};
+    for (int i = 0; i < 4; ++i) {
+        QString text = QStringLiteral("通知");
+        for (int r = 0; r < repeats[i]; ++r)
+            text += sentence;
+        list.append(QJsonObject{{"ID", QString::number(10 - i)},
+                                {"TITLE", QStringLiteral("通知%1").arg(i)},
+                                {"REQUESTDATE", "2026-12-15 10:00:00"},
+                                {"CONTENT", text}});
+    }
+    replyPages(list, QJsonArray{});
+    MyNoticeViewController* screen = open();
+    ASSERT_TRUE(until([&] { return screen->list().size() == 4; }));
+    ui::TestDriver::settle();
+    ui::TableView* table = screen->tableView();
+    for (int section = 0; section < 4; ++section) {
+        SCOPED_TRACE(section);
+        table->scrollToRow({section, 0}, ui::ScrollPosition::Top, false);
+        ui::TestDriver::settle();
+        auto* cell = qobject_cast<NoticeInfoCell*>(table->cellForRow({section, 0}));
+        ASSERT_NE(cell, nullptr);
+        QPlainTextEdit* edit = cell->sms_content->textEdit();
+        QTextCursor end(edit->document());
+        end.movePosition(QTextCursor::End);
+        const QRect lastLine = edit->cursorRect(end);
+        EXPECT_LE(lastLine.bottom(), edit->viewport()->height()) << "the text view shows its last line";
+        const QPoint top = edit->viewport()->mapTo(&ui::PhoneWindow::shared(), lastLine.topLeft());
+        const ui::Rect drawn(top, QSizeF(lastLine.size()));
+        const ui::Rect row = ui::TestDriver::screenFrame(cell);
+        EXPECT_GE(drawn.top(), row.top());
+        EXPECT_LE(drawn.bottom(), row.bottom()) << "row " << row.height() << " high";
+        EXPECT_LE(drawn.bottom(), ui::TestDriver::screenFrame(cell->sp_line).top() + 1) << "above the separator";
+    }
+
+    // The message reads only: a tap on it raises no keyboard and leaves no caret.
+    auto* cell = qobject_cast<NoticeInfoCell*>(table->cellForRow({3, 0}));
+    ASSERT_NE(cell, nullptr);
+    ui::TestDriver::tap(cell->sms_content);
+    ui::TestDriver::settle();
+    EXPECT_FALSE(ui::Keyboard::isVisible());
+    EXPECT_FALSE(cell->sms_content->textEdit()->hasFocus());
 }
 
 } // namespace

@@ -484,4 +484,30 @@ TEST_F(VoteFormTest, SchoolsAndGradesChooseClassesForTheRecipients)
               (QStringList{"实验小学 三年级 2班", "实验小学 四年级 1班", "新增发布对象"}));
 }
 
+TEST_F(VoteFormTest, DraggingTheFormEndsEditing)
+{
+    openForm();
+    // From the title, the description and an option: a drag of the form takes the keyboard down.
+    const std::function<ResponderView*()> fields[] = {
+        [this]() -> ResponderView* { return form_->titleCell()->mTitleField; },
+        [this]() -> ResponderView* { return form_->contentCell()->mContentTextView; },
+        [this]() -> ResponderView* { return option(0)->textField; },
+    };
+    for (const auto& field : fields) {
+        form_->tableView()->setContentOffset(Point(0, 0));
+        settle();
+        ResponderView* f = field();
+        ASSERT_TRUE(TestDriver::tap(f));
+        ASSERT_EQ(Keyboard::firstResponder(), f);
+        settle();
+        const Rect table = TestDriver::screenFrame(form_->tableView());
+        const double x = table.center().x();
+        const double from = Keyboard::frame().top() - 20;
+        TestDriver::drag(Point(x, from), Point(x, from - 120));
+        settle();
+        EXPECT_FALSE(Keyboard::isVisible());
+        EXPECT_EQ(Keyboard::firstResponder(), nullptr);
+    }
+}
+
 } // namespace

@@ -32,6 +32,7 @@ NoticeInfoCell::NoticeInfoCell(ui::CellStyle style, const QString& reuseIdentifi
     send_img = makeImageView(c, ui::Rect(280, 90, 18, 18));
     sms_content = new ui::TextView(ui::Rect(12, 36, 296, 50), c);
     sms_content->setFont(ui::Font::fontWithName(QStringLiteral("Arial"), 14));
+    sms_content->setEditable(false); // the message is read, never typed into
     reply = new ui::Button(ui::Rect(250, 88, 50, 22), c);
     b_img = makeImageView(c, ui::Rect(0, 0, 0, 0));
     sp_img = makeImageView(c, ui::Rect(0, 0, 0, 0));

@@ -90,13 +90,17 @@ bool PageBridge::shouldStartLoad(ui::WebView& web, const ui::URLRequest& request
                 runScript(web, script);
             else
                 web.evaluateJavaScript(script);
-            return false;
         }
+        // A bridge URL is a message to the app, never a page: loading it would
+        // start a new page (and take the page's share data and address with it).
+        return false;
     }
-    // Pop-out links.
+    // Pop-out links; the user's id goes only to the hosts that may ask for it.
     if (openPopOut && text.contains(QLatin1String("needpop=true"))) {
         const QString title = popOutTitle.isEmpty() ? titleFromLink(text) : popOutTitle;
-        openPopOut(text + QStringLiteral("&userid=") + NSStringUrlEncode::urlEncode(userId()), title);
+        openPopOut(HomeConfig::isBridgeHost(url) ? text + QStringLiteral("&userid=") + NSStringUrlEncode::urlEncode(userId())
+                                                 : text,
+                   title);
         return false;
     }
     // Ordinary navigation.

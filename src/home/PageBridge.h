@@ -19,8 +19,10 @@ namespace home {
 //! "getiosparam:getUserIdNoNewid" ask for the logged-in user's id, which is
 //! answered by calling the page's newsuserview()/setSessionUser() with the
 //! values as JavaScript string literals, and only for pages of the
-//! platform's web hosts. Links with "needpop=true" open in a new bridged page
-//! (where the screen offers it). Offline, a navigation to a stored page opens
+//! platform's web hosts. A "getiosparam:" URL is always refused once handled:
+//! it never becomes a navigation. Links with "needpop=true" open in a new
+//! bridged page (where the screen offers it), with "&userid=<id>" appended
+//! for links to the platform's web hosts only. Offline, a navigation to a stored page opens
 //! the stored copy; one to a page not stored is refused and the current
 //! request loads again.
 class PageBridge {

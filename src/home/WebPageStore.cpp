@@ -207,7 +207,7 @@ std::optional<CachedURLResponse> WebPageStore::dataFromRequest(const ui::URLRequ
         if (responseDictionary_.contains(url))
             return std::nullopt; // a fetch runs already
         if (stored && refreshed_.contains(url))
-            return std::nullopt; // brought up to date once in this store's life
+            return std::nullopt; // fetched or brought up to date once in this store's life
         responseDictionary_.insert(url, true);
         if (stored)
             refreshed_.insert(url);
@@ -234,6 +234,11 @@ void WebPageStore::startFetch(const ui::URLRequest& request, const QString& url,
     for (const auto& [name, value] : request.headers)
         r.setRawHeader(name, value);
     platform::net::Reply* reply = network_->get(r);
+    // Held in memory until it is written: a reply beyond the cap is dropped as it comes.
+    QObject::connect(reply, &platform::net::Reply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
+        if (received > kMaximumCopyBytes || total > kMaximumCopyBytes)
+            reply->abort();
+    });
     std::weak_ptr<bool> alive = alive_;
     QObject::connect(reply, &platform::net::Reply::finished, reply, [this, alive, reply, url, started] {
         reply->deleteLater();
@@ -251,19 +256,28 @@ void WebPageStore::startFetch(const ui::URLRequest& request, const QString& url,
                 encoding = params.mid(cs + 8).section(QLatin1Char(';'), 0, 0).trimmed().remove(QLatin1Char('"'));
         }
         const bool error = reply->error() != platform::net::Error::None;
-        fetched(url, started, status, mime, encoding, reply->readAll(), error, reply->errorString());
+        const QByteArray data = error ? QByteArray() : reply->readAll();
+        if (!error && data.size() > kMaximumCopyBytes) {
+            fetched(url, started, status, mime, encoding, {}, true, QStringLiteral("larger than the store keeps"));
+            return;
+        }
+        fetched(url, started, status, mime, encoding, data, error,
+                reply->error() == platform::net::Error::Canceled ? QStringLiteral("larger than the store keeps")
+                                                                  : reply->errorString());
     });
 }
 
 void WebPageStore::fetched(const QString& url, double started, int status, const QString& mime,
                            const QString& encoding, const QByteArray& data, bool error, const QString& errorText)
 {
+    const bool success = !error && status >= 200 && status < 300;
     {
         QMutexLocker lock(&mutex_);
         responseDictionary_.remove(url);
+        if (success)
+            refreshed_.insert(url); // the copy is fresh: the next lookups of this store fetch nothing
     }
     const QString shown = redactedURL(QUrl(url));
-    const bool success = !error && status >= 200 && status < 300;
     if (!success) {
         if (error)
             platform::log(QStringLiteral("error : ") + errorText);

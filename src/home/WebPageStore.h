@@ -45,7 +45,10 @@ struct CachedURLResponse {
 //! it can, the lookup answers nothing (the page loads from the network) and
 //! fetches the URL in the background (once per URL and store at a time), so the
 //! copy is made, or brought up to date, for the next time the phone is offline.
-//! Only successful (2xx) responses are stored.
+//! A URL is fetched at most once per store (a miss, or the refresh of a copy
+//! of an earlier run); a failed fetch is tried again at the next lookup.
+//! Only successful (2xx) responses of at most kMaximumCopyBytes (5 MiB) are
+//! stored; a larger one is cut off as it arrives and stores nothing.
 //!
 //! The web view reaches the copies through the process-wide shared store
 //! (setShared): while offline, a request that has a copy is redirected to the
@@ -56,6 +59,9 @@ public:
     ~WebPageStore();
     WebPageStore(const WebPageStore&) = delete;
     WebPageStore& operator=(const WebPageStore&) = delete;
+
+    //! The largest response the store keeps a copy of.
+    static constexpr qint64 kMaximumCopyBytes = 5 * 1024 * 1024;
 
     //! What every web screen makes: 20 MiB, 200 MiB, tmp/WebView/, never expiring.
     static std::shared_ptr<WebPageStore> makeForWebScreen();
@@ -114,7 +120,7 @@ private:
     mutable QMutex mutex_;
     //! The in-flight set (the URLs whose fetch runs).
     QHash<QString, bool> responseDictionary_;
-    //! URLs brought up to date in this store's life (one refresh each).
+    //! URLs fetched into the store in its life (one fetch each).
     QSet<QString> refreshed_;
     platform::net::Manager* network_ = nullptr;
     bool folderReady_ = false;

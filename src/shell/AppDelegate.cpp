@@ -418,8 +418,15 @@ void AppDelegate::checkUpdate()
     serverclient::OAuthClient::sharedClient().checkUpdate(
         QString(""),
         [](const VersionList& list) {
-            if (list.code != QLatin1String("0") || list.versioninfoList.isEmpty())
+            if (list.code != QLatin1String("0"))
                 return;
+            if (list.versioninfoList.isEmpty() || list.versioninfoList.first().version.isEmpty()) {
+                // No version announced now: a version recorded earlier was withdrawn.
+                platform::log(QStringLiteral("no version announced"));
+                defaults().removeObjectForKey(QStringLiteral("serviceVersion"));
+                defaults().removeObjectForKey(QStringLiteral("serviceUpdateUrl"));
+                return;
+            }
             const VersionInfo& info = list.versioninfoList.first();
             platform::log(fmt(QStringLiteral("retMsg:%@"), {info.version}));
             defaults().setString(info.version, QStringLiteral("serviceVersion"));

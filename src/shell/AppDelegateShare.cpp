@@ -178,15 +178,30 @@ void AppDelegate::shareActionClicked(const QString& url, const QString& title, c
     }
 
     QPointer<AppDelegate> self(this);
-    auto onButton = [self, picture, link, title, contentStr](int button) {
+    // One share at a time: taps while one is under way (waiting for the
+    // picture, or shown by the sharing service) are ignored.
+    auto underWay = std::make_shared<bool>(false);
+    auto onButton = [self, picture, link, title, contentStr, underWay](int button) {
         if (button < 1 || button > 4)
             return;
-        picture->whenReady([self, picture, link, title, contentStr, button] {
+        if (*underWay) {
+            platform::log(QStringLiteral("share: a share is under way; the tap is ignored"));
+            return;
+        }
+        *underWay = true;
+        const bool waits = !picture->ready;
+        if (waits)
+            bridge::showLoading(QStringLiteral("加载中...."));
+        picture->whenReady([self, picture, link, title, contentStr, button, underWay, waits] {
+            if (waits)
+                bridge::hideLoading();
             ShareContent content = shareContentFor(button, title, contentStr);
             content.url = link;
             content.imageData = encoded(picture->image);
             platform::share::ShareService::shared().share(
-                targetOf(button), content, [self](ShareState state, const QString& error) {
+                targetOf(button), content, [self, underWay](ShareState state, const QString& error) {
+                    if (state != ShareState::Begin)
+                        *underWay = false;
                     if (self)
                         self->showResult(state, error);
                 });

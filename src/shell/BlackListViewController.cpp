@@ -3,6 +3,7 @@
 #include "foundation/ChineseToPinyin.h"
 #include "foundation/IndexedCollation.h"
 #include "foundation/cells/BaseTableViewCell.h"
+#include "platform/core/Log.h"
 #include "platform/core/Strings.h"
 #include "platform/services/im/ImClient.h"
 #include "platform/ui/ImageView.h"
@@ -82,6 +83,17 @@ void BlackListViewController::didUpdateBlockedList(const QStringList& blockedLis
         if (!blockedList.contains(unblocking_.at(i)))
             unblocking_.removeAt(i);
     dataSource_ = sortDataArray(blockedList);
+    if (tableView_)
+        tableView_->reloadData();
+}
+
+void BlackListViewController::didFailToUnblockBuddy(const QString& username, const platform::im::Error& error)
+{
+    // Still blocked: the row is the user's to try again.
+    if (!unblocking_.removeAll(username))
+        return;
+    platform::log(QStringLiteral("unblocking %1 failed: %2").arg(username, error.description));
+    bridge::showContent(QStringLiteral("操作失败"));
     if (tableView_)
         tableView_->reloadData();
 }

@@ -50,6 +50,7 @@ public:
     void commitEditingStyle(ui::TableView& table, ui::CellEditingStyle style, const ui::IndexPath& ip) override;
 
     void didUpdateBlockedList(const QStringList& blockedList) override;
+    void didFailToUnblockBuddy(const QString& username, const platform::im::Error& error) override;
 
 protected:
     void viewDidLoad() override;

@@ -333,6 +333,9 @@ void ContactUSViewController::viewDidLoad()
     for (const auto& b : buttons) {
         auto* button = new ui::Button(ui::Rect(20, y, w - 40, 46), view());
         button->setTitle(b.detail.isEmpty() ? b.title : b.title + QStringLiteral("  ") + b.detail);
+        // An address longer than the button is drawn smaller, never cut.
+        button->titleLabel()->setAdjustsFontSizeToFitWidth(true);
+        button->titleLabel()->setMinimumScaleFactor(0.5);
         button->setBackgroundColor(b.color);
         button->setCornerRadius(5);
         button->addAction(ui::ControlEvent::TouchUpInside, b.action);

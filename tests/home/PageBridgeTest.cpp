@@ -72,14 +72,18 @@ TEST_F(PageBridgeTest, PagesOfOtherHostsGetNoUserId)
 
 TEST_F(PageBridgeTest, FivePartsCarryTheShareDataAndMoreDoNot)
 {
-    EXPECT_TRUE(ask(QStringLiteral("getiosparam:share:http://img.example/p.png:%E5%88%86%E4%BA%AB%E5%86%85%E5%AE%B9")));
+    // Handled, then refused like every bridge URL: it is no page to load.
+    EXPECT_FALSE(ask(QStringLiteral("getiosparam:share:http://img.example/p.png:%E5%88%86%E4%BA%AB%E5%86%85%E5%AE%B9")));
     EXPECT_EQ(bridge.imagepath, QStringLiteral("http://img.example/p.png"));
     EXPECT_EQ(bridge.contentStr, QStringLiteral("分享内容"));
     // A port makes six parts: nothing recorded.
     bridge.pageStarted();
-    ask(QStringLiteral("getiosparam:share:http://img.example:8080/p.png:text"));
+    EXPECT_FALSE(ask(QStringLiteral("getiosparam:share:http://img.example:8080/p.png:text")));
     EXPECT_TRUE(bridge.imagepath.isNull());
     EXPECT_TRUE(bridge.contentStr.isNull());
+    EXPECT_FALSE(ask(QStringLiteral("getiosparam:anything")));
+    EXPECT_TRUE(loads.isEmpty());
+    EXPECT_TRUE(scripts.isEmpty());
 }
 
 TEST_F(PageBridgeTest, ShareDataOfAPageGoesWithTheNextPage)
@@ -95,9 +99,9 @@ TEST_F(PageBridgeTest, PopOutLinksOpenANewPageWithTheUserIdAndTitle)
 {
     QStringList opened;
     bridge.openPopOut = [&](const QString& url, const QString& title) { opened << url << title; };
-    EXPECT_FALSE(ask(QStringLiteral("http://h/detail.htm?needpop=true&title=%E8%AF%A6%E6%83%85&x=1")));
-    EXPECT_EQ(opened, (QStringList{QStringLiteral("http://h/detail.htm?needpop=true&title=%E8%AF%A6%E6%83%85&x=1&userid=1001"),
-                                   QStringLiteral("详情")}));
+    const QString platformLink = server().baseUrl().toString() + QStringLiteral("detail.htm?needpop=true&title=%E8%AF%A6%E6%83%85&x=1");
+    EXPECT_FALSE(ask(platformLink));
+    EXPECT_EQ(opened, (QStringList{platformLink + QStringLiteral("&userid=1001"), QStringLiteral("详情")}));
     opened.clear();
     ask(QStringLiteral("http://h/a.htm?needpop=true"));
     EXPECT_EQ(opened.value(1), QStringLiteral("微门户"));
@@ -108,6 +112,21 @@ TEST_F(PageBridgeTest, PopOutLinksOpenANewPageWithTheUserIdAndTitle)
     // Without a pop-out opener the link is an ordinary navigation.
     bridge.openPopOut = nullptr;
     EXPECT_TRUE(ask(QStringLiteral("http://h/a.htm?needpop=true")));
+}
+
+TEST_F(PageBridgeTest, PopOutLinksToOtherHostsGoWithoutTheUserId)
+{
+    QStringList opened;
+    bridge.openPopOut = [&](const QString& url, const QString&) { opened << url; };
+    const QString foreign = QStringLiteral("http://ads.example/detail.htm?needpop=true&title=x");
+    EXPECT_FALSE(ask(foreign));
+    EXPECT_EQ(opened, QStringList{foreign});
+    // A host listed for the bridge may ask for the id, so its links carry it.
+    qputenv("SCHOOLHOME_BRIDGE_HOSTS", "partner.example, ads.example");
+    opened.clear();
+    ask(foreign);
+    qunsetenv("SCHOOLHOME_BRIDGE_HOSTS");
+    EXPECT_EQ(opened, QStringList{foreign + QStringLiteral("&userid=1001")});
 }
 
 TEST_F(PageBridgeTest, OfflineAStoredPageOpensFromTheStoreAndAnUnstoredOneIsRefused)

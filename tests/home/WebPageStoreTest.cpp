@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonObject>
 
 using home::CachedURLResponse;
@@ -72,16 +73,52 @@ TEST_F(WebPageStoreTest, AMissFetchesOnceInTheBackgroundAndTheCopyServesOffline)
     EXPECT_EQ(copy->expectedContentLength, copy->data.size());
 }
 
-TEST_F(WebPageStoreTest, OnlineAStoredPageLoadsFromTheNetworkAndIsRefreshedOnce)
+TEST_F(WebPageStoreTest, AFirstVisitFetchesOnceAndTheNextStoreRefreshesTheCopyOnce)
 {
     const QUrl url = page(QStringLiteral("pages/a.htm"));
     lookup(url);
     ASSERT_TRUE(fetchEnds(1));
-    EXPECT_FALSE(lookup(url)); // online: the network answers; the copy is brought up to date
+    // The page's own request and its links look it up again: the fresh copy is enough.
+    EXPECT_FALSE(lookup(url));
+    EXPECT_EQ(store->inFlightCount(), 0);
+    drain();
+    EXPECT_EQ(requestsTo(QStringLiteral("pages/a.htm")), 1);
+
+    // The next web screen's store brings the copy of the earlier visit up to date, once.
+    store = WebPageStore::makeForWebScreen();
+    store->fetchEnded = [this](const QString&, bool) { ++ended; };
+    EXPECT_FALSE(lookup(url)); // online: the network answers
     ASSERT_TRUE(fetchEnds(2));
     EXPECT_FALSE(lookup(url));
+    EXPECT_EQ(store->inFlightCount(), 0);
     drain();
     EXPECT_EQ(requestsTo(QStringLiteral("pages/a.htm")), 2);
+}
+
+TEST_F(WebPageStoreTest, ACopyIsKeptUpToTheCapAndALargerReplyStoresNothing)
+{
+    const auto body = [](qint64 size) {
+        return QJsonObject{{QStringLiteral("loopback"),
+                            QJsonObject{{QStringLiteral("contentType"), QStringLiteral("text/html")},
+                                        {QStringLiteral("rawBody"), QString(size, QLatin1Char('x'))}}}};
+    };
+    server().setFixture(QStringLiteral("pages/cap.htm"), body(WebPageStore::kMaximumCopyBytes));
+    server().setFixture(QStringLiteral("pages/huge.htm"), body(WebPageStore::kMaximumCopyBytes + 1));
+    const QUrl cap = page(QStringLiteral("pages/cap.htm"));
+    const QUrl huge = page(QStringLiteral("pages/huge.htm"));
+    QStringList stored;
+    store->fetchEnded = [&](const QString& url, bool ok) {
+        ++ended;
+        if (ok)
+            stored << url;
+    };
+    lookup(cap);
+    lookup(huge);
+    ASSERT_TRUE(fetchEnds(2));
+    EXPECT_EQ(stored, QStringList{cap.toString()});
+    EXPECT_EQ(QFileInfo(dataFile(cap)).size(), WebPageStore::kMaximumCopyBytes);
+    EXPECT_FALSE(QFile::exists(dataFile(huge)));
+    EXPECT_EQ(store->inFlightCount(), 0);
 }
 
 TEST_F(WebPageStoreTest, FailedFetchesStoreNothingAndLeaveNothingInFlight)

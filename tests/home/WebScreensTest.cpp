@@ -140,4 +140,54 @@ TEST_F(WebScreensTest, PopOutLinksOfAPushedPageArePushedAndPosterPagesCloseWholl
     EXPECT_FALSE(root_->presentedViewController());
 }
 
+TEST_F(WebScreensTest, SharedDataStaysWithThePageAndThePageKeepsItsAddress)
+{
+    // A platform page that hands over its share data, then asks for the user.
+    server().setFixture(QStringLiteral("mobile/share/7.htm"),
+                        QJsonObject{{"loopback",
+                                     QJsonObject{{"contentType", "text/html; charset=utf-8"},
+                                                 {"rawBody", QString::fromUtf8(R"(<!DOCTYPE html><html><head><meta charset="utf-8"><title>活动</title></head><body><p>活动页面</p>
+<script>function setSessionUser(u){document.title='用户'+u;}</script>
+<a id="share" href="getiosparam:share:http://img.example/p.png:%E6%B4%BB%E5%8A%A8%E4%BB%8B%E7%BB%8D">分享数据</a>
+<a id="uid" href="getiosparam:getUserIdNoNewid">身份</a></body></html>)")}}}});
+    QStringList shared;
+    PageBridge::shareEntry() = [&](const QString& link, const QString& title, const QString& text, const QString& image) {
+        shared << link << title << text << image;
+    };
+    auto* tab = new AddNewTypeViewController;
+    tab->requestUrl = url(QStringLiteral("mobile/share/7.htm"));
+    tab->titleStr = QStringLiteral("微门户");
+    open(tab);
+    advance(0.2);
+    ui::WebView* web = tab->mWebView();
+    ASSERT_TRUE(loaded(web, QStringLiteral("活动")));
+    int finished = 0;
+    const auto finishedBefore = web->didFinishLoad;
+    web->didFinishLoad = [&finished, finishedBefore] {
+        ++finished;
+        if (finishedBefore)
+            finishedBefore();
+    };
+
+    eval(web, QStringLiteral("document.getElementById('share').click()"));
+    ASSERT_TRUE(until([&] { return !tab->bridge().contentStr.isNull(); }, kEngineWait));
+    // Later turns: nothing may start a load of the bridge URL and wipe the data.
+    for (int i = 0; i < 10; ++i)
+        until([] { return false; }, 20);
+    EXPECT_EQ(tab->bridge().contentStr, QStringLiteral("活动介绍"));
+    EXPECT_EQ(tab->bridge().imagepath, QStringLiteral("http://img.example/p.png"));
+    EXPECT_EQ(web->request().url, QUrl(tab->requestUrl));
+    EXPECT_EQ(finished, 0);
+
+    // The page is still the platform's: it gets the user's id.
+    eval(web, QStringLiteral("document.getElementById('uid').click()"));
+    ASSERT_TRUE(until([&] { return web->title() == QStringLiteral("用户1001"); }, kEngineWait));
+
+    tab->shareAction();
+    ASSERT_TRUE(until([&] { return !shared.isEmpty(); }, kEngineWait));
+    EXPECT_EQ(shared, (QStringList{tab->requestUrl, QStringLiteral("用户1001"), QStringLiteral("活动介绍"),
+                                   QStringLiteral("http://img.example/p.png")}));
+    PageBridge::shareEntry() = nullptr;
+}
+
 } // namespace

@@ -2,6 +2,12 @@
 // tabs, with a screenshot of each.
 #include "ShellTest.h"
 
+#include "core/ContactsState.h"
+#include "platform/core/Bundle.h"
+#include "platform/core/UserDefaults.h"
+#include "serverclient/http/HttpClient.h"
+#include "shell/SettingViewController.h"
+#include "shell/VersionCheck.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/Button.h"
@@ -11,11 +17,38 @@
 #include "shell/MainViewController.h"
 #include "shell/SplashViewController.h"
 
+#include <QDir>
+#include <QFile>
 #include <QImage>
+#include <QJsonDocument>
+#include <QRegularExpression>
 
 using namespace shelltest;
 
 namespace {
+
+//! Every request path the server client can send: the paths its senders are
+//! given in its sources (OAuthClient, QKHttpTool, UserClient and the rest).
+QStringList clientRequestPaths()
+{
+    const QRegularExpression sender(QStringLiteral(
+        R"re((?:send\(\{|send\(logged\(|Call \w+\{|post\(|uploadOne\(|uploadPictures\(|postForm\(|getWithQuery\(|postMultipart\()\s*QStringLiteral\("([^"]+)"\))re"));
+    QStringList paths;
+    const QDir dir(QStringLiteral(SCHOOLHOME_SOURCE_DIR "/src/serverclient"));
+    for (const QString& name : dir.entryList({QStringLiteral("*.cpp")}, QDir::Files)) {
+        QFile file(dir.filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QString text = QString::fromUtf8(file.readAll());
+        for (auto it = sender.globalMatch(text); it.hasNext();) {
+            const QString path = it.next().captured(1);
+            if (!paths.contains(path))
+                paths << path;
+        }
+    }
+    paths.sort();
+    return paths;
+}
 
 class DemoRoadTest : public ShellTest {
 protected:
@@ -60,6 +93,62 @@ TEST_F(DemoRoadTest, FromSplashToTheMainTabs)
 
     // The splash picture of the next start was stored on the way.
     EXPECT_FALSE(QImage(shell::SplashViewController::picturePath()).isNull());
+}
+
+TEST_F(DemoRoadTest, EveryPathTheServerClientSendsHasADemoAnswer)
+{
+    // As scripts/run serves them: the fixtures, and the contacts state for its paths.
+    loopback::ContactsState contacts;
+    QFile seed(QStringLiteral(SCHOOLHOME_DEMO_FIXTURES "/../contacts-state.json"));
+    ASSERT_TRUE(seed.open(QIODevice::ReadOnly));
+    contacts.load(QJsonDocument::fromJson(seed.readAll()).object());
+    contacts.install(server());
+
+    const QStringList paths = clientRequestPaths();
+    ASSERT_GE(paths.size(), 100) << "the sources were not read as expected";
+    for (const char* known : {"getuserpushmsglist", "checkmobile", "sendvcode", "register", "setnewpwd", "terminal.do"})
+        ASSERT_TRUE(paths.contains(QString::fromLatin1(known))) << known;
+    serverclient::HttpClient http(server().baseUrl());
+    QStringList missing;
+    int answered = 0;
+    for (const QString& path : paths)
+        http.postForm(
+            path, {}, [&](serverclient::JSONReplyOperation*, const QVariant&) { ++answered; },
+            [&, path](serverclient::JSONReplyOperation*, const serverclient::ServerError& error) {
+                ++answered;
+                if (error.httpStatus == 404)
+                    missing << path;
+            });
+    ASSERT_TRUE(until([&] { return answered == paths.size(); }, 30000));
+    EXPECT_TRUE(missing.isEmpty()) << "no demo answer for: " << missing.join(QLatin1Char(' ')).toStdString();
+}
+
+TEST_F(DemoRoadTest, TheDemoAnnouncesANewerVersionWhoseDownloadOpensOnce)
+{
+    storeLoggedInUser("abc12345");
+    server().setReply("checkuserpassword", QJsonObject{{"code", "0"}});
+    launch();
+    QStringList opened;
+    app_->openURLHandler = [&](const QString& url) { opened << url; };
+    ASSERT_TRUE(until([&] { return rootAs<shell::MainViewController>() != nullptr; }));
+    auto& defaults = platform::UserDefaults::standard();
+    ASSERT_TRUE(until([&] { return !defaults.stringForKey("serviceUpdateUrl").isNull(); }));
+    const QString manifest = defaults.stringForKey("serviceUpdateUrl");
+    EXPECT_TRUE(manifest.startsWith(server().baseUrl().toString())) << manifest.toStdString();
+    EXPECT_TRUE(shell::isNewerVersion(defaults.stringForKey("serviceVersion"), platform::Bundle::shortVersion()));
+
+    auto* tabs = rootAs<shell::MainViewController>();
+    tabs->setSelectedIndex(3);
+    ui::TestDriver::settle();
+    auto* settings = qobject_cast<shell::SettingViewController*>(tabs->selectedViewController());
+    ASSERT_NE(settings, nullptr);
+    ui::TestDriver::selectRow(settings->tableView(), 1, 2);
+    ASSERT_NE(ui::TestDriver::currentAlert(), nullptr);
+    ASSERT_EQ(ui::TestDriver::currentAlert()->title(), QStringLiteral("新版本提示"));
+    ui::TestDriver::tapAlertButton(0); // 前往下载
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0], shell::installLink(manifest));
+    EXPECT_EQ(opened[0].count(QStringLiteral("itms-services")), 1) << opened[0].toStdString();
 }
 
 TEST_F(DemoRoadTest, WrongPasswordIsRefused)

@@ -7,7 +7,9 @@
 #include "models/store/ChatDB.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/services/ServiceSettings.h"
+#include "platform/core/RunLoop.h"
 #include "platform/services/im/ImClient.h"
+#include "platform/services/im/LocalClient.h"
 #include "platform/services/im/xmpp/XmppClient.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/NavigationController.h"
@@ -190,6 +192,78 @@ TEST_F(ImScreensTest, BlockListUnblocksOnlyWhenTheServiceConfirms)
     EXPECT_TRUE(list->dataSource()[section].contains(other_)) << "the row waits for the service";
     ASSERT_TRUE(until([&] { return !list->dataSource()[section].contains(other_); }, 15000));
     EXPECT_FALSE(im().blockedList().contains(other_));
+}
+
+//! A chat client whose service refuses every unblocking, a little later.
+class RefusingClient : public platform::im::LocalClient {
+public:
+    int unblocks = 0;
+    void addDelegate(platform::im::Delegate* d) override
+    {
+        LocalClient::addDelegate(d);
+        delegates_ << d;
+    }
+    void removeDelegate(platform::im::Delegate* d) override
+    {
+        LocalClient::removeDelegate(d);
+        delegates_.removeAll(d);
+    }
+    QStringList blockedList() const override { return {QStringLiteral("2001")}; }
+    OptionalError unblockBuddy(const QString& username) override
+    {
+        ++unblocks;
+        platform::MainQueue::after(0.5, [this, username] {
+            for (platform::im::Delegate* d : delegates_)
+                d->didFailToUnblockBuddy(username, platform::im::Error{500, QStringLiteral("refused")});
+        });
+        return std::nullopt;
+    }
+
+private:
+    QList<platform::im::Delegate*> delegates_;
+};
+
+class BlockListRefusalTest : public ShellTest {
+protected:
+    void TearDown() override
+    {
+        ShellTest::TearDown();
+        platform::im::Client::resetShared();
+    }
+};
+
+TEST_F(BlockListRefusalTest, ARefusedUnblockLeavesTheRowReadyForAnotherTry)
+{
+    auto owned = std::make_unique<RefusingClient>();
+    RefusingClient* client = owned.get();
+    platform::im::Client::setShared(std::move(owned));
+    auto* list = new shell::BlackListViewController;
+    show(new ui::NavigationController(list));
+    ui::TestDriver::settle();
+    int section = -1;
+    for (int i = 0; i < list->dataSource().size(); ++i)
+        if (list->dataSource()[i].contains(QStringLiteral("2001")))
+            section = i;
+    ASSERT_GE(section, 0);
+    const auto rowColour = [&] {
+        list->tableView()->layoutIfNeeded();
+        ui::TableViewCell* cell = list->tableView()->cellForRow({section, 0});
+        return cell ? cell->textLabel()->textColor() : QColor();
+    };
+    const QColor ready = rowColour();
+
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        list->commitEditingStyle(*list->tableView(), ui::CellEditingStyle::Delete, {section, 0});
+        EXPECT_EQ(client->unblocks, attempt);
+        EXPECT_NE(rowColour(), ready) << "greyed while the service answers";
+        advance(0.5);
+        drain();
+        EXPECT_EQ(overlayText(), QStringLiteral("操作失败"));
+        EXPECT_TRUE(list->unblocking().isEmpty());
+        EXPECT_EQ(rowColour(), ready) << attempt;
+        EXPECT_TRUE(list->dataSource()[section].contains(QStringLiteral("2001")));
+        advance(3); // the message leaves
+    }
 }
 
 TEST(BlockListSorting, SectionsByPinyinAndNamesWithoutPinyinUnderHash)

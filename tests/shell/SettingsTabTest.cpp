@@ -3,6 +3,7 @@
 #include "ShellTest.h"
 
 #include "platform/core/AppHome.h"
+#include "serverclient/http/JSONReplyOperation.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/services/im/LocalClient.h"
@@ -125,6 +126,31 @@ TEST_F(SettingsTabTest, VersionRowOffersOnlyANewerVersion)
     EXPECT_EQ(opened_[0], "itms-services://?action=download-manifest&url=https%3A%2F%2Fdl.example%2Fapp.plist");
 }
 
+TEST_F(SettingsTabTest, AVersionNoLongerAnnouncedIsNoLongerOffered)
+{
+    // An update recorded by an earlier check, withdrawn since: the check answers without a version.
+    d().setString("999.0", "serviceVersion");
+    d().setString("https://dl.example/app.plist", "serviceUpdateUrl");
+    server().setReply("getiosnewversion", QJsonObject{{"code", "0"}});
+    SettingViewController* s = enterSettings();
+    ASSERT_TRUE(until([&] { return requestsTo("getiosnewversion") > 0 && d().stringForKey("serviceVersion").isNull(); }));
+    EXPECT_TRUE(d().stringForKey("serviceUpdateUrl").isNull());
+    ui::TestDriver::selectRow(s->tableView(), 1, 2);
+    ASSERT_EQ(ui::TestDriver::currentAlert()->title(), QStringLiteral("更新"));
+    EXPECT_EQ(alertMessage(), QStringLiteral("此版本为最新版本") + platform::Bundle::shortVersion());
+    ui::TestDriver::tapAlertButton(0);
+    EXPECT_TRUE(opened_.isEmpty());
+
+    // A refused check (another code) keeps what is recorded.
+    d().setString("999.0", "serviceVersion");
+    server().setReply("getiosnewversion", QJsonObject{{"code", "1"}});
+    app_->checkUpdate();
+    ASSERT_TRUE(until([&] {
+        return requestsTo("getiosnewversion") >= 2 && serverclient::JSONReplyOperation::outstanding() == 0;
+    }));
+    EXPECT_EQ(d().stringForKey("serviceVersion"), "999.0");
+}
+
 TEST_F(SettingsTabTest, NamedRowsOpenTheirScreens)
 {
     shell::ShellScreens::shared().registerScreen("子女管理", [] { return new shell::EmptyTabViewController("子女管理"); });
@@ -167,6 +193,18 @@ TEST_F(SettingsTabTest, ContactPageCallsMailsAndLogsOutAsTheSettingsTabDoes)
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->title(), QStringLiteral("联系我们"));
     screenshotForReview("contact_page");
+    // Each button's text is drawn whole inside the button, the long mail address too.
+    for (const QString& start : {QStringLiteral("拨打电话"), QStringLiteral("发送邮件"), QStringLiteral("注销登录")}) {
+        auto* button = ui::TestDriver::find<ui::Button>(
+            page->view(), [&](ui::Button* b) { return b->currentTitle().startsWith(start); });
+        ASSERT_NE(button, nullptr) << start.toStdString();
+        ui::Label* label = button->titleLabel();
+        const QString text = button->currentTitle();
+        EXPECT_LE(ui::Text::widthWithFont(text, label->effectiveFont()), label->width()) << text.toStdString();
+        EXPECT_TRUE(QRectF(button->rect()).contains(QRectF(label->frame()))) << text.toStdString();
+        if (start == QStringLiteral("发送邮件"))
+            EXPECT_TRUE(text.endsWith(page->mailAddress()));
+    }
 
     QList<QUrl> links;
     ui::Application::setOpenURLHandler([&](const QUrl& url) {

@@ -191,6 +191,43 @@ TEST_F(ShareTest, PictureThatNeverArrivesGoesOutAsTheIconAfterTheTimeOut)
               ui::Image::named("icon.png").qimage().size());
 }
 
+TEST_F(ShareTest, AShareWaitingForItsPictureShowsTheWaitAndTakesNoSecondTap)
+{
+    launch();
+    advance(15); // past the splash: the login page's view comes no more over the sheet
+    ui::TestDriver::settle();
+    ui::ImageCache::shared().setFetcher([](const QUrl&, auto) {}); // never answers
+    share("http://pics.example/slow.png");
+    ASSERT_NE(sheet(), nullptr);
+    ASSERT_TRUE(ui::TestDriver::tap(sheet()->buttons()[1]));
+    drain();
+    EXPECT_EQ(overlayText(), QStringLiteral("加载中...."));
+    // More taps while it waits: on the covered sheet or through it, none makes a share.
+    ui::TestDriver::tap(sheet()->buttons()[1]);
+    ui::TestDriver::tap(sheet()->buttons()[0]);
+    sheet()->shareAction(sheet()->buttons()[0]);
+    advance(AppDelegate::kSharePictureTimeout);
+    drain();
+    ASSERT_NE(ui::SharePanel::current(), nullptr);
+    EXPECT_EQ(overlayText(), QString());
+    ASSERT_EQ(service().requests().size(), 1u);
+    EXPECT_EQ(service().requests()[0].target, Target::WeChatTimeline);
+    sheet()->shareAction(sheet()->buttons()[0]); // the panel is still up: still under way
+    ASSERT_TRUE(ui::TestDriver::tapText(QStringLiteral("取消"), ui::SharePanel::current()));
+    drain();
+    ui::TestDriver::settle(); // the panel and the wait's overlay are gone
+    EXPECT_EQ(overlayText(), QString());
+    EXPECT_EQ(ui::SharePanel::current(), nullptr);
+    ASSERT_NE(sheet(), nullptr);
+    EXPECT_TRUE(ui::TestDriver::isOnScreen(sheet()->buttons()[0]));
+
+    // Once it ended, the next tap shares again.
+    ASSERT_TRUE(ui::TestDriver::tap(sheet()->buttons()[0]));
+    drain();
+    ASSERT_TRUE(until([] { return ui::SharePanel::current() != nullptr; }));
+    EXPECT_EQ(service().requests().size(), 2u);
+}
+
 TEST_F(ShareTest, UnconfiguredTargetFails)
 {
     platform::ServiceSettings::set(platform::ServiceSettings::kQQAppKey, "");

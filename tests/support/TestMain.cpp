@@ -6,7 +6,9 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // A child run that checks the engine's own start (WebViewTest) leaves it as a user's start does.
+    if (qEnvironmentVariableIsEmpty("SCHOOLHOME_TEST_ENGINE_CHILD"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     // As in the app, GL is set up by the web view on its first page.
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

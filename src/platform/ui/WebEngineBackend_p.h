@@ -45,6 +45,9 @@ public:
     //! `errorCode` is the engine's (negative network errors, or an HTTP status).
     virtual void loadEnded(const QUrl& url, LoadEnd end, int errorCode, const QString& errorText) = 0;
     virtual void titleChanged(const QString& title) = 0;
+    //! The process that ran the page ended (crashed, killed, out of memory):
+    //! the page is gone; the next load starts a new one.
+    virtual void pageProcessEnded(bool crashed, int exitCode) = 0;
 };
 
 //! One page and the widget that shows it.
@@ -109,8 +112,10 @@ class Engine {
 public:
     virtual ~Engine() = default;
     //! Call once, before the first page; `schemes` are the app's own URL
-    //! schemes (navigations to them reach acceptNavigation).
-    virtual bool start(const QList<SchemeSpec>& schemes) = 0;
+    //! schemes (navigations to them reach acceptNavigation). False when the
+    //! engine cannot run here (`notes` says why); `notes` also gets the lines
+    //! worth a log entry of a start that went through.
+    virtual bool start(const QList<SchemeSpec>& schemes, QStringList* notes) = 0;
     virtual std::unique_ptr<Page> createPage(PageClient* client, QWidget* parent) = 0;
     virtual void setSchemeHandler(const QByteArray& scheme, SchemeHandler handler) = 0;
     virtual void setInterceptor(Interceptor interceptor) = 0;
@@ -119,5 +124,5 @@ public:
 
 } // namespace ui::webengine
 
-#define SCHOOLHOME_WEBENGINE_IID "schoolhome.ui.WebEngine/1"
+#define SCHOOLHOME_WEBENGINE_IID "schoolhome.ui.WebEngine/2"
 Q_DECLARE_INTERFACE(ui::webengine::Engine, SCHOOLHOME_WEBENGINE_IID)

@@ -116,11 +116,15 @@ Engine* engine()
     prepareSharedGLContext();
     QString error;
     auto* e = platform::loadModule<Engine>(QStringLiteral("webengine"), &error);
-    if (!e || !e->start(s.schemes)) {
+    QStringList notes;
+    const bool started = e && e->start(s.schemes, &notes);
+    if (!started) {
         platform::log(QStringLiteral("WebView: the web engine could not be started: %1")
-                          .arg(e ? QStringLiteral("it refused the app's schemes") : error));
+                          .arg(e ? notes.join(QStringLiteral("; ")) : error));
         return nullptr;
     }
+    for (const QString& note : notes)
+        platform::log(QStringLiteral("WebView: ") + note);
     s.engine = e;
     for (const SchemeSpec& spec : s.schemes)
         installHandler(e, spec.name);
@@ -208,6 +212,26 @@ public:
         if (owner_->titleChanged)
             owner_->titleChanged(title);
     }
+    void pageProcessEnded(bool crashed, int exitCode) override
+    {
+        // The page is gone with its process: told as a failed load of the
+        // current request; the next load brings a new process.
+        platform::log(QStringLiteral("WebView: the page's process ended (%1, exit code %2)")
+                          .arg(crashed ? QStringLiteral("abnormally") : QStringLiteral("normally"))
+                          .arg(exitCode));
+        WebView* w = owner_;
+        platform::MainQueue::cancel(w->timeout_);
+        w->timeout_ = 0;
+        w->retryAfterRefusal_.clear();
+        w->allowed_.clear();
+        w->refused_.clear();
+        w->htmlPending_ = false;
+        w->stoppedByTimeout_ = false;
+        w->awaitingStart_ = false;
+        if (w->loading_)
+            w->reportProgress(1.0);
+        w->failWith(WebError::kUnknown, QStringLiteral("网页进程已结束"), w->request_.url);
+    }
 
 private:
     WebView* owner_;
@@ -257,24 +281,35 @@ void WebView::layoutSubviews()
 
 void WebView::loadRequest(const URLRequest& request)
 {
+    const std::uint64_t load = ++load_;
+    URLRequest r = request;
+    r.mainDocumentURL = r.url;
     if (deciding_) {
         // Asked from inside shouldStartLoad (the offline rule loads the page
         // again and refuses the link): the engine takes it once the decision is
-        // made. The engine may still be tearing the refused navigation down when
-        // the new load begins and cancel it with it; such a load is started
-        // again once (see ended()).
+        // made, unless a later request has taken its place by then. The engine
+        // may still be tearing the refused navigation down when the new load
+        // begins and cancel it with it; such a load is started again once (see
+        // ended()).
         QPointer<WebView> self(this);
-        platform::MainQueue::async([self, request] {
-            if (!self)
+        platform::MainQueue::async([self, r, load] {
+            if (!self || self->load_ != load)
                 return;
-            self->loadRequest(request);
+            self->startEngineLoad(r);
             self->retryAfterRefusal_ = self->request_.url;
         });
         return;
     }
+    startEngineLoad(r);
+}
+
+void WebView::startEngineLoad(const URLRequest& r, bool retry)
+{
     retryAfterRefusal_.clear();
-    URLRequest r = request;
-    r.mainDocumentURL = r.url;
+    if (!retry)
+        retried_ = false;
+    awaitingStart_ = false;
+    allowed_.clear();
     request_ = r;
     htmlPending_ = false;
     if (!r.url.isValid() || r.url.isEmpty()) {
@@ -285,12 +320,16 @@ void WebView::loadRequest(const URLRequest& request)
         failWith(WebError::kEngineUnavailable, QStringLiteral("网页引擎不可用"), r.url);
         return;
     }
+    awaitingStart_ = true;
     armTimeout(r.timeoutInterval);
     page_->load(r.url, r.httpMethod.toLatin1(), r.headers, r.httpBody);
 }
 
 void WebView::loadHTMLString(const QString& html, const QUrl& baseURL)
 {
+    ++load_;
+    retryAfterRefusal_.clear();
+    awaitingStart_ = false;
     const QUrl base = baseURL.isEmpty() ? QUrl(QStringLiteral("about:blank")) : baseURL;
     request_ = URLRequest(base);
     request_.mainDocumentURL = base;
@@ -311,11 +350,12 @@ void WebView::armTimeout(double seconds)
         return;
     QPointer<WebView> self(this);
     const QUrl url = request_.url;
-    timeout_ = platform::MainQueue::after(seconds, [self, url] {
+    const std::uint64_t load = load_;
+    timeout_ = platform::MainQueue::after(seconds, [self, url, load] {
         if (!self)
             return;
         self->timeout_ = 0;
-        if (!self->loading_ && self->request_.url != url)
+        if (self->load_ != load)
             return;
         self->stoppedByTimeout_ = true;
         if (self->page_)
@@ -328,6 +368,12 @@ void WebView::armTimeout(double seconds)
 void WebView::stopLoading()
 {
     retryAfterRefusal_.clear();
+    if (awaitingStart_) {
+        // Stopped before the engine started it: nothing of it is told.
+        awaitingStart_ = false;
+        platform::MainQueue::cancel(timeout_);
+        timeout_ = 0;
+    }
     if (page_)
         page_->stop();
 }
@@ -402,6 +448,7 @@ void WebView::started(const QUrl& url)
     if (refused_.contains(url))
         return;
     allowed_.clear();
+    awaitingStart_ = false;
     loading_ = true;
     stoppedByTimeout_ = false;
     progress_ = 0;
@@ -416,23 +463,36 @@ void WebView::ended(const QUrl& url, int end, int code, const QString& text)
         return;
     const auto how = static_cast<LoadEnd>(end);
     const bool cancelled = how == LoadEnd::Stopped || (how == LoadEnd::Failed && code == -3);
-    if (cancelled && !stoppedByTimeout_ && !retryAfterRefusal_.isEmpty() && url == retryAfterRefusal_) {
-        // The load asked for while refusing a navigation was cancelled by that
-        // navigation's tear-down: start it again, once, and tell nothing.
+    // The load asked for while refusing a navigation, or any load the engine
+    // cancels before it started it, fell to the tear-down of a refused
+    // navigation: start it again, once, and tell nothing.
+    const bool tornDown = cancelled && !stoppedByTimeout_ && !url.isEmpty() && url == request_.url
+                          && ((!retryAfterRefusal_.isEmpty() && url == retryAfterRefusal_) || (awaitingStart_ && !retried_));
+    if (tornDown) {
         platform::log(QStringLiteral("WebView: a load cancelled by a refused navigation's tear-down starts again"));
         retryAfterRefusal_.clear();
+        retried_ = true;
         loading_ = false;
         platform::MainQueue::cancel(timeout_);
         timeout_ = 0;
         const URLRequest again = request_;
+        const std::uint64_t load = load_;
         QPointer<WebView> self(this);
-        platform::MainQueue::async([self, again] {
-            if (self)
-                self->loadRequest(again);
+        platform::MainQueue::async([self, again, load] {
+            if (self && self->load_ == load)
+                self->startEngineLoad(again, true);
         });
         return;
     }
-    if (!loading_) {
+    if (awaitingStart_) {
+        // Until the engine starts the current load, what ends at another
+        // address is an earlier load, cancelled by the current one. The current
+        // load's own end may come without a start when the engine gave that
+        // start to another URL (or cancelled it again after its retry).
+        if (url.isEmpty() || (url != request_.url && url != allowed_))
+            return;
+        started(url);
+    } else if (!loading_) {
         // A load that follows a refused one may come without a start report of
         // its own (the engine gave it to the refused URL): it starts now.
         if (url.isEmpty() || url != allowed_)
@@ -469,9 +529,11 @@ void WebView::failWith(int code, const QString& text, const QUrl& url)
     e.localizedDescription = text;
     e.failingURL = url;
     QPointer<WebView> self(this);
-    // Told on the next turn, as the engine's own reports are.
-    platform::MainQueue::async([self, e] {
-        if (self && self->didFailLoad)
+    const std::uint64_t load = load_;
+    // Told on the next turn, as the engine's own reports are, unless another
+    // load has been asked for by then.
+    platform::MainQueue::async([self, e, load] {
+        if (self && self->load_ == load && self->didFailLoad)
             self->didFailLoad(e);
     });
 }

@@ -198,6 +198,7 @@ private:
     void reportProgress(double p);
     void failWith(int code, const QString& text, const QUrl& url);
     void armTimeout(double seconds);
+    void startEngineLoad(const URLRequest& request, bool retry = false);
 
     std::unique_ptr<Client> client_;
     std::unique_ptr<webengine::Page> page_;
@@ -208,6 +209,14 @@ private:
     //! the refused navigation's tear-down cancels it.
     QUrl retryAfterRefusal_;
     QUrl htmlBase_;
+    //! The identity of the current load: each loadRequest()/loadHTMLString()
+    //! takes the next number; reports and delayed work of earlier loads are
+    //! dropped by it.
+    std::uint64_t load_ = 0;
+    //! The engine has not yet told the start of the current load.
+    bool awaitingStart_ = false;
+    //! The current load was started again after the engine cancelled it.
+    bool retried_ = false;
     bool htmlPending_ = false;
     bool loading_ = false;
     bool deciding_ = false;

@@ -2,7 +2,10 @@
 #include "platform/ui/WebEngineBackend_p.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QHash>
+#include <QLibraryInfo>
 #include <QPointer>
 #include <QWebEngineCookieStore>
 #include <QWebEngineHistory>
@@ -17,6 +20,8 @@
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
+
+#include <unistd.h>
 
 namespace ui::webengine {
 
@@ -129,6 +134,10 @@ public:
         QObject::connect(page_, &QWebEnginePage::loadProgress, view_, [this](int p) { client_->loadProgress(p); });
         QObject::connect(page_, &QWebEnginePage::titleChanged, view_,
                          [this](const QString& t) { client_->titleChanged(t); });
+        QObject::connect(page_, &QWebEnginePage::renderProcessTerminated, view_,
+                         [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
+                             client_->pageProcessEnded(status != QWebEnginePage::NormalTerminationStatus, exitCode);
+                         });
     }
     ~QtPage() override
     {
@@ -262,10 +271,27 @@ class QtWebEngineBackend : public QObject, public Engine {
     Q_PLUGIN_METADATA(IID SCHOOLHOME_WEBENGINE_IID)
     Q_INTERFACES(ui::webengine::Engine)
 public:
-    bool start(const QList<SchemeSpec>& schemes) override
+    bool start(const QList<SchemeSpec>& schemes, QStringList* notes) override
     {
         if (profile_)
             return true;
+        // Qt WebEngine ends the whole program when it cannot find its helper
+        // process: look first, and let the pages fail instead.
+        const QString helper = helperProcess();
+        if (helper.isEmpty()) {
+            if (notes)
+                *notes << QStringLiteral("its helper process QtWebEngineProcess is missing");
+            return false;
+        }
+        // The engine's sandbox does not run for root, and the engine ends the
+        // program rather than run without it unless told: as root the pages
+        // run unsandboxed, as Chromium-based programs are started for root.
+        if (::geteuid() == 0) {
+            if (!sandboxDisabled())
+                qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+            if (notes)
+                *notes << QStringLiteral("running as root: the web pages run without the engine's sandbox");
+        }
         for (const SchemeSpec& spec : schemes) {
             if (!QWebEngineUrlScheme::schemeByName(spec.name).name().isEmpty())
                 continue;
@@ -315,6 +341,27 @@ public:
     }
 
 private:
+    static bool sandboxDisabled()
+    {
+        return !qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")
+               || qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").contains(QLatin1String("--no-sandbox"));
+    }
+    //! Where Qt WebEngine will look for its helper process, as it looks (empty: nowhere).
+    static QString helperProcess()
+    {
+        const QString name = QStringLiteral("QtWebEngineProcess");
+        const QString fromEnvironment = qEnvironmentVariable("QTWEBENGINEPROCESS_PATH");
+        const QStringList candidates = !fromEnvironment.isEmpty()
+                                           ? QStringList{fromEnvironment}
+                                           : QStringList{QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath)
+                                                             + QLatin1Char('/') + name,
+                                                         QCoreApplication::applicationDirPath() + QLatin1Char('/') + name};
+        for (const QString& path : candidates)
+            if (QFileInfo(path).isExecutable())
+                return path;
+        return QString();
+    }
+
     QWebEngineProfile* profile_ = nullptr;
     ForwardingInterceptor* interceptor_ = nullptr;
     QHash<QByteArray, ForwardingSchemeHandler*> handlers_;

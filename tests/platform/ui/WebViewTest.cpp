@@ -6,11 +6,18 @@
 #include "platform/ui/PhoneWindow.h"
 #include "platform/ui/WebView.h"
 
+#include "platform/core/RunLoop.h"
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
+
+#include <csignal>
+#include <unistd.h>
 
 using namespace ui;
 
@@ -112,6 +119,37 @@ const char* kFirst = R"(<html><head><meta charset="utf-8"><title>第一页</titl
 <body style="background:#4AAECC;color:white;font-size:28px"><p>家校通网页</p>
 <a id="next" href="second.html">下一页</a></body></html>)";
 const char* kSecond = R"(<html><head><meta charset="utf-8"><title>第二页</title></head><body>二</body></html>)";
+const char* kThird = R"(<html><head><meta charset="utf-8"><title>第三页</title></head><body>三</body></html>)";
+
+//! The engine's page processes started by this process (the children of its
+//! zygotes, which fork them), not those of the other programs on the machine.
+QList<pid_t> ownPageProcesses()
+{
+    const auto parentOf = [](pid_t pid) -> pid_t {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return 0;
+        const QByteArray text = stat.readAll();
+        const int end = text.lastIndexOf(')'); // the name may hold spaces
+        const QList<QByteArray> fields = text.mid(end + 2).split(' ');
+        return fields.size() > 1 ? pid_t(fields[1].toInt()) : 0;
+    };
+    const auto commandLine = [](pid_t pid) {
+        QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    QList<pid_t> found;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const pid_t pid = pid_t(entry.toInt(&number));
+        if (!number)
+            continue;
+        const pid_t parent = parentOf(pid);
+        if (parent > 1 && parentOf(parent) == ::getpid() && commandLine(parent).contains("--type=zygote"))
+            found << pid;
+    }
+    return found;
+}
 
 TEST_F(WebViewTest, EngineLoadsOnlyWhenTheFirstPageOpens)
 {
@@ -316,6 +354,60 @@ TEST_F(WebViewTest, AFailedLoadTellsTheErrorAndKeepsThePage)
     EXPECT_EQ(events.errors[0].code, WebError::kResourceUnavailable);
 }
 
+TEST_F(WebViewTest, AnEarlierRequestReportsNothingOnceALaterOneIsAskedFor)
+{
+    // A request that fails at once, then another one right away: only the second is told.
+    const QUrl first = page("first.html", QString::fromUtf8(kFirst));
+    web->loadRequest(URLRequest(QUrl()));
+    web->loadRequest(URLRequest(first));
+    ASSERT_TRUE(waitUntil([&] { return events.finished == 1; }, kEngineWait)) << events.log.join(", ").toStdString();
+    drain();
+    EXPECT_TRUE(events.errors.isEmpty()) << events.log.join(", ").toStdString();
+    EXPECT_EQ(web->request().url, first);
+
+    // The load a refusal asks for waits for the decision; a request made
+    // after it (here on the main queue, ahead of it) takes its place.
+    page("second.html", QString::fromUtf8(kSecond));
+    const QUrl third = page("third.html", QString::fromUtf8(kThird));
+    web->shouldStartLoad = [this, first, third](const URLRequest& r, WebNavigationType) {
+        events.log << QStringLiteral("ask ") + r.absoluteString();
+        if (!r.absoluteString().endsWith(QLatin1String("second.html")))
+            return true;
+        QPointer<WebView> view(web);
+        platform::MainQueue::async([view, third] {
+            if (view)
+                view->loadRequest(URLRequest(third));
+        });
+        web->loadRequest(URLRequest(first));
+        return false;
+    };
+    eval(QStringLiteral("document.getElementById('next').click()"));
+    ASSERT_TRUE(waitUntil([&] { return events.finished == 2; }, kEngineWait)) << events.log.join(", ").toStdString();
+    EXPECT_EQ(web->title(), QStringLiteral("第三页"));
+    EXPECT_EQ(web->request().url, third);
+    EXPECT_TRUE(events.errors.isEmpty()) << events.log.join(", ").toStdString();
+}
+
+TEST_F(WebViewTest, APageProcessThatEndsFailsThePageAndTheNextLoadWorks)
+{
+    const QUrl first = page("first.html", QString::fromUtf8(kFirst));
+    ASSERT_TRUE(loadAndWait(URLRequest(first)));
+    const QList<pid_t> pages = ownPageProcesses();
+    ASSERT_FALSE(pages.isEmpty()) << "no page process of this test program found";
+    for (pid_t pid : pages)
+        ::kill(pid, SIGKILL);
+    ASSERT_TRUE(waitUntil([&] { return !events.errors.isEmpty(); }, kEngineWait)) << events.log.join(", ").toStdString();
+    EXPECT_EQ(events.errors[0].code, WebError::kUnknown);
+    EXPECT_EQ(events.errors[0].failingURL, first);
+    EXPECT_TRUE(logged(QStringLiteral("the page's process ended")));
+    EXPECT_FALSE(web->isLoading());
+
+    events.errors.clear();
+    const QUrl second = page("second.html", QString::fromUtf8(kSecond));
+    ASSERT_TRUE(loadAndWait(URLRequest(second))) << events.log.join(", ").toStdString();
+    EXPECT_EQ(web->title(), QStringLiteral("第二页"));
+}
+
 TEST_F(WebViewTest, InterceptedRequestsCanBeServedByTheAppsScheme)
 {
     // The offline page store's road: the interceptor sends a page it holds to
@@ -371,6 +463,67 @@ TEST_F(WebViewTest, PageRendersToPngWithItsProgressBar)
     const QImage shot = screenshotForReview(QStringLiteral("webview"));
     ASSERT_FALSE(shot.isNull());
     EXPECT_EQ(shot.size().width(), int(PhoneWindow::shared().screenSize().width() * shot.devicePixelRatio()));
+}
+
+//! The engine starts once per process: these run this program again, as a
+//! child whose one test opens a page (WebEngineChild below).
+QByteArray runEngineChild(const QByteArray& mode, const QList<QPair<QByteArray, QByteArray>>& extra, int* exitCode)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // As a user starts the app: nothing turns the engine's sandbox off.
+    env.remove(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"));
+    env.remove(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"));
+    env.insert(QStringLiteral("SCHOOLHOME_TEST_ENGINE_CHILD"), QString::fromLatin1(mode));
+    for (const auto& [name, value] : extra)
+        env.insert(QString::fromLatin1(name), QString::fromLatin1(value));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=WebEngineChild.*")});
+    child.waitForFinished(180000);
+    *exitCode = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
+    return child.readAll();
+}
+
+TEST(WebEngineStart, AsRootThePagesOpenWithoutTheSandboxAndSaySo)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "runs only as root";
+    int code = 0;
+    const QByteArray out = runEngineChild("page", {}, &code);
+    EXPECT_EQ(code, 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+}
+
+TEST(WebEngineStart, AnEngineThatCannotStartFailsThePageLoad)
+{
+    int code = 0;
+    const QByteArray out = runEngineChild("nohelper", {{"QTWEBENGINEPROCESS_PATH", "/nonexistent/QtWebEngineProcess"}}, &code);
+    EXPECT_EQ(code, 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+}
+
+class WebEngineChild : public testsupport::BlankScreenTest {};
+
+TEST_F(WebEngineChild, OpensOnePage)
+{
+    const QByteArray mode = qgetenv("SCHOOLHOME_TEST_ENGINE_CHILD");
+    if (mode.isEmpty())
+        GTEST_SKIP() << "run by WebEngineStart";
+    auto* web = new WebView(Rect(0, 64, root->width(), root->height() - 64), root);
+    Events events;
+    events.attach(web);
+    web->loadHTMLString(QStringLiteral("<title>子进程</title>"), QUrl(QStringLiteral("http://127.0.0.1/")));
+    ASSERT_TRUE(waitUntil([&] { return events.finished + events.errors.size() > 0; }, 60000));
+    if (mode == "nohelper") {
+        ASSERT_EQ(events.errors.size(), 1);
+        EXPECT_EQ(events.errors[0].code, WebError::kEngineUnavailable);
+        EXPECT_TRUE(logged(QStringLiteral("QtWebEngineProcess is missing")));
+        return;
+    }
+    EXPECT_EQ(events.finished, 1) << events.log.join(", ").toStdString();
+    EXPECT_EQ(web->title(), QStringLiteral("子进程"));
+    EXPECT_TRUE(logged(QStringLiteral("running as root: the web pages run without the engine's sandbox")));
 }
 
 TEST(WebScriptText, ValuesReadAsThePhoneGaveThem)

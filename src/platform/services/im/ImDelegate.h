@@ -58,6 +58,9 @@ public:
     virtual void didRemovedByBuddy(const QString& username) {}
     virtual void didAcceptBuddySucceed(const QString& username) {}
     virtual void didUpdateBlockedList(const QStringList& blockedList) {}
+    //! The service refused to unblock `username` (or the connection went first):
+    //! the user stays blocked.
+    virtual void didFailToUnblockBuddy(const QString& username, const Error& error) {}
 
     // Groups.
     virtual void didUpdateGroupList(const QList<Group>& groups, const OptionalError& error) {}

@@ -994,7 +994,14 @@ OptionalError XmppClient::unblockBuddy(const QString& username)
         return Error{ErrorCode::ServerNotReachable, QStringLiteral("not connected")};
     Stanza iq = newIq("set");
     iq.addChild("unblock", ns::kBlocking).addChild("item").setAttr("jid", addressing_.userJid(name));
-    sendIq(iq, {});
+    // The list changes with the server's push; a refusal is told on its own.
+    sendIq(iq, [this, name](const Stanza& reply) {
+        if (reply.attr("type") == QLatin1String("result"))
+            return;
+        const Error error = reply.isNull() ? ns::connectionEnded()
+                                           : Error{500, QStringLiteral("unblocking was refused (%1)").arg(ns::errorCondition(reply))};
+        notify([name, error](Delegate* d) { d->didFailToUnblockBuddy(name, error); });
+    });
     return std::nullopt;
 }
 

@@ -1,6 +1,7 @@
 // Emoji code conversion and text bubble heights, each beside its baseline
 // (a plain copy of the text; Qt's own text layout of the same texts); the
 // conversation's figures are in ConversationBench.cpp.
+#include "chat/ChatCells.h"
 #include "chat/ChatTextBubble.h"
 #include "chat/Emoji.h"
 #include "ConversationBench.h"
@@ -8,6 +9,8 @@
 #include "platform/ui/TextLayout.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QPainter>
 #include <QTextLayout>
 
 #include <benchmark/benchmark.h>
@@ -116,6 +119,97 @@ void BM_BaselineQtTextLayout1000(benchmark::State& state)
 }
 BENCHMARK(BM_BaselineQtTextLayout1000)->Unit(benchmark::kMillisecond);
 
+// Long texts: a message of `units` UTF-16 units of emoji codes ("[(D)]"), as
+// its row shows it (the codes turned into emoji), beside Qt's own text layout
+// of the same shown text at the same width.
+QString longContent(int units)
+{
+    return chat::ConvertToCommonEmoticonsHelper::convertToSystemEmoticons(QStringLiteral("[(D)]").repeated(units / 5));
+}
+
+chat::MessageModelPtr longModel(int units)
+{
+    auto m = std::make_shared<chat::MessageModel>();
+    m->type = chat::kBodyText;
+    m->isSender = false;
+    m->content = longContent(units);
+    return m;
+}
+
+void BM_LongTextRowHeight(benchmark::State& state)
+{
+    const auto model = longModel(int(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        ui::TextLayout::clearMeasureCache();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(chat::TSChatViewCell::heightForRowWithObject(*model));
+    }
+}
+BENCHMARK(BM_LongTextRowHeight)->Arg(1000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+// A new bubble for the text, sized, and its first paint of one screen.
+void BM_LongTextFirstPaint(benchmark::State& state)
+{
+    const auto model = longModel(int(state.range(0)));
+    QImage screen(320, 568, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        state.PauseTiming();
+        ui::TextLayout::clearMeasureCache();
+        state.ResumeTiming();
+        chat::TSChatTextBubbleView bubble;
+        bubble.setModel(model);
+        bubble.sizeToFit();
+        bubble.layoutIfNeeded();
+        QPainter painter(&screen);
+        bubble.render(&painter, QPoint(), QRegion(0, 0, 320, 568));
+    }
+}
+BENCHMARK(BM_LongTextFirstPaint)->Arg(1000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+QTextLayout* qtLayout(const QString& text, double* height)
+{
+    auto* layout = new QTextLayout(text, chat::TSChatTextBubbleView::textLabelFont());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAnywhere);
+    layout->setTextOption(option);
+    layout->beginLayout();
+    double y = 0;
+    for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+        line.setLineWidth(200);
+        line.setPosition(QPointF(0, y));
+        y += line.height() + 5;
+    }
+    layout->endLayout();
+    *height = y;
+    return layout;
+}
+
+void BM_BaselineQtLongTextLayout(benchmark::State& state)
+{
+    const QString text = longContent(int(state.range(0)));
+    for (auto _ : state) {
+        double height = 0;
+        std::unique_ptr<QTextLayout> layout(qtLayout(text, &height));
+        benchmark::DoNotOptimize(height);
+    }
+}
+BENCHMARK(BM_BaselineQtLongTextLayout)->Arg(1000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+void BM_BaselineQtLongTextPaint(benchmark::State& state)
+{
+    const QString text = longContent(int(state.range(0)));
+    QImage screen(320, 568, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        double height = 0;
+        std::unique_ptr<QTextLayout> layout(qtLayout(text, &height));
+        QPainter painter(&screen);
+        painter.setClipRect(QRect(0, 0, 320, 568));
+        layout->draw(&painter, QPointF(10, 5));
+    }
+}
+BENCHMARK(BM_BaselineQtLongTextPaint)->Arg(1000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -130,6 +224,10 @@ int main(int argc, char** argv)
         {"BM_TextBubbleHeights1000", "BM_BaselineQtTextLayout1000", 0},
         {"BM_TextBubbleHeightsAgain1000", "BM_BaselineQtTextLayout1000", 0},
     };
+    for (const char* units : {"1000", "20000", "200000"}) {
+        pairs.push_back({std::string("BM_LongTextRowHeight/") + units + "", std::string("BM_BaselineQtLongTextLayout/") + units, 0});
+        pairs.push_back({std::string("BM_LongTextFirstPaint/") + units, std::string("BM_BaselineQtLongTextPaint/") + units, 0});
+    }
     for (const benchratio::Pair& p : conversationPairs())
         pairs.push_back(p);
     const int result = benchratio::run(argc, argv, pairs);

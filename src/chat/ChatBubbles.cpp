@@ -60,19 +60,28 @@ double TSChatBaseBubbleView::heightForBubbleWithObject(const MessageModel&) { re
 
 bool TSChatBaseBubbleView::isReceivedInGroup() const { return model_ && !model_->isSender && model_->isChatGroup; }
 
-void TSChatBaseBubbleView::layoutSubviews()
+double TSChatBaseBubbleView::nameRowHeight(const MessageModel& model)
 {
-    // The background covers the bubble; a received group message keeps a
-    // 20-point strip above it for the sender's name (moved once per bubble).
-    if (isReceivedInGroup() && !flag_)
-        flag_ = true;
-    backImageView_->setFrame(ui::Rect(0, flag_ ? 20 : 0, width(), height()));
+    return !model.isSender && model.isChatGroup ? 20 : 0;
 }
 
-ui::Rect TSChatBaseBubbleView::contentRect(double top) const
+double TSChatBaseBubbleView::nameRow() const { return flag_ ? 20 : 0; }
+
+void TSChatBaseBubbleView::layoutSubviews()
+{
+    // A received group message keeps a 20-point strip above its background
+    // for the sender's name (set once per bubble); the cell made the bubble
+    // that much taller, so the background and content keep their sizes.
+    if (isReceivedInGroup() && !flag_)
+        flag_ = true;
+    backImageView_->setFrame(ui::Rect(0, nameRow(), width(), std::max(0.0, height() - nameRow())));
+}
+
+ui::Rect TSChatBaseBubbleView::contentRect() const
 {
     const bool sent = model_ && model_->isSender;
-    return ui::Rect(sent ? 5 : 10, top, width() - 15, height() - 10);
+    const double top = nameRow() + 5;
+    return ui::Rect(sent ? 5 : 10, top, std::max(0.0, width() - 15), std::max(0.0, height() - top - 5));
 }
 
 void TSChatBaseBubbleView::raise(const QString& name, QVariantMap userInfo)
@@ -97,11 +106,13 @@ TSChatImageBubbleView::TSChatImageBubbleView(QWidget* parent) : TSChatBaseBubble
 ui::Size TSChatImageBubbleView::scaledSize(const ui::Size& size)
 {
     const double w = size.width(), h = size.height();
-    if (w == 0 || h == 0)
+    if (!(w > 0) || !(h > 0) || !std::isfinite(w) || !std::isfinite(h))
         return ui::Size(120, 120);
+    // However thin the picture, the bubble stays big enough to see and tap.
+    constexpr double kShortest = 20;
     if (w > h)
-        return ui::Size(120, 120 * h / w);
-    return ui::Size(120 * w / h, 120);
+        return ui::Size(120, std::max(kShortest, 120 * h / w));
+    return ui::Size(std::max(kShortest, 120 * w / h), 120);
 }
 
 ui::Size TSChatImageBubbleView::sizeThatFits(const ui::Size&) const
@@ -112,14 +123,13 @@ ui::Size TSChatImageBubbleView::sizeThatFits(const ui::Size&) const
 
 double TSChatImageBubbleView::heightForBubbleWithObject(const MessageModel& model)
 {
-    const double extra = !model.isSender && model.isChatGroup ? 20 : 0;
-    return scaledSize(model.size).height() + 10 + extra;
+    return scaledSize(model.size).height() + 10 + nameRowHeight(model);
 }
 
 void TSChatImageBubbleView::layoutSubviews()
 {
     TSChatBaseBubbleView::layoutSubviews();
-    imageView_->setFrame(contentRect(isReceivedInGroup() ? 25 : 5));
+    imageView_->setFrame(contentRect());
 }
 
 void TSChatImageBubbleView::setModel(const MessageModelPtr& model)
@@ -180,7 +190,7 @@ ui::Size TSChatLocationBubbleView::sizeThatFits(const ui::Size&) const
 void TSChatLocationBubbleView::layoutSubviews()
 {
     TSChatBaseBubbleView::layoutSubviews();
-    locationImageView_->setFrame(contentRect(5));
+    locationImageView_->setFrame(contentRect());
     addressLabel_->setFrame(ui::Rect(5, locationImageView_->height() - 30, locationImageView_->width() - 10, 25));
 }
 
@@ -250,14 +260,16 @@ void TSChatAudioBubbleView::layoutSubviews()
 {
     TSChatBaseBubbleView::layoutSubviews();
     const double w = width(), h = height();
+    // Centred in the background, below the name row of a group.
+    const double group = nameRow();
+    const double middle = group + (h - group) / 2;
     if (model_ && model_->isSender) {
-        animationImageView_->setFrame(ui::Rect(w - 5 - 25 - 5, h / 2 - 12.5, 25, 25));
+        animationImageView_->setFrame(ui::Rect(w - 5 - 25 - 5, middle - 12.5, 25, 25));
         timeLabel_->setFrame(ui::Rect(animationImageView_->x() - 5 - 30, animationImageView_->center().y() - 7.5, 30, 15));
         return;
     }
     animationImageView_->setImageNamed(QStringLiteral("chat_receiver_audio_playing_full"));
-    const double group = isReceivedInGroup() ? 20 : 0;
-    animationImageView_->setFrame(ui::Rect(10, h / 2 - 12.5 + group, 25, 25));
+    animationImageView_->setFrame(ui::Rect(10, middle - 12.5, 25, 25));
     timeLabel_->setFrame(ui::Rect(animationImageView_->x() + 25 + 10, animationImageView_->center().y() - 7.5, 30, 15));
     isReadView_->setFrame(ui::Rect(timeLabel_->x() + 30 - 5, -5 + group, 10, 10));
 }

@@ -44,6 +44,10 @@ public:
     MessageModelPtr model() const { return model_; }
     virtual void setModel(const MessageModelPtr& model);
     static double heightForBubbleWithObject(const MessageModel& model);
+    //! The strip above a received group message's background that the row's
+    //! sender name takes (20), else 0. The cell makes the bubble that much
+    //! taller than its kind's preferred size, and the row heights count it.
+    static double nameRowHeight(const MessageModel& model);
     //! Raises the kind's tap event.
     virtual void bubbleViewPressed(ui::GestureRecognizer& recognizer);
     void progress(double value) { progressValue_ = value; }
@@ -53,8 +57,11 @@ public:
     void layoutSubviews() override;
 
 protected:
-    //! The rectangle the content takes: (5 or 10, top, w - 15, h - 10).
-    ui::Rect contentRect(double top) const;
+    //! The rectangle the content takes: (5 or 10, top, w - 15, h - top - 5);
+    //! `top` is 5 below the name row.
+    ui::Rect contentRect() const;
+    //! Where the background starts: below the name row.
+    double nameRow() const;
     bool isReceivedInGroup() const;
     void raise(const QString& name, QVariantMap userInfo = {});
 
@@ -98,7 +105,7 @@ public:
     explicit TSChatLocationBubbleView(QWidget* parent = nullptr);
     void setModel(const MessageModelPtr& model) override;
     ui::Size sizeThatFits(const ui::Size& size) const override;
-    static double heightForBubbleWithObject(const MessageModel& model) { return 105; }
+    static double heightForBubbleWithObject(const MessageModel& model) { return 105 + nameRowHeight(model); }
     void bubbleViewPressed(ui::GestureRecognizer& recognizer) override;
     void layoutSubviews() override;
     ui::ImageView* locationImageView() const { return locationImageView_; }
@@ -115,7 +122,7 @@ public:
     explicit TSChatAudioBubbleView(QWidget* parent = nullptr);
     void setModel(const MessageModelPtr& model) override;
     ui::Size sizeThatFits(const ui::Size& size) const override { return ui::Size(75, 35); }
-    static double heightForBubbleWithObject(const MessageModel& model) { return 35; }
+    static double heightForBubbleWithObject(const MessageModel& model) { return 35 + nameRowHeight(model); }
     void bubbleViewPressed(ui::GestureRecognizer& recognizer) override;
     void layoutSubviews() override;
     void startAudioAnimation();

@@ -179,6 +179,9 @@ void TSChatViewCell::setMessageModel(const MessageModelPtr& model)
     if (bubbleView_) {
         bubbleView_->setModel(model);
         bubbleView_->sizeToFit();
+        ui::Rect frame = bubbleView_->frame();
+        frame.setHeight(frame.height() + TSChatBaseBubbleView::nameRowHeight(*model));
+        bubbleView_->setFrame(frame);
     }
     setNeedsLayout();
 }

@@ -4,6 +4,8 @@
 #include "platform/ui/Gesture.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include <QTextBoundaryFinder>
+
 #include <cmath>
 
 namespace chat {
@@ -61,6 +63,16 @@ QFont TSChatTextBubbleView::textLabelFont()
     return *font;
 }
 
+QString TSChatTextBubbleView::shownText(const QString& content)
+{
+    if (content.size() <= kMaxShownLength)
+        return content;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, content);
+    finder.setPosition(kMaxShownLength);
+    const qsizetype cut = finder.isAtBoundary() ? kMaxShownLength : std::max<qsizetype>(0, finder.toPreviousBoundary());
+    return content.left(cut) + QStringLiteral("…");
+}
+
 ui::Size TSChatTextBubbleView::measure(const QString& text)
 {
     if (text.isEmpty())
@@ -72,7 +84,7 @@ ui::Size TSChatTextBubbleView::measure(const QString& text)
 void TSChatTextBubbleView::setModel(const MessageModelPtr& model)
 {
     TSChatBaseBubbleView::setModel(model);
-    const QString content = model ? model->content : QString();
+    const QString content = shownText(model ? model->content : QString());
     urlMatches_.clear();
     for (const ui::URLMatch& link : ui::detectURLs(content))
         urlMatches_ << TextURLMatch{link.start, link.length, link.url};
@@ -82,20 +94,20 @@ void TSChatTextBubbleView::setModel(const MessageModelPtr& model)
 
 ui::Size TSChatTextBubbleView::sizeThatFits(const ui::Size&) const
 {
-    const ui::Size m = measure(model_ ? model_->content : QString());
+    const ui::Size m = measure(shownText(model_ ? model_->content : QString()));
     return ui::Size(m.width() + 15, std::max(40.0, m.height() + 10));
 }
 
 double TSChatTextBubbleView::heightForBubbleWithObject(const MessageModel& model)
 {
-    const double h = measure(model.content).height() + 10;
+    const double h = measure(shownText(model.content)).height() + 10;
     return model.isSender ? h : h + 20;
 }
 
 void TSChatTextBubbleView::layoutSubviews()
 {
     TSChatBaseBubbleView::layoutSubviews();
-    textLabel_->setFrame(contentRect(isReceivedInGroup() ? 25 : 5));
+    textLabel_->setFrame(contentRect());
 }
 
 bool TSChatTextBubbleView::isIndexInRange(qint64 index, int location, int length)

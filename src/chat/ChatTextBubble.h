@@ -61,6 +61,12 @@ public:
     //! The text's size within 200 points of width.
     static ui::Size measure(const QString& text);
     static ui::TextLayout::Options layoutOptions();
+    //! The most of a text a bubble shows (UTF-16 units; about 200 lines of
+    //! Chinese, some 4,500 points): a longer text is cut between characters
+    //! and ends in "…". The input bar takes no more than this.
+    static constexpr int kMaxShownLength = 3000;
+    //! `content` as the bubble shows it.
+    static QString shownText(const QString& content);
 
     //! start <= index < start + length: the link's first character counts.
     static bool isIndexInRange(qint64 index, int location, int length);

@@ -683,7 +683,8 @@ void ChatViewController::didMessageAttachmentsStatusChanged(const MessagePtr& me
             if ((b.type == MessageBodyType::Image || b.type == MessageBodyType::Video)
                 && b.thumbnailDownloadStatus == AttachmentDownloadState::Successed)
                 refresh = true;
-            if (b.type == MessageBodyType::Voice && b.attachmentDownloadStatus == AttachmentDownloadState::Successed)
+            if ((b.type == MessageBodyType::Voice || b.type == MessageBodyType::Image)
+                && b.attachmentDownloadStatus == AttachmentDownloadState::Successed)
                 refresh = true;
         }
     }

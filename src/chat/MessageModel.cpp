@@ -114,10 +114,14 @@ MessageModelPtr MessageModelManager::modelWithMessage(const MessagePtr& message,
             model->size = ui::Size(body.width, body.height);
             model->localPath = body.localPath;
             model->thumbnailPicturePath = body.thumbnailLocalPath;
-            if (model->isSender)
+            if (model->isSender) {
                 model->picturePath = body.thumbnailLocalPath.isEmpty() ? body.localPath : body.thumbnailLocalPath;
-            else
+            } else {
                 model->imageRemoteURL = QUrl(body.remotePath);
+                // A received picture on this machine shows while its thumbnail is not.
+                if (body.attachmentDownloadStatus == AttachmentDownloadState::Successed)
+                    model->picturePath = body.localPath;
+            }
             model->picturesLoaded = false;
             break;
         case kBodyVideo:

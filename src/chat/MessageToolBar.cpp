@@ -1,5 +1,6 @@
 #include "chat/ChatResources.h"
 #include "chat/MessageToolBar.h"
+#include "chat/ChatTextBubble.h"
 
 #include "foundation/voice/TSRWDeviceManager.h"
 #include "platform/core/NotificationCenter.h"
@@ -14,6 +15,7 @@
 #include "platform/ui/TextView.h"
 
 #include <QEvent>
+#include <QPointer>
 #include <QTextBoundaryFinder>
 
 #include <cmath>
@@ -225,9 +227,28 @@ void NQMessageToolBar::setupSubviews()
     placeholder->setUserInteractionEnabled(false);
     placeholder->setObjectName(QStringLiteral("placeholder"));
     inputTextView_->addSubview(placeholder);
-    inputTextView_->shouldChangeText = [this](int, int, const QString& replacement) {
-        if (replacement != QLatin1String("\n"))
-            return true;
+    inputTextView_->shouldChangeText = [this](int position, int length, const QString& replacement) {
+        // The return key, however it comes (a key of the phone's keyboard, a
+        // desktop Return or Enter, with Shift a line separator), sends.
+        static const QStringList returns{QStringLiteral("\n"), QStringLiteral("\r"), QStringLiteral("\r\n"),
+                                         QString(QChar::LineSeparator), QString(QChar::ParagraphSeparator)};
+        if (!returns.contains(replacement)) {
+            // No longer than a bubble shows: a paste beyond it goes in cut.
+            const qsizetype room = TSChatTextBubbleView::kMaxShownLength - (inputTextView_->text().size() - length);
+            if (replacement.size() <= room)
+                return true;
+            QString fits = replacement.left(std::max<qsizetype>(0, room));
+            if (!fits.isEmpty() && fits.back().isHighSurrogate())
+                fits.chop(1);
+            if (!fits.isEmpty()) {
+                QPointer<ui::TextView> view(inputTextView_);
+                platform::MainQueue::async([view, position, length, fits] {
+                    if (view)
+                        view->replaceRange(position, length, fits);
+                });
+            }
+            return false;
+        }
         // Return sends; it is off while the text is empty.
         if (!inputTextView_->text().isEmpty())
             sendCurrentText();

@@ -354,51 +354,59 @@ void ApplyViewController::didSelectRow(ui::TableView& t, const ui::IndexPath& ip
     }
 }
 
-bool ApplyViewController::acceptRow(int row)
+void ApplyViewController::acceptRow(int row, std::function<void(const IMInfo& accepted)> then)
 {
     UIViewControllerHUD::showHudInView(this, view(), text(QStringLiteral("sendingApply")));
+    accepting_ = true;
     const IMInfo n = applyArray.at(row);
-    platform::im::OptionalError error;
-    if (isFriendNotice(n))
-        error = im().acceptBuddyRequest(n.infouserid);
-    else if (isJoinApplication(n))
-        error = im().acceptApplyJoinGroup(n.groupid, n.groupname, n.infouserid);
-    UIViewControllerHUD::hideHud(this);
-    if (error) {
-        UIViewControllerHUD::showHint(this, text(QStringLiteral("acceptFail")));
-        return false;
-    }
-    // Marked handled only once the IM client took the acceptance.
-    if (isFriendNotice(n) || isJoinApplication(n))
-        NoticeCommand::markHandled(applyArray[row]);
-    return true;
+    QPointer<ApplyViewController> self(this);
+    auto finish = [self, n, then](const platform::im::OptionalError& error) {
+        if (!self)
+            return;
+        self->accepting_ = false;
+        UIViewControllerHUD::hideHud(self);
+        if (error) {
+            UIViewControllerHUD::showHint(self, text(QStringLiteral("acceptFail")));
+            return;
+        }
+        // Marked handled only once the IM client (for a join, the chat
+        // server) took the acceptance; the row is found again by its id, as
+        // the list may have been read anew meanwhile.
+        IMInfo accepted = n;
+        if (isFriendNotice(n) || isJoinApplication(n))
+            NoticeCommand::markHandled(accepted);
+        for (IMInfo& r : self->applyArray)
+            if (r.uid == n.uid)
+                r = accepted;
+        then(accepted);
+    };
+    if (isJoinApplication(n))
+        im().asyncAcceptApplyJoinGroup(n.groupid, n.groupname, n.infouserid, finish);
+    else
+        finish(isFriendNotice(n) ? im().acceptBuddyRequest(n.infouserid) : platform::im::OptionalError());
 }
 
 void ApplyViewController::friend_apply(int row)
 {
     if (row < 0 || row >= applyArray.size() || accepting_)
         return;
-    accepting_ = true;
-    const bool accepted = acceptRow(row);
-    accepting_ = false;
-    if (!accepted)
-        return;
-    const IMInfo n = applyArray.at(row);
-    ChatDB db = openStore();
-    if (isFriendNotice(n)) {
-        chat_addfriend(n.infouserid);
-        db.updateIMInfobyfriend(n);
-    } else if (isJoinApplication(n)) {
-        db.updateGroupIMInfobyfriend(n);
-        const Chat_FriendInfo cached = db.findNameWithfriendid(n.infouserid, owner(), QStringLiteral("-1"));
-        QString name = cached.realname;
-        if (name.isEmpty())
-            name = nameDic.value(n.infouserid);
-        if (name.isEmpty())
-            name = n.infouserid;
-        serverclient::OAuthClient::sharedClient().chat_groupaddperson(n.groupid, n.infouserid, name, {}, {});
-    }
-    reloadRows();
+    acceptRow(row, [this](const IMInfo& n) {
+        ChatDB db = openStore();
+        if (isFriendNotice(n)) {
+            chat_addfriend(n.infouserid);
+            db.updateIMInfobyfriend(n);
+        } else if (isJoinApplication(n)) {
+            db.updateGroupIMInfobyfriend(n);
+            const Chat_FriendInfo cached = db.findNameWithfriendid(n.infouserid, owner(), QStringLiteral("-1"));
+            QString name = cached.realname;
+            if (name.isEmpty())
+                name = nameDic.value(n.infouserid);
+            if (name.isEmpty())
+                name = n.infouserid;
+            serverclient::OAuthClient::sharedClient().chat_groupaddperson(n.groupid, n.infouserid, name, {}, {});
+        }
+        reloadRows();
+    });
 }
 
 void ApplyViewController::chat_addfriend(const QString& userid)
@@ -431,14 +439,13 @@ void ApplyViewController::getContactList()
 
 void ApplyViewController::applyCellAddFriendAtIndexPath(const ui::IndexPath& ip)
 {
-    if (ip.row < 0 || ip.row >= applyArray.size())
+    if (ip.row < 0 || ip.row >= applyArray.size() || accepting_)
         return;
-    if (!acceptRow(ip.row))
-        return;
-    const IMInfo n = applyArray.at(ip.row);
-    if (isFriendNotice(n) || isJoinApplication(n))
-        openStore().updateIMInfobyfriend(n);
-    reloadRows();
+    acceptRow(ip.row, [this](const IMInfo& n) {
+        if (isFriendNotice(n) || isJoinApplication(n))
+            openStore().updateIMInfobyfriend(n);
+        reloadRows();
+    });
 }
 
 void ApplyViewController::applyCellRefuseFriendAtIndexPath(const ui::IndexPath&)

@@ -111,8 +111,9 @@ protected:
     void viewWillAppear(bool animated) override;
 
 private:
-    //! Accepts row i through the IM client; true when it went through.
-    bool acceptRow(int row);
+    //! Accepts row i through the IM client; `then` runs with the row, marked
+    //! handled, once it went through (a refusal shows "acceptFail").
+    void acceptRow(int row, std::function<void(const IMInfo& accepted)> then);
     void reloadRows();
 
     ui::TableView* table_ = nullptr;

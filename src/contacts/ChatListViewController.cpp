@@ -200,25 +200,28 @@ void ChatListViewController::viewDidLoad()
         self->refreshDataSource();
         self->refresh_->endRefreshing();
     };
+    // Results hold the conversations themselves: the list re-sorts as
+    // messages come, so a row number would open another chat.
     search_->source = [this] {
         QVariantList items;
-        for (int i = 0; i < dataSource.size(); ++i)
-            items << i;
+        for (const ConversationPtr& c : dataSource)
+            if (c)
+                items << QVariant::fromValue(c);
         return items;
     };
-    search_->selector = [this](const QVariant& item) {
-        const int i = item.toInt();
-        return i >= 0 && i < dataSource.size() && dataSource[i] ? dataSource[i]->chatter() : QString();
+    search_->selector = [](const QVariant& item) {
+        const ConversationPtr c = item.value<ConversationPtr>();
+        return c ? c->chatter() : QString();
     };
     search_->cell = [this](ui::TableView& t, const QVariant& item, int row) {
         auto* cell = static_cast<ChatListCell*>(t.dequeueReusableCell(QStringLiteral("ChatListCell")));
         if (!cell)
             cell = new ChatListCell(ui::CellStyle::Default, QStringLiteral("ChatListCell"));
-        fill(cell, dataSource.value(item.toInt()), row, true);
+        fill(cell, item.value<ConversationPtr>(), row, true);
         return cell;
     };
     search_->picked = [this](const QVariant& item) {
-        const ConversationPtr c = dataSource.value(item.toInt());
+        const ConversationPtr c = item.value<ConversationPtr>();
         if (c)
             openChat(this, c->chatter(), c->isGroup(), c->chatter());
     };

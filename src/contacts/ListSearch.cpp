@@ -73,24 +73,25 @@ void searchGroups(ListSearch& search, std::function<QList<platform::im::Group>()
                   std::function<QString(const platform::im::Group&)> image,
                   std::function<void(const platform::im::Group&)> picked)
 {
+    // Results hold the groups themselves, not their places in a list that
+    // may change while they show.
     search.source = [groups] {
         QVariantList items;
-        const qsizetype n = groups().size();
-        for (qsizetype i = 0; i < n; ++i)
-            items << int(i);
+        for (const platform::im::Group& g : groups())
+            items << QVariant::fromValue(g);
         return items;
     };
-    search.selector = [groups](const QVariant& item) { return groups().value(item.toInt()).groupSubject; };
-    search.cell = [groups, image](ui::TableView& t, const QVariant& item, int) {
+    search.selector = [](const QVariant& item) { return item.value<platform::im::Group>().groupSubject; };
+    search.cell = [image](ui::TableView& t, const QVariant& item, int) {
         auto* cell = static_cast<BaseTableViewCell*>(t.dequeueReusableCell(QStringLiteral("ContactListCell")));
         if (!cell)
             cell = new BaseTableViewCell(ui::CellStyle::Default, QStringLiteral("ContactListCell"));
-        const auto g = groups().value(item.toInt());
+        const auto g = item.value<platform::im::Group>();
         cell->imageView()->setImageNamed(image(g));
         cell->textLabel()->setText(g.groupSubject);
         return cell;
     };
-    search.picked = [groups, picked](const QVariant& item) { picked(groups().value(item.toInt())); };
+    search.picked = [picked](const QVariant& item) { picked(item.value<platform::im::Group>()); };
 }
 
 } // namespace contacts

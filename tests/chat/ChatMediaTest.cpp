@@ -8,6 +8,7 @@
 #include "chat/ChatCells.h"
 #include "chat/ChatScreens.h"
 #include "chat/ChatPanels.h"
+#include "chat/MessageReadManager.h"
 #include "chat/MessageToolBar.h"
 #include "foundation/voice/TSRWDeviceManager.h"
 #include "platform/audio/AudioBackend.h"
@@ -16,6 +17,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/MoviePlayerViewController.h"
+#include "platform/ui/PictureBrowser.h"
 #include "platform/ui/TestDriver.h"
 
 #include <QDir>
@@ -198,6 +200,54 @@ TEST_F(ChatMediaTest, APictureFromTheLibraryReachesThePeer)
     EXPECT_EQ(received.size(), QSize(400, 300));
     EXPECT_LT(std::abs(received.pixelColor(200, 150).red() - 200), 16);
     EXPECT_TRUE(until([&] { return chat->dataSource().last().model->status == chat::kSendDelivered; }));
+}
+
+// A received photo shows in its bubble once it is on this machine, and full
+// screen as the picture itself, from the downloaded file.
+TEST_F(ChatMediaTest, AReceivedPhotoShowsInItsBubbleAndFullScreen)
+{
+    me();
+    QString peerName;
+    XmppClient& peerClient = peer(&peerName);
+    auto* chat = open(peerName);
+    QImage photo(400, 300, QImage::Format_RGB32);
+    photo.fill(QColor(30, 160, 90));
+    const QString path = QDir(home()).filePath("photo.jpg");
+    ASSERT_TRUE(photo.save(path, "JPEG"));
+    MessageBody b;
+    b.type = MessageBodyType::Image;
+    b.localPath = path;
+    b.displayName = "image.jpg";
+    b.width = 400;
+    b.height = 300;
+    auto m = std::make_shared<Message>();
+    m->to = myName_;
+    m->messageBodies = {b};
+    peerClient.asyncSendMessage(m, nullptr);
+    const int row = rowOf(chat, chat::kBodyImage);
+    ASSERT_GE(row, 0);
+    ASSERT_TRUE(until([&] {
+        auto* bubble = bubbleAt<chat::TSChatImageBubbleView>(chat, row);
+        return bubble && bubble->imageView()->image().size() == ui::Size(400, 300);
+    })) << "the picture, not the download-failed placeholder";
+
+    ASSERT_TRUE(ui::TestDriver::tap(bubbleAt<chat::TSChatImageBubbleView>(chat, row)));
+    ui::PictureBrowserViewController* browser = nullptr;
+    ASSERT_TRUE(until([&] {
+        ui::TestDriver::settle();
+        auto* nav = qobject_cast<ui::NavigationController*>(chat::MessageReadManager::defaultManager().photoNavigationController());
+        browser = nav ? qobject_cast<ui::PictureBrowserViewController*>(nav->topViewController()) : nullptr;
+        return browser && browser->browserView() && browser->browserView()->pager();
+    }));
+    ui::ImageView* shown = nullptr;
+    EXPECT_TRUE(until([&] {
+        ui::PhotoScrollView* page = browser->browserView()->pager()->page(0);
+        shown = page ? qobject_cast<ui::ImageView*>(page->childView()) : nullptr;
+        return shown && !shown->image().isNull();
+    })) << "the full-screen picture stays black";
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->image().size(), ui::Size(400, 300));
+    EXPECT_LT(std::abs(shown->image().qimage().pixelColor(200, 150).green() - 160), 24) << "the photo's own colour";
 }
 
 TEST_F(ChatMediaTest, AReceivedVideoOpensThePlayerWithTheFetchedFile)

@@ -14,6 +14,12 @@
 #include "platform/ui/TextView.h"
 #include "support/ScreenTest.h"
 
+#include <QApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+
 #include <gtest/gtest.h>
 
 using namespace chat;
@@ -43,7 +49,7 @@ TEST(ChatCellRulesTest, IdentifiersAndRowHeights)
         {kBodyVoice, true, false, {}, "MessageCellSenderAudio", 58},
         {kBodyVoice, false, false, {}, "MessageCellReceiverAudio", 58},
         {kBodyVoice, false, true, {}, "MessageCellReceiverAudio", 78},
-        {kBodyLocation, false, true, {}, "MessageCellReceiverLocation", 113},
+        {kBodyLocation, false, true, {}, "MessageCellReceiverLocation", 133}, // 105 + the name row
         {kBodyLocation, true, false, {}, "MessageCellSenderLocation", 113},
         {kBodyFile, true, false, {}, "MessageCellSender", 58},
         {kBodyCommand, false, false, {}, "MessageCellReceiver", 58},
@@ -65,7 +71,9 @@ TEST(ChatCellRulesTest, PictureScaling)
     struct Case {
         ui::Size in, scaled;
     } cases[] = {{{800, 600}, {120, 90}}, {{60, 200}, {36, 120}}, {{0, 0}, {120, 120}}, {{300, 0}, {120, 120}},
-                 {{50, 50}, {120, 120}}};
+                 {{50, 50}, {120, 120}},
+                 // Sizes no picture has still give a bubble to see and tap.
+                 {{-500, 300}, {120, 120}}, {{20000, 1}, {120, 20}}, {{1, 20000}, {20, 120}}};
     for (const Case& c : cases)
         EXPECT_EQ(TSChatImageBubbleView::scaledSize(c.in), c.scaled);
     TSChatImageBubbleView bubble;
@@ -74,6 +82,13 @@ TEST(ChatCellRulesTest, PictureScaling)
 }
 
 class ChatViewsTest : public testsupport::BlankScreenTest {};
+
+//! The texts an input bar sends.
+struct SentTexts : NQMessageToolBarDelegate {
+    QStringList sent;
+    void didChangeFrameToHeight(double) override {}
+    void didSendText(const QString& t) override { sent << t; }
+};
 
 //! Catches the routed events that reach the root view.
 struct Catcher : ui::View, RouterEventHandler {
@@ -122,6 +137,49 @@ TEST_F(ChatViewsTest, SentRowShowsSpinnerThenRetryAndRaisesResend)
     ui::TestDriver::tap(cell->retryButton());
     ASSERT_EQ(catcher->names, QStringList{kResendButtonTapEventName});
     EXPECT_EQ(catcher->last.value(kShouldResendCell).value<QObject*>(), cell);
+}
+
+// A received group message: the sender's name row sits above the background,
+// and the bubble and its row grow by it, so nothing of the content is cut off.
+TEST_F(ChatViewsTest, GroupBubblesGrowByTheNameRow)
+{
+    auto text = model(kBodyText, false, true);
+    text->content = "第一行\n第二行\n第三行";
+    auto location = model(kBodyLocation, false, true);
+    location->address = "人民广场";
+    auto voice = model(kBodyVoice, false, true);
+    voice->time = 7;
+    const MessageModelPtr models[] = {text, model(kBodyImage, false, true, {800, 600}),
+                                      model(kBodyImage, false, true, {60, 200}), model(kBodyVideo, false, true, {}),
+                                      location, voice};
+    for (const MessageModelPtr& m : models) {
+        SCOPED_TRACE(TSChatViewCell::cellIdentifierForMessageModel(*m).toStdString());
+        auto* cell = new TSChatViewCell(m, TSChatViewCell::cellIdentifierForMessageModel(*m));
+        root->addSubview(cell);
+        cell->setFrame(ui::Rect(0, 0, 320, TSChatViewCell::heightForRowWithObject(*m)));
+        cell->setMessageModel(m);
+        cell->layoutIfNeeded();
+        TSChatBaseBubbleView* bubble = cell->bubbleView();
+        ASSERT_TRUE(bubble);
+        bubble->layoutIfNeeded();
+        const ui::Rect inRow = bubble->convertRect(bubble->bounds(), cell);
+        EXPECT_TRUE(cell->bounds().contains(inRow)) << "bubble " << inRow.height() << " in a row of " << cell->height();
+        EXPECT_EQ(bubble->backImageView()->frame(), ui::Rect(0, 20, bubble->width(), bubble->height() - 20));
+        // Every part of the content lies on the background, below the name.
+        for (ui::View* part : bubble->findChildren<ui::View*>(QString(), Qt::FindDirectChildrenOnly)) {
+            // The unplayed dot sits on the background's edge on purpose.
+            auto* audio = qobject_cast<TSChatAudioBubbleView*>(bubble);
+            if (part == bubble->backImageView() || part->isHiddenView() || (audio && part == audio->isReadView()))
+                continue;
+            EXPECT_TRUE(bubble->backImageView()->frame().contains(part->frame()))
+                << part->metaObject()->className() << " at " << part->y() << "+" << part->height() << " in "
+                << bubble->height();
+        }
+        const ui::Rect name = cell->nameLabel()->frame();
+        EXPECT_FALSE(cell->nameLabel()->isHiddenView());
+        EXPECT_LE(name.bottom(), inRow.top() + 20);
+        cell->removeFromSuperviewAndDelete();
+    }
 }
 
 TEST_F(ChatViewsTest, ReceivedVoiceDotAndAnimation)
@@ -207,11 +265,7 @@ TEST_F(ChatViewsTest, ReturnSendsAndPastesAreLeftAlone)
 {
     auto* bar = new NQMessageToolBar(ui::Rect(0, 400, 320, 46));
     root->addSubview(bar);
-    struct Sink : NQMessageToolBarDelegate {
-        QStringList sent;
-        void didChangeFrameToHeight(double) override {}
-        void didSendText(const QString& t) override { sent << t; }
-    } sink;
+    SentTexts sink;
     bar->setDelegate(&sink);
     ui::TextView* text = bar->inputTextView();
     ASSERT_TRUE(text->becomeFirstResponder());
@@ -224,6 +278,90 @@ TEST_F(ChatViewsTest, ReturnSendsAndPastesAreLeftAlone)
     ui::TestDriver::type(text, "\n"); // empty: nothing
     EXPECT_EQ(sink.sent.size(), 1);
     bar->setDelegate(nullptr);
+}
+
+// The return key sends and types nothing, however it arrives: a desktop
+// Return or Enter (with Shift a line separator), the phone's key, an input
+// method's commit; the cursor may stand anywhere in the text.
+TEST_F(ChatViewsTest, ReturnSendsWithoutALineBreakHoweverItComes)
+{
+    auto* bar = new NQMessageToolBar(ui::Rect(0, 400, 320, 46));
+    root->addSubview(bar);
+    SentTexts sink;
+    bar->setDelegate(&sink);
+    ui::TextView* text = bar->inputTextView();
+    ASSERT_TRUE(text->becomeFirstResponder());
+    auto press = [&](int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QKeyEvent down(QEvent::KeyPress, key, modifiers, QStringLiteral("\r"));
+        QApplication::sendEvent(text->textEdit(), &down);
+        QKeyEvent up(QEvent::KeyRelease, key, modifiers, QStringLiteral("\r"));
+        QApplication::sendEvent(text->textEdit(), &up);
+    };
+    const struct {
+        const char* typed;
+        std::function<void()> returnKey;
+    } ways[] = {
+        {"你好", [&] { press(Qt::Key_Return); }},
+        {"keypad", [&] { press(Qt::Key_Enter); }},
+        {"shifted", [&] { press(Qt::Key_Return, Qt::ShiftModifier); }},
+        {"phone", [&] { ui::TestDriver::type(text, "\n"); }},
+        {"committed", [&] {
+             QInputMethodEvent commit;
+             commit.setCommitString(QStringLiteral("\n"));
+             QApplication::sendEvent(text->textEdit(), &commit);
+         }},
+        {"middle", [&] {
+             QTextCursor c = text->textEdit()->textCursor();
+             c.setPosition(2);
+             text->textEdit()->setTextCursor(c);
+             press(Qt::Key_Return);
+         }},
+    };
+    for (const auto& way : ways) {
+        ui::TestDriver::type(text, QString::fromUtf8(way.typed));
+        way.returnKey();
+        ASSERT_FALSE(sink.sent.isEmpty()) << way.typed;
+        EXPECT_EQ(sink.sent.takeLast(), QString::fromUtf8(way.typed));
+        EXPECT_EQ(text->text(), "") << way.typed;
+        EXPECT_TRUE(sink.sent.isEmpty());
+    }
+    press(Qt::Key_Return); // empty: nothing goes, nothing is typed
+    EXPECT_TRUE(sink.sent.isEmpty());
+    EXPECT_EQ(text->text(), "");
+    bar->setDelegate(nullptr);
+}
+
+// A long text shows as much as a bubble holds, ending in "…"; the input bar
+// takes no more than that, a paste beyond it going in cut.
+TEST_F(ChatViewsTest, LongTextsAreCutToWhatABubbleShows)
+{
+    auto m = model(kBodyText, false);
+    m->content = ConvertToCommonEmoticonsHelper::convertToSystemEmoticons(QStringLiteral("[(D)]").repeated(40000));
+    const QString shown = TSChatTextBubbleView::shownText(m->content);
+    EXPECT_LE(shown.size(), TSChatTextBubbleView::kMaxShownLength + 1);
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("…")));
+    EXPECT_FALSE(shown.at(shown.size() - 2).isHighSurrogate()) << "cut between characters";
+    EXPECT_EQ(TSChatTextBubbleView::shownText(QStringLiteral("短")), QStringLiteral("短"));
+    const double row = TSChatViewCell::heightForRowWithObject(*m);
+    EXPECT_GT(row, 1000);
+    EXPECT_LT(row, 10000);
+    TSChatTextBubbleView bubble;
+    bubble.setModel(m);
+    EXPECT_EQ(bubble.sizeThatFits({}).height() + 20 + 8, row);
+    EXPECT_LE(bubble.sizeThatFits({}).width(), 215);
+
+    auto* bar = new NQMessageToolBar(ui::Rect(0, 400, 320, 46));
+    root->addSubview(bar);
+    ui::TextView* text = bar->inputTextView();
+    ASSERT_TRUE(text->becomeFirstResponder());
+    EXPECT_TRUE(text->insertText(QString(TSChatTextBubbleView::kMaxShownLength - 10, QLatin1Char('a'))));
+    EXPECT_FALSE(text->insertText(QString(100, QLatin1Char('b'))));
+    drain();
+    EXPECT_EQ(text->text().size(), TSChatTextBubbleView::kMaxShownLength);
+    EXPECT_TRUE(text->text().endsWith(QString(10, QLatin1Char('b'))));
+    EXPECT_FALSE(text->insertText(QStringLiteral("c")));
+    drain();
+    EXPECT_EQ(text->text().size(), TSChatTextBubbleView::kMaxShownLength);
 }
 
 TEST(ChatRecordMeterTest, LevelSteps)

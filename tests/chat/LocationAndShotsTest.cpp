@@ -16,6 +16,7 @@
 #include "shell/ShellScreens.h"
 
 #include <QDir>
+#include <cmath>
 #include <QImage>
 #include <QJsonObject>
 
@@ -126,6 +127,36 @@ TEST_F(LocationScreenTest, FailureKeepsWaitingAndViewModePinsTheCoordinate)
     EXPECT_GE(region.longitudeDelta, 0.01 - 1e-6);
     EXPECT_TRUE(std::abs(region.latitudeDelta - 0.01) < 1e-6 || std::abs(region.longitudeDelta - 0.01) < 1e-6);
     screenshotForReview("chat_location_view");
+}
+
+// The map draws whatever it is given: coordinates off the globe, far out or
+// not numbers give the plain ground, and the drawing ends.
+TEST_F(LocationScreenTest, TheMapDrawsAnyCoordinateAndEnds)
+{
+    const std::pair<double, double> places[] = {
+        {39.9, 1e15}, {1e300, -1e300}, {std::nan(""), 116}, {89.9999999, 179.99}, {39.9, 116.4}};
+    for (const auto& [lat, lng] : places) {
+        ui::StaticMapView map(ui::Rect(0, 0, 320, 480));
+        ui::StaticMapView::Region region;
+        region.latitude = lat;
+        region.longitude = lng;
+        map.setRegion(map.regionThatFits(region));
+        map.setPin(lat, lng);
+        map.setUserLocation(std::pair{lat, lng});
+        const QImage drawn = map.snapshot();
+        EXPECT_FALSE(drawn.isNull()) << lat << "," << lng;
+    }
+    // An ordinary place still shows its streets.
+    ui::StaticMapView map(ui::Rect(0, 0, 320, 480));
+    ui::StaticMapView::Region region;
+    region.latitude = 39.9;
+    region.longitude = 116.4;
+    map.setRegion(map.regionThatFits(region));
+    const QImage drawn = map.snapshot();
+    int white = 0;
+    for (int x = 0; x < drawn.width(); x += 2)
+        white += drawn.pixelColor(x, drawn.height() / 3).lightness() > 250;
+    EXPECT_GT(white, 0) << "streets are drawn";
 }
 
 class ChatScreenshotsTest : public ChatServerTest {};

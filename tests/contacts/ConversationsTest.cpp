@@ -3,6 +3,7 @@
 #include "ContactsTest.h"
 
 #include "contacts/ChatListViewController.h"
+#include "contacts/ListSearch.h"
 #include "models/store/ChatDB.h"
 #include "platform/services/im/ImMessage.h"
 
@@ -127,6 +128,40 @@ TEST_F(ConversationsTest, OwnGroupMessageReadsMeAndAPeerWhoIsNoFriendIsOfferedFo
     ASSERT_TRUE(TestDriver::tapAlertButton(1));
     TestDriver::settle();
     EXPECT_EQ(screen->dataSource.size(), 1);
+}
+
+// A search result stays the conversation it found while new messages re-sort
+// the list under it.
+TEST_F(ConversationsTest, ASearchResultOpensItsOwnChatAfterTheListReSorts)
+{
+    loginApp(QStringLiteral("王老师"));
+    QString first, second;
+    XmppClient& a = peer(QStringLiteral("李明"), &first);
+    XmppClient& b = peer(QStringLiteral("张华"), &second);
+    a.asyncSendMessage(platform::im::makeTextMessage(me(), QStringLiteral("一")), {});
+    ASSERT_TRUE(until([&] { return app().conversations().size() == 1; }));
+    advance(60);
+    b.asyncSendMessage(platform::im::makeTextMessage(me(), QStringLiteral("二")), {});
+    ASSERT_TRUE(until([&] { return app().conversations().size() == 2; }));
+
+    auto* screen = new ChatListViewController;
+    open(screen);
+    ASSERT_EQ(screen->dataSource.size(), 2);
+    ASSERT_EQ(screen->dataSource[0]->chatter(), second);
+    screen->search()->search(second);
+    ui::TableView* results = screen->search()->controller()->searchResultsTableView();
+    ASSERT_TRUE(until([&] { return screen->search()->controller()->resultsSource.size() == 1; }));
+    results->reloadData();
+
+    // The other peer writes again: its conversation moves to the top.
+    advance(60);
+    a.asyncSendMessage(platform::im::makeTextMessage(me(), QStringLiteral("三")), {});
+    ASSERT_TRUE(until([&] { return !screen->dataSource.isEmpty() && screen->dataSource[0]->chatter() == first; }));
+    const int opened = int(chats.size());
+    screen->search()->controller()->didSelectRowAtIndexPathCompletion(*results, ui::IndexPath::forRow(0, 0));
+    TestDriver::settle();
+    ASSERT_EQ(int(chats.size()), opened + 1);
+    EXPECT_EQ(chats.last()->chatter, second) << "the conversation found, not the one now in its row";
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // and the detail screen's member changes, dissolving and leaving.
 #include "ContactsTest.h"
 
+#include "contacts/ApplyViewController.h"
 #include "contacts/ChatGroupDetailViewController.h"
 #include "contacts/ChatRoomViewController.h"
 #include "contacts/ContactSelectionViewController.h"
@@ -16,6 +17,8 @@
 #include "models/crypto/ConverUtil.h"
 #include "models/reply/ChatContactModels.h"
 #include "models/session/LoginCache.h"
+#include "models/store/ChatDB.h"
+#include "models/store/NoticeCommand.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/AlertView.h"
@@ -264,9 +267,39 @@ TEST_F(GroupsTest, DirectoryFindsGroupsJoinsOpenOnesAndAppliesToTheOthers)
     EXPECT_EQ(heard.applicant, me());
     EXPECT_EQ(heard.reason, QStringLiteral("请求加入足球兴趣组"));
     EXPECT_TRUE(until([&] { return detail->isHaveSendRequest; }));
-    EXPECT_FALSE(owner.acceptApplyJoinGroup(apply2.groupId, apply2.groupSubject, me()));
+    std::optional<platform::im::OptionalError> accepted;
+    owner.asyncAcceptApplyJoinGroup(apply2.groupId, apply2.groupSubject, me(),
+                                    [&](const platform::im::OptionalError& e) { accepted = e; });
+    ASSERT_TRUE(until([&] { return accepted.has_value(); }));
+    EXPECT_FALSE(*accepted);
     ASSERT_TRUE(until([&] { return joined(apply2.groupId); }));
     owner.removeDelegate(&heard);
+}
+
+// Accepting a join application waits for the chat server: a refusal (here the
+// user is not the group's owner) shows "接受失败" and leaves the notice to do.
+TEST_F(GroupsTest, AJoinAcceptedWhileTheServerRefusesStaysToDo)
+{
+    QString ownerName, applicant;
+    XmppClient& owner = peer(QStringLiteral("李老师"), &ownerName);
+    peer(QStringLiteral("赵家长"), &applicant);
+    const auto g = create(owner, QStringLiteral("足球兴趣组"), platform::im::GroupStyle::PublicJoinNeedApproval);
+    IMInfo n = NoticeCommand::make(NoticeCommand::Event::GroupApplication, g.groupSubject);
+    n.groupid = g.groupId;
+    n.groupname = g.groupSubject;
+    n.infouserid = applicant;
+    ChatDB db;
+    db.createDataBase();
+    db.saveIMInfo(n);
+    auto* list = ApplyViewController::shareController();
+    open(list);
+    ASSERT_EQ(list->applyArray.size(), 1);
+    list->friend_apply(0);
+    ASSERT_TRUE(until([&] { return TestDriver::showsText(QStringLiteral("接受失败，请重新操作")); }));
+    TestDriver::settle();
+    EXPECT_TRUE(NoticeCommand::isPending(db.findAllIMInfo().first()));
+    EXPECT_TRUE(NoticeCommand::isPending(list->applyArray.first()));
+    EXPECT_EQ(countOf("groupaddperson"), 0);
 }
 
 TEST_F(GroupsTest, UnknownGroupSaysSoAndKeepsTheButtonOff)

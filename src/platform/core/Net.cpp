@@ -43,6 +43,10 @@ void Reply::attach(std::unique_ptr<ReplyImpl> impl)
         self->finished_ = true;
         emit self->finished();
     };
+    impl_->onReadyRead = [self] {
+        if (self && !self->finished_)
+            emit self->readyRead();
+    };
     impl_->onDownloadProgress = [self](qint64 done, qint64 total) {
         if (self)
             emit self->downloadProgress(done, total);

@@ -30,12 +30,16 @@ public:
     QString contentType() const { return QString::fromLatin1(rawHeader("Content-Type")); }
     Error error() const;
     QString errorString() const;
+    //! What has arrived of the body and was not read yet (all of it once
+    //! finished); a reader that streams calls it on each readyRead.
     QByteArray readAll();
     //! Ends the request as Error::Canceled (`finished` still comes).
     void abort();
 
 signals:
     void finished();
+    //! More of the body arrived.
+    void readyRead();
     void downloadProgress(qint64 received, qint64 total);
     void uploadProgress(qint64 sent, qint64 total);
 

@@ -33,6 +33,7 @@ public:
     virtual void watchProgress() = 0;
 
     std::function<void()> onFinished;
+    std::function<void()> onReadyRead;
     std::function<void(qint64, qint64)> onDownloadProgress;
     std::function<void(qint64, qint64)> onUploadProgress;
 };

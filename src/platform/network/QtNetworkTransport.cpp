@@ -20,6 +20,10 @@ public:
             if (onFinished)
                 onFinished();
         });
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, [this] {
+            if (onReadyRead)
+                onReadyRead();
+        });
     }
 
     void watchProgress() override

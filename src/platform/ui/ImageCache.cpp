@@ -48,6 +48,9 @@ ImageCache::ImageCache()
 
 QString ImageCache::pathFor(const QUrl& url) const
 {
+    // A picture on this machine is its own disk copy.
+    if (url.isLocalFile())
+        return url.toLocalFile();
     const QByteArray key = QCryptographicHash::hash(url.toString(QUrl::FullyEncoded).toUtf8(), QCryptographicHash::Md5).toHex();
     return platform::AppHome::caches() + QStringLiteral("/images/") + QString::fromLatin1(key);
 }
@@ -90,6 +93,8 @@ void ImageCache::store(const QUrl& url, const Image& image)
     if (image.isNull())
         return;
     keep(url.toString(QUrl::FullyEncoded), image);
+    if (url.isLocalFile())
+        return; // never written over
     const QString path = pathFor(url);
     workers_.start([path, image] { writeFile(path, image.pngData()); });
 }
@@ -175,6 +180,14 @@ void ImageCache::readDiskCopy(const QUrl& url)
 void ImageCache::fetch(const QUrl& url)
 {
     const quint64 generation = generation_;
+    if (url.isLocalFile()) {
+        // Its file could not be read as a picture: there is nothing to fetch.
+        platform::MainQueue::async([this, url, generation] {
+            if (generation == generation_)
+                finish(url, {}, QStringLiteral("no picture in the file"));
+        });
+        return;
+    }
     if (fetcher_) {
         fetcher_(url, [this, url, generation](const QByteArray& data, const QString& error) {
             platform::MainQueue::async([this, url, data, error, generation] {
@@ -232,7 +245,7 @@ void ImageCache::finish(const QUrl& url, const QByteArray& data, const QString& 
     const quint64 generation = generation_;
     workers_.start([this, url, data, path, decoder, generation] {
         const Image img = decoder ? decoder(data) : Image::fromData(data);
-        if (!img.isNull())
+        if (!img.isNull() && !url.isLocalFile())
             writeFile(path, data);
         platform::MainQueue::async([this, url, img, generation] {
             if (generation != generation_)

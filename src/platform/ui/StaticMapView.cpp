@@ -4,6 +4,7 @@
 #include <QPainterPath>
 
 #include <cmath>
+#include <functional>
 
 namespace ui {
 
@@ -61,28 +62,46 @@ void StaticMapView::paintContent(QPainter& p)
     p.fillRect(rect(), QColor(236, 232, 222));
     // Streets every 0.002 degrees, main roads every 0.01.
     const Region r = regionThatFits(region_);
+    const bool drawable = std::isfinite(r.latitude) && std::isfinite(r.longitude) && std::isfinite(r.latitudeDelta)
+                          && std::isfinite(r.longitudeDelta) && r.latitudeDelta > 0 && r.longitudeDelta > 0;
+    // Lines are counted, not stepped to: a step lost in a huge coordinate's
+    // precision, or a span of the whole globe, still ends. Grids finer than a
+    // few points apart are left out (they would only paint the view over).
+    const int maxLines = int(std::max(width(), height()) / 3) + 2;
+    auto lines = [&](double centre, double span, double step, const std::function<void(double)>& draw) {
+        const double first = std::floor((centre - span) / step);
+        const double count = std::floor((centre + span) / step) - first + 1;
+        if (!(count >= 1 && count <= maxLines))
+            return;
+        for (int i = 0; i < int(count); ++i)
+            draw((first + i) * step);
+    };
     auto street = [&](double step, double w, const QColor& c) {
+        if (!drawable)
+            return;
         p.setPen(QPen(c, w));
-        const double lat0 = std::floor((r.latitude - r.latitudeDelta) / step) * step;
-        for (double lat = lat0; lat <= r.latitude + r.latitudeDelta; lat += step) {
+        lines(r.latitude, r.latitudeDelta, step, [&](double lat) {
             const double y = pointForCoordinate(lat, r.longitude).y();
             p.drawLine(QPointF(0, y), QPointF(width(), y));
-        }
-        const double lon0 = std::floor((r.longitude - r.longitudeDelta) / step) * step;
-        for (double lon = lon0; lon <= r.longitude + r.longitudeDelta; lon += step) {
+        });
+        lines(r.longitude, r.longitudeDelta, step, [&](double lon) {
             const double x = pointForCoordinate(r.latitude, lon).x();
             p.drawLine(QPointF(x, 0), QPointF(x, height()));
-        }
+        });
     };
     street(0.002, 4, Qt::white);
     street(0.01, 9, QColor(250, 214, 120));
-    if (showsUserLocation && user_) {
+    // Marks far off the view are not drawn (nor handed to the rasterizer).
+    auto onView = [&](const Point& pt) {
+        return std::isfinite(pt.x()) && std::isfinite(pt.y()) && std::abs(pt.x()) < 1e5 && std::abs(pt.y()) < 1e5;
+    };
+    if (showsUserLocation && user_ && onView(pointForCoordinate(user_->first, user_->second))) {
         const Point u = pointForCoordinate(user_->first, user_->second);
         p.setPen(QPen(Qt::white, 3));
         p.setBrush(QColor(30, 130, 240));
         p.drawEllipse(u, 8, 8);
     }
-    if (pin_) {
+    if (pin_ && onView(pointForCoordinate(pin_->first, pin_->second))) {
         const Point pt = pointForCoordinate(pin_->first, pin_->second);
         QPainterPath path;
         path.moveTo(pt);

@@ -6,7 +6,9 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QMutex>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -24,39 +26,66 @@ namespace {
 // pushed to the next line by rounding in the shaper.
 constexpr double kFitSlack = 0.01;
 
-// The text shaped as one unbroken line, and its grapheme boundaries. The x of
-// a boundary is asked of the shaped line only when a line break or a hit-test
-// needs it: each such question walks the line, so asking it of every boundary
-// made measuring quadratic in the text's length.
+// The text shaped as unbroken lines, and its grapheme boundaries. The x of a
+// boundary is asked of its shaped line only when a line break or a hit-test
+// needs it. Asking a line for an x walks the line up to that boundary, so a
+// long text is shaped in pieces of a few hundred characters (cut after a space
+// where there is one, else between grapheme clusters): each question then
+// costs the length of one piece, and measuring stays linear in the text's
+// length. A text of one piece is shaped as a whole, as before.
 class Shaped {
 public:
+    //! Characters of one shaped piece, about.
+    static constexpr int kPiece = 400;
+
     Shaped() = default;
     Shaped(const QString& text, const QFont& font)
     {
         if (text.isEmpty())
             return;
-        layout_ = std::make_unique<QTextLayout>(text, font);
-        QTextOption option;
-        option.setWrapMode(QTextOption::NoWrap);
-        layout_->setTextOption(option);
-        // Kept shaped: the x of a boundary is asked after the layout is done.
-        layout_->setCacheEnabled(true);
-        layout_->beginLayout();
-        line_ = layout_->createLine();
-        if (line_.isValid())
-            line_.setLineWidth(std::numeric_limits<qreal>::max() / 4);
-        layout_->endLayout();
-        // The layout's own character attributes give the grapheme boundaries
-        // (the same rules a boundary finder applies, without a second pass).
         const int length = int(text.size());
         boundaries_.reserve(size_t(length) + 1);
-        int pos = 0;
         boundaries_.push_back(0);
-        while (pos < length) {
-            const int next = layout_->nextCursorPosition(pos, QTextLayout::SkipCharacters);
-            pos = next > pos ? next : length;
-            boundaries_.push_back(pos);
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+        for (qsizetype next = finder.toNextBoundary(); next > 0; next = finder.toNextBoundary())
+            boundaries_.push_back(int(next));
+        if (boundaries_.back() != length)
+            boundaries_.push_back(length);
+        // Pieces: each ends at a boundary, after a space when one lies in its
+        // last part.
+        pieceOf_.assign(boundaries_.size(), 0);
+        size_t first = 0; // boundary index where the piece starts
+        while (first + 1 < boundaries_.size()) {
+            size_t last = first + 1;
+            while (last + 1 < boundaries_.size() && boundaries_[last + 1] - boundaries_[first] <= kPiece)
+                ++last;
+            if (last + 1 < boundaries_.size()) {
+                for (size_t k = last; k > first + 1 && boundaries_[k] - boundaries_[first] > kPiece / 2; --k)
+                    if (text.at(boundaries_[k] - 1).isSpace()) {
+                        last = k;
+                        break;
+                    }
+            }
+            Piece piece;
+            piece.start = boundaries_[first];
+            piece.layout = std::make_unique<QTextLayout>(text.mid(piece.start, boundaries_[last] - piece.start), font);
+            QTextOption option;
+            option.setWrapMode(QTextOption::NoWrap);
+            piece.layout->setTextOption(option);
+            // Kept shaped: the x of a boundary is asked after the layout is done.
+            piece.layout->setCacheEnabled(true);
+            piece.layout->beginLayout();
+            piece.line = piece.layout->createLine();
+            if (piece.line.isValid())
+                piece.line.setLineWidth(std::numeric_limits<qreal>::max() / 4);
+            piece.layout->endLayout();
+            const int index = int(pieces_.size());
+            for (size_t k = first; k < last; ++k)
+                pieceOf_[k] = index;
+            pieces_.push_back(std::move(piece));
+            first = last;
         }
+        pieceOf_.back() = int(pieces_.size()) - 1;
         xs_.assign(boundaries_.size(), std::numeric_limits<double>::quiet_NaN());
     }
 
@@ -67,16 +96,41 @@ public:
     double x(size_t i) const
     {
         double& x = xs_[i];
-        if (std::isnan(x))
-            x = line_.isValid() ? line_.cursorToX(boundaries_[i]) : 0.0;
+        if (std::isnan(x)) {
+            const int index = pieceOf_[i];
+            const Piece& piece = pieces_[size_t(index)];
+            x = offset(index) + (piece.line.isValid() ? piece.line.cursorToX(boundaries_[i] - piece.start) : 0.0);
+        }
         return x;
     }
 
 private:
-    std::unique_ptr<QTextLayout> layout_;
-    QTextLine line_;
+    struct Piece {
+        std::unique_ptr<QTextLayout> layout;
+        QTextLine line;
+        int start = 0;
+    };
+    //! Where piece `index` starts: the widths of the pieces before it, each asked once.
+    double offset(int index) const
+    {
+        while (int(offsets_.size()) <= index) {
+            const size_t k = offsets_.size();
+            if (k == 0) {
+                offsets_.push_back(0);
+                continue;
+            }
+            const Piece& before = pieces_[k - 1];
+            const double width = before.line.isValid() ? before.line.cursorToX(before.layout->text().size()) : 0.0;
+            offsets_.push_back(offsets_.back() + width);
+        }
+        return offsets_[size_t(index)];
+    }
+
+    std::vector<Piece> pieces_;
     std::vector<int> boundaries_; // character positions, 0 first, text length last
+    std::vector<int> pieceOf_;    // the piece each boundary is measured in
     mutable std::vector<double> xs_;
+    mutable std::vector<double> offsets_;
 };
 
 // Index (into the boundaries) of the boundary that ends the line starting at
@@ -302,9 +356,36 @@ void TextLayout::draw(QPainter& painter, const Point& origin, const QColor& colo
     const auto& all = lines();
     if (all.isEmpty())
         return;
-    if (engine_->drawn.empty()) {
-        for (const TextLine& line : all) {
-            auto layout = std::make_unique<QTextLayout>(text_.mid(line.start, line.length), font_);
+    // Only the lines the paint reaches are laid out and drawn: a long text in
+    // a tall view paints a screenful, not all of itself.
+    double visibleTop = -std::numeric_limits<double>::infinity();
+    double visibleBottom = std::numeric_limits<double>::infinity();
+    if (const QPaintEngine* engine = painter.paintEngine()) {
+        QRegion region = engine->systemClip();
+        if (!region.isEmpty()) {
+            bool invertible = false;
+            const QTransform toText = painter.deviceTransform().inverted(&invertible);
+            if (invertible) {
+                QRectF area = toText.mapRect(QRectF(region.boundingRect()));
+                if (painter.hasClipping())
+                    area = area.intersected(painter.clipBoundingRect());
+                visibleTop = area.top() - origin.y();
+                visibleBottom = area.bottom() - origin.y();
+            }
+        }
+    }
+    if (engine_->drawn.size() != size_t(all.size()))
+        engine_->drawn.resize(size_t(all.size()));
+    const double step = pitch();
+    painter.save();
+    painter.setPen(color);
+    for (size_t k = 0; k < size_t(all.size()); ++k) {
+        const TextLine& line = all[qsizetype(k)];
+        if (line.top + step < visibleTop || line.top - step > visibleBottom)
+            continue;
+        std::unique_ptr<QTextLayout>& layout = engine_->drawn[k];
+        if (!layout) {
+            layout = std::make_unique<QTextLayout>(text_.mid(line.start, line.length), font_);
             // Kept shaped between paints: shaping again on every paint (a scrolling
             // list paints each frame) was most of a text's paint, colour emoji
             // glyphs decoded each time included.
@@ -316,13 +397,7 @@ void TextLayout::draw(QPainter& painter, const Point& origin, const QColor& colo
                 drawnLine.setPosition(QPointF(0, line.baseline - drawnLine.ascent()));
             }
             layout->endLayout();
-            engine_->drawn.push_back(std::move(layout));
         }
-    }
-    painter.save();
-    painter.setPen(color);
-    for (size_t k = 0; k < engine_->drawn.size() && k < size_t(all.size()); ++k) {
-        const TextLine& line = all[qsizetype(k)];
         QList<QTextLayout::FormatRange> formats;
         for (const TextColorRange& range : ranges) {
             const int from = std::max(range.start, line.start);
@@ -336,7 +411,7 @@ void TextLayout::draw(QPainter& painter, const Point& origin, const QColor& colo
             format.format.setFontUnderline(range.underline);
             formats.append(format);
         }
-        engine_->drawn[k]->draw(&painter, origin, formats);
+        layout->draw(&painter, origin, formats);
     }
     painter.restore();
 }

@@ -46,7 +46,12 @@ void TextView::init()
         if (now == before_)
             return;
         const TextEdit e = diffText(before_, now);
-        if (shouldChangeText && !shouldChangeText(e.position, e.length, e.replacement)) {
+        // The editor holds the change already; the question sees the text as
+        // it was, as it does for every other way an edit arrives.
+        asking_ = true;
+        const bool refused = shouldChangeText && !shouldChangeText(e.position, e.length, e.replacement);
+        asking_ = false;
+        if (refused) {
             applying_ = true;
             edit_->setPlainText(before_);
             QTextCursor c = edit_->textCursor();
@@ -68,7 +73,7 @@ void TextView::init()
     layoutSubviews();
 }
 
-QString TextView::text() const { return marked_.appliedTo(edit_->toPlainText()); }
+QString TextView::text() const { return marked_.appliedTo(asking_ ? before_ : edit_->toPlainText()); }
 
 void TextView::setText(const QString& text)
 {

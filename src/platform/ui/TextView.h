@@ -61,7 +61,8 @@ public:
     static QList<DetectedLink> detect(const QString& text, int types);
 
     // Delegate hooks (all optional) -----------------------------------------
-    //! Asked before every edit a person makes: range (position, length) and replacement.
+    //! Asked before every edit a person makes: range (position, length) and
+    //! replacement; text() reads the text before the edit while it runs.
     std::function<bool(int position, int length, const QString& replacement)> shouldChangeText;
     std::function<bool()> shouldBeginEditingHook;
     std::function<bool()> shouldEndEditingHook;
@@ -120,6 +121,7 @@ private:
     bool editable_ = true;
     bool selectable_ = true;
     bool applying_ = false;
+    bool asking_ = false; //!< shouldChangeText runs: text() is the text before the change
     QString before_;
     MarkedText marked_;
     bool forwardingPreedit_ = false;

@@ -85,6 +85,55 @@ TEST(MessageDocumentTest, ReaderKeepsWhatItKnowsAndFillsThumbnails)
         EXPECT_FALSE(document::read(bad)) << bad;
 }
 
+// What a peer writes is read within bounds: a location off the globe, a
+// text-less or body-less document is no message; numbers are kept in range.
+TEST(MessageDocumentTest, HostileDocumentsAreRefusedOrBounded)
+{
+    const struct {
+        const char* json;
+        bool readable;
+        double width = 0, height = 0;
+        qint64 length = 0, duration = 0;
+    } cases[] = {
+        {R"({"bodies":[{"type":"loc","lat":39.9,"lng":1e15,"addr":"x"}]})", false},
+        {R"({"bodies":[{"type":"loc","lat":91,"lng":116,"addr":"x"}]})", false},
+        {R"({"bodies":[{"type":"loc","lat":"nan","lng":116}]})", false},
+        {R"({"bodies":[{"type":"loc","lat":39.9}]})", false},
+        {R"({"bodies":[{"type":"loc","lat":-90,"lng":180,"addr":"x"}]})", true},
+        {R"({"bodies":[]})", false},
+        {R"({"from":"a"})", false},
+        {R"({"bodies":[{"type":"txt"}]})", false},
+        {R"({"bodies":[{"type":"txt","msg":12}]})", false},
+        {R"({"bodies":[{"type":"txt","msg":""}]})", false},
+        {R"({"bodies":[{"type":"gif"},{"type":"txt","msg":"ok"}]})", true},
+        {R"({"bodies":[{"type":"audio","url":"http://h/a","length":-7,"file_length":-1}]})", true},
+        {R"({"bodies":[{"type":"audio","url":"http://h/a","length":1e20,"file_length":1e300}]})", true, 0, 0,
+         4LL * 1024 * 1024 * 1024, 86400},
+        {R"({"bodies":[{"type":"audio","url":"http://h/a","length":"12abc","file_length":"x"}]})", true},
+        {R"({"bodies":[{"type":"audio","url":"http://h/a","length":"59"}]})", true, 0, 0, 0, 59},
+        {R"({"bodies":[{"type":"img","url":"http://h/i","size":{"width":-500,"height":1e30}}]})", true, 0, 20000},
+        {R"({"bodies":[{"type":"img","url":"http://h/i","size":{"width":"800","height":600.5}}]})", true, 800, 600.5},
+        {R"({"bodies":[{"type":"video","url":"http://h/v","size":{"width":true,"height":[1]},"length":3.9}]})", true,
+         0, 0, 0, 3},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = document::read(c.json);
+        ASSERT_EQ(bool(parsed), c.readable) << c.json;
+        if (!parsed)
+            continue;
+        const MessageBody& b = parsed->bodies.last();
+        EXPECT_EQ(b.width, c.width) << c.json;
+        EXPECT_EQ(b.height, c.height) << c.json;
+        EXPECT_EQ(b.fileLength, c.length) << c.json;
+        EXPECT_EQ(b.duration, c.duration) << c.json;
+    }
+    const auto far = document::read(R"({"bodies":[{"type":"loc","lat":-90,"lng":180,"addr":")" + QByteArray(5000, 'a')
+                                    + R"("}]})");
+    ASSERT_TRUE(far);
+    EXPECT_EQ(far->bodies[0].latitude, -90);
+    EXPECT_LE(far->bodies[0].address.size(), 500) << "an address is bounded too";
+}
+
 TEST(MessageDocumentTest, AddressesCarryTheKeyAndLowerCase)
 {
     Addressing a{"schoolhome#home", "chat.test", "groups.test"};

@@ -141,7 +141,15 @@ TEST_F(XmppGroupTest, PublicGroupsByStyleAndApplications)
     ASSERT_FALSE(call([&](GroupCompletion d) { c.asyncApplyJoinPublicGroup(askGroup.groupId, "ask", "let me in", d); }).second);
     ASSERT_TRUE(waitUntil([&] { return !heard(0).applications.empty(); }));
     EXPECT_EQ(heard(0).applications[0], std::make_tuple(askGroup.groupId, applicant, QString("let me in")));
-    ASSERT_FALSE(a.acceptApplyJoinGroup(askGroup.groupId, "ask", applicant));
+    // Only the owner may let an applicant in: the server's refusal is told.
+    std::optional<OptionalError> refused, accepted;
+    b.asyncAcceptApplyJoinGroup(askGroup.groupId, "ask", applicant, [&](const OptionalError& e) { refused = e; });
+    ASSERT_TRUE(waitUntil([&] { return refused.has_value(); }));
+    EXPECT_TRUE(*refused) << "a user who is not the owner";
+    EXPECT_TRUE(c.groupList().isEmpty());
+    a.asyncAcceptApplyJoinGroup(askGroup.groupId, "ask", applicant, [&](const OptionalError& e) { accepted = e; });
+    ASSERT_TRUE(waitUntil([&] { return accepted.has_value(); }));
+    ASSERT_FALSE(*accepted) << (*accepted)->description.toStdString();
     ASSERT_TRUE(waitUntil([&] { return !heard(2).acceptedApplications.empty(); }));
     EXPECT_EQ(c.groupList().size(), 1);
 

@@ -3,11 +3,15 @@
 
 #include "platform/services/im/MessageDocument.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimeZone>
 #include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QUrlQuery>
 
 using namespace imtest;
 using platform::im::xmpp::Connection;
@@ -20,7 +24,8 @@ struct RawPeer {
     Connection connection;
     std::vector<Stanza> stanzas;
     bool online = false;
-    RawPeer(const ServerConfig& c, const QString& name)
+    QString username;
+    RawPeer(const ServerConfig& c, const QString& name) : username(name)
     {
         // Online once the server has the presence: it answers the ping sent
         // after it only then (one session's stanzas are handled in order).
@@ -52,8 +57,66 @@ struct RawPeer {
     void sendXml(const QString& xml) { connection.sendRaw(xml.toUtf8()); }
 };
 
+//! A loopback web server for attachments: GET /<name>?bytes=N&announce=1
+//! answers N bytes, with their length announced or without (the body ends
+//! with the connection); ?stall=1 sends only the head and a little.
+struct FileServer {
+    QTcpServer server;
+    QStringList asked;
+    FileServer()
+    {
+        server.listen(QHostAddress::LocalHost);
+        QObject::connect(&server, &QTcpServer::newConnection, &server, [this] {
+            while (QTcpSocket* socket = server.nextPendingConnection()) {
+                auto buffer = std::make_shared<QByteArray>();
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
+                    *buffer += socket->readAll();
+                    if (!buffer->contains("\r\n\r\n"))
+                        return;
+                    const QUrl url("http://h" + buffer->split(' ').value(1));
+                    buffer->clear();
+                    asked << url.path();
+                    const QUrlQuery q(url);
+                    const qint64 bytes = q.queryItemValue("bytes").toLongLong();
+                    const bool announce = q.queryItemValue("announce") == "1";
+                    const bool stall = q.queryItemValue("stall") == "1";
+                    QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n";
+                    head += announce ? "Content-Length: " + QByteArray::number(bytes) + "\r\n" : "Connection: close\r\n";
+                    socket->write(head + "\r\n");
+                    QByteArray chunk(64 * 1024, 'z');
+                    for (qint64 sent = 0; sent < (stall ? 4096 : bytes); sent += chunk.size())
+                        socket->write(chunk.left(int(std::min<qint64>(chunk.size(), bytes - sent))));
+                    if (!announce && !stall)
+                        socket->disconnectFromHost();
+                });
+            }
+        });
+    }
+    QString url(const QString& name, qint64 bytes, bool announce = true, bool stall = false) const
+    {
+        return QString("http://127.0.0.1:%1/%2?bytes=%3&announce=%4&stall=%5")
+            .arg(server.serverPort())
+            .arg(name)
+            .arg(bytes)
+            .arg(announce ? 1 : 0)
+            .arg(stall ? 1 : 0);
+    }
+};
+
 class XmppMessagingTest : public ImServerTest {
 protected:
+    //! A bare connection of a fresh account, online; null when it is not.
+    std::unique_ptr<RawPeer> rawPeer()
+    {
+        const QString name = testsupport::ProsodyServer::freshName("peer");
+        if (registerAccount(client(), name))
+            return nullptr;
+        auto peer = std::make_unique<RawPeer>(config(), name);
+        if (!waitUntil([&] { return peer->online; }))
+            return nullptr;
+        return peer;
+    }
     QString jid(const QString& name) const
     {
         return "schoolhome#home_" + name + "@" + testsupport::ProsodyServer::shared().domain();
@@ -426,6 +489,115 @@ TEST_F(XmppMessagingTest, PagesBeforeATimeComeOldestFirst)
     EXPECT_TRUE(a.removeConversationByChatter("bob", true, false));
     for (const ConversationPtr& left : a.conversations())
         EXPECT_NE(left->chatter(), "bob");
+}
+
+// A peer's documents that cannot be shown (a location off the globe, no
+// bodies, a text without its text) are dropped with a log line; the rest comes.
+TEST_F(XmppMessagingTest, UnreadableDocumentsOfAPeerAreDropped)
+{
+    QString alice;
+    XmppClient& a = loggedIn("alice", &alice);
+    std::unique_ptr<RawPeer> raw = rawPeer();
+    ASSERT_TRUE(raw);
+    RawPeer& peer = *raw;
+    const char* documents[] = {
+        R"({"bodies":[{"type":"loc","lat":39.9,"lng":1e15,"addr":"x"}]})",
+        R"({"bodies":[]})",
+        R"({"bodies":[{"type":"txt"}]})",
+        R"({"bodies":[{"type":"txt","msg":12}]})",
+        R"({"bodies":[{"type":"txt","msg":"last"}]})",
+    };
+    int n = 0;
+    for (const char* doc : documents)
+        peer.sendXml(QString(R"(<message type="chat" to="%1" id="h%2"><body>%3</body></message>)")
+                         .arg(jid(alice))
+                         .arg(n++)
+                         .arg(QString::fromUtf8(doc).toHtmlEscaped()));
+    ASSERT_TRUE(waitUntil([&] { return !events(a).received.empty(); }));
+    drain();
+    ASSERT_EQ(events(a).received.size(), 1u);
+    EXPECT_EQ(events(a).received[0]->messageBodies[0].text, "last");
+    EXPECT_TRUE(logged("cannot be read"));
+    EXPECT_EQ(a.conversationForChatter(peer.username, ConversationType::Chat)->loadNumbersOfMessages(10, std::numeric_limits<qint64>::max()).size(), 1);
+}
+
+// Attachments go to their file as they arrive, within a limit per kind, only
+// from web addresses; a picture sent in the clear is fetched once.
+TEST_F(XmppMessagingTest, AttachmentsAreFetchedWithinLimitsFromTheWebOnly)
+{
+    FileServer files;
+    ASSERT_TRUE(files.server.isListening());
+    QString alice;
+    XmppClient& a = loggedIn("alice", &alice);
+    std::unique_ptr<RawPeer> raw = rawPeer();
+    ASSERT_TRUE(raw);
+    RawPeer& peer = *raw;
+    int n = 0;
+    auto send = [&](const QString& type, const QString& url, const QString& extra = QString()) {
+        QJsonObject body{{"type", type}, {"url", url}, {"filename", "f"}};
+        if (!extra.isEmpty())
+            body.insert("thumb", extra);
+        const QJsonObject doc{{"bodies", QJsonArray{body}}};
+        peer.sendXml(QString(R"(<message type="chat" to="%1" id="a%2"><body>%3</body></message>)")
+                         .arg(jid(alice))
+                         .arg(n++)
+                         .arg(QString::fromUtf8(QJsonDocument(doc).toJson(QJsonDocument::Compact)).toHtmlEscaped()));
+        const size_t want = size_t(n);
+        EXPECT_TRUE(waitUntil([&] { return events(a).received.size() >= want; }));
+        MessagePtr m = events(a).received.back();
+        EXPECT_TRUE(waitUntil([&] {
+            const auto state = m->messageBodies[0].attachmentDownloadStatus;
+            return state == AttachmentDownloadState::Successed || state == AttachmentDownloadState::Failure;
+        }, 15000));
+        return m;
+    };
+    auto fetchAgain = [&](const MessagePtr& m, bool thumbnail) {
+        bool done = false;
+        OptionalError error;
+        auto completion = [&](const MessagePtr&, const OptionalError& e) {
+            error = e;
+            done = true;
+        };
+        if (thumbnail)
+            a.asyncFetchMessageThumbnail(m, nullptr, completion);
+        else
+            a.asyncFetchMessage(m, nullptr, completion);
+        EXPECT_TRUE(waitUntil([&] { return done; }));
+        return error;
+    };
+
+    // A picture in the clear: one request gives the picture and its thumbnail.
+    MessagePtr picture = send("img", files.url("p.jpg", 300 * 1024));
+    EXPECT_EQ(picture->messageBodies[0].attachmentDownloadStatus, AttachmentDownloadState::Successed);
+    EXPECT_EQ(QFileInfo(picture->messageBodies[0].localPath).size(), 300 * 1024);
+    EXPECT_EQ(picture->messageBodies[0].thumbnailLocalPath, picture->messageBodies[0].localPath);
+    EXPECT_EQ(picture->messageBodies[0].thumbnailDownloadStatus, AttachmentDownloadState::Successed);
+    EXPECT_FALSE(fetchAgain(picture, true));
+    EXPECT_FALSE(fetchAgain(picture, false));
+    EXPECT_EQ(files.asked.count("/p.jpg"), 1) << "fetched once";
+
+    // Over the kind's limit: announced (refused before the body comes), or
+    // streamed without a length (cut off at the limit); nothing is kept.
+    const QDir folder(QFileInfo(picture->messageBodies[0].localPath).absolutePath());
+    const int kept = int(folder.entryList(QDir::Files).size());
+    MessagePtr announced = send("audio", files.url("v1.amr", a.attachmentLimits.voice + 1, true, true));
+    EXPECT_EQ(announced->messageBodies[0].attachmentDownloadStatus, AttachmentDownloadState::Failure);
+    a.attachmentLimits.voice = 100 * 1024;
+    MessagePtr streamed = send("audio", files.url("v2.amr", 400 * 1024, false));
+    EXPECT_EQ(streamed->messageBodies[0].attachmentDownloadStatus, AttachmentDownloadState::Failure);
+    EXPECT_TRUE(streamed->messageBodies[0].localPath.isEmpty());
+    EXPECT_TRUE(logged("is larger than 102400 bytes"));
+    MessagePtr fits = send("audio", files.url("v3.amr", 90 * 1024, false));
+    EXPECT_EQ(fits->messageBodies[0].attachmentDownloadStatus, AttachmentDownloadState::Successed);
+    EXPECT_EQ(QFileInfo(fits->messageBodies[0].localPath).size(), 90 * 1024);
+    EXPECT_EQ(int(folder.entryList(QDir::Files).size()), kept + 1) << "no part of a refused file stays";
+
+    // Only web addresses are fetched.
+    for (const QString& address : {QString("file:///etc/passwd"), QString("ftp://127.0.0.1/x")}) {
+        MessagePtr m = send("video", address);
+        EXPECT_EQ(m->messageBodies[0].attachmentDownloadStatus, AttachmentDownloadState::Failure) << address.toStdString();
+    }
+    EXPECT_EQ(files.asked.size(), 4);
 }
 
 } // namespace

@@ -5,6 +5,9 @@
 
 #include "platform/core/RunLoop.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <atomic>
 
 using namespace ui;
@@ -50,6 +53,38 @@ TEST_F(ImageCacheTest, PlaceholderUntilThePictureArrivesThenCached)
     auto* third = new ImageView(Rect(0, 0, 80, 80), root);
     third->setImageWithURL(QUrl("http://host/a.png"), placeholder);
     EXPECT_EQ(third->image().size(), Size(8, 8));
+}
+
+// A picture on this machine is read from its file, never fetched, copied or
+// written over.
+TEST_F(ImageCacheTest, AFileAddressIsReadFromItsFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("photo.png");
+    const QByteArray bytes = png(Qt::blue, 30);
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    auto* view = new ImageView(Rect(0, 0, 80, 80), root);
+    view->setImageWithURL(QUrl::fromLocalFile(path), Image());
+    EXPECT_TRUE(arrived(view, Size(30, 30)));
+    ImageCache::shared().store(QUrl::fromLocalFile(path), Image::filled(Qt::red, Size(2, 2)));
+    drain();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), bytes);
+    EXPECT_EQ(fetches, 0);
+    EXPECT_EQ(ImageCache::shared().diskSize(), 0);
+
+    // A file that is missing is an error, not a fetch.
+    QString error;
+    auto* missing = new ImageView(Rect(0, 0, 80, 80), root);
+    missing->setImageWithURL(QUrl::fromLocalFile(dir.filePath("gone.png")), Image(),
+                             [&](const Image&, const QString& e) { error = e; });
+    ASSERT_TRUE(waitUntil([&] { return !error.isEmpty(); }));
+    EXPECT_EQ(fetches, 0);
 }
 
 TEST_F(ImageCacheTest, BadReplyKeepsThePlaceholderAndReportsIt)

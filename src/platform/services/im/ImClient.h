@@ -204,10 +204,10 @@ public:
     //! Asks the owner of a public group (style 2) to let the user in.
     virtual void asyncApplyJoinPublicGroup(const QString& groupId, const QString& groupName, const QString& message,
                                            GroupCompletion completion);
-    virtual OptionalError acceptApplyJoinGroup(const QString& groupId, const QString& groupName, const QString& applicant)
-    {
-        return notLoggedIn();
-    }
+    //! Lets an applicant into a group; `completion` tells the chat server's
+    //! answer (a refusal too, such as a user who may not accept).
+    virtual void asyncAcceptApplyJoinGroup(const QString& groupId, const QString& groupName, const QString& applicant,
+                                           ErrorCompletion completion);
     virtual OptionalError rejectApplyJoinGroup(const QString& groupId, const QString& groupName, const QString& applicant,
                                                const QString& reason)
     {

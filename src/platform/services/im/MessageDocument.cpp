@@ -4,6 +4,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+#include <cmath>
+
 namespace platform::im {
 
 namespace {
@@ -154,18 +157,44 @@ QString text(const QJsonObject& o, const char* key)
     return v.isString() ? v.toString() : QString();
 }
 
-qint64 integer(const QJsonObject& o, const char* key)
+// What a peer writes is bounded before anything measures or draws it.
+constexpr double kMaxPictureSide = 20000;       // points of "size"
+constexpr double kMaxFileLength = 4.0 * 1024 * 1024 * 1024; // bytes
+constexpr double kMaxDuration = 24 * 3600;      // seconds
+constexpr qsizetype kMaxAddressLength = 500;
+
+//! A number of the document (a JSON number or a decimal text); null when it is
+//! neither or not finite.
+std::optional<double> finiteNumber(const QJsonObject& o, const char* key)
 {
     const QJsonValue v = o.value(QLatin1String(key));
-    if (v.isString())
-        return v.toString().toLongLong();
-    return qint64(v.toDouble());
+    double d = 0;
+    if (v.isString()) {
+        bool ok = false;
+        d = v.toString().trimmed().toDouble(&ok);
+        if (!ok)
+            return std::nullopt;
+    } else if (v.isDouble()) {
+        d = v.toDouble();
+    } else {
+        return std::nullopt;
+    }
+    if (!std::isfinite(d))
+        return std::nullopt;
+    return d;
 }
 
-double number(const QJsonObject& o, const char* key)
+//! A whole number of the document within [0, high]; 0 when it is missing,
+//! unreadable or negative, `high` when it is larger.
+qint64 boundedInteger(const QJsonObject& o, const char* key, double high)
 {
-    const QJsonValue v = o.value(QLatin1String(key));
-    return v.isString() ? v.toString().toDouble() : v.toDouble();
+    const double d = std::clamp(finiteNumber(o, key).value_or(0), 0.0, high);
+    return qint64(std::trunc(d));
+}
+
+double boundedNumber(const QJsonObject& o, const char* key, double high)
+{
+    return std::clamp(finiteNumber(o, key).value_or(0), 0.0, high);
 }
 
 std::optional<MessageBody> bodyFrom(const QJsonObject& o)
@@ -178,12 +207,19 @@ std::optional<MessageBody> bodyFrom(const QJsonObject& o)
     switch (b.type) {
     case MessageBodyType::Text:
         b.text = text(o, "msg");
+        if (b.text.isEmpty())
+            return std::nullopt; // nothing to show
         break;
-    case MessageBodyType::Location:
-        b.address = text(o, "addr");
-        b.latitude = number(o, "lat");
-        b.longitude = number(o, "lng");
+    case MessageBodyType::Location: {
+        const auto lat = finiteNumber(o, "lat");
+        const auto lng = finiteNumber(o, "lng");
+        if (!lat || !lng || std::abs(*lat) > 90 || std::abs(*lng) > 180)
+            return std::nullopt; // no place on earth
+        b.address = text(o, "addr").left(kMaxAddressLength);
+        b.latitude = *lat;
+        b.longitude = *lng;
         break;
+    }
     case MessageBodyType::Command:
         b.action = text(o, "action");
         b.params = o.value(QStringLiteral("param")).toArray().toVariantList();
@@ -192,11 +228,11 @@ std::optional<MessageBody> bodyFrom(const QJsonObject& o)
         b.remotePath = text(o, "url");
         b.displayName = text(o, "filename");
         b.secretKey = o.contains(QStringLiteral("secret")) ? text(o, "secret") : QStringLiteral("");
-        b.fileLength = integer(o, "file_length");
-        b.duration = integer(o, "length");
+        b.fileLength = boundedInteger(o, "file_length", kMaxFileLength);
+        b.duration = boundedInteger(o, "length", kMaxDuration);
         const QJsonObject size = o.value(QStringLiteral("size")).toObject();
-        b.width = number(size, "width");
-        b.height = number(size, "height");
+        b.width = boundedNumber(size, "width", kMaxPictureSide);
+        b.height = boundedNumber(size, "height", kMaxPictureSide);
         // Without a thumbnail of its own the attachment stands for it.
         b.thumbnailRemotePath = o.contains(QStringLiteral("thumb")) ? text(o, "thumb") : b.remotePath;
         b.thumbnailSecretKey = o.contains(QStringLiteral("thumb_secret")) ? text(o, "thumb_secret") : b.secretKey;
@@ -250,6 +286,9 @@ std::optional<Parsed> read(const QByteArray& json)
         if (v.isObject())
             if (auto b = bodyFrom(v.toObject()))
                 p.bodies.append(*b);
+    // A document without one body that can be shown is no message.
+    if (p.bodies.isEmpty())
+        return std::nullopt;
     const QJsonValue ext = o.value(QStringLiteral("ext"));
     if (ext.isObject()) {
         p.ext = ext.toObject().toVariantMap();

@@ -41,7 +41,10 @@ struct Parsed {
     QVariantMap ext;
     bool hasExt = false;
 };
-//! Null when the text is no JSON object.
+//! Null when the text is no JSON object or holds no body that can be read.
+//! Bodies of unknown types, text bodies without a text and locations off the
+//! globe are left out; numbers are bounded (sizes 0 to 20000, lengths and
+//! durations 0 and up to a bound, anything unreadable 0).
 std::optional<Parsed> read(const QByteArray& json);
 
 QString typeName(MessageBodyType type);

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMetaObject>
 #include <QMimeDatabase>
 #include "platform/core/Net.h"
 #include <QRegularExpression>
@@ -183,6 +184,18 @@ void XmppClient::asyncFetchMessageThumbnail(const MessagePtr& message, ProgressC
     fetch(message, true, std::move(progress), std::move(completion));
 }
 
+qint64 XmppClient::AttachmentLimits::forKind(MessageBodyType kind, bool thumbnail) const
+{
+    if (thumbnail)
+        return thumbnails;
+    switch (kind) {
+    case MessageBodyType::Image: return pictures;
+    case MessageBodyType::Voice: return voice;
+    case MessageBodyType::Video: return videos;
+    default: return files;
+    }
+}
+
 void XmppClient::fetch(const MessagePtr& message, bool thumbnail, ProgressCallback progress, MessageCompletion completion)
 {
     auto answer = [this, completion](const MessagePtr& m, const OptionalError& error) {
@@ -199,58 +212,160 @@ void XmppClient::fetch(const MessagePtr& message, bool thumbnail, ProgressCallba
     }
     auto guard = message->lock();
     MessageBody& b = message->messageBodies[0];
+    // A picture sent in the clear has no thumbnail of its own: the picture is
+    // fetched once and stands for both.
+    if (thumbnail && b.thumbnailRemotePath == b.remotePath && b.type == MessageBodyType::Image) {
+        guard.unlock();
+        fetch(message, false, std::move(progress), std::move(completion));
+        return;
+    }
+    const bool sharesThumbnail = !thumbnail && b.type == MessageBodyType::Image && b.thumbnailRemotePath == b.remotePath;
+    const QString have = thumbnail ? b.thumbnailLocalPath : b.localPath;
+    const AttachmentDownloadState state = thumbnail ? b.thumbnailDownloadStatus : b.attachmentDownloadStatus;
+    if (state == AttachmentDownloadState::Successed && !have.isEmpty() && QFileInfo(have).isFile()) {
+        if (sharesThumbnail && b.thumbnailLocalPath.isEmpty()) {
+            b.thumbnailLocalPath = have;
+            b.thumbnailDownloadStatus = AttachmentDownloadState::Successed;
+        }
+        answer(message, std::nullopt); // on this machine already
+        return;
+    }
+    const QString key = message->messageId + (thumbnail ? QStringLiteral("#thumb") : QStringLiteral("#file"));
+    if (auto waiting = fetching_.find(key); waiting != fetching_.end()) {
+        waiting->append(answer); // one download for every asker
+        return;
+    }
     const QString url = thumbnail ? b.thumbnailRemotePath : b.remotePath;
     const QUrl address(url);
     if (url.isEmpty() || !address.isValid() || (address.scheme() != QLatin1String("http") && address.scheme() != QLatin1String("https"))) {
-        answer(message, Error{ErrorCode::InvalidArgument, QStringLiteral("the attachment has no address")});
+        log(QStringLiteral("im: the attachment of %1 has no web address; not fetched").arg(message->messageId));
+        (thumbnail ? b.thumbnailDownloadStatus : b.attachmentDownloadStatus) = AttachmentDownloadState::Failure;
+        guard.unlock();
+        const Error error{ErrorCode::InvalidArgument, QStringLiteral("the attachment has no address")};
+        notify([message, error](Delegate* d) { d->didMessageAttachmentsStatusChanged(message, error); });
+        answer(message, error);
         return;
     }
+    const qint64 limit = attachmentLimits.forKind(b.type, thumbnail);
     (thumbnail ? b.thumbnailDownloadStatus : b.attachmentDownloadStatus) = AttachmentDownloadState::Downloading;
-    guard.unlock();
-    notify([message](Delegate* d) { d->didMessageAttachmentsStatusChanged(message, std::nullopt); });
-    QDir().mkpath(filesFolder());
+    if (sharesThumbnail)
+        b.thumbnailDownloadStatus = AttachmentDownloadState::Downloading;
     const QString target = filesFolder() + QLatin1Char('/') + safeFileName(message->messageId) + (thumbnail ? QStringLiteral("-thumb-") : QStringLiteral("-"))
                            + safeFileName(b.displayName.isEmpty() ? address.fileName() : b.displayName);
-    platform::net::Reply* r = network()->get(platform::net::Request(address));
-    QObject::connect(r, &platform::net::Reply::downloadProgress, r, [this, message, progress](qint64 got, qint64 total) {
+    guard.unlock();
+    fetching_.insert(key, {answer});
+    notify([message](Delegate* d) { d->didMessageAttachmentsStatusChanged(message, std::nullopt); });
+    QDir().mkpath(filesFolder());
+
+    // The body goes to a file as it arrives; more than the kind's limit ends it.
+    struct Transfer {
+        QFile file;
+        qint64 received = 0;
+        bool tooLarge = false;
+        bool writeFailed = false;
+        bool ended = false;
+    };
+    auto transfer = std::make_shared<Transfer>();
+    transfer->file.setFileName(target + QStringLiteral(".part"));
+    if (!transfer->file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        transfer->writeFailed = true;
+    platform::net::Request request(address);
+    request.transferTimeoutMs = 60 * 1000;
+    platform::net::Reply* r = network()->get(request);
+    std::weak_ptr<int> alive = aliveToken_;
+    // Runs once: when the reply ends, or as soon as the download is refused
+    // (the reply is then dropped, whether or not its end still comes).
+    auto finish = [this, alive, r, message, thumbnail, sharesThumbnail, target, key, transfer, limit] {
+        if (transfer->ended)
+            return;
+        transfer->ended = true;
+        r->deleteLater();
+        if (!alive.lock())
+            return;
+        transfer->file.close();
+        const QList<std::function<void(const MessagePtr&, const OptionalError&)>> waiters = fetching_.take(key);
+        OptionalError error;
+        const int status = r->statusCode();
+        if (transfer->tooLarge) {
+            error = Error{kUploadError, QStringLiteral("the attachment is larger than %1 bytes").arg(limit)};
+            log(QStringLiteral("im: the attachment of %1 is larger than %2 bytes; not kept").arg(message->messageId).arg(limit));
+        } else if (transfer->writeFailed) {
+            error = Error{kUploadError, QStringLiteral("the attachment cannot be saved")};
+        } else if (r->error() != platform::net::Error::None || status / 100 != 2) {
+            error = Error{status ? status : ErrorCode::ServerNotReachable, QStringLiteral("download failed: %1").arg(r->errorString())};
+        } else {
+            QFile::remove(target);
+            if (!QFile::rename(transfer->file.fileName(), target))
+                error = Error{kUploadError, QStringLiteral("the attachment cannot be saved")};
+        }
+        if (error)
+            QFile::remove(transfer->file.fileName());
+        {
+            const auto guard = message->lock();
+            if (message->messageBodies.isEmpty())
+                return;
+            MessageBody& body = message->messageBodies[0];
+            const AttachmentDownloadState state = error ? AttachmentDownloadState::Failure : AttachmentDownloadState::Successed;
+            if (thumbnail || sharesThumbnail) {
+                body.thumbnailDownloadStatus = state;
+                if (!error)
+                    body.thumbnailLocalPath = target;
+            }
+            if (!thumbnail) {
+                body.attachmentDownloadStatus = state;
+                if (!error)
+                    body.localPath = target;
+            }
+            if (store_.isOpen() && store_.hasMessage(message->messageId))
+                store_.updateMessage(*message);
+        }
+        notify([message, error](Delegate* d) { d->didMessageAttachmentsStatusChanged(message, error); });
+        for (const auto& w : waiters)
+            w(message, error);
+    };
+    // A refused download ends from the run loop, not inside the reply's signal.
+    auto refuse = [r, finish] {
+        QMetaObject::invokeMethod(r, [r, finish] {
+            finish();
+            r->abort();
+        }, Qt::QueuedConnection);
+    };
+    auto take = [r, transfer, limit, refuse] {
+        if (transfer->tooLarge || transfer->writeFailed || transfer->ended)
+            return;
+        const QByteArray chunk = r->readAll();
+        transfer->received += chunk.size();
+        // The announced length, when there is one, is refused before the body.
+        if (transfer->received > limit || r->rawHeader("Content-Length").toLongLong() > limit) {
+            transfer->tooLarge = true;
+            refuse();
+            return;
+        }
+        if (!chunk.isEmpty() && transfer->file.write(chunk) != chunk.size()) {
+            transfer->writeFailed = true;
+            refuse();
+        }
+    };
+    QObject::connect(r, &platform::net::Reply::readyRead, r, take);
+    QObject::connect(r, &platform::net::Reply::downloadProgress, r,
+                     [this, message, progress, transfer, limit, refuse](qint64 got, qint64 total) {
+        if (transfer->ended || transfer->tooLarge)
+            return;
+        if (total > limit) {
+            transfer->tooLarge = true; // the announced length is too much already
+            refuse();
+            return;
+        }
         if (total <= 0)
             return;
-        const float p = float(got) / float(total);
+        const float p = float(std::min(got, total)) / float(total);
         if (progress)
             progress(p);
         notify([message, p](Delegate* d) { d->didFetchingMessageAttachments(message, p); });
     });
-    std::weak_ptr<int> alive = aliveToken_;
-    QObject::connect(r, &platform::net::Reply::finished, r, [this, alive, r, message, thumbnail, target, answer] {
-        r->deleteLater();
-        if (!alive.lock())
-            return;
-        const auto guard = message->lock();
-        if (message->messageBodies.isEmpty())
-            return;
-        MessageBody& body = message->messageBodies[0];
-        OptionalError error;
-        const int status = r->statusCode();
-        if (r->error() != platform::net::Error::None || status / 100 != 2) {
-            error = Error{status ? status : ErrorCode::ServerNotReachable, QStringLiteral("download failed: %1").arg(r->errorString())};
-        } else {
-            QFile out(target);
-            if (!out.open(QIODevice::WriteOnly) || out.write(r->readAll()) < 0)
-                error = Error{kUploadError, QStringLiteral("the attachment cannot be saved")};
-        }
-        if (thumbnail) {
-            body.thumbnailDownloadStatus = error ? AttachmentDownloadState::Failure : AttachmentDownloadState::Successed;
-            if (!error)
-                body.thumbnailLocalPath = target;
-        } else {
-            body.attachmentDownloadStatus = error ? AttachmentDownloadState::Failure : AttachmentDownloadState::Successed;
-            if (!error)
-                body.localPath = target;
-        }
-        if (store_.isOpen() && store_.hasMessage(message->messageId))
-            store_.updateMessage(*message);
-        notify([message, error](Delegate* d) { d->didMessageAttachmentsStatusChanged(message, error); });
-        answer(message, error);
+    QObject::connect(r, &platform::net::Reply::finished, r, [take, finish] {
+        take(); // what came with the end
+        finish();
     });
 }
 

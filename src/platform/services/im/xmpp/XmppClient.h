@@ -46,6 +46,18 @@ public:
     //! of the account ends the first with the server's conflict.
     static constexpr const char* kResource = "schoolhome";
 
+    //! The largest attachment fetched of each kind, in bytes: more ends the
+    //! download as failed and keeps nothing of it.
+    struct AttachmentLimits {
+        qint64 pictures = 20LL * 1024 * 1024;
+        qint64 voice = 5LL * 1024 * 1024;
+        qint64 videos = 100LL * 1024 * 1024;
+        qint64 files = 100LL * 1024 * 1024;
+        qint64 thumbnails = 2LL * 1024 * 1024;
+        qint64 forKind(MessageBodyType kind, bool thumbnail) const;
+    };
+    AttachmentLimits attachmentLimits;
+
     OptionalError registerSDKWithAppKey(const QString& appKey, const QString& apnsCertName) override;
     bool isRegistered() const override { return !appKey_.isEmpty(); }
     QString version() const override;
@@ -112,7 +124,8 @@ public:
     void asyncJoinPublicGroup(const QString& groupId, GroupCompletion completion) override;
     void asyncApplyJoinPublicGroup(const QString& groupId, const QString& groupName, const QString& message,
                                    GroupCompletion completion) override;
-    OptionalError acceptApplyJoinGroup(const QString& groupId, const QString& groupName, const QString& applicant) override;
+    void asyncAcceptApplyJoinGroup(const QString& groupId, const QString& groupName, const QString& applicant,
+                                   ErrorCompletion completion) override;
     OptionalError rejectApplyJoinGroup(const QString& groupId, const QString& groupName, const QString& applicant,
                                        const QString& reason) override;
     void asyncAcceptInvitationFromGroup(const QString& groupId, GroupCompletion completion) override;
@@ -216,6 +229,8 @@ private:
     void uploadFile(const QString& path, std::function<void(const QString& getUrl, const OptionalError&)> done,
                     ProgressCallback progress);
     void fetch(const MessagePtr& message, bool thumbnail, ProgressCallback progress, MessageCompletion completion);
+    //! Askers of each download under way, by message id and part.
+    QHash<QString, QList<std::function<void(const MessagePtr&, const OptionalError&)>>> fetching_;
     QString filesFolder() const;
 
     // Receiving.

@@ -540,21 +540,31 @@ void XmppClient::asyncApplyJoinPublicGroup(const QString& groupId, const QString
     answerGroup(completion, g, std::nullopt);
 }
 
-OptionalError XmppClient::acceptApplyJoinGroup(const QString& groupId, const QString& groupName, const QString& applicant)
+void XmppClient::asyncAcceptApplyJoinGroup(const QString& groupId, const QString& groupName, const QString& applicant,
+                                           ErrorCompletion completion)
 {
+    auto answer = [this, completion](const OptionalError& error) {
+        if (completion)
+            deferred_.soon([completion, error] { completion(error); });
+    };
     const QString id = groupId.trimmed().toLower();
-    if (OptionalError error = groupCheck(id))
-        return error;
+    if (OptionalError error = groupCheck(id)) {
+        answer(error);
+        return;
+    }
     const QString name = applicant.trimmed().toLower();
-    if (name.isEmpty())
-        return Error{ErrorCode::InvalidArgument, QStringLiteral("no applicant")};
-    setAffiliations(id, {name}, "member", [this, id, name](const OptionalError& e) {
+    if (name.isEmpty()) {
+        answer(Error{ErrorCode::InvalidArgument, QStringLiteral("no applicant")});
+        return;
+    }
+    // Done once the server has made the applicant a member.
+    setAffiliations(id, {name}, "member", [this, id, name, answer](const OptionalError& e) {
         if (!e)
             invite(id, name, QString());
         else
             log(QStringLiteral("im: accepting %1 into %2 failed: %3").arg(name, id, e->description));
+        answer(e);
     });
-    return std::nullopt;
 }
 
 OptionalError XmppClient::rejectApplyJoinGroup(const QString& groupId, const QString& groupName, const QString& applicant,

@@ -553,7 +553,7 @@ void XmppClient::onMessage(const Stanza& stanza, qint64 delayedMs, bool fromArch
 
     const auto parsed = document::read(body.text().toUtf8());
     if (!parsed) {
-        log(QStringLiteral("im: a message from %1 is no message document; dropped").arg(fromJid));
+        log(QStringLiteral("im: a message from %1 cannot be read (no document, or no body to show); dropped").arg(fromJid));
         return;
     }
     auto m = std::make_shared<Message>();

@@ -302,6 +302,26 @@ TEST_F(FeedTest, CommentBarSendsToItsPostAndRefusesEmoji)
     EXPECT_EQ(requestsTo(QStringLiteral("addblogscomments")), 1);
 }
 
+TEST_F(FeedTest, TwoQuickReturnsSendOneComment)
+{
+    ClassCircleListViewController* feed = openFeed();
+    BlogInfoPtr post = feed->mDataArray[postIndex(feed, "102")];
+    feed->classCircleType(ClassCircleActionComment, post);
+    LQReplyInputView* bar = feed->replyView();
+    ASSERT_NE(bar, nullptr);
+    ui::TestDriver::settle();
+    ASSERT_TRUE(ui::TestDriver::type(bar->textView(), QStringLiteral("谢谢")));
+    // Return sends (a tenth of a second later); the second comes before the bar has gone.
+    ui::TestDriver::type(bar->textView(), QStringLiteral("\n"));
+    ui::TestDriver::type(bar->textView(), QStringLiteral("\n"));
+    advance(0.2);
+    ASSERT_TRUE(untilRequests(QStringLiteral("addblogscomments")));
+    ui::TestDriver::settle();
+    EXPECT_EQ(requestsTo(QStringLiteral("addblogscomments")), 1);
+    EXPECT_EQ(post->commentlist.size(), 1);
+    EXPECT_EQ(feed->replyView(), nullptr);
+}
+
 TEST_F(FeedTest, BarGrowsWithItsTextUpTo78)
 {
     ClassCircleListViewController* feed = openFeed();

@@ -306,6 +306,34 @@ TEST_F(VotePicturesTest, FailedUploadsWaitAndCountTowardsTheNine)
     EXPECT_EQ(TestDriver::currentActionSheet(), nullptr);
 }
 
+TEST_F(VotePicturesTest, ARecordWithoutItsFileNamesIsNotShownAndItsPictureWaits)
+{
+    openForm();
+    const auto record = [](const QString& url, const QString& org, const QString& srv) {
+        return QJsonObject{{"picurl", url}, {"orgfilename", org}, {"srvfilename", srv}};
+    };
+    server().setReply("uploadbatchpicture",
+                      QJsonObject{{"code", "0"},
+                                  {"picinfolist", QJsonArray{record("http://p/1.jpg", "a.jpg", "s1.jpg"),
+                                                             record("http://p/2.jpg", "", "s2.jpg"),
+                                                             record("", "c.jpg", "s3.jpg")}}});
+    QImage second(320, 200, QImage::Format_RGB32);
+    second.fill(Qt::red);
+    form_->toBeupdateImageAry = {QImage(320, 100, QImage::Format_RGB32), second, QImage(320, 300, QImage::Format_RGB32)};
+    form_->uploadInfo();
+    ASSERT_TRUE(until([&] { return overlayText() == "网络异常,上传失败"; }));
+    // The form shows the one picture the vote will carry; the two others wait, in order.
+    ASSERT_EQ(form_->mCreateInfo->imageArray.size(), 1);
+    EXPECT_EQ(form_->mCreateInfo->imageArray[0].srvfilename, "s1.jpg");
+    ASSERT_EQ(form_->toBeupdateImageAry.size(), 2);
+    EXPECT_EQ(form_->toBeupdateImageAry[0], second);
+    settle();
+    auto* pictures = form_->contentCell()->mCollectionView;
+    EXPECT_EQ(pictures->numberOfItems(0), 1);
+    form_->mCreateInfo->joinPictureTexts();
+    EXPECT_EQ(form_->mCreateInfo->srvfilenames, "s1.jpg");
+}
+
 TEST_F(VotePicturesTest, OnlyMoviesChosenCloseThePickerWithoutUploading)
 {
     writeLibrary();

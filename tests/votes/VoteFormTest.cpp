@@ -460,6 +460,31 @@ TEST_F(VoteFormTest, RecipientsMergeWithoutRepeatsAndTheVoteIsSavedWithTheExactF
     EXPECT_EQ(overlayText(), "投票发布成功");
 }
 
+TEST_F(VoteFormTest, TwoQuickTapsOnASlowPublishSaveTheVoteOnce)
+{
+    openForm();
+    auto& info = *form_->mCreateInfo;
+    info.titles = "春游";
+    info.itemvalueArray = {"公园", "科技馆"};
+    info.endTime = "2026-12-20 23:59:59";
+    auto* recipients = new CreateNewVoteMemberViewController();
+    recipients->mCreateInfo = form_->mCreateInfo;
+    push(recipients);
+    ClassListInfo one;
+    one.classid = "11";
+    one.name = "1班";
+    recipients->selectInfoCallBack({one});
+    server().setFixture("addvote", QJsonObject{{"loopback", QJsonObject{{"delayMs", 1500},
+                                                                        {"body", QJsonObject{{"code", "0"}, {"msg", ""}}}}}});
+    auto* publish = TestDriver::find<Button>(recipients->view(), [](Button* b) { return b->currentTitle() == "发布"; });
+    ASSERT_NE(publish, nullptr);
+    ASSERT_TRUE(TestDriver::tap(publish));
+    advance(0.4);
+    TestDriver::tap(publish); // the loading overlay lies over it
+    ASSERT_TRUE(until([&] { return top() == mine; }));
+    EXPECT_EQ(requestsTo("addvote"), 1);
+}
+
 TEST_F(VoteFormTest, SchoolsAndGradesChooseClassesForTheRecipients)
 {
     openForm();

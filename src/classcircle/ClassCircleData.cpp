@@ -2,7 +2,6 @@
 
 #include "classcircle/KFTextView.h"
 #include "platform/core/Bundle.h"
-#include "platform/core/Format.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Label.h"
 
@@ -17,7 +16,8 @@ double ClassCircleData::screenWidth()
 
 QString ClassCircleData::commentLine(const commentInfo& comment)
 {
-    return platform::describe(comment.addgroupmembername) + QLatin1Char(':') + platform::describe(comment.contents);
+    // A missing name or text shows as nothing, never as "(null)".
+    return comment.addgroupmembername + QLatin1Char(':') + comment.contents;
 }
 
 double ClassCircleData::oneImageWidth() const

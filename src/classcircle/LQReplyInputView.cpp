@@ -247,8 +247,10 @@ bool LQReplyInputView::resignFirstResponder()
 void LQReplyInputView::sendButtonPressed()
 {
     const QString typed = text();
-    if (typed.isEmpty())
+    // A second Return (or tap) before the bar has gone sends nothing more.
+    if (typed.isEmpty() || sent_)
         return;
+    sent_ = true;
     QPointer<LQReplyInputView> self(this);
     if (InputDelegate* owner = delegate.get())
         owner->LQReplyInputWithReply(typed, replyTag);

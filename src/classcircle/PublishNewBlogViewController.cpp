@@ -16,9 +16,13 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PictureBrowser.h"
+#include "platform/ui/PinchPanGesture.h"
 #include "platform/ui/TextView.h"
 #include "serverclient/OAuthClient.h"
 #include "serverclient/ReplyRule.h"
+#include "votes/cells/VoteImageCell.h"
+
+#include <QPlainTextEdit>
 
 #include <QPainter>
 
@@ -56,18 +60,42 @@ void PublishNewBlogViewController::viewDidLoad()
     camera->setImageNamed(QStringLiteral("classcircle_camera"));
     camera->setAccessibilityLabel(QStringLiteral("拍照"));
     camera->addAction(ui::ControlEvent::TouchUpInside, [this] { takePhotoAction(); });
-    strip_ = new ui::View(ui::Rect(10, 145, W - 20, 0), area_);
-    stripWidth_ = strip_->width();
+    stripWidth_ = W - 20;
+    const double side = (stripWidth_ - 30) / 4;
+    ui::CollectionViewFlowLayout layout;
+    layout.itemSize = ui::Size(side, side);
+    layout.minimumInteritemSpacing = 10;
+    layout.minimumLineSpacing = 10;
+    strip_ = new ui::CollectionView(ui::Rect(10, 145, stripWidth_, 0), layout, area_);
+    strip_->setBackgroundColor(Qt::transparent);
+    strip_->alwaysBounceVertical = true;
+    strip_->registerCellClass<VoteImageCell>(QString::fromLatin1(VoteImageCell::kReuseIdentifier));
+    strip_->setDataSource(this);
+    strip_->setDelegate(this);
 
-    textView_->didBeginEditingHook = [this] { mPlacholderLab->setHidden(true); };
-    textView_->didEndEditingHook = [this] { mPlacholderLab->setHidden(!textView_->text().isEmpty()); };
-    textView_->didChange = [this] { mPlacholderLab->setHidden(!textView_->text().isEmpty()); };
+    // While the text is edited a tap anywhere ends editing, and so does a drag
+    // on the text; controls keep their own taps.
+    tapGes_ = new ui::TapGestureRecognizer([this](ui::GestureRecognizer&) { tapAction(); });
+    tapGes_->setEnabled(false);
+    root->addGestureRecognizer(tapGes_);
+    textDrag_ = new ui::PanGestureRecognizer([this](ui::GestureRecognizer& pan) {
+        if (pan.state() == ui::GestureState::Began)
+            tapAction();
+    });
+    textDrag_->setEnabled(false);
+    textView_->addGestureRecognizer(textDrag_);
+    textView_->didBeginEditingHook = [this] { editingBegan(); };
+    textView_->didEndEditingHook = [this] { editingEnded(); };
+    // Typed or set in code, the text decides whether the placeholder shows.
+    connect(textView_->textEdit(), &QPlainTextEdit::textChanged, this, [this] { updatePlaceholder(); });
 
     mTableView = new ui::TableView(ui::Rect(0, 64 + contentHeight_ + 10, W, root->height() - 64 - contentHeight_ - 10),
                                    ui::TableViewStyle::Plain, root);
     mTableView->setDataSource(this);
     mTableView->setDelegate(this);
     mTableView->setBackgroundColor(QColor(239, 239, 239));
+    // As on the phone the rows give under a drag even when they all fit.
+    mTableView->alwaysBounceVertical = true;
     auto* footer = new ui::View(ui::Rect(0, 0, W, 80));
     auto* publish = new ui::Button(ui::Rect(20, 30, W - 40, 30), footer);
     publish->setBackgroundColor(QColor(255, 128, 0));
@@ -76,6 +104,7 @@ void PublishNewBlogViewController::viewDidLoad()
     publish->setCornerRadius(5);
     publish->addAction(ui::ControlEvent::TouchUpInside, [this] { publishAction(); });
     mTableView->setTableFooterView(footer);
+    updatePlaceholder();
 }
 
 void PublishNewBlogViewController::viewWillAppear(bool)
@@ -84,6 +113,35 @@ void PublishNewBlogViewController::viewWillAppear(bool)
         nav->setNavigationBarHidden(true, false);
     navgationBar_->setBackgroundColor(QColor(74, 174, 204));
     mTableView->reloadData();
+}
+
+void PublishNewBlogViewController::tapAction()
+{
+    view()->endEditing(true);
+}
+
+void PublishNewBlogViewController::editingBegan()
+{
+    tapGes_->setEnabled(true);
+    textDrag_->setEnabled(true);
+    updatePlaceholder();
+}
+
+void PublishNewBlogViewController::editingEnded()
+{
+    tapGes_->setEnabled(false);
+    textDrag_->setEnabled(false);
+    updatePlaceholder();
+}
+
+void PublishNewBlogViewController::updatePlaceholder()
+{
+    mPlacholderLab->setHidden(textView_->isFirstResponder() || !textView_->text().isEmpty());
+}
+
+void PublishNewBlogViewController::scrollViewWillBeginDragging(ui::ScrollView&)
+{
+    tapAction();
 }
 
 void PublishNewBlogViewController::backAction()
@@ -233,32 +291,38 @@ void PublishNewBlogViewController::deletePicture(int index)
 
 void PublishNewBlogViewController::reloadStrip()
 {
-    for (ui::View* child : strip_->subviews())
-        child->removeFromSuperviewAndDelete();
-    const double side = (stripWidth_ - 30) / 4;
-    for (int i = 0; i < updateImageAry.size(); ++i) {
-        auto* item = new ui::ImageView(ui::Rect((side + 10) * (i % 4), (side + 10) * (i / 4), side, side), strip_);
-        item->setContentMode(ui::ContentMode::ScaleAspectFill);
-        item->setClipsToBounds(true);
-        item->setImage(ui::Image(updateImageAry[i].image));
-        item->setTag(i);
-        item->setUserInteractionEnabled(true);
-        auto* tap = new ui::TapGestureRecognizer([this, i](ui::GestureRecognizer&) {
-            auto* browser = new ui::PictureBrowserViewController;
-            browser->index = i;
-            for (const VotePictureInfo& picture : std::as_const(updateImageAry))
-                browser->pictures.append(ui::BrowserPicture(picture.image));
-            if (navigationController())
-                navigationController()->pushViewController(browser, true);
-        });
-        tap->setDelegate(&ui::ControlsKeepTouches::shared()); // the remove button keeps its taps
-        item->addGestureRecognizer(tap);
-        auto* remove = new ui::Button(ui::Rect(side - 22, 0, 22, 22), item);
-        remove->setImageNamed(QStringLiteral("classcircle_picDelete"));
-        remove->setAccessibilityLabel(QStringLiteral("删除图片"));
-        remove->addAction(ui::ControlEvent::TouchUpInside, [this, i] { deletePicture(i); });
-        item->show();
-    }
+    strip_->reloadData();
+}
+
+ui::CollectionViewCell* PublishNewBlogViewController::cellForItem(ui::CollectionView& strip, const ui::IndexPath& indexPath)
+{
+    auto* cell = static_cast<VoteImageCell*>(
+        strip.dequeueReusableCell(QString::fromLatin1(VoteImageCell::kReuseIdentifier), indexPath));
+    cell->setTag(indexPath.row);
+    cell->setLoading(false);
+    cell->deleteBtn->setHidden(false);
+    cell->deleteBtn->setImageNamed(QStringLiteral("classcircle_picDelete"));
+    cell->deleteBtn->setAccessibilityLabel(QStringLiteral("删除图片"));
+    cell->imageView->setImage(indexPath.row < updateImageAry.size() ? ui::Image(updateImageAry[indexPath.row].image)
+                                                                   : ui::Image());
+    QPointer<PublishNewBlogViewController> self(this);
+    cell->deleteImageCallBack = [self](VoteImageCell* c) {
+        if (self)
+            self->deletePicture(c->tag());
+    };
+    return cell;
+}
+
+void PublishNewBlogViewController::didSelectItem(ui::CollectionView& strip, const ui::IndexPath& indexPath)
+{
+    strip.deselectItem(indexPath, false);
+    if (!navigationController())
+        return;
+    auto* browser = new ui::PictureBrowserViewController;
+    browser->index = indexPath.row;
+    for (const VotePictureInfo& picture : std::as_const(updateImageAry))
+        browser->pictures.append(ui::BrowserPicture(picture.image));
+    navigationController()->pushViewController(browser, true);
 }
 
 void PublishNewBlogViewController::updateContentViewFrame()
@@ -276,6 +340,7 @@ void PublishNewBlogViewController::layoutArea()
 {
     ui::View* root = view();
     area_->setFrame(ui::Rect(0, 64, root->width(), contentHeight_));
+    // The area stops growing at 300 points; the strip then scrolls to its later rows.
     strip_->setFrame(ui::Rect(10, 145, stripWidth_, std::max(0.0, contentHeight_ - 145)));
     mTableView->setFrame(
         ui::Rect(0, 64 + contentHeight_ + 10, root->width(), root->height() - 64 - contentHeight_ - 10));
@@ -394,12 +459,17 @@ void PublishNewBlogViewController::publishAction()
         if (c.selected)
             ids.append(c.classid);
     }
+    if (publishing_)
+        return;
+    publishing_ = true;
     QPointer<PublishNewBlogViewController> self(this);
     serverclient::OAuthClient::sharedClient().addblogByContent(
         text, updateImageAry, chosenRoleId(), ids.join(QLatin1Char('|')), isSwitchOn ? QStringLiteral("1") : QStringLiteral("0"),
         [self](const QVariantMap& reply) {
-            // A refusal says why and leaves the post as written.
+            // A refusal says why and leaves the post as written, to be sent again.
             if (!serverclient::replySucceeded(QVariant(reply))) {
+                if (self)
+                    self->publishing_ = false;
                 showActionMessage(replyMessage(QVariant(reply)));
                 return;
             }
@@ -408,7 +478,11 @@ void PublishNewBlogViewController::publishAction()
                 self->backAction();
             platform::NotificationCenter::defaultCenter().post({QStringLiteral("RefleshClassCircle"), {}, {}});
         },
-        [](auto*, const auto&) { showActionMessage(QStringLiteral("网络接口异常")); });
+        [self](auto*, const auto&) {
+            if (self)
+                self->publishing_ = false;
+            showActionMessage(QStringLiteral("网络接口异常"));
+        });
 }
 
 } // namespace classcircle

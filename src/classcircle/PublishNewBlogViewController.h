@@ -5,6 +5,7 @@
 
 #include "models/reply/DirectoryModels.h"
 #include "models/reply/VoteModels.h"
+#include "platform/ui/CollectionView.h"
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
@@ -14,6 +15,7 @@
 
 namespace ui {
 class Button;
+class GestureRecognizer;
 class ImageView;
 class Label;
 class TextView;
@@ -24,6 +26,8 @@ namespace classcircle {
 class PublishNewBlogViewController : public ui::ViewController,
                                      public ui::TableViewDataSource,
                                      public ui::TableViewDelegate,
+                                     public ui::CollectionViewDataSource,
+                                     public ui::CollectionViewDelegate,
                                      public ui::ImagePickerControllerDelegate,
                                      public PKRImagePickerControllerDelegate {
     Q_OBJECT
@@ -38,10 +42,15 @@ public:
 
     ui::TextView* textView() const { return textView_; }
     ui::TableView* tableView() const { return mTableView; }
-    ui::View* pictureStrip() const { return strip_; }
+    //! The uploaded pictures, four across; scrolls when they need more room than the area gives.
+    ui::CollectionView* pictureStrip() const { return strip_; }
+    //! The placeholder over the empty text.
+    ui::Label* placeholderLabel() const { return mPlacholderLab; }
     double contentViewheight() const { return contentHeight_; }
 
     void backAction();
+    //! Ends editing of the text (a tap anywhere while it is edited).
+    void tapAction();
     void takePictureAction();
     void takePhotoAction();
     void publishAction();
@@ -58,6 +67,12 @@ public:
     ui::TableViewCell* cellForRow(ui::TableView& table, const ui::IndexPath& indexPath) override;
     double heightForRow(ui::TableView&, const ui::IndexPath&) override { return 45; }
     void didSelectRow(ui::TableView& table, const ui::IndexPath& indexPath) override;
+    //! Dragging the strip or the option rows ends editing.
+    void scrollViewWillBeginDragging(ui::ScrollView&) override;
+
+    int numberOfItems(ui::CollectionView&, int) override { return int(updateImageAry.size()); }
+    ui::CollectionViewCell* cellForItem(ui::CollectionView& strip, const ui::IndexPath& indexPath) override;
+    void didSelectItem(ui::CollectionView& strip, const ui::IndexPath& indexPath) override;
 
     void imagePickerController(ui::ImagePickerController& picker, const QVariantMap& info) override;
     void imagePickerControllerDidCancel(ui::ImagePickerController& picker) override;
@@ -74,12 +89,19 @@ private:
     int pictureCount() const { return int(updateImageAry.size() + selectImageAry.size()); }
     void reloadStrip();
     void layoutArea();
+    void updatePlaceholder();
+    void editingBegan();
+    void editingEnded();
 
     ui::View* navgationBar_ = nullptr;
     ui::View* area_ = nullptr;
     ui::TextView* textView_ = nullptr;
     ui::Label* mPlacholderLab = nullptr;
-    ui::View* strip_ = nullptr;
+    ui::CollectionView* strip_ = nullptr;
+    ui::GestureRecognizer* tapGes_ = nullptr;
+    ui::GestureRecognizer* textDrag_ = nullptr;
+    //! The post is on its way: a second tap on "发布" sends nothing.
+    bool publishing_ = false;
     ui::TableView* mTableView = nullptr;
     double contentHeight_ = 145;
     double stripWidth_ = 0;

@@ -118,16 +118,21 @@ void EditClassPasswordViewController::backBtnClicked()
 
 void EditClassPasswordViewController::saveBtnClicked()
 {
+    if (saving_)
+        return;
     QString classpwd(QLatin1String(""));
     QString needpwd = QStringLiteral("NO");
     if (yesButton->isSelected()) {
         needpwd = QStringLiteral("YES");
         classpwd = pwdLabel->text();
     }
+    saving_ = true;
     QPointer<EditClassPasswordViewController> self(this);
     serverclient::QKHttpTool::sharedTool().setClasspwdWithClassId(
         dic.value(QStringLiteral("classid")).toString(), classpwd, needpwd,
         [self](serverclient::JSONReplyOperation*, const QVariantMap& reply) {
+            if (self)
+                self->saving_ = false;
             if (!classes::succeeded(reply)) {
                 classes::showContent(classes::messageOf(reply));
                 return;
@@ -143,5 +148,9 @@ void EditClassPasswordViewController::saveBtnClicked()
                         nav->popViewController(true);
             });
         },
-        [](serverclient::JSONReplyOperation*, const serverclient::ServerError&) { classes::showRequestFailed(); });
+        [self](serverclient::JSONReplyOperation*, const serverclient::ServerError&) {
+            if (self)
+                self->saving_ = false;
+            classes::showRequestFailed();
+        });
 }

@@ -329,7 +329,7 @@ ui::View* SendSMSDetailViewController::buildHeader()
                         : platform::stringWithFormat(QStringLiteral("班级：        %@%@"),
                                                      {NoticeDefaults::text(keys::send_msgGradeName),
                                                       NoticeDefaults::text(keys::send_msgClassName)}));
-    readNumL->setText(QStringLiteral("已读：") + readNumText_);
+    readNumL->setText(readNumText_);
     title_view->setFrame(ui::Rect(title_view->frame().x(), sms_content->frame().bottom(), title_view->frame().width(),
                                   title_view->frame().height()));
     heightOfHeader = title_view->frame().bottom();
@@ -358,7 +358,7 @@ void SendSMSDetailViewController::loadClassData()
             self->readNumText_ = platform::stringWithFormat(QStringLiteral("%ld/%lu"),
                                                             {qint64(read), qint64(reply.list.size())});
             if (self->readNumL)
-                self->readNumL->setText(QStringLiteral("已读：") + self->readNumText_);
+                self->readNumL->setText(self->readNumText_);
             self->tableView->reloadData();
         },
         [](serverclient::JSONReplyOperation*, const serverclient::ServerError&) {

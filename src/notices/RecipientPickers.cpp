@@ -214,9 +214,10 @@ ui::View* RecipientPicker::viewForHeader(ui::TableView& table, int)
     all->setFrame(ui::Rect(10, 7, 80, 31));
     all->setTitle(QStringLiteral("全选"));
     all->setTitleColor(QColor(74, 174, 204));
-    all->setImageNamed(all_check ? QStringLiteral("sms_check_on") : QStringLiteral("sms_check_off"));
     all->setFont(ui::Font::systemFont(15));
     all->addAction(ui::ControlEvent::TouchUpInside, [this] { check_all(); });
+    allButton_ = all;
+    showAllCheck();
     if (!frame_.headerHint.isEmpty()) {
         auto* hint = new ui::Label(ui::Rect(100, 7, table.width() - 110, 31), header);
         hint->setObjectName(QStringLiteral("tipsLabel"));
@@ -292,19 +293,45 @@ void RecipientPicker::didSelectRow(ui::TableView& table, const ui::IndexPath& ip
     if (table.isEditing()) {
         sections[ip.section].rows[ip.row].isChecked = !item->isChecked;
         table.reloadRows({ip}, ui::RowAnimation::None);
+        showAllCheck();
     }
     table.deselectRow(ip, true);
     afterMemberTap();
 }
 
+bool RecipientPicker::allChosen() const
+{
+    bool any = false;
+    for (const PickerSection& s : sections)
+        for (const PickerItem& item : s.rows) {
+            if (!canChoose(item))
+                continue;
+            if (!item.isChecked)
+                return false;
+            any = true;
+        }
+    return any;
+}
+
+void RecipientPicker::showAllCheck()
+{
+    all_check = allChosen() ? 1 : 0;
+    if (allButton_)
+        allButton_->setImageNamed(all_check ? QStringLiteral("sms_check_on") : QStringLiteral("sms_check_off"));
+}
+
 void RecipientPicker::check_all()
 {
-    all_check = all_check ? 0 : 1;
+    // The header's tick says whether everyone is chosen, by hand or not: with
+    // everyone chosen the select-all clears them, else it chooses everyone.
+    const bool choose = !allChosen();
     for (PickerSection& s : sections)
         for (PickerItem& item : s.rows)
             // A row that cannot be chosen is never checked, not even by select-all.
-            item.isChecked = all_check && canChoose(item);
+            item.isChecked = choose && canChoose(item);
+    all_check = choose ? 1 : 0;
     tableView->reloadData();
+    showAllCheck();
 }
 
 void RecipientPicker::toggleSingle(const ui::IndexPath& ip)

@@ -65,7 +65,12 @@ public:
     void backPage();
     virtual void loadClassData() {}
     virtual void setSend() = 0;
+    //! Chooses every row that can be chosen, or clears them all when they all are.
     void check_all();
+    //! Every row that can be chosen is (and there is one): the header's tick.
+    bool allChosen() const;
+    //! The header's select-all control (null while no header shows).
+    ui::Button* selectAllButton() const { return allButton_; }
     //! Texts of what a person sees on the row, as the row shows them.
     virtual bool canChoose(const PickerItem&) const { return true; }
 
@@ -165,6 +170,11 @@ protected:
 
     Frame frame_;
     ui::Button* nextButton_ = nullptr;
+    QPointer<ui::Button> allButton_;
+
+private:
+    //! The header's tick follows the rows.
+    void showAllCheck();
 };
 
 //! The parent-group class picker's and others' need of the current system version.

@@ -26,6 +26,7 @@ using namespace serverclient;
 namespace {
 
 const QString kUploading = QStringLiteral("图片上传中...");
+const QString kUploadFailed = QStringLiteral("网络异常,上传失败");
 
 } // namespace
 
@@ -417,14 +418,23 @@ void CreateNewVoteViewController::uploadInfo()
             }
             if (!self)
                 return;
-            self->mCreateInfo->imageArray.append(reply.matchPictures(sent));
-            // Pictures picked while this batch was under way stay waiting.
-            self->toBeupdateImageAry = self->toBeupdateImageAry.mid(sent.size());
+            // A record without its address or either file name cannot go with
+            // the vote: its picture waits for the next upload, as after a
+            // failure, and the person is told instead of seeing it shown.
+            QList<QImage> waiting;
+            for (const VotePictureInfo& picture : reply.matchPictures(sent)) {
+                if (picture.picurl.isEmpty() || picture.orgfilename.isEmpty() || picture.srvfilename.isEmpty())
+                    waiting.append(picture.image);
+                else
+                    self->mCreateInfo->imageArray.append(picture);
+            }
+            // Pictures picked while this batch was under way stay waiting too.
+            self->toBeupdateImageAry = waiting + self->toBeupdateImageAry.mid(sent.size());
             self->table_->reloadData();
-            votes::showContent(QStringLiteral("上传成功"));
+            votes::showContent(waiting.isEmpty() ? QStringLiteral("上传成功") : kUploadFailed);
         },
         [](JSONReplyOperation*, const ServerError&) {
             votes::hideLoading();
-            votes::showContent(QStringLiteral("网络异常,上传失败"));
+            votes::showContent(kUploadFailed);
         });
 }

@@ -447,7 +447,9 @@ void MyVoteDetailViewController::didSelectItem(CollectionView&, const IndexPath&
 
 void MyVoteDetailViewController::DoneAction()
 {
-    if (!mVotesInfo)
+    // One person votes once: a tap while the ballot (or the publish) is on its
+    // way, or after the ballot was taken, does nothing.
+    if (!mVotesInfo || sending_ || voted_)
         return;
     const VotesInfo vote = *mVotesInfo;
     QPointer<MyVoteDetailViewController> self(this);
@@ -458,18 +460,26 @@ void MyVoteDetailViewController::DoneAction()
             votes::showContent(QStringLiteral("该投票已过期"));
             return;
         }
+        sending_ = true;
         OAuthClient::sharedClient().publishvoteByvotesid(
             vote.ID,
             [self](const QVariantMap& reply) {
                 votes::hideLoading();
-                if (!votes::actionSucceeded(reply))
+                if (!votes::actionSucceeded(reply)) {
+                    if (self)
+                        self->sending_ = false;
                     return;
+                }
                 votes::showContent(QStringLiteral("发布成功"));
                 platform::NotificationCenter::defaultCenter().postNotificationName(votes::kRefreshVoteList);
                 if (self && self->navigationController())
                     self->navigationController()->popViewController(true);
             },
-            [](JSONReplyOperation*, const ServerError&) { votes::hideLoading(); });
+            [self](JSONReplyOperation*, const ServerError&) {
+                votes::hideLoading();
+                if (self)
+                    self->sending_ = false;
+            });
         return;
     }
     if (!isCanvote)
@@ -479,19 +489,30 @@ void MyVoteDetailViewController::DoneAction()
         votes::showContent(QStringLiteral("请至少选择一项之后再提交！"));
         return;
     }
+    sending_ = true;
     OAuthClient::sharedClient().adduservotes(
         vote.ID, items, vote.classid, vote.schoolid, vote.gradeid,
         [self, title = vote.title](const QVariantMap& reply) {
             votes::hideLoading();
+            if (self)
+                self->sending_ = false;
             if (!votes::actionSucceeded(reply))
                 return;
-            if (!self || !self->navigationController())
+            if (!self)
+                return;
+            self->voted_ = true;
+            self->voteBtn->setEnabled(false);
+            if (!self->navigationController())
                 return;
             auto* thanks = new VoteSucessViewController();
             thanks->titles = title;
             self->navigationController()->pushViewController(thanks, true);
         },
-        [](JSONReplyOperation*, const ServerError&) { votes::hideLoading(); });
+        [self](JSONReplyOperation*, const ServerError&) {
+            votes::hideLoading();
+            if (self)
+                self->sending_ = false;
+        });
 }
 
 // --- the thank-you screen ------------------------------------------------------------------

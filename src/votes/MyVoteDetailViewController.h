@@ -74,6 +74,9 @@ protected:
 private:
     void optionTapped(int row);
     double optionRowHeight(int row) const;
+    //! A ballot or a publish on its way; a ballot that was taken.
+    bool sending_ = false;
+    bool voted_ = false;
     ui::TableView* options_ = nullptr;
     ui::TableView* recipients_ = nullptr;
     ui::CollectionView* pictures_ = nullptr;

@@ -244,6 +244,7 @@ void MyVoteViewController::viewDidLoad()
     addNewBtn->setFont(Font::systemFont(14));
     empty_ = new EmptyView();
     empty_->setImage(Image::named(QStringLiteral("vote_wfb.png")));
+    empty_->setVerticalOffset(50);
     empty_->hide();
     refreshHeader()->beginRefreshing();
 }

@@ -38,6 +38,20 @@ protected:
         EXPECT_TRUE(untilRequests(QStringLiteral("checkmanager")));
         return screen;
     }
+    //! Every picture of the posts on screen has come (no spinner left), so a screenshot shows them.
+    bool picturesShown(ClassCircleListViewController* screen)
+    {
+        return until(
+            [&] {
+                for (ui::TableViewCell* row : screen->tableView()->visibleCells())
+                    if (auto* cell = qobject_cast<ClassCircleListCell*>(row))
+                        for (ClassCircleImageCell* picture : cell->pictureCells())
+                            if (!picture->isHiddenView() && picture->mImageView->image().isNull())
+                                return false;
+                return true;
+            },
+            10000);
+    }
     int postIndex(ClassCircleListViewController* screen, const QString& blogid)
     {
         for (int i = 0; i < screen->mDataArray.size(); ++i)
@@ -115,6 +129,8 @@ TEST_F(FeedTest, MenuOffersManagementToManagersAndFiltersByClass)
     EXPECT_EQ(titles, (QStringList{" 我的动态", " 筛选班级", " 我的收藏", " 动态管理"}));
     EXPECT_DOUBLE_EQ(feed->menu()->menu()->height(), 117);
     EXPECT_DOUBLE_EQ(feed->menu()->menu()->frame().right(), 310);
+    ASSERT_TRUE(picturesShown(feed));
+    ui::TestDriver::settle();
     screenshot("classcircle-menu");
     ASSERT_TRUE(ui::TestDriver::tap(feed->menu()->items()[2]));
     ui::TestDriver::settle();
@@ -255,6 +271,8 @@ TEST_F(FeedTest, CommentBarSendsToItsPostAndRefusesEmoji)
     EXPECT_EQ(feed->replyView(), bar);
     ui::TestDriver::settle();
     EXPECT_DOUBLE_EQ(bar->height(), 44);
+    ASSERT_TRUE(picturesShown(feed));
+    ui::TestDriver::settle();
     screenshot("classcircle-comment-bar");
 
     // Empty text: nothing.
@@ -282,6 +300,26 @@ TEST_F(FeedTest, CommentBarSendsToItsPostAndRefusesEmoji)
     ASSERT_TRUE(untilRequests(QStringLiteral("getblogslist"), 2));
     feed->LQReplyInputWithReply(QStringLiteral("迟到的评论"), 0);
     EXPECT_EQ(requestsTo(QStringLiteral("addblogscomments")), 1);
+}
+
+TEST_F(FeedTest, TwoQuickReturnsSendOneComment)
+{
+    ClassCircleListViewController* feed = openFeed();
+    BlogInfoPtr post = feed->mDataArray[postIndex(feed, "102")];
+    feed->classCircleType(ClassCircleActionComment, post);
+    LQReplyInputView* bar = feed->replyView();
+    ASSERT_NE(bar, nullptr);
+    ui::TestDriver::settle();
+    ASSERT_TRUE(ui::TestDriver::type(bar->textView(), QStringLiteral("谢谢")));
+    // Return sends (a tenth of a second later); the second comes before the bar has gone.
+    ui::TestDriver::type(bar->textView(), QStringLiteral("\n"));
+    ui::TestDriver::type(bar->textView(), QStringLiteral("\n"));
+    advance(0.2);
+    ASSERT_TRUE(untilRequests(QStringLiteral("addblogscomments")));
+    ui::TestDriver::settle();
+    EXPECT_EQ(requestsTo(QStringLiteral("addblogscomments")), 1);
+    EXPECT_EQ(post->commentlist.size(), 1);
+    EXPECT_EQ(feed->replyView(), nullptr);
 }
 
 TEST_F(FeedTest, BarGrowsWithItsTextUpTo78)

@@ -96,6 +96,25 @@ TEST(ClassCircleData, CommentBlocksFoldAbove69)
     EXPECT_EQ(data.attributedReplayData[0], (QList<NameRange>{{0, 2, QStringLiteral("张三")}}));
 }
 
+TEST(ClassCircleData, AMissingNameOrTextLeavesItsPlaceEmpty)
+{
+    const QString name = QStringLiteral("addgroupmembername"), text = QStringLiteral("contents");
+    const struct {
+        QVariantMap reply;
+        QString line;
+    } cases[] = {
+        {{{text, QStringLiteral("好")}}, QStringLiteral(":好")},
+        {{{name, QStringLiteral("张三")}}, QStringLiteral("张三:")},
+        {{}, QStringLiteral(":")},
+    };
+    for (const auto& c : cases) {
+        ClassCircleData data;
+        data.calculateReplyHeight(postWith(0, {commentInfo::fromDict(c.reply)}));
+        ASSERT_EQ(data.replayStringAry.size(), 1);
+        EXPECT_EQ(data.replayStringAry[0], c.line);
+    }
+}
+
 TEST(ClassCircleData, EmptyNamesAndLikers)
 {
     ClassCircleData data;

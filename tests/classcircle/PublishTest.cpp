@@ -5,8 +5,13 @@
 #include "classcircle/PublishNewBlogViewController.h"
 #include "models/session/LoginCache.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextView.h"
+#include "votes/cells/VoteImageCell.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -39,6 +44,17 @@ protected:
             list.append(image);
         }
         return list;
+    }
+    static ui::Button* publishButton(PublishNewBlogViewController* screen)
+    {
+        return ui::TestDriver::find<ui::Button>(screen->tableView(),
+                                                [](ui::Button* b) { return b->currentTitle() == QStringLiteral("发布"); });
+    }
+    //! The middle of `view` on the screen.
+    static ui::Point middleOf(ui::View* view) { return ui::TestDriver::screenFrame(view).center(); }
+    static bool editing(PublishNewBlogViewController* screen)
+    {
+        return screen->textView()->isFirstResponder() && ui::Keyboard::isVisible();
     }
     static ClassListInfo chosenClass(const QString& id)
     {
@@ -170,6 +186,149 @@ TEST_F(PublishTest, PickingARoleEmptiesTheClassesAndHidesTheNotifyRow)
     ASSERT_TRUE(untilRequests(QStringLiteral("addblog")));
     EXPECT_EQ(lastValue(QStringLiteral("addblog"), "noticeflag"), "1");
     EXPECT_EQ(lastValue(QStringLiteral("addblog"), "roleid"), "TEACHER");
+}
+
+TEST_F(PublishTest, TwoQuickTapsOnASlowPublishSendOnePost)
+{
+    PublishNewBlogViewController* screen = openPublish();
+    screen->selectClassAry = {chosenClass("501")};
+    screen->textView()->setText(QStringLiteral("今天的运动会"));
+    ui::Button* publish = publishButton(screen);
+    ASSERT_NE(publish, nullptr);
+    const auto slow = [](const QJsonObject& body) {
+        return QJsonObject{{"loopback", QJsonObject{{"delayMs", 1500}, {"body", body}}}};
+    };
+    // Refused: the post stays and may be sent again, once more by two taps.
+    server().setFixture(QStringLiteral("addblog"), slow(QJsonObject{{"code", "1"}, {"msg", "今日发布已达上限"}}));
+    ASSERT_TRUE(ui::TestDriver::tap(publish));
+    advance(0.4);
+    ui::TestDriver::tap(publish);
+    ASSERT_TRUE(until([&] { return overlayText() == "今日发布已达上限"; }));
+    EXPECT_EQ(requestsTo(QStringLiteral("addblog")), 1);
+    ui::TestDriver::settle(2.5);
+
+    server().setFixture(QStringLiteral("addblog"), slow(QJsonObject{{"code", "0"}, {"msg", ""}}));
+    ASSERT_TRUE(ui::TestDriver::tap(publish));
+    advance(0.4);
+    ui::TestDriver::tap(publish);
+    ASSERT_TRUE(until([&] { return overlayText() == "发布成功！"; }));
+    ui::TestDriver::settle();
+    EXPECT_EQ(requestsTo(QStringLiteral("addblog")), 2);
+    EXPECT_EQ(top(), root_);
+}
+
+TEST_F(PublishTest, ATapAnywhereOrADragEndsEditingAndTheTextDecidesThePlaceholder)
+{
+    PublishNewBlogViewController* screen = openPublish();
+    ui::Label* placeholder = screen->placeholderLabel();
+    EXPECT_FALSE(placeholder->isHiddenView());
+    // Text set without typing hides the placeholder; emptied, it shows again.
+    screen->textView()->setText(QStringLiteral("运动会"));
+    EXPECT_TRUE(placeholder->isHiddenView());
+    screen->textView()->setText(QString());
+    EXPECT_FALSE(placeholder->isHiddenView());
+
+    const auto startEditing = [&] {
+        ASSERT_TRUE(ui::TestDriver::tap(screen->textView()));
+        ui::TestDriver::settle();
+        ASSERT_TRUE(editing(screen));
+    };
+    startEditing();
+    EXPECT_TRUE(placeholder->isHiddenView());
+    ASSERT_TRUE(ui::TestDriver::type(screen->textView(), QStringLiteral("今天")));
+    // A tap in the text keeps the keyboard.
+    ASSERT_TRUE(ui::TestDriver::tap(screen->textView()));
+    ui::TestDriver::settle();
+    EXPECT_TRUE(editing(screen));
+    // A tap on the white area beside the picture buttons ends editing.
+    const ui::Rect area = ui::TestDriver::screenFrame(screen->textView()->superview());
+    ui::TestDriver::tapAt(ui::Point(area.right() - 40, area.top() + 120));
+    ui::TestDriver::settle();
+    EXPECT_FALSE(editing(screen));
+    EXPECT_FALSE(ui::Keyboard::isVisible());
+    EXPECT_TRUE(placeholder->isHiddenView()); // the text is there
+
+    // With the keyboard up, the row "谁可以看" first takes the keyboard down; the
+    // next tap opens the chooser, above no keyboard.
+    startEditing();
+    ui::TestDriver::tapAt(middleOf(screen->tableView()->cellForRow({0, 1})));
+    ui::TestDriver::settle();
+    EXPECT_FALSE(editing(screen));
+    EXPECT_EQ(top(), screen);
+    ui::TestDriver::tapAt(middleOf(screen->tableView()->cellForRow({0, 1})));
+    ui::TestDriver::settle();
+    EXPECT_NE(top(), screen);
+    EXPECT_FALSE(ui::Keyboard::isVisible());
+    nav_->popViewController(false);
+    ui::TestDriver::settle();
+
+    // Dragging the option rows (their first row: the keyboard covers the rest),
+    // or the text itself, ends editing.
+    startEditing();
+    const ui::Point rows = middleOf(screen->tableView()->cellForRow({0, 0}));
+    ui::TestDriver::drag(rows, rows + ui::Point(0, -60));
+    ui::TestDriver::settle();
+    EXPECT_FALSE(editing(screen));
+    startEditing();
+    const ui::Point text = middleOf(screen->textView());
+    ui::TestDriver::drag(text, text + ui::Point(0, -40));
+    ui::TestDriver::settle();
+    EXPECT_FALSE(editing(screen));
+
+    // Emptied by the person, the placeholder is back once editing ends.
+    startEditing();
+    while (!screen->textView()->text().isEmpty())
+        screen->textView()->deleteBackward();
+    screen->tapAction();
+    ui::TestDriver::settle();
+    EXPECT_FALSE(placeholder->isHiddenView());
+}
+
+TEST_F(PublishTest, EachOfNinePicturesCanBeScrolledToSeenAndRemoved)
+{
+    PublishNewBlogViewController* screen = openPublish();
+    for (int batch : {4, 3, 2}) {
+        const qsizetype before = screen->updateImageAry.size();
+        screen->addPickedPictures(pictures(batch));
+        ASSERT_TRUE(until([&] { return screen->updateImageAry.size() == before + batch; }));
+    }
+    ui::TestDriver::settle(2.5);
+    EXPECT_DOUBLE_EQ(screen->contentViewheight(), 300);
+    ui::CollectionView* strip = screen->pictureStrip();
+    const ui::Rect shown = ui::TestDriver::screenFrame(strip);
+    // The third row lies below the strip's bottom until the strip is dragged.
+    EXPECT_GT(ui::TestDriver::screenFrame(strip).top() + strip->frameForItem({0, 8}).bottom(), shown.bottom());
+    const ui::Point from = shown.center();
+    ui::TestDriver::drag(from, from + ui::Point(0, -shown.height()));
+    ui::TestDriver::settle();
+    auto* ninth = qobject_cast<VoteImageCell*>(strip->cellForItem({0, 8}));
+    ASSERT_NE(ninth, nullptr);
+    const ui::Rect drawn = ui::TestDriver::screenFrame(ninth);
+    EXPECT_GE(drawn.top(), shown.top() - 0.5);
+    EXPECT_LE(drawn.bottom(), shown.bottom() + 0.5);
+    EXPECT_FALSE(ninth->deleteBtn->isHiddenView());
+    QList<VotePictureInfo> left = screen->updateImageAry;
+    left.removeLast();
+    ASSERT_TRUE(ui::TestDriver::tap(ninth->deleteBtn));
+    ui::TestDriver::settle();
+    ASSERT_EQ(screen->updateImageAry.size(), 8);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(screen->updateImageAry[i].image.cacheKey(), left[i].image.cacheKey()) << i;
+
+    // Every other picture can be brought into the strip and removed there, last first.
+    for (int i = 7; i >= 0; --i) {
+        strip->scrollToItem({0, i}, false);
+        ui::TestDriver::settle();
+        auto* cell = qobject_cast<VoteImageCell*>(strip->cellForItem({0, i}));
+        ASSERT_NE(cell, nullptr) << i;
+        const ui::Rect r = ui::TestDriver::screenFrame(cell->deleteBtn);
+        EXPECT_GE(r.top(), ui::TestDriver::screenFrame(strip).top() - 0.5) << i;
+        EXPECT_LE(r.bottom(), ui::TestDriver::screenFrame(strip).bottom() + 0.5) << i;
+        ASSERT_TRUE(ui::TestDriver::tap(cell->deleteBtn)) << i;
+        ui::TestDriver::settle();
+        EXPECT_EQ(screen->updateImageAry.size(), i) << i;
+    }
+    EXPECT_DOUBLE_EQ(screen->contentViewheight(), 145);
 }
 
 } // namespace

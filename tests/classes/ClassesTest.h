@@ -2,6 +2,7 @@
 
 #include "support/ServerScreenTest.h"
 
+#include <QImage>
 #include <QJsonObject>
 #include <QString>
 
@@ -26,7 +27,10 @@ protected:
     static bool overlayShowsLoading();
     //! The texts of every row of a table, read through its data source.
     static QStringList rows(ui::TableView* table, int section = -1);
-    static void screenshot(const QString& name) { screenshotForReview(name); }
+    //! A picture of the screen for a person to look at.
+    static QImage screenshot(const QString& name) { return screenshotForReview(name); }
+    //! The bar is drawn as the app draws it: orange, with the white back arrow at its left.
+    static bool barShowsTheAppsOrangeAndAWhiteBackArrow(const QImage& shot);
 };
 
 } // namespace classestest

@@ -46,7 +46,7 @@ TEST_F(EditClassPasswordTest, NoPasswordOpensOnNoAndYesShowsAFreshOne)
     EXPECT_FALSE(e->yesButton->isSelected());
     EXPECT_TRUE(e->passwordBackView->isHiddenView());
     EXPECT_TRUE(TestDriver::showsText(QStringLiteral("二年级一班")));
-    screenshot(QStringLiteral("classes-password-off"));
+    EXPECT_TRUE(barShowsTheAppsOrangeAndAWhiteBackArrow(screenshot(QStringLiteral("classes-password-off"))));
     ASSERT_TRUE(TestDriver::tap(e->yesButton));
     EXPECT_TRUE(e->yesButton->isSelected());
     EXPECT_FALSE(e->noButton->isSelected());
@@ -106,6 +106,22 @@ TEST_F(EditClassPasswordTest, NewPasswordsAndSwitchingOff)
     ASSERT_TRUE(untilRequests(QStringLiteral("setclasspwd"), 2));
     EXPECT_EQ(lastTo(QStringLiteral("setclasspwd")).formValue(QStringLiteral("classpwd")), QStringLiteral(""));
     EXPECT_EQ(lastTo(QStringLiteral("setclasspwd")).formValue(QStringLiteral("needpwd")), QStringLiteral("NO"));
+}
+
+TEST_F(EditClassPasswordTest, TwoQuickTapsOnASlowSaveSendThePasswordOnce)
+{
+    server().setFixture(QStringLiteral("setclasspwd"),
+                        QJsonObject{{"loopback", QJsonObject{{"delayMs", 1500}, {"body", QJsonObject{{"code", "0"}, {"msg", "ok"}}}}}});
+    EditClassPasswordViewController* e = openWith(QStringLiteral("123456"));
+    ASSERT_TRUE(TestDriver::tap(e->saveButton));
+    advance(0.4);
+    TestDriver::tap(e->saveButton);
+    ASSERT_TRUE(until([&] { return overlayText() == QStringLiteral("班级口令修改成功！"); }));
+    EXPECT_EQ(requestsTo(QStringLiteral("setclasspwd")), 1);
+    advance(2.1);
+    TestDriver::settle();
+    EXPECT_EQ(top(), root_);
+    EXPECT_EQ(requestsTo(QStringLiteral("setclasspwd")), 1);
 }
 
 TEST_F(EditClassPasswordTest, RefusalStaysAndAGoneDelegateIsSkipped)

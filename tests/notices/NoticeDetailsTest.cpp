@@ -135,7 +135,7 @@ TEST_F(DetailsTest, SentDetailCountsReadersAndDialsOnlyPlainNumbers)
     ASSERT_TRUE(waitFor("getsmsreceiverlist"));
     EXPECT_EQ(form("getsmsreceiverlist", "smsid"), "219");
     ASSERT_TRUE(until([&] { return d->_tablist.size() == 4; }));
-    EXPECT_EQ(d->readNumL->text(), "已读：2/4");
+    EXPECT_EQ(d->readNumL->text(), "2/4");
     EXPECT_EQ(d->classL->text(), "班级：        三年级2班");
     EXPECT_EQ(d->schoolL->text(), "学校：        实验小学");
     const QStringList rows = ui::TestDriver::rowTexts(d->tableView);

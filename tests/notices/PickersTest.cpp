@@ -146,6 +146,53 @@ TEST_F(PickersTest, SelectAllSkipsRowsThatCannotBeChosenAndFlipsBack)
     EXPECT_EQ(nav_->count(), 1);
 }
 
+TEST_F(PickersTest, EveryoneChosenByHandTicksTheHeaderAndTicksAreDrawnFull)
+{
+    showRoot(new ui::ViewController);
+    auto* students = new StudentSelectViewController;
+    students->classId = "12";
+    push(students);
+    ASSERT_TRUE(until([&] { return students->items().size() == 4; }));
+    settle();
+    ASSERT_NE(students->selectAllButton(), nullptr);
+    EXPECT_EQ(students->selectAllButton()->currentImage().name(), "sms_check_off");
+    for (int row : {0, 1, 3}) // row 2 has no id and cannot be chosen
+        tap(students->tableView, row);
+    EXPECT_TRUE(students->allChosen());
+    EXPECT_EQ(students->selectAllButton()->currentImage().name(), "sms_check_on");
+
+    // Each row's tick as drawn: the artwork's 22 points, the tick for a chosen row.
+    const auto ticks = [&](const QList<bool>& chosen) {
+        for (int row = 0; row < 4; ++row) {
+            auto* cell = qobject_cast<FileItem_CheckTableCell_TwoPara*>(
+                students->tableView->cellForRow(ui::IndexPath::forRow(row, 0)));
+            ASSERT_NE(cell, nullptr) << row;
+            ui::ImageView* tick = cell->checkImageView();
+            ASSERT_NE(tick, nullptr) << row;
+            EXPECT_EQ(ui::TestDriver::screenFrame(tick).size(), ui::Size(22, 22)) << row;
+            EXPECT_EQ(tick->image().name(), chosen[row] ? "letter_class_un.png" : "letter_class_check.png") << row;
+            // The ticked artwork is the filled blue circle, the other an empty white one.
+            const QImage art = tick->image().qimage();
+            const QColor middle = art.pixelColor(art.width() / 2, art.height() * 4 / 22);
+            EXPECT_EQ(middle.blue() > middle.red() + 60, chosen[row]) << row;
+        }
+    };
+    ticks({true, true, false, true});
+
+    // With everyone chosen, select-all clears them all, and the header follows.
+    ASSERT_TRUE(ui::TestDriver::tap(students->selectAllButton()));
+    settle(0.5);
+    for (const PickerItem& i : students->items())
+        EXPECT_FALSE(i.isChecked);
+    EXPECT_FALSE(students->allChosen());
+    EXPECT_EQ(students->selectAllButton()->currentImage().name(), "sms_check_off");
+    ticks({false, false, false, false});
+    ASSERT_TRUE(ui::TestDriver::tap(students->selectAllButton()));
+    settle(0.5);
+    EXPECT_EQ(students->selectAllButton()->currentImage().name(), "sms_check_on");
+    ticks({true, true, false, true});
+}
+
 TEST_F(PickersTest, SchoolPickerLeadsToTheTeachersOfTheSchool)
 {
     openTab();

@@ -129,6 +129,45 @@ TEST_F(VoteDetailTest, AVoterChoosesOneOptionAndSubmitsOnce)
     EXPECT_EQ(nav_->viewControllers().size(), 1);
 }
 
+TEST_F(VoteDetailTest, TwoQuickTapsOnASlowBallotSendItOnceAndItStaysSent)
+{
+    // The server takes 1.5 s over the ballot; the person taps "提交" again after 0.4 s.
+    const auto slow = [](const QJsonObject& body) {
+        return QJsonObject{{"loopback", QJsonObject{{"delayMs", 1500}, {"body", body}}}};
+    };
+    server().setFixture("adduservotes", slow(QJsonObject{{"code", "1"}, {"msg", "投票人数过多，请稍后再试"}}));
+    auto* d = openVoter("v101");
+    tapOption(d, 0);
+    ASSERT_TRUE(TestDriver::tap(d->voteBtn));
+    advance(0.4);
+    TestDriver::tap(d->voteBtn);
+    ASSERT_TRUE(until([&] { return overlayText() == "投票人数过多，请稍后再试"; }));
+    EXPECT_EQ(requestsTo("adduservotes"), 1);
+
+    // Refused: the person may try again, and once more only one ballot goes.
+    settle(2.5);
+    server().setFixture("adduservotes", slow(QJsonObject{{"code", "0"}, {"msg", "投票成功"}}));
+    ASSERT_TRUE(TestDriver::tap(d->voteBtn));
+    advance(0.4);
+    TestDriver::tap(d->voteBtn);
+    ASSERT_TRUE(until([&] { return topAs<VoteSucessViewController>() != nullptr; }));
+    settle();
+    EXPECT_EQ(requestsTo("adduservotes"), 2);
+    int thankYous = 0;
+    for (ViewController* screen : nav_->viewControllers())
+        thankYous += qobject_cast<VoteSucessViewController*>(screen) != nullptr;
+    EXPECT_EQ(thankYous, 1);
+
+    // Back on the detail, "提交" is still drawn but the ballot is taken.
+    nav_->popViewController(false);
+    settle();
+    ASSERT_EQ(top(), d);
+    TestDriver::tap(d->voteBtn);
+    settle();
+    EXPECT_EQ(requestsTo("adduservotes"), 2);
+    EXPECT_EQ(top(), d);
+}
+
 TEST_F(VoteDetailTest, MultipleChoiceSendsEveryChosenOption)
 {
     auto* d = openVoter("v105");

@@ -306,6 +306,34 @@ TEST_F(VotePicturesTest, FailedUploadsWaitAndCountTowardsTheNine)
     EXPECT_EQ(TestDriver::currentActionSheet(), nullptr);
 }
 
+TEST_F(VotePicturesTest, ARecordWithoutItsFileNamesIsNotShownAndItsPictureWaits)
+{
+    openForm();
+    const auto record = [](const QString& url, const QString& org, const QString& srv) {
+        return QJsonObject{{"picurl", url}, {"orgfilename", org}, {"srvfilename", srv}};
+    };
+    server().setReply("uploadbatchpicture",
+                      QJsonObject{{"code", "0"},
+                                  {"picinfolist", QJsonArray{record("http://p/1.jpg", "a.jpg", "s1.jpg"),
+                                                             record("http://p/2.jpg", "", "s2.jpg"),
+                                                             record("", "c.jpg", "s3.jpg")}}});
+    QImage second(320, 200, QImage::Format_RGB32);
+    second.fill(Qt::red);
+    form_->toBeupdateImageAry = {QImage(320, 100, QImage::Format_RGB32), second, QImage(320, 300, QImage::Format_RGB32)};
+    form_->uploadInfo();
+    ASSERT_TRUE(until([&] { return overlayText() == "网络异常,上传失败"; }));
+    // The form shows the one picture the vote will carry; the two others wait, in order.
+    ASSERT_EQ(form_->mCreateInfo->imageArray.size(), 1);
+    EXPECT_EQ(form_->mCreateInfo->imageArray[0].srvfilename, "s1.jpg");
+    ASSERT_EQ(form_->toBeupdateImageAry.size(), 2);
+    EXPECT_EQ(form_->toBeupdateImageAry[0], second);
+    settle();
+    auto* pictures = form_->contentCell()->mCollectionView;
+    EXPECT_EQ(pictures->numberOfItems(0), 1);
+    form_->mCreateInfo->joinPictureTexts();
+    EXPECT_EQ(form_->mCreateInfo->srvfilenames, "s1.jpg");
+}
+
 TEST_F(VotePicturesTest, OnlyMoviesChosenCloseThePickerWithoutUploading)
 {
     writeLibrary();
@@ -430,6 +458,31 @@ TEST_F(VoteFormTest, RecipientsMergeWithoutRepeatsAndTheVoteIsSavedWithTheExactF
     EXPECT_EQ(r.formValue("picordernos"), "10|20");
     ASSERT_TRUE(until([&] { return top() == mine; }));
     EXPECT_EQ(overlayText(), "投票发布成功");
+}
+
+TEST_F(VoteFormTest, TwoQuickTapsOnASlowPublishSaveTheVoteOnce)
+{
+    openForm();
+    auto& info = *form_->mCreateInfo;
+    info.titles = "春游";
+    info.itemvalueArray = {"公园", "科技馆"};
+    info.endTime = "2026-12-20 23:59:59";
+    auto* recipients = new CreateNewVoteMemberViewController();
+    recipients->mCreateInfo = form_->mCreateInfo;
+    push(recipients);
+    ClassListInfo one;
+    one.classid = "11";
+    one.name = "1班";
+    recipients->selectInfoCallBack({one});
+    server().setFixture("addvote", QJsonObject{{"loopback", QJsonObject{{"delayMs", 1500},
+                                                                        {"body", QJsonObject{{"code", "0"}, {"msg", ""}}}}}});
+    auto* publish = TestDriver::find<Button>(recipients->view(), [](Button* b) { return b->currentTitle() == "发布"; });
+    ASSERT_NE(publish, nullptr);
+    ASSERT_TRUE(TestDriver::tap(publish));
+    advance(0.4);
+    TestDriver::tap(publish); // the loading overlay lies over it
+    ASSERT_TRUE(until([&] { return top() == mine; }));
+    EXPECT_EQ(requestsTo("addvote"), 1);
 }
 
 TEST_F(VoteFormTest, SchoolsAndGradesChooseClassesForTheRecipients)

@@ -4,6 +4,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/EmptyView.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/RefreshControl.h"
 #include "votes/VoteListViewControllers.h"
@@ -178,6 +179,16 @@ TEST_F(VoteListsTest, DeletingTheOnlyOwnVoteShowsThePlaceholder)
     ASSERT_TRUE(until([&] { return mine->m_array.isEmpty(); }));
     EXPECT_FALSE(mine->emptyView()->isHiddenView());
     EXPECT_EQ(mine->emptyView()->parentWidget() != nullptr, true);
+    // The picture, 150 by 180, stands 50 points below the middle of the list.
+    settle();
+    auto* picture = TestDriver::find<ImageView>(mine->emptyView());
+    ASSERT_NE(picture, nullptr);
+    const Rect drawn = TestDriver::screenFrame(picture);
+    const Rect list = TestDriver::screenFrame(mine->tableView());
+    EXPECT_DOUBLE_EQ(drawn.width(), 150);
+    EXPECT_DOUBLE_EQ(drawn.height(), 180);
+    EXPECT_DOUBLE_EQ(drawn.center().y(), list.center().y() + 50);
+    EXPECT_DOUBLE_EQ(drawn.center().x(), list.center().x());
 }
 
 } // namespace

@@ -45,10 +45,11 @@ void FileItemTableCell::ensureCheckImage()
 {
     if (m_checkImageView)
         return;
-    const ui::Image image = foundation::imageNamed(QStringLiteral("Unselected.png"));
+    // The tick is drawn at its artwork's size in points.
+    const ui::Image image = foundation::imageNamed(m_checked ? look_.checkedImage : look_.uncheckedImage);
     m_checkImageView = new ui::ImageView(this);
     m_checkImageView->setImage(image);
-    m_checkImageView->setFrame(ui::Rect(0, 0, image.size().width() / 3, image.size().height() / 3));
+    m_checkImageView->setFrame(ui::Rect(0, 0, image.size().width(), image.size().height()));
 }
 
 void FileItemTableCell::setEditing(bool editing, bool animated)
@@ -116,7 +117,8 @@ void FileItemTableCell::HideCheckedImpl(bool hide)
     m_checkImageView->setHidden(hide);
 }
 
-// The "letter_class" members show "letter_class_un.png" for a ticked row.
+// The "letter_class" members show "letter_class_un.png" for a ticked row
+// (its artwork is the tick) and "letter_class_check.png" for an unticked one.
 FileItem_CheckTableCell::FileItem_CheckTableCell(ui::CellStyle style, const QString& reuseIdentifier)
     : FileItemTableCell(Look{QStringLiteral("letter_class_un.png"), QStringLiteral("letter_class_check.png"), false},
                         style, reuseIdentifier)

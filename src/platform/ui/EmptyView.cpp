@@ -48,6 +48,12 @@ void EmptyView::setDetail(const QString& detail)
     layoutSubviews();
 }
 
+void EmptyView::setVerticalOffset(double offset)
+{
+    verticalOffset_ = offset;
+    layoutSubviews();
+}
+
 QString EmptyView::title() const { return title_->text(); }
 QString EmptyView::detail() const { return detail_->text(); }
 
@@ -84,10 +90,12 @@ void EmptyView::layoutSubviews()
     const Size is = image_->image().size();
     const Size ts = Text::sizeWithFont(title_->text(), title_->font(), Size(w, 0));
     const Size ds = Text::sizeWithFont(detail_->text(), detail_->font(), Size(w, 0));
-    const double total = is.height() + (is.height() > 0 ? 16 : 0) + ts.height() + (ds.height() > 0 ? 8 : 0) + ds.height();
-    double y = (height() - total) / 2;
+    // The gap under the image is there only when a text follows it.
+    const double gap = is.height() > 0 && ts.height() + ds.height() > 0 ? 16 : 0;
+    const double total = is.height() + gap + ts.height() + (ds.height() > 0 ? 8 : 0) + ds.height();
+    double y = (height() - total) / 2 + verticalOffset_;
     image_->setFrame(Rect((width() - is.width()) / 2, y, is.width(), is.height()));
-    y += is.height() + (is.height() > 0 ? 16 : 0);
+    y += is.height() + gap;
     title_->setFrame(Rect(20, y, w, ts.height()));
     y += ts.height() + (ds.height() > 0 ? 8 : 0);
     detail_->setFrame(Rect(20, y, w, ds.height()));

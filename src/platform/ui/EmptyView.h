@@ -19,6 +19,9 @@ public:
     void setDetail(const QString& detail);
     QString title() const;
     QString detail() const;
+    //! Moves the centred content down by `offset` points (up when negative).
+    void setVerticalOffset(double offset);
+    double verticalOffset() const { return verticalOffset_; }
     //! Covers `view`'s bounds (on top of it, as its sibling when it is a scroll view).
     void showIn(View* view);
     void hide();
@@ -34,6 +37,7 @@ private:
     ImageView* image_ = nullptr;
     Label* title_ = nullptr;
     Label* detail_ = nullptr;
+    double verticalOffset_ = 0;
 };
 
 } // namespace ui

@@ -6,6 +6,9 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/ScrollView.h"
 
+#include <QKeyEvent>
+#include <QWheelEvent>
+
 #include <cstring>
 
 namespace ui {
@@ -157,9 +160,36 @@ RefreshFooter::RefreshFooter(ScrollView* scrollView) : View(scrollView), scroll_
             if (self)
                 self->scrolled(event);
         });
+        // The wheel and the keys reach the list before it scrolls.
+        scrollView->installEventFilter(this);
     }
     state_->setText(stateText());
     place();
+}
+
+bool RefreshFooter::atEnd() const
+{
+    return scroll_ && scroll_->contentOffset().y() >= scroll_->maximumOffset().y() - 0.5;
+}
+
+bool RefreshFooter::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != scroll_ || refreshing_ || isHiddenView() || !scroll_->isScrollEnabled())
+        return false;
+    bool onwards = false;
+    if (event->type() == QEvent::Wheel) {
+        const auto* wheel = static_cast<QWheelEvent*>(event);
+        // Ctrl+wheel pinches; a turn towards the end has a negative vertical delta.
+        const QPoint delta = wheel->pixelDelta().isNull() ? wheel->angleDelta() : wheel->pixelDelta();
+        onwards = !(wheel->modifiers() & Qt::ControlModifier) && delta.y() < 0;
+    } else if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        onwards = key == Qt::Key_Down || key == Qt::Key_PageDown || key == Qt::Key_End || key == Qt::Key_Space;
+    }
+    // Pushing on at the end is the desk's pull-up: the list cannot move, so it loads.
+    if (onwards && atEnd())
+        beginRefreshing();
+    return false;
 }
 
 QString RefreshFooter::stateText() const

@@ -46,7 +46,9 @@ private:
 };
 
 //! The pull-up footer: dragging past the end of the content by 50 points and
-//! letting go begins loading (`onRefresh`); endRefreshing() closes it.
+//! letting go begins loading (`onRefresh`); endRefreshing() closes it. At a
+//! desk the same comes from the wheel (or Down, Page Down, End, Space) turned
+//! on towards the end while the list already rests at its end.
 class RefreshFooter : public View {
     Q_OBJECT
 public:
@@ -63,9 +65,14 @@ public:
     QAccessible::Role accessibleRole() const override { return QAccessible::StatusBar; }
     QString accessibleText() const override { return stateText(); }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void scrolled(const char* event);
     void place();
+    //! The list shows its last point (nothing more to scroll to).
+    bool atEnd() const;
     QPointer<ScrollView> scroll_;
     Label* state_ = nullptr;
     ActivityIndicator* spinner_ = nullptr;

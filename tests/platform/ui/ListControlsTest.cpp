@@ -9,7 +9,12 @@
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/Switch.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/TestDriver.h"
 #include "platform/ui/ViewController.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWheelEvent>
 
 using namespace ui;
 
@@ -64,6 +69,56 @@ TEST_F(ListControlsTest, PullUpPastTheEndLoadsMore)
     EXPECT_EQ(footer->stateText(), "正在加载中,请稍候...");
     footer->endRefreshing();
     EXPECT_EQ(footer->stateText(), "上拉加载更多");
+}
+
+//! A turn of the mouse wheel over the middle of `view` (a sent wheel event goes
+//! to its receiver only). Negative `notches` turn towards the end.
+void turnWheel(QWidget* view, int notches, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    const QPointF local(view->width() / 2.0, view->height() / 2.0);
+    QWheelEvent wheel(local, view->mapToGlobal(local), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, modifiers,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view, &wheel);
+}
+
+TEST_F(ListControlsTest, AWheelOrKeyPushedOnAtTheEndLoadsMoreAsAPullUpDoes)
+{
+    Rows rows;
+    auto* table = new TableView(root->bounds(), TableViewStyle::Plain, root);
+    table->setDataSource(&rows);
+    table->reloadData();
+    auto* footer = new RefreshFooter(table);
+    int loads = 0;
+    footer->onRefresh = [&] { ++loads; };
+
+    // Towards the end: nothing until the list rests there, then the next turn loads.
+    for (int turns = 0; table->contentOffset().y() < table->maximumOffset().y() - 0.5; ++turns) {
+        ASSERT_LT(turns, 100) << "the wheel does not move the list";
+        turnWheel(table, -1);
+        ASSERT_EQ(loads, 0);
+    }
+    turnWheel(table, -1);
+    EXPECT_EQ(loads, 1);
+    EXPECT_EQ(footer->stateText(), "正在加载中,请稍候...");
+    // While it loads more turns ask nothing more.
+    turnWheel(table, -1);
+    EXPECT_EQ(loads, 1);
+    footer->endRefreshing();
+
+    // Back up, a pinch (Ctrl+wheel) at the end, or a turn up: no load.
+    turnWheel(table, 1);
+    turnWheel(table, -1);
+    EXPECT_EQ(loads, 1);
+    turnWheel(table, -1, Qt::ControlModifier);
+    EXPECT_EQ(loads, 1);
+
+    // The keys at the end do as the wheel.
+    table->setContentOffset(table->maximumOffset());
+    for (int key : {Qt::Key_Up, Qt::Key_Down}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(table, &press);
+    }
+    EXPECT_EQ(loads, 2);
 }
 
 class Grid : public CollectionViewDataSource, public CollectionViewDelegate {

@@ -13,6 +13,7 @@
 #include "platform/services/im/xmpp/XmppClient.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/NavigationController.h"
+#include "shell/XQNavigationController.h"
 #include "platform/ui/Switch.h"
 #include "platform/ui/TestDriver.h"
 #include "shell/AppDelegate.h"
@@ -184,6 +185,7 @@ TEST_F(ImScreensTest, BlockListUnblocksOnlyWhenTheServiceConfirms)
         if (list->dataSource()[i].contains(other_))
             section = i;
     ASSERT_GE(section, 0);
+    EXPECT_GE(firstRowBelowBar(list->tableView(), nav, section), 0);
     EXPECT_TRUE(list->sectionIndexTitles(*list->tableView()).contains(list->sectionTitles()[section]));
     EXPECT_EQ(list->sectionForSectionIndexTitle(*list->tableView(), list->sectionTitles()[section], 0), section);
     screenshotForReview("block_list");
@@ -290,12 +292,19 @@ TEST_F(ImScreensTest, PushOptionsAreSavedOnlyWhenChanged)
 {
     twoUsers();
     auto* options = new shell::PushNotificationViewController;
-    auto* nav = new ui::NavigationController(new ui::ViewController);
+    auto* nav = new shell::XQNavigationController(new ui::ViewController);
     show(nav);
     nav->pushViewController(options, false);
     ui::TestDriver::settle();
     EXPECT_FALSE(options->_isNoDisturbing);
     ui::TableView* t = options->tableView();
+    // The "显示详情" switch lies below the bar, where a finger reaches it.
+    EXPECT_GE(firstRowBelowBar(t, nav), 0);
+    const bool wasOn = options->pushDisplaySwitch()->isOn();
+    ASSERT_TRUE(ui::TestDriver::tap(options->pushDisplaySwitch()));
+    EXPECT_NE(options->pushDisplaySwitch()->isOn(), wasOn);
+    EXPECT_EQ(options->_pushDisplayStyle, wasOn ? 0 : 1);
+    ASSERT_TRUE(ui::TestDriver::tap(options->pushDisplaySwitch()));
     EXPECT_EQ(t->cellForRow({1, 2})->accessoryType(), ui::CellAccessory::Checkmark);
     EXPECT_EQ(t->cellForRow({1, 0})->accessoryType(), ui::CellAccessory::None);
     screenshotForReview("push_options");
@@ -323,6 +332,7 @@ TEST_F(ImScreensTest, DiagnosticsShowTheClientVersion)
     ui::TestDriver::settle();
     debug->tableView()->layoutIfNeeded();
     ASSERT_NE(debug->tableView()->cellForRow({0, 0}), nullptr);
+    EXPECT_GE(firstRowBelowBar(debug->tableView(), nav), 0);
     EXPECT_EQ(debug->tableView()->cellForRow({0, 0})->detailTextLabel()->text(), im().version());
     EXPECT_EQ(debug->title(), QStringLiteral("诊断"));
     debug->uploadLogAction();

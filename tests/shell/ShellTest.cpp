@@ -3,6 +3,8 @@
 #include "foundation/hud/LoadingClass.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/core/UserDefaults.h"
@@ -17,6 +19,8 @@
 #include "shell/XQNavigationController.h"
 
 #include <QJsonArray>
+
+#include <limits>
 
 namespace shelltest {
 
@@ -54,6 +58,15 @@ QString ShellTest::overlayText()
     if (!overlay || !overlay->isShowing())
         return QString();
     return overlay->labelText().isEmpty() ? overlay->detailsLabelText() : overlay->labelText();
+}
+
+double ShellTest::firstRowBelowBar(ui::TableView* table, ui::NavigationController* nav, int section)
+{
+    table->layoutIfNeeded();
+    ui::TableViewCell* row = table->cellForRow({section, 0});
+    if (!row || !ui::TestDriver::isOnScreen(row) || !ui::TestDriver::isOnScreen(nav->navigationBar()))
+        return std::numeric_limits<double>::quiet_NaN();
+    return ui::TestDriver::screenFrame(row).top() - ui::TestDriver::screenFrame(nav->navigationBar()).bottom();
 }
 
 QString ShellTest::alertMessage()

@@ -11,6 +11,10 @@
 namespace shell {
 class AppDelegate;
 }
+namespace ui {
+class NavigationController;
+class TableView;
+}
 
 namespace shelltest {
 
@@ -30,6 +34,10 @@ protected:
     static QString overlayText();
     //! The message of the alert on screen (empty when none).
     static QString alertMessage();
+    //! How far below the bottom of the drawn navigation bar of `nav` the first
+    //! row (of `section`) of `table` starts on screen (negative: under the bar); NaN when
+    //! the row is not on screen.
+    static double firstRowBelowBar(ui::TableView* table, ui::NavigationController* nav, int section = 0);
 
     //! Points the shared chat client at the program's private chat server
     //! (started on first use); false when it cannot run.

@@ -458,7 +458,9 @@ void adjustScrollInsetsForBars(ViewController* screen)
     if (qAbs(want - had) < 0.5)
         return;
     EdgeInsets inset = scroll->contentInset();
-    const bool atTop = qAbs(scroll->contentOffset().y() + inset.top) < 0.5;
+    // Resting at its top, or on its way back there (a refresh that ended):
+    // the content comes to rest at the new top.
+    const bool atTop = scroll->contentOffset().y() <= -inset.top + 0.5;
     inset.top += want - had;
     scroll->setProperty(key, want);
     scroll->setContentInset(inset);

@@ -71,6 +71,11 @@ bool ScrollView::canScrollHorizontally() const
 void ScrollView::setContentOffset(const Point& offset, bool animated)
 {
     if (!animated || !View::areAnimationsEnabled()) {
+        // An offset set at once ends a glide toward an earlier one.
+        if (glide_ && !decelerating_) {
+            glide_->invalidate();
+            glide_.reset();
+        }
         if (offset == offset_)
             return;
         offset_ = offset;

@@ -33,6 +33,10 @@ View* ViewController::view()
         loadView();
         if (!view_)
             setView(new View(PhoneWindow::shared().screenBounds()));
+        // A screen on a navigation stack lays itself out at the size it will
+        // have there (below an opaque bar, the screen less the bar).
+        if (auto* nav = qobject_cast<NavigationController*>(parent_.data()); nav && nav->isViewLoaded())
+            view_->setFrame(nav->contentFrame());
         viewDidLoad();
         emit viewLoaded();
     }

@@ -12,6 +12,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/PhoneWindow.h"
 #include "platform/ui/TestDriver.h"
 #include "shell/AppDelegate.h"
 #include "shell/LoginState.h"
@@ -69,6 +70,8 @@ TEST_F(MainTabsTest, FourTabsWithTheirTitlesAndButtons)
     t->view()->repaint();
     EXPECT_TRUE(logLines().filter("image not found").isEmpty()) << logLines().filter("image not found").join(' ').toStdString();
     EXPECT_EQ(t->selectedIndex(), 0);
+    // Below the opaque bar the tabs keep their tab bar at the bottom of the screen.
+    EXPECT_EQ(ui::TestDriver::screenFrame(t->tabBar()).bottom(), ui::PhoneWindow::shared().screenSize().height());
     EXPECT_EQ(ui::TestDriver::navigationTitle(nav()), "张三");
     EXPECT_EQ(barButtons(), QList<ui::View*>{t->addClassItem()->customView()});
     auto* addClass = qobject_cast<ui::Button*>(t->addClassItem()->customView());

@@ -184,6 +184,8 @@ void TabBarController::loadView()
     content_->setAutoresizesHeight(true);
     bar_ = new TabBar(this, v);
     bar_->setFrame(Rect(0, v->height() - TabBar::kHeight, v->width(), TabBar::kHeight));
+    // The bar keeps to the bottom when the view gets its size (below a navigation bar).
+    bar_->setAutoresizingMask(Autoresizing::FlexibleWidth | Autoresizing::FlexibleTopMargin);
     setView(v);
     bar_->refresh();
     layoutSelected();

@@ -58,7 +58,10 @@ ui::ViewController* ShellScreens::open(const QString& name, ui::ViewController* 
     ui::ViewController* screen = makeScreen(name);
     if (!screen)
         return nullptr;
-    if (isPresented(name)) {
+    if (auto* stack = qobject_cast<ui::NavigationController*>(screen)) {
+        // A screen with a navigation of its own (the picture picker) is presented as it is.
+        from->presentViewController(stack, animated);
+    } else if (isPresented(name)) {
         from->presentViewController(new ui::NavigationController(screen), animated);
     } else if (auto* nav = from->navigationController()) {
         nav->pushViewController(screen, animated);

@@ -69,7 +69,8 @@ struct ShellScreens {
     ui::ViewController* makeScreen(const QString& name) const;
     //! Opens the screen for `name` over `from` as the app opens it: pushed on
     //! `from`'s navigation controller, or presented in a navigation controller
-    //! of its own. Returns the new screen (null when nothing is registered).
+    //! of its own (a navigation controller is presented as it is). Returns the
+    //! new screen (null when nothing is registered).
     ui::ViewController* open(const QString& name, ui::ViewController* from, bool animated = true) const;
     bool hasScreen(const QString& name) const;
     QStringList screenNames() const;

@@ -12,6 +12,23 @@
 
 namespace votes {
 
+namespace {
+//! The picker opened by name has no form behind it: what is picked, or the
+//! cancel, closes it, as the new-vote form's picker closes.
+class ClosingPickerDelegate : public PKRImagePickerControllerDelegate {
+public:
+    void pkrImagePickerController(PKRImagePickerController& picker, const QList<QVariantMap>&) override { close(picker); }
+    void pkrImagePickerControllerDidCancel(PKRImagePickerController& picker) override { close(picker); }
+
+private:
+    static void close(PKRImagePickerController& picker)
+    {
+        if (ui::ViewController* from = picker.presentingViewController())
+            from->dismissViewController(true);
+    }
+};
+} // namespace
+
 void registerScreens()
 {
     loadResources();
@@ -23,8 +40,10 @@ void registerScreens()
     screens.registerScreen(QStringLiteral("votes.recipients"), [] { return new CreateNewVoteMemberViewController; });
     screens.registerScreen(QStringLiteral("votes.schools"), [] { return new SelectSchoolViewController; });
     screens.registerScreen(QStringLiteral("votes.picker"), [] {
+        static ClosingPickerDelegate closing;
         auto* picker = new PKRImagePickerController;
         picker->maximumImagesCount = 9;
+        picker->setImagePickerDelegate(&closing);
         return picker;
     });
     // "vote:<vote id>" opens a vote as a voter, as a vote notice does.

@@ -65,6 +65,7 @@ const std::map<QString, QString>& leaveBy()
     static const std::map<QString, QString> buttons{
         {"注册成功", "去登录"}, // the last step of registration goes on to the login
         {"网格分享面板", "取消"}, // a sheet over the page
+        {"votes.picker", "取消"}, // the picture picker closes on its right-hand button
     };
     return buttons;
 }

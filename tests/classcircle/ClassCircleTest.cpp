@@ -1,6 +1,9 @@
 #include "ClassCircleTest.h"
 
 #include "classcircle/ClassCircleScreens.h"
+#include "classcircle/PostCell.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/PhoneWindow.h"
 #include "foundation/hud/LoadingClass.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/UserDefaults.h"
@@ -51,6 +54,22 @@ bool ClassCircleTest::until(const std::function<bool()>& done, int timeoutMs)
             return done();
         },
         timeoutMs);
+}
+
+void ClassCircleTest::screenshot(const QString& name)
+{
+    const auto picturesIn = [] {
+        if (!ui::PhoneWindow::exists())
+            return true;
+        for (auto* picture : ui::PhoneWindow::shared().findChildren<classcircle::ClassCircleImageCell*>())
+            if (ui::TestDriver::isOnScreen(picture) && picture->mImageView->image().isNull())
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(until([&] { return serverclient::JSONReplyOperation::outstanding() == 0 && picturesIn(); }, 10000))
+        << "pictures still loading on " << name.toStdString();
+    ui::TestDriver::settle();
+    screenshotForReview(name);
 }
 
 bool ClassCircleTest::untilRequests(const QString& path, int count)

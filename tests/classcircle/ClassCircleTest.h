@@ -28,7 +28,8 @@ protected:
     void open(ui::ViewController* screen);
     ui::ViewController* top() const;
     static QString overlayText();
-    static void screenshot(const QString& name) { screenshotForReview(name); }
+    //! The screen checked against its reference once every post picture on it has come.
+    void screenshot(const QString& name);
 
     ui::NavigationController* nav_ = nullptr;
     ui::ViewController* root_ = nullptr;

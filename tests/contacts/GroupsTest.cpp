@@ -3,6 +3,8 @@
 // and the detail screen's member changes, dissolving and leaving.
 #include "ContactsTest.h"
 
+#include "platform/core/RunLoop.h"
+
 #include "contacts/ApplyViewController.h"
 #include "contacts/ChatGroupDetailViewController.h"
 #include "contacts/ChatRoomViewController.h"
@@ -238,6 +240,11 @@ TEST_F(GroupsTest, DirectoryFindsGroupsJoinsOpenOnesAndAppliesToTheOthers)
     ASSERT_NE(detail, nullptr);
     ASSERT_TRUE(until([&] { return detail->footerButton()->isEnabled(); }));
     EXPECT_TRUE(until([&] { return detail->ownerName == QStringLiteral("李老师"); }));
+    // The picture is of the screen with its answers in: no loading hint left.
+    EXPECT_TRUE(until([&] {
+        platform::Clock::advance(0.1);
+        return !TestDriver::showsText(QStringLiteral("正在加载..."));
+    }));
     screenshotForReview(QStringLiteral("public-group-detail"));
     detail->joinAction();
     ASSERT_TRUE(until([&] { return joined(open3.groupId); }));

@@ -10,6 +10,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -145,10 +147,25 @@ QImage ScreenTest::screenshotForReview(const QString& name)
     }
     constexpr double kMaxDifferentFraction = 0.005;
     constexpr int kChannelTolerance = 32;
-    const double fraction = differingFraction(actual, reference, kChannelTolerance);
+    double fraction = differingFraction(actual, reference, kChannelTolerance);
+    // A screen caught mid-way (an answer from a server on its way, a picture
+    // still decoding) settles by itself: the events that finish it are let
+    // through (the virtual clock stays where the test put it) and the screen
+    // is looked at again, for a few seconds at most.
+    QImage settled = actual;
+    QElapsedTimer waited;
+    waited.start();
+    while (fraction > kMaxDifferentFraction && waited.elapsed() < 3000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(20);
+        if (!ui::TestDriver::screenshot(path))
+            break;
+        settled = QImage(path);
+        fraction = differingFraction(settled, reference, kChannelTolerance);
+    }
     if (fraction > kMaxDifferentFraction) {
         QFile::copy(referencePath, referenceCopy);
-        differencePicture(actual, reference, kChannelTolerance).save(diffPath);
+        differencePicture(settled, reference, kChannelTolerance).save(diffPath);
         ADD_FAILURE() << "the screen " << path.toStdString() << " differs from its reference "
                       << referencePath.toStdString() << " in " << fraction * 100 << "% of its pixels (at most "
                       << kMaxDifferentFraction * 100 << "%); see " << referenceCopy.toStdString() << " and "

@@ -96,10 +96,15 @@ TEST_F(VoteDetailTest, AVoterChoosesOneOptionAndSubmitsOnce)
     // Four pictures: two rows of the grid.
     ASSERT_TRUE(until([&] { return d->pictureGrid() != nullptr; }));
     EXPECT_DOUBLE_EQ(d->pictureGrid()->frame().height(), 280);
-    until([&] {
-        auto* c = static_cast<VoteImageCell*>(d->pictureGrid()->cellForItem(IndexPath::forRow(0, 0)));
-        return c && !c->imageView->image().isNull() && c->loadingView->isHiddenView();
-    }, 3000);
+    // Every picture has come before the screen is looked at.
+    ASSERT_TRUE(until([&] {
+        for (int i = 0; i < 4; ++i) {
+            auto* c = static_cast<VoteImageCell*>(d->pictureGrid()->cellForItem(IndexPath::forRow(i, 0)));
+            if (!c || c->imageView->image().isNull() || !c->loadingView->isHiddenView())
+                return false;
+        }
+        return true;
+    }, 10000));
     screenshotForReview("vote_detail_voter");
 
     tapOption(d, 0);

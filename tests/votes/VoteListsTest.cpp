@@ -49,6 +49,8 @@ TEST_F(VoteListsTest, VotesAddressedToTheUserPageByTheLastVoteAndKeepTheFooterFo
     EXPECT_EQ(std::get<QString>(list->m_array[0]), "2026-12-01 08:00:00");
     EXPECT_NE(list->refreshFooter(), nullptr);
     EXPECT_FALSE(list->personInfoBtn->isHiddenView());
+    // The pull-down header's return ends before the list is looked at.
+    ui::TestDriver::settle();
     screenshotForReview("votes_list");
 
     list->refleshFooter();

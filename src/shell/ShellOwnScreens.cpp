@@ -24,33 +24,36 @@ void registerScreens()
         s.resetPassword = [] { return new ResetPwdViewController; };
     if (!s.changePassword)
         s.changePassword = [] { return new ChangePwdViewController; };
-    const std::pair<const char*, ShellScreens::Maker> named[] = {
-        {"个人设置", [] { return new MyProfileViewController; }},
-        {"黑名单", [] { return new BlackListViewController; }},
-        {"调试", [] { return new DebugViewController; }},
-        {"推送设置", [] { return new PushNotificationViewController; }},
-        {"注册", [] { return new RegisterViewController; }},
-        {"注册成功", [] { return new RegisterSuccessViewController; }},
-        {"联系我们", [] { return new ContactUSViewController; }},
-        {"推荐给好友", [] { return new ContactUS_NewViewController; }},
+    // Screens the profile, the push banner and the login page present in a
+    // navigation controller of their own (their back dismisses) are opened
+    // that way by name too.
+    struct Named {
+        const char* name;
+        ShellScreens::Maker maker;
+        bool presented;
     };
-    for (const auto& [name, maker] : named) {
-        const QString key = QString::fromUtf8(name);
-        if (!s.hasScreen(key))
-            s.registerScreen(key, maker);
-    }
-    // Presented in a navigation controller of their own, as the profile, the
-    // push banner and the login page open them (their back dismisses).
-    const std::pair<const char*, ShellScreens::Maker> presented[] = {
-        {"修改密码", [] { return new ChangePwdViewController; }},
-        {"消息", [] { return new MyNoticeViewController; }},
-        {"忘记密码", [] { return new ResetPwdViewController; }},
-        {"设置新密码", [] { return new SetPwdViewController; }},
+    const Named named[] = {
+        {"个人设置", [] { return new MyProfileViewController; }, false},
+        {"黑名单", [] { return new BlackListViewController; }, false},
+        {"调试", [] { return new DebugViewController; }, false},
+        {"推送设置", [] { return new PushNotificationViewController; }, false},
+        {"注册", [] { return new RegisterViewController; }, false},
+        {"注册成功", [] { return new RegisterSuccessViewController; }, false},
+        {"联系我们", [] { return new ContactUSViewController; }, false},
+        {"推荐给好友", [] { return new ContactUS_NewViewController; }, false},
+        {"修改密码", [] { return new ChangePwdViewController; }, true},
+        {"消息", [] { return new MyNoticeViewController; }, true},
+        {"忘记密码", [] { return new ResetPwdViewController; }, true},
+        {"设置新密码", [] { return new SetPwdViewController; }, true},
     };
-    for (const auto& [name, maker] : presented) {
-        const QString key = QString::fromUtf8(name);
-        if (!s.hasScreen(key))
-            s.registerPresentedScreen(key, maker);
+    for (const Named& n : named) {
+        const QString key = QString::fromUtf8(n.name);
+        if (s.hasScreen(key))
+            continue;
+        if (n.presented)
+            s.registerPresentedScreen(key, n.maker);
+        else
+            s.registerScreen(key, n.maker);
     }
 }
 

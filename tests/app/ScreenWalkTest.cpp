@@ -4,7 +4,9 @@
 // - nothing of the screen's own content lies under the navigation bar;
 // - the bar shows the top screen's current title;
 // - no label is cut vertically by its own frame;
-// - every picture the screen names exists;
+// - the bar follows a change of the screen's navigation item;
+// - every picture the screen names exists, and none is drawn well below
+//   its size;
 // - leaving the screen (its back button, or dismissing it) works and leaves
 //   no keyboard up.
 // A picture of every screen and size, and one contact sheet of them all, are
@@ -15,6 +17,7 @@
 #include "platform/core/Bundle.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -56,6 +59,22 @@ const std::map<QString, QString>& sampleArguments()
 const QStringList& contentUnderBarAllowed()
 {
     static const QStringList names{};
+    return names;
+}
+
+//! Named pictures the Parts draw below their size: the class circle's
+//! likers line shows the like button's 24 pt picture in a 12 by 12 view.
+const QStringList& smallerPicturesAllowed()
+{
+    static const QStringList names{QStringLiteral("ClassCircle_zan.png")};
+    return names;
+}
+
+//! Sheets that cover the bar of the screen under them: their bar is not
+//! theirs to change.
+const QStringList& coverTheBar()
+{
+    static const QStringList names{QStringLiteral("网格分享面板")};
     return names;
 }
 
@@ -185,6 +204,36 @@ QStringList clippedLabels(ui::ViewController* screen)
     return found;
 }
 
+//! Named pictures drawn well below their artwork's size in points (a tick
+//! squeezed to a third of its 22 pt): the view's frame cuts the picture
+//! down. Stretchable pictures, photos and pictures drawn at their own size
+//! or larger are fine.
+QStringList shrunkenPictures(ui::ViewController* screen)
+{
+    QStringList found;
+    for (ui::ImageView* v : screen->view()->findChildren<ui::ImageView*>()) {
+        const ui::Image image = v->image();
+        if (!shown(v) || v->isAnimating() || image.isNull() || image.name().isEmpty() || image.isStretchable()
+            || smallerPicturesAllowed().contains(image.name()) || visibleRect(v).isEmpty())
+            continue;
+        const QSizeF art(image.size().width(), image.size().height());
+        if (art.isEmpty() || v->contentMode() == ui::ContentMode::Center || v->contentMode() == ui::ContentMode::Top
+            || v->contentMode() == ui::ContentMode::Left)
+            continue;
+        QSizeF drawn(v->width(), v->height());
+        if (v->contentMode() == ui::ContentMode::ScaleAspectFit)
+            drawn = art.scaled(drawn, Qt::KeepAspectRatio);
+        else if (v->contentMode() == ui::ContentMode::ScaleAspectFill)
+            drawn = art.scaled(drawn, Qt::KeepAspectRatioByExpanding);
+        if (drawn.width() < art.width() * 0.6 || drawn.height() < art.height() * 0.6)
+            found << describe(v) + QStringLiteral(" draws \"%1\" (%2x%3 pt) at %4x%5")
+                                       .arg(image.name())
+                                       .arg(art.width()).arg(art.height())
+                                       .arg(drawn.width()).arg(drawn.height());
+    }
+    return found;
+}
+
 //! What a person taps to go back: the bar's back button, or the app's back
 //! arrow, a left bar item.
 ui::View* backControl(ui::NavigationBar* bar)
@@ -256,6 +305,25 @@ TEST_P(ScreenWalkTest, EveryScreenAsDrawn)
             ui::NavigationItem* item = top->navigationItem();
             if (!item->titleView() && !item->title().isEmpty())
                 EXPECT_EQ(ui::TestDriver::navigationTitle(shownNav), item->title()) << "the bar's drawn title";
+            // The screen changes its item once, as screens do when their
+            // data comes (a title, a right-hand button), and the bar follows;
+            // then it gets its own back.
+            if (!item->titleView() && !coverTheBar().contains(base)) {
+                const QString title = item->title();
+                const QList<ui::BarButtonItem*> rights = item->rightBarButtonItems();
+                bool tapped = false;
+                auto* extra = new ui::BarButtonItem(QStringLiteral("走查"), [&] { tapped = true; }, item);
+                item->setTitle(QStringLiteral("走查中"));
+                item->setRightBarButtonItems(QList<ui::BarButtonItem*>{extra});
+                EXPECT_EQ(ui::TestDriver::navigationTitle(shownNav), QStringLiteral("走查中")) << "the bar kept its old title";
+                EXPECT_TRUE(ui::TestDriver::tapNavigationBarButton(shownNav, QStringLiteral("走查")) && tapped)
+                    << "the bar does not show the new right-hand button";
+                item->setTitle(title);
+                item->setRightBarButtonItems(rights);
+                delete extra;
+                if (!title.isEmpty())
+                    EXPECT_EQ(ui::TestDriver::navigationTitle(shownNav), title) << "the bar did not take its title back";
+            }
             if (!contentUnderBarAllowed().contains(base)) {
                 const QStringList under = contentUnderBar(top, barRect);
                 EXPECT_TRUE(under.isEmpty()) << "under the bar: " << under.join(QStringLiteral("; ")).toStdString();
@@ -263,6 +331,8 @@ TEST_P(ScreenWalkTest, EveryScreenAsDrawn)
         }
         const QStringList clipped = clippedLabels(top);
         EXPECT_TRUE(clipped.isEmpty()) << "cut labels: " << clipped.join(QStringLiteral("; ")).toStdString();
+        const QStringList shrunken = shrunkenPictures(top);
+        EXPECT_TRUE(shrunken.isEmpty()) << "pictures below their size: " << shrunken.join(QStringLiteral("; ")).toStdString();
 
         // Leaving as a person does, back to the tabs: the screen's own way
         // out where it has one, else the bar's back (or close) button, else

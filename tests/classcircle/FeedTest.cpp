@@ -99,7 +99,8 @@ TEST_F(FeedTest, PagesTenAtATimeWithTheLastPostAsAnchor)
     ui::TestDriver::settle();
     auto* cell = qobject_cast<ClassCircleListCell*>(feed->tableView()->cellForRow({0, 0}));
     ASSERT_NE(cell, nullptr);
-    until([&] { return !cell->pictureCells().last()->mImageView->image().isNull(); }, 3000);
+    ASSERT_TRUE(until([&] { return !cell->pictureCells().last()->mImageView->image().isNull(); }, 10000))
+        << "the feed's last picture never loaded";
     screenshot("classcircle-feed");
 }
 

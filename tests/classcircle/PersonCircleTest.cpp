@@ -68,7 +68,7 @@ TEST_F(PersonCircleTest, OwnPageHasPublishingAndACoverSheet)
     page->changeHeadImage({100, 150});
     ASSERT_NE(page->actionView(), nullptr);
     ui::TestDriver::settle();
-    until([&] { return !page->mDataArray.isEmpty(); });
+    ASSERT_TRUE(until([&] { return !page->mDataArray.isEmpty(); }, 10000)) << "the own circle's posts never came";
     screenshot("classcircle-own-circle");
     // No camera here: the alert, no picker.
     page->takePhotoAction();

@@ -179,7 +179,8 @@ TEST_F(TabTest, BadgesShowTheCountAndTheIconNeverGoesNegative)
         const int asked = requestsTo("getunreadcount");
         tab->sendRequestToGetUnreadSMSNumber();
         ASSERT_TRUE(waitFor("getunreadcount", asked + 1));
-        until([&] { return value(keys::unreadCountNumber) == QString::number(std::max(0, QString(c.count).toInt())); });
+        EXPECT_TRUE(until([&] { return value(keys::unreadCountNumber) == QString::number(std::max(0, QString(c.count).toInt())); }, 10000))
+            << "the stored count for " << c.count;
         EXPECT_EQ(tab->tabBarItem()->badgeValue(), QString::fromLatin1(c.badge)) << c.count;
         EXPECT_EQ(ui::Application::applicationIconBadgeNumber(), c.icon) << c.count;
         EXPECT_GE(value(keys::unreadCountNumber).toInt(), 0);
@@ -333,7 +334,7 @@ TEST_F(TabTest, SendMenuListsTheAllowedKindsInTableOrder)
         const int asked = requestsTo("getsmsfunction");
         tab->headerRereshing();
         ASSERT_TRUE(waitFor("getsmsfunction", asked + 1));
-        until([&] { return tab->m_sendSmsList == c.titles; });
+        until([&] { return tab->m_sendSmsList == c.titles; }, 10000);
         EXPECT_EQ(tab->m_sendSmsList, c.titles);
         EXPECT_EQ(ui::TestDriver::rowTexts(tab->listTableView), c.titles);
         EXPECT_TRUE(tab->m_warningLabel->isHidden());

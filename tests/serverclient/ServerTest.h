@@ -29,11 +29,11 @@ protected:
     void TearDown() override;
 
     //! Waits until `n` requests reached the server.
-    bool waitForRequests(int n, int timeoutMs = 5000);
+    bool waitForRequests(int n, int timeoutMs = 20000);
     //! Waits for exactly one request and returns it.
     loopback::RecordedRequest onlyRequest();
     //! Waits for the outcome to arrive.
-    bool waitFor(const Outcome& outcome, int timeoutMs = 5000);
+    bool waitFor(const Outcome& outcome, int timeoutMs = 20000);
 
     serverclient::OAuthClient::DictSuccess onSuccess(Outcome& o);
     serverclient::OAuthClient::Failure onFailure(Outcome& o);

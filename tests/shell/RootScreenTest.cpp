@@ -138,8 +138,7 @@ TEST_F(RootScreenTest, ForcedLogoutReleasesTheOldTabs)
     // The old tabs hear nothing more and are gone after the next turn.
     platform::NotificationCenter::defaultCenter().postNotificationName("NewVersionNotification");
     EXPECT_EQ(ui::TestDriver::currentAlert(), nullptr);
-    until([&] { return tabs.isNull(); }, 1000);
-    EXPECT_TRUE(tabs.isNull());
+    EXPECT_TRUE(until([&] { return tabs.isNull(); }, 10000)) << "the old tabs are still there";
 }
 
 } // namespace

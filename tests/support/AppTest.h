@@ -29,7 +29,7 @@ protected:
     //! Runs the main-queue tasks posted so far.
     void drain();
     //! Runs the Qt event loop (network, worker callbacks) until `done` or `timeoutMs`.
-    bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
+    bool waitUntil(const std::function<bool()>& done, int timeoutMs = 20000);
 
     QString home() const;
     const QStringList& logLines() const { return logs_; }

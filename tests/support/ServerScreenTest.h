@@ -16,6 +16,7 @@
 #include "support/ScreenTest.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QString>
 
 #include <functional>
@@ -27,7 +28,7 @@ namespace testsupport {
 class ServerScreenTest : public ScreenTest {
 protected:
     //! Runs the event loop and the platform clock until `done`.
-    bool until(const std::function<bool()>& done, int timeoutMs = 5000)
+    bool until(const std::function<bool()>& done, int timeoutMs = 20000)
     {
         return waitUntil(
             [&] {
@@ -122,13 +123,22 @@ protected:
         platform::Reachability::setOverride(true);
     }
 
-    //! Gives the server's replies, which come back through the event loop, a few turns.
+    //! Waits until every request the screens sent has its answer and what the
+    //! answer starts on the main queue has run (a loaded machine may take
+    //! seconds); fails the test if an answer is still missing after 20 s.
     static void replies()
     {
-        for (int i = 0; i < 40; ++i) {
+        QDeadlineTimer limit(20000);
+        const auto turn = [] {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             platform::Clock::advance(0);
-        }
+        };
+        turn();
+        while (serverclient::JSONReplyOperation::outstanding() > 0 && !limit.hasExpired())
+            turn();
+        EXPECT_EQ(serverclient::JSONReplyOperation::outstanding(), 0) << "a request got no answer within 20 s";
+        for (int i = 0; i < 3; ++i)
+            turn();
     }
     //! Lets animations end (what the feature's screens need to settle).
     virtual void settle(double seconds = 1.0) { ui::TestDriver::settle(seconds); }

@@ -11,6 +11,7 @@
 #include "votes/picker/PKRImagePickerController.h"
 
 #include <QDir>
+#include <QDateTime>
 #include <QFile>
 #include <QPainter>
 
@@ -119,6 +120,16 @@ TEST_F(PickerTest, AlbumsListCameraRollFirstWithCountsOfTheOfferedMedia)
     writeAlbum(QStringLiteral("班级活动"), 3);
     QFile::copy(PhotoLibrary::folder() + QStringLiteral("/班级活动/00.jpg"), PhotoLibrary::folder() + QStringLiteral("/top.jpg"));
     QFile(PhotoLibrary::folder() + QStringLiteral("/clip.mp4")).open(QIODevice::WriteOnly);
+    // The picture is the camera roll's newest item, whatever the time the
+    // two files took to write: its poster.
+    {
+        QFile top(PhotoLibrary::folder() + QStringLiteral("/top.jpg"));
+        QFile clip(PhotoLibrary::folder() + QStringLiteral("/clip.mp4"));
+        ASSERT_TRUE(top.open(QIODevice::ReadWrite) && clip.open(QIODevice::ReadWrite));
+        const QDateTime now = QDateTime::currentDateTime();
+        ASSERT_TRUE(clip.setFileTime(now.addSecs(-60), QFileDevice::FileModificationTime));
+        ASSERT_TRUE(top.setFileTime(now, QFileDevice::FileModificationTime));
+    }
     auto* picker = present(9, false);
     // The bar as drawn: "加载中..." gives way to "照片", and the first album lies below the bar.
     EXPECT_EQ(TestDriver::navigationTitle(picker), "照片");

@@ -140,7 +140,9 @@ void RefreshHeader::endRefreshing()
         in.top -= insetAdded_;
         insetAdded_ = 0;
         scroll_->setContentInset(in);
-        if (scroll_->contentOffset().y() < -in.top)
+        // A reply that comes while the header is still gliding into view
+        // sends it back too: the glide would otherwise end with it showing.
+        if (scroll_->destinationContentOffset().y() < -in.top)
             scroll_->setContentOffset(Point(scroll_->contentOffset().x(), -in.top), true);
     }
     refreshTexts();

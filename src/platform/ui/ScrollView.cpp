@@ -83,8 +83,14 @@ void ScrollView::setContentOffset(const Point& offset, bool animated)
         notify("didScroll");
         return;
     }
-    // Glide on the platform clock.
+    // Glide on the platform clock, in place of any glide under way (also of
+    // the deceleration a drag's end is about to start: an observer of that
+    // end, a refresh header, moves the offset on purpose).
+    if (glide_)
+        glide_->invalidate();
+    decelerating_ = false;
     const Point from = offset_;
+    glideTarget_ = offset;
     const qint64 start = platform::Clock::nowMs();
     QPointer<ScrollView> self(this);
     glide_ = platform::Timer::scheduled(1.0 / 60.0, true, [self, from, offset, start](platform::Timer& t) {
@@ -102,6 +108,13 @@ void ScrollView::setContentOffset(const Point& offset, bool animated)
             self->notify("didEndScrollingAnimation");
         }
     });
+}
+
+Point ScrollView::destinationContentOffset() const
+{
+    if (glide_ && glide_->isValid() && !decelerating_)
+        return glideTarget_;
+    return offset_;
 }
 
 void ScrollView::setContentInset(const EdgeInsets& inset)
@@ -231,7 +244,7 @@ void ScrollView::endDrag(const Point& velocity)
     decelerating_ = target != offset_;
     dragging_ = false;
     notify("didEndDragging");
-    if (!decelerating_)
+    if (!decelerating_) // none needed, or an observer set an animated offset
         return;
     notify("willBeginDecelerating");
     const Point from = offset_;

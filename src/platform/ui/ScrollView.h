@@ -50,6 +50,9 @@ public:
     void setContentSize(const Size& size);
     Point contentOffset() const { return offset_; }
     void setContentOffset(const Point& offset, bool animated = false);
+    //! Where the offset comes to rest: the end of an animated offset change
+    //! still under way, else the offset itself.
+    Point destinationContentOffset() const;
     EdgeInsets contentInset() const { return inset_; }
     void setContentInset(const EdgeInsets& inset);
     EdgeInsets scrollIndicatorInsets;
@@ -142,6 +145,7 @@ private:
     View* content_ = nullptr;
     //! The running glide (animated offset or deceleration); a new one replaces it.
     std::shared_ptr<platform::Timer> glide_;
+    Point glideTarget_; //!< the end of an animated offset change (not of a deceleration)
     Size contentSize_;
     Point offset_;
     EdgeInsets inset_;

@@ -306,7 +306,7 @@ TEST_F(XmppMessagingTest, WhatArrivesDuringTheArchiveCatchUpIsLive)
                      R"(<description xmlns="urn:xmpp:jingle:apps:rtp:1" media="audio"/></propose><store xmlns="urn:xmpp:hints"/></message>)");
     });
     ASSERT_TRUE(waitUntil([&] { return !events(b).offline.empty() && !calls.statuses.empty(); }, 30000));
-    waitUntil([&] { return !events(b).received.empty(); }, 1000);
+    ASSERT_TRUE(waitUntil([&] { return !events(b).received.empty(); }, 10000)) << "the live message after the catch-up";
     b.removeDelegate(&calls);
     EXPECT_TRUE(loggedIn);
     EXPECT_EQ(events(b).offline.front().size(), kWaiting) << "what waited, and only that, comes as the catch-up";

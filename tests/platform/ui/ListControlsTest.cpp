@@ -52,6 +52,14 @@ TEST_F(ListControlsTest, PullDownPastTheHeaderBeginsRefreshingUntilEnded)
     advance(1);
     EXPECT_DOUBLE_EQ(table->contentInset().top, 0);
     EXPECT_EQ(header->lastUpdatedText(), "最后更新：今天 10:00");
+
+    // A list's first load: the header glides into view as it begins, and a
+    // quick answer may end it before the glide has moved at all; the header
+    // goes all the same.
+    header->beginRefreshing();
+    header->endRefreshing();
+    advance(1);
+    EXPECT_DOUBLE_EQ(table->contentOffset().y(), 0) << "the header stayed in view";
 }
 
 TEST_F(ListControlsTest, PullUpPastTheEndLoadsMore)

@@ -115,7 +115,8 @@ protected:
     void letSettle()
     {
         for (int i = 0; i < 3; ++i) {
-            until([] { return serverclient::JSONReplyOperation::outstanding() == 0; }, 10000);
+            ASSERT_TRUE(until([] { return serverclient::JSONReplyOperation::outstanding() == 0; }))
+                << "a request of the screen got no answer within 20 s";
             ui::TestDriver::waitForMedia();
             ui::TestDriver::settle(0.5);
         }

@@ -11,7 +11,10 @@
 #include "ProsodyServer.h"
 #include "TcpProxy.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+
+#include <stdexcept>
 
 #include <memory>
 #include <vector>
@@ -57,20 +60,30 @@ protected:
         c.groupDomain = prosody.groupDomain();
         return c;
     }
-    bool logIn(XmppClient& c, const QString& name)
+    //! Registers and logs `c` in as `name`; empty when done, else what did not happen.
+    QString logIn(XmppClient& c, const QString& name)
     {
         c.registerSDKWithAppKey("schoolhome#home", "cert");
         bool done = false;
         OptionalError error;
         c.asyncRegisterNewAccount(name, "secret1", [&](const OptionalError&) { done = true; });
         if (!waitUntil([&] { return done; }))
-            return false;
+            return QStringLiteral("the chat server did not answer the registration of %1 within 20 s").arg(name);
         done = false;
         c.asyncLoginWithUsername(name, "secret1", [&](const LoginInfo&, const OptionalError& e) {
             error = e;
             done = true;
         });
-        return waitUntil([&] { return done; }) && !error;
+        if (!waitUntil([&] { return done; }))
+            return QStringLiteral("the chat server did not answer the login of %1 within 20 s").arg(name);
+        if (error)
+            return QStringLiteral("the login of %1 failed: %2").arg(name, error->description);
+        return {};
+    }
+    //! Ends the test (a set-up step that did not happen makes the rest meaningless).
+    [[noreturn]] static void setUpFailed(const QString& what)
+    {
+        throw std::runtime_error("set-up failed: " + what.toStdString());
     }
     //! The app's own client, logged in as a fresh user (also the stored "userid").
     XmppClient& me(const ServerConfig& c = config())
@@ -81,8 +94,10 @@ protected:
         Client::setShared(std::move(client));
         myName_ = testsupport::ProsodyServer::freshName("me");
         ref.addDelegate(&myEvents_);
-        EXPECT_TRUE(logIn(ref, myName_));
-        EXPECT_TRUE(waitUntil([&] { return myEvents_.offline > 0; }));
+        if (const QString failed = logIn(ref, myName_); !failed.isEmpty())
+            setUpFailed(failed);
+        if (!waitUntil([&] { return myEvents_.offline > 0; }))
+            setUpFailed(QStringLiteral("the catch-up of waiting messages did not end within 20 s of the login"));
         platform::UserDefaults::standard().setString(myName_, "userid");
         return ref;
     }
@@ -93,10 +108,12 @@ protected:
         peerEvents_.push_back(std::make_unique<Events>());
         *name = testsupport::ProsodyServer::freshName("peer");
         peers_.back()->addDelegate(peerEvents_.back().get());
-        EXPECT_TRUE(logIn(*peers_.back(), *name));
+        if (const QString failed = logIn(*peers_.back(), *name); !failed.isEmpty())
+            setUpFailed(QStringLiteral("peer: ") + failed);
         // Available once its catch-up is done: messages and calls reach it live from then on.
         Events& events = *peerEvents_.back();
-        EXPECT_TRUE(waitUntil([&] { return events.offline > 0; }, 15000));
+        if (!waitUntil([&] { return events.offline > 0; }))
+            setUpFailed(QStringLiteral("the peer's catch-up of waiting messages did not end within 20 s of its login"));
         return *peers_.back();
     }
     Events& peerEvents(size_t i = 0) { return *peerEvents_[i]; }
@@ -135,15 +152,23 @@ protected:
         Client::shared().insertMessageToDB(m);
         return m;
     }
-    //! Waits, moving the virtual clock on in small steps (reconnects, timers).
-    bool until(const std::function<bool()>& done, int steps = 200)
+    //! Waits for `done` up to `timeoutMs` of real time, the virtual clock
+    //! moving with it (reconnects, timers): a product time-out fires after as
+    //! long as the test has waited, never earlier.
+    [[nodiscard]] bool until(const std::function<bool()>& done, int timeoutMs = 20000)
     {
-        for (int i = 0; i < steps; ++i) {
-            if (waitUntil(done, 50))
-                return true;
-            advance(0.25);
+        QElapsedTimer waited;
+        waited.start();
+        qint64 told = 0;
+        while (!done()) {
+            if (waited.elapsed() > timeoutMs)
+                return done();
+            (void)waitUntil(done, 50);
+            const qint64 now = waited.elapsed();
+            advance(double(now - told) / 1000.0);
+            told = now;
         }
-        return done();
+        return true;
     }
 
     QString myName_;

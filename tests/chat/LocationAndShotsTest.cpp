@@ -260,7 +260,7 @@ TEST_F(ChatScreenshotsTest, EveryBubbleKindPanelsAndGroupNames)
     EXPECT_EQ(cell->nameLabel()->frame(), ui::Rect(50, 8, 180, 20));
     // The group's record is not on the chat server: its hint comes when that
     // answer does, and goes; the picture is taken once it has gone.
-    waitUntil([] { return ui::TestDriver::showsText("获取群组信息失败"); }, 5000);
+    ASSERT_TRUE(waitUntil([] { return ui::TestDriver::showsText("获取群组信息失败"); })) << "no hint came";
     ui::TestDriver::settle(5);
     ASSERT_FALSE(ui::TestDriver::showsText("获取群组信息失败"));
     screenshotForReview("chat_group");

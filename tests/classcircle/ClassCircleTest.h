@@ -22,7 +22,7 @@ protected:
     int requestsTo(const QString& path) const { return int(server().requestsTo(path).size()); }
     loopback::RecordedRequest lastTo(const QString& path) const;
     QString lastValue(const QString& path, const QString& key) const;
-    bool until(const std::function<bool()>& done, int timeoutMs = 20000);
+    [[nodiscard]] bool until(const std::function<bool()>& done, int timeoutMs = 20000);
     //! Until `count` requests reached `path` and their replies were handled.
     bool untilRequests(const QString& path, int count = 1);
     void open(ui::ViewController* screen);

@@ -51,7 +51,7 @@ protected:
     //! Requests the server got for a path.
     int countOf(const QString& path) { return int(server().requestsTo(path).size()); }
     //! Waits for the IM client and the server (real time), then the run loop.
-    bool until(const std::function<bool()>& done, int timeoutMs = 15000);
+    [[nodiscard]] bool until(const std::function<bool()>& done, int timeoutMs = 15000);
     testsupport::TcpProxy& proxy();
 
     loopback::ContactsState state;

@@ -43,7 +43,7 @@ TEST_F(HudTest, LoadingBlocksUntilHiddenAndANewShowReplacesIt)
     ASSERT_EQ(overlays().size(), 1);
     EXPECT_TRUE(overlays()[0]->dimBackground());
     advance(0.5); // faded in
-    EXPECT_FALSE(ui::TestDriver::tap(below_));
+    EXPECT_FALSE(ui::TestDriver::tryTap(below_));
     EXPECT_EQ(taps_, 0); // the spinner takes every touch
     screenshotForReview(QStringLiteral("overlay-loading"));
 

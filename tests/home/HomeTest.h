@@ -25,7 +25,7 @@ protected:
     int requestsTo(const QString& path) const { return int(server().requestsTo(path).size()); }
     loopback::RecordedRequest lastTo(const QString& path) const;
     //! Runs the event loop, the main queue and due timers until `done`.
-    bool until(const std::function<bool()>& done, int timeoutMs = 20000);
+    [[nodiscard]] bool until(const std::function<bool()>& done, int timeoutMs = 20000);
     //! Until `count` requests reached `path` and their replies were handled.
     bool untilRequests(const QString& path, int count = 1);
     //! Pushes `screen` over the root and lets the push finish.

@@ -171,9 +171,10 @@ TEST_F(WebScreensTest, SharedDataStaysWithThePageAndThePageKeepsItsAddress)
 
     eval(web, QStringLiteral("document.getElementById('share').click()"));
     ASSERT_TRUE(until([&] { return !tab->bridge().contentStr.isNull(); }, kEngineWait));
-    // Later turns: nothing may start a load of the bridge URL and wipe the data.
-    for (int i = 0; i < 10; ++i)
-        until([] { return false; }, 20);
+    // Later turns: nothing may start a load of the bridge URL and wipe the
+    // data (script round trips: what the engine had to tell has been told).
+    for (int i = 0; i < 3; ++i)
+        eval(web, QStringLiteral("0"));
     EXPECT_EQ(tab->bridge().contentStr, QStringLiteral("活动介绍"));
     EXPECT_EQ(tab->bridge().imagepath, QStringLiteral("http://img.example/p.png"));
     EXPECT_EQ(web->request().url, QUrl(tab->requestUrl));

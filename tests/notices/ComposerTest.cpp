@@ -156,7 +156,7 @@ TEST_F(ComposerTest, SendIsReachedByATapBesideTheTextOrAReturn)
         ASSERT_TRUE(ui::TestDriver::type(c->descTextView, "明天春游"));
         settle();
         ASSERT_TRUE(ui::Keyboard::isVisible());
-        EXPECT_FALSE(ui::TestDriver::tap(c->mSendBtn)) << "under the keyboard";
+        EXPECT_FALSE(ui::TestDriver::tryTap(c->mSendBtn)) << "under the keyboard";
         way.close(c);
         settle();
         EXPECT_FALSE(ui::Keyboard::isVisible());

@@ -334,7 +334,7 @@ TEST_F(TabTest, SendMenuListsTheAllowedKindsInTableOrder)
         const int asked = requestsTo("getsmsfunction");
         tab->headerRereshing();
         ASSERT_TRUE(waitFor("getsmsfunction", asked + 1));
-        until([&] { return tab->m_sendSmsList == c.titles; }, 10000);
+        EXPECT_TRUE(until([&] { return tab->m_sendSmsList == c.titles; }));
         EXPECT_EQ(tab->m_sendSmsList, c.titles);
         EXPECT_EQ(ui::TestDriver::rowTexts(tab->listTableView), c.titles);
         EXPECT_TRUE(tab->m_warningLabel->isHidden());

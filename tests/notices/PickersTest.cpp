@@ -39,11 +39,11 @@ protected:
     T* waitForTop()
     {
         T* found = nullptr;
-        until([&] {
+        EXPECT_TRUE(until([&] {
             settle(0.5);
             found = topAs<T>();
             return found != nullptr;
-        });
+        })) << "no " << T::staticMetaObject.className() << " came on top";
         settle(); // let the push finish: the kit ignores pushes during a transition
         return found;
     }

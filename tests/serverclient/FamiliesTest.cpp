@@ -148,8 +148,7 @@ TEST_F(FamiliesTest, GradeClassSendWithoutSchoolCallsFailureAndPostsNothing)
     EXPECT_TRUE(o.failed);
     EXPECT_EQ(int(o.error->kind), int(ServerError::Kind::InvalidArgument));
     EXPECT_TRUE(logged(QStringLiteral("家长群发schoolid不能为空")));
-    waitUntil([] { return false; }, 50);
-    EXPECT_EQ(server->requestCount(), 0);
+    EXPECT_EQ(requestsBesideAMarker(), 0);
 }
 
 TEST_F(FamiliesTest, DirectoryClassesAndTimetable)
@@ -268,8 +267,7 @@ TEST_F(FamiliesTest, RefreshTokenSendsNothing)
 {
     bool called = false;
     client->refreshToken("x", [&](const QVariantMap&) { called = true; }, [&](auto, auto) { called = true; });
-    waitUntil([] { return false; }, 50);
-    EXPECT_EQ(server->requestCount(), 0);
+    EXPECT_EQ(requestsBesideAMarker(), 0);
     EXPECT_FALSE(called);
 }
 

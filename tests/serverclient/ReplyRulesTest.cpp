@@ -195,7 +195,11 @@ TEST_F(ReplyRulesTest, CancelledRequestCallsNeitherCallback)
     ASSERT_TRUE(waitForRequests(1));
     op->cancel();
     EXPECT_TRUE(op->isCancelled());
-    waitUntil([] { return false; }, 500);
+    // A second request to the same slow answer: once it is back, the first
+    // answer would have been handed over too.
+    Outcome later;
+    client->send({QStringLiteral("checkmanager"), FormParams{}}, onSuccess(later), onFailure(later));
+    ASSERT_TRUE(waitFor(later));
     EXPECT_FALSE(o.done());
 }
 

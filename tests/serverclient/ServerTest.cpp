@@ -4,6 +4,8 @@
 
 #include "platform/core/UserDefaults.h"
 
+#include <QJsonObject>
+
 namespace servertest {
 
 void ServerTest::SetUp()
@@ -33,10 +35,22 @@ bool ServerTest::waitForRequests(int n, int timeoutMs)
 loopback::RecordedRequest ServerTest::onlyRequest()
 {
     EXPECT_TRUE(waitForRequests(1));
-    // Let a stray second request show up before we look.
-    waitUntil([] { return false; }, 30);
-    EXPECT_EQ(server->requestCount(), 1);
-    return server->lastRequest();
+    const loopback::RecordedRequest first = server->lastRequest();
+    // A stray second request has shown up once a later one has.
+    EXPECT_EQ(requestsBesideAMarker(), 1);
+    return first;
+}
+
+int ServerTest::requestsBesideAMarker()
+{
+    server->setReply(QStringLiteral("marker"), QJsonObject{{"code", "0"}});
+    Outcome marker;
+    client->send({QStringLiteral("marker"), serverclient::FormParams{}}, onSuccess(marker), onFailure(marker));
+    if (!waitFor(marker)) {
+        ADD_FAILURE() << "the marker request got no answer within 20 s";
+        return -1;
+    }
+    return server->requestCount() - int(server->requestsTo(QStringLiteral("marker")).size());
 }
 
 bool ServerTest::waitFor(const Outcome& outcome, int timeoutMs)

@@ -29,11 +29,16 @@ protected:
     void TearDown() override;
 
     //! Waits until `n` requests reached the server.
-    bool waitForRequests(int n, int timeoutMs = 20000);
+    [[nodiscard]] bool waitForRequests(int n, int timeoutMs = 20000);
     //! Waits for exactly one request and returns it.
     loopback::RecordedRequest onlyRequest();
     //! Waits for the outcome to arrive.
-    bool waitFor(const Outcome& outcome, int timeoutMs = 20000);
+    [[nodiscard]] bool waitFor(const Outcome& outcome, int timeoutMs = 20000);
+    //! Sends a request of the test's own ("marker") and waits for its answer:
+    //! what the client sent before has reached the server by then. The number
+    //! of other requests the server saw (-1, with a failure, when the marker
+    //! got no answer).
+    int requestsBesideAMarker();
 
     serverclient::OAuthClient::DictSuccess onSuccess(Outcome& o);
     serverclient::OAuthClient::Failure onFailure(Outcome& o);

@@ -152,8 +152,7 @@ TEST_F(SessionTest, TeacherSchoolsAndRolesRefillTheSessionCache)
 TEST_F(SessionTest, LogOnKeepsTheIdAndLogOffHandsItBack)
 {
     client->logOutAction(); // nothing held: nothing sent
-    waitUntil([] { return false; }, 30);
-    EXPECT_EQ(server->requestCount(), 0);
+    EXPECT_EQ(requestsBesideAMarker(), 0);
 
     server->setReply("logon", QJsonObject{{"code", "0"}, {"id", 4711}});
     client->logOnAction();

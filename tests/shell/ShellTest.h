@@ -27,7 +27,7 @@ protected:
     void TearDown() override;
 
     //! Runs the event loop, the main queue and the due timers until `done`.
-    bool until(const std::function<bool()>& done, int timeoutMs = 20000);
+    [[nodiscard]] bool until(const std::function<bool()>& done, int timeoutMs = 20000);
     int requestsTo(const QString& path) const { return server().requestsTo(path).size(); }
 
     //! The text of the app-wide overlay shown now (empty when none).

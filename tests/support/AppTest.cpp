@@ -58,6 +58,16 @@ bool AppTest::waitUntil(const std::function<bool()>& done, int timeoutMs)
     return true;
 }
 
+void AppTest::quietFor(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        platform::MainQueue::drain();
+    }
+}
+
 QString AppTest::home() const
 {
     return platform::AppHome::root();

@@ -29,7 +29,12 @@ protected:
     //! Runs the main-queue tasks posted so far.
     void drain();
     //! Runs the Qt event loop (network, worker callbacks) until `done` or `timeoutMs`.
-    bool waitUntil(const std::function<bool()>& done, int timeoutMs = 20000);
+    [[nodiscard]] bool waitUntil(const std::function<bool()>& done, int timeoutMs = 20000);
+    //! Runs the Qt event loop for `ms` of real time: the window in which
+    //! something that must not happen (a second answer, a stray request)
+    //! would show. Only for such checks, where no later event marks the end;
+    //! to wait for something, use waitUntil().
+    void quietFor(int ms);
 
     QString home() const;
     const QStringList& logLines() const { return logs_; }

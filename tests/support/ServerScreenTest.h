@@ -28,7 +28,7 @@ namespace testsupport {
 class ServerScreenTest : public ScreenTest {
 protected:
     //! Runs the event loop and the platform clock until `done`.
-    bool until(const std::function<bool()>& done, int timeoutMs = 20000)
+    [[nodiscard]] bool until(const std::function<bool()>& done, int timeoutMs = 20000)
     {
         return waitUntil(
             [&] {

@@ -1,4 +1,6 @@
 // Test entry: a headless Qt application around GoogleTest.
+#include "platform/ui/TestDriver.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -12,5 +14,9 @@ int main(int argc, char** argv)
     // As in the app, GL is set up by the web view on its first page.
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    // A driver action that hits nothing fails the test at the line that called it.
+    ui::TestDriver::setMissHandler([](const char* file, int line, const QString& message) {
+        ADD_FAILURE_AT(file, line) << message.toStdString();
+    });
     return RUN_ALL_TESTS();
 }

@@ -71,7 +71,115 @@ void deliver(QEvent::Type type, const QPoint& phonePoint, Qt::MouseButtons butto
     QApplication::sendEvent(window, &ev);
 }
 
+TestDriver::MissHandler& missHandler()
+{
+    static TestDriver::MissHandler handler;
+    return handler;
+}
+
+int& expectedMisses()
+{
+    static int depth = 0;
+    return depth;
+}
+
+bool within(const QWidget* w, const QWidget* root)
+{
+    for (; w; w = w->parentWidget())
+        if (w == root)
+            return true;
+    return false;
+}
+
+//! A view named for a message: its class and its text, if any.
+QString named(const QWidget* w)
+{
+    if (!w)
+        return QStringLiteral("nothing");
+    QString out = QString::fromLatin1(w->metaObject()->className());
+    if (auto* v = qobject_cast<const View*>(w); v && !v->accessibleText().isEmpty())
+        out += QStringLiteral(" \"%1\"").arg(v->accessibleText());
+    return out;
+}
+
+//! Whether a finger at `p` lands on `view`: on it or a view inside it. A view
+//! that takes no touches (disabled, interaction off) still stands there; the
+//! finger lands on it when nothing else lies on top, and the touch goes to
+//! what is under it, as on the phone.
+QString landing(View* view, const QPoint& p)
+{
+    QWidget* target = hit(p);
+    if (within(target, view))
+        return {};
+    QList<QWidget*> passThrough;
+    for (QWidget* w = view; w && w != &PhoneWindow::shared(); w = w->parentWidget())
+        if (w->testAttribute(Qt::WA_TransparentForMouseEvents))
+            passThrough << w;
+    if (!passThrough.isEmpty()) {
+        for (QWidget* w : passThrough)
+            w->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+        QWidget* covering = hit(p);
+        for (QWidget* w : passThrough)
+            w->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+        if (within(covering, view))
+            return {};
+        target = covering;
+    }
+    return QStringLiteral("%1 lies on top of it at (%2, %3)").arg(named(target)).arg(p.x()).arg(p.y());
+}
+
 } // namespace
+
+void TestDriver::setMissHandler(MissHandler handler) { missHandler() = std::move(handler); }
+
+TestDriver::ExpectMiss::ExpectMiss() { ++expectedMisses(); }
+
+TestDriver::ExpectMiss::~ExpectMiss() { --expectedMisses(); }
+
+bool TestDriver::check(const Where& where, const QString& action, const QString& why)
+{
+    if (why.isEmpty())
+        return true;
+    if (expectedMisses() > 0)
+        return false;
+    const QString message = QStringLiteral("%1 hit nothing: %2\n  on screen: %3").arg(action, why, describeScreen());
+    if (missHandler())
+        missHandler()(where.file_name(), int(where.line()), message);
+    else
+        qWarning("%s:%d: %s", where.file_name(), int(where.line()), qPrintable(message));
+    return false;
+}
+
+QString TestDriver::describeScreen()
+{
+    if (!PhoneWindow::exists() || !PhoneWindow::shared().isVisible())
+        return QStringLiteral("no phone screen");
+    QStringList parts;
+    QStringList texts = visibleTexts();
+    constexpr int kMostTexts = 60;
+    if (texts.size() > kMostTexts) {
+        const int more = int(texts.size()) - kMostTexts;
+        texts = texts.mid(0, kMostTexts);
+        texts << QStringLiteral("(%1 more)").arg(more);
+    }
+    for (QString& t : texts)
+        if (t.size() > 60)
+            t = t.left(57) + QStringLiteral("...");
+    parts << (texts.isEmpty() ? QStringLiteral("no texts") : u'[' + texts.join(QStringLiteral("] [")) + u']');
+    const auto buttonsOf = [](auto* panel) {
+        QStringList titles;
+        for (int i = 0; i < panel->numberOfButtons(); ++i)
+            titles << QStringLiteral("%1 \"%2\"").arg(i).arg(panel->buttonTitleAtIndex(i));
+        return titles.join(QStringLiteral(", "));
+    };
+    if (AlertView* a = currentAlert())
+        parts << QStringLiteral("alert \"%1\" \"%2\" with buttons %3").arg(a->title(), a->message(), buttonsOf(a));
+    if (ActionSheet* sheet = currentActionSheet())
+        parts << QStringLiteral("action sheet \"%1\" with buttons %2").arg(sheet->title(), buttonsOf(sheet));
+    if (!menuItemTitles().isEmpty())
+        parts << QStringLiteral("edit menu: ") + menuItemTitles().join(QStringLiteral(", "));
+    return parts.join(QStringLiteral("; "));
+}
 
 void TestDriver::resetKit()
 {
@@ -130,14 +238,14 @@ Rect TestDriver::screenFrame(const View* view)
     return Rect(QPointF(p), view->frame().size());
 }
 
-bool TestDriver::tap(View* view)
+QString TestDriver::tapView(View* view)
 {
     if (!view)
-        return false;
+        return QStringLiteral("no view given");
     if (!isOnScreen(view)) {
         // Not in the phone window (a screen under test on its own): touch it directly.
         if (view->window() == &PhoneWindow::shared())
-            return false;
+            return named(view) + QStringLiteral(" is not on screen (hidden, transparent or not in the window)");
         const QPoint c = view->rect().center();
         QMouseEvent press(QEvent::MouseButtonPress, QPointF(c), QPointF(view->mapToGlobal(c)), Qt::LeftButton,
                           Qt::LeftButton, Qt::NoModifier);
@@ -148,17 +256,24 @@ bool TestDriver::tap(View* view)
         if (v)
             QApplication::sendEvent(view, &release);
         pump();
-        return true;
+        return {};
     }
     const QPoint p = toPhone(view, view->bounds().center());
-    QWidget* target = hit(p);
-    bool onView = false;
-    for (QWidget* w = target; w; w = w->parentWidget())
-        if (w == view)
-            onView = true;
+    QString why = landing(view, p);
+    if (!why.isEmpty())
+        why = named(view) + QStringLiteral(" is covered: ") + why;
     tapAt(Point(p));
-    return onView;
+    return why;
 }
+
+bool TestDriver::tap(View* view, Where where)
+{
+    // Named before the tap: a view may go away with its own tap.
+    const QString action = QStringLiteral("tap(%1)").arg(named(view));
+    return check(where, action, tapView(view));
+}
+
+bool TestDriver::tryTap(View* view) { return tapView(view).isEmpty(); }
 
 void TestDriver::tapAt(const Point& screenPoint)
 {
@@ -169,15 +284,22 @@ void TestDriver::tapAt(const Point& screenPoint)
     pump();
 }
 
-void TestDriver::longPress(View* view, double seconds)
+bool TestDriver::longPress(View* view, double seconds, Where where)
 {
+    const QString action = QStringLiteral("longPress(%1)").arg(named(view));
     if (!view)
-        return;
+        return check(where, action, QStringLiteral("no view given"));
+    if (!isOnScreen(view))
+        return check(where, action, named(view) + QStringLiteral(" is not on screen"));
     const QPoint p = toPhone(view, view->bounds().center());
+    QString why = landing(view, p);
+    if (!why.isEmpty())
+        why = named(view) + QStringLiteral(" is covered: ") + why;
     deliver(QEvent::MouseButtonPress, p, Qt::LeftButton);
     platform::Clock::advance(seconds);
     deliver(QEvent::MouseButtonRelease, p, Qt::NoButton);
     pump();
+    return check(where, action, why);
 }
 
 void TestDriver::drag(const Point& from, const Point& to, int steps)
@@ -192,26 +314,31 @@ void TestDriver::drag(const Point& from, const Point& to, int steps)
     pump();
 }
 
-bool TestDriver::tapText(const QString& text, QWidget* within)
+bool TestDriver::tapText(const QString& text, QWidget* root, Where where)
 {
-    for (QWidget* w : allVisible(within)) {
+    const QString action = QStringLiteral("tapText(\"%1\")").arg(text);
+    for (QWidget* w : allVisible(root)) {
         auto* v = qobject_cast<View*>(w);
         if (!v)
             continue;
         if (qobject_cast<Label*>(v) && qobject_cast<Button*>(v->parentWidget()))
             continue;
-        if (v->accessibleText() == text) {
-            // A label inside a tappable row or button: tap where it stands.
-            return tap(v) || true;
-        }
+        // A label inside a tappable row or button: the tap lands where it stands.
+        if (v->accessibleText() == text && isOnScreen(v))
+            return check(where, action, tapView(v));
     }
-    return false;
+    return check(where, action,
+                 root ? QStringLiteral("no visible view inside %1 shows it").arg(named(root))
+                      : QStringLiteral("no visible view shows it"));
 }
 
-bool TestDriver::press(View* view)
+bool TestDriver::press(View* view, Where where)
 {
+    const QString action = QStringLiteral("press(%1)").arg(named(view));
     if (!view)
-        return false;
+        return check(where, action, QStringLiteral("no view given"));
+    if (view->window() == &PhoneWindow::shared() && !isOnScreen(view))
+        return check(where, action, named(view) + QStringLiteral(" is not on screen"));
     view->accessibilityActivate();
     pump();
     return true;
@@ -225,14 +352,22 @@ void TestDriver::pressEscape()
 }
 
 namespace {
-//! Focuses `input` and presses one key per character (code point).
+//! Why `input` cannot be typed into (empty when it has the focus now).
+template <typename Input>
+QString focus(Input* input)
+{
+    if (!input)
+        return QStringLiteral("no input given");
+    if (!input->isFirstResponder() && !input->becomeFirstResponder())
+        return named(input) + QStringLiteral(" does not take the focus");
+    return {};
+}
+
+//! Presses one key per character (code point) into the focused `input`;
+//! false when the input refused one.
 template <typename Input>
 bool typeInto(Input* input, const QString& text)
 {
-    if (!input)
-        return false;
-    if (!input->isFirstResponder() && !input->becomeFirstResponder())
-        return false;
     bool all = true;
     for (int i = 0; i < text.size(); ++i) {
         QString ch = text.mid(i, 1);
@@ -248,8 +383,6 @@ bool typeInto(Input* input, const QString& text)
 template <typename Input>
 bool composeInto(Input* input, QWidget* editor, const QString& letters)
 {
-    if (!input || (!input->isFirstResponder() && !input->becomeFirstResponder()))
-        return false;
     const QString start = input->markedText();
     for (int i = 1; i <= letters.size(); ++i)
         showPreedit(editor, start + letters.left(i));
@@ -260,8 +393,6 @@ bool composeInto(Input* input, QWidget* editor, const QString& letters)
 template <typename Input>
 bool commitInto(Input* input, QWidget* editor, const QString& candidate)
 {
-    if (!input || !input->hasMarkedText())
-        return false;
     QInputMethodEvent event;
     event.setCommitString(candidate.isNull() ? input->markedText() : candidate);
     QCoreApplication::sendEvent(editor, &event);
@@ -270,81 +401,116 @@ bool commitInto(Input* input, QWidget* editor, const QString& candidate)
 }
 } // namespace
 
-bool TestDriver::compose(TextField* field, const QString& letters)
+// Typing into an input that is not there or takes no focus is a miss; a
+// character or composition the input refuses is its answer (false, no miss).
+
+bool TestDriver::compose(TextField* field, const QString& letters, Where where)
 {
-    return composeInto(field, field ? field->lineEdit() : nullptr, letters);
+    return check(where, QStringLiteral("compose(%1)").arg(named(field)), focus(field)) &&
+           composeInto(field, field->lineEdit(), letters);
 }
 
-bool TestDriver::compose(TextView* view, const QString& letters)
+bool TestDriver::compose(TextView* view, const QString& letters, Where where)
 {
-    return composeInto(view, view ? view->textEdit() : nullptr, letters);
+    return check(where, QStringLiteral("compose(%1)").arg(named(view)), focus(view)) &&
+           composeInto(view, view->textEdit(), letters);
 }
 
-bool TestDriver::commitComposition(TextField* field, const QString& candidate)
+namespace {
+template <typename Input>
+QString marked(Input* input)
 {
-    return commitInto(field, field ? field->lineEdit() : nullptr, candidate);
+    if (!input)
+        return QStringLiteral("no input given");
+    return input->hasMarkedText() ? QString() : named(input) + QStringLiteral(" has no composition to commit");
+}
+} // namespace
+
+bool TestDriver::commitComposition(TextField* field, const QString& candidate, Where where)
+{
+    return check(where, QStringLiteral("commitComposition(%1)").arg(named(field)), marked(field)) &&
+           commitInto(field, field->lineEdit(), candidate);
 }
 
-bool TestDriver::commitComposition(TextView* view, const QString& candidate)
+bool TestDriver::commitComposition(TextView* view, const QString& candidate, Where where)
 {
-    return commitInto(view, view ? view->textEdit() : nullptr, candidate);
+    return check(where, QStringLiteral("commitComposition(%1)").arg(named(view)), marked(view)) &&
+           commitInto(view, view->textEdit(), candidate);
 }
 
-bool TestDriver::type(TextField* field, const QString& text) { return typeInto(field, text); }
-
-bool TestDriver::type(TextView* view, const QString& text) { return typeInto(view, text); }
-
-void TestDriver::clear(TextField* field)
+bool TestDriver::type(TextField* field, const QString& text, Where where)
 {
-    if (field)
-        field->pressClear();
-    pump();
+    return check(where, QStringLiteral("type(%1)").arg(named(field)), focus(field)) && typeInto(field, text);
 }
 
-void TestDriver::pressReturn(TextField* field)
+bool TestDriver::type(TextView* view, const QString& text, Where where)
 {
-    if (field)
-        field->pressReturn();
-    pump();
+    return check(where, QStringLiteral("type(%1)").arg(named(view)), focus(view)) && typeInto(view, text);
 }
 
-bool TestDriver::selectRow(TableView* table, int row, int section)
+bool TestDriver::clear(TextField* field, Where where)
 {
-    if (!table)
+    if (!check(where, QStringLiteral("clear"), field ? QString() : QStringLiteral("no field given")))
         return false;
+    field->pressClear();
+    pump();
+    return true;
+}
+
+bool TestDriver::pressReturn(TextField* field, Where where)
+{
+    if (!check(where, QStringLiteral("pressReturn"), field ? QString() : QStringLiteral("no field given")))
+        return false;
+    field->pressReturn();
+    pump();
+    return true;
+}
+
+bool TestDriver::selectRow(TableView* table, int row, int section, Where where)
+{
+    const QString action = QStringLiteral("selectRow(%1, section %2)").arg(row).arg(section);
+    if (!table)
+        return check(where, action, QStringLiteral("no table given"));
     const IndexPath ip{section, row};
     if (!table->hasRow(ip))
-        return false;
+        return check(where, action,
+                     QStringLiteral("the table has no such row (%1 sections%2)")
+                         .arg(table->numberOfSections())
+                         .arg(section < table->numberOfSections()
+                                  ? QStringLiteral(", %1 rows in section %2").arg(table->numberOfRows(section)).arg(section)
+                                  : QString()));
+    if (table->window() == &PhoneWindow::shared() && !isOnScreen(table))
+        return check(where, action, QStringLiteral("the table is not on screen"));
     // A finger taps a row it sees: bring it on screen first (rows off screen have no cell).
     table->scrollToRow(ip, ScrollPosition::None, false);
     pump();
     TableViewCell* cell = table->cellForRow(ip);
     if (cell && isOnScreen(cell)) {
-        const bool ok = tap(cell);
-        if (ok)
-            return true;
-        // Something lies on top of the row: the tap went there, as a finger's would.
-        return false;
+        // Something lying on top of the row takes the tap, as it would a finger's.
+        const QString why = tapView(cell);
+        return check(where, action, why.isEmpty() ? why : QStringLiteral("the row is covered: ") + why);
     }
     table->tapRow(ip);
     pump();
     return true;
 }
 
-bool TestDriver::swipeDelete(TableView* table, int row, int section)
+bool TestDriver::swipeDelete(TableView* table, int row, int section, Where where)
 {
+    const QString action = QStringLiteral("swipeDelete(%1, section %2)").arg(row).arg(section);
     if (!table || !table->swipeToDelete(IndexPath{section, row}))
-        return false;
+        return check(where, action, table ? QStringLiteral("the row offers no delete") : QStringLiteral("no table given"));
     pump();
     Button* b = table->deleteConfirmationButton();
     if (!b)
-        return false;
+        return check(where, action, QStringLiteral("no delete button came"));
+    QString why;
     if (isOnScreen(b))
-        tap(b);
+        why = tapView(b);
     else
         table->confirmDelete();
     pump();
-    return true;
+    return check(where, action, why);
 }
 
 QStringList TestDriver::rowTexts(TableView* table, int section)
@@ -377,38 +543,39 @@ ActionSheet* TestDriver::currentActionSheet()
 }
 
 namespace {
+//! Taps button `index` of an alert or action sheet where it is drawn; why it missed, else empty.
 template <typename Panel>
-bool tapPanelButton(Panel* panel, int index)
+QString tapPanelButton(Panel* panel, int index)
 {
-    if (!panel || index < 0 || index >= panel->numberOfButtons())
-        return false;
+    if (!panel)
+        return QStringLiteral("none shows");
+    if (index < 0 || index >= panel->numberOfButtons())
+        return QStringLiteral("it has no button %1").arg(index);
     const QString title = panel->buttonTitleAtIndex(index);
     // A person waits until the panel has come in.
     platform::Clock::advance(0.35);
     View* root = panel->panel();
     if (root)
         for (Button* b : root->template findChildren<Button*>())
-            if (b->currentTitle() == title && TestDriver::isOnScreen(b)) {
-                TestDriver::tap(b);
-                return true;
-            }
+            if (b->currentTitle() == title && TestDriver::isOnScreen(b))
+                return TestDriver::tryTap(b) ? QString() : QStringLiteral("its button \"%1\" is covered").arg(title);
     panel->pressButton(index);
-    return true;
+    return {};
 }
 } // namespace
 
-bool TestDriver::tapAlertButton(int index)
+bool TestDriver::tapAlertButton(int index, Where where)
 {
-    const bool ok = tapPanelButton(currentAlert(), index);
+    const QString why = tapPanelButton(currentAlert(), index);
     pump();
-    return ok;
+    return check(where, QStringLiteral("tapAlertButton(%1)").arg(index), why);
 }
 
-bool TestDriver::tapActionSheetButton(int index)
+bool TestDriver::tapActionSheetButton(int index, Where where)
 {
-    const bool ok = tapPanelButton(currentActionSheet(), index);
+    const QString why = tapPanelButton(currentActionSheet(), index);
     pump();
-    return ok;
+    return check(where, QStringLiteral("tapActionSheetButton(%1)").arg(index), why);
 }
 
 QList<QWidget*> TestDriver::allVisible(QWidget* root)
@@ -492,15 +659,16 @@ QStringList TestDriver::accessibilityTree(QWidget* root)
     return out;
 }
 
-bool TestDriver::tapMenuItem(const QString& title)
+bool TestDriver::tapMenuItem(const QString& title, Where where)
 {
+    const QString action = QStringLiteral("tapMenuItem(\"%1\")").arg(title);
     View* menu = MenuController::shared().menuView();
     if (!menu || !MenuController::shared().isMenuVisible())
-        return false;
+        return check(where, action, QStringLiteral("the edit menu is hidden"));
     for (View* item : menu->subviews())
         if (!item->isHiddenView() && item->accessibleText() == title)
-            return tap(item);
-    return false;
+            return check(where, action, tapView(item));
+    return check(where, action, QStringLiteral("the edit menu has no such item"));
 }
 
 QStringList TestDriver::menuItemTitles()

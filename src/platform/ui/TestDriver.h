@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <source_location>
 
 class QWidget;
 
@@ -30,8 +31,38 @@ class Window;
 //! would a finger), typing goes through the fields' should-change hooks.
 //! Every call runs the main queue afterwards; transitions still need
 //! settle() (or advance()) to finish, since they run on the virtual clock.
+//!
+//! An action that hits nothing (no such view, text, row, item or button on
+//! screen, or something else on top of it) is a miss: it returns false and
+//! is reported, at the line of the test that called it, with what the screen
+//! showed. A test that expects a miss says so with tryTap() or an ExpectMiss
+//! scope around the action.
 class TestDriver {
 public:
+    //! Where a test called an action (filled in by the compiler).
+    using Where = std::source_location;
+    //! Told of each miss outside an ExpectMiss scope: the caller's file and
+    //! line and a message naming the action, why it missed and what was on
+    //! screen. The test harness installs one that fails the test; without one
+    //! a miss is logged as a warning.
+    using MissHandler = std::function<void(const char* file, int line, const QString& message)>;
+    static void setMissHandler(MissHandler handler);
+    //! While one lives, misses are an expected outcome: actions return false
+    //! and nothing is reported (a tap on a covered button, a hidden menu item).
+    class ExpectMiss {
+    public:
+        ExpectMiss();
+        ~ExpectMiss();
+        ExpectMiss(const ExpectMiss&) = delete;
+        ExpectMiss& operator=(const ExpectMiss&) = delete;
+    };
+    //! tap() where the test expects the view may not take the tap (hidden,
+    //! covered): false then, and no miss is reported.
+    static bool tryTap(View* view);
+    //! What the phone screen shows now, for messages: the visible texts, the
+    //! alert or action sheet with its buttons, the edit menu's items.
+    static QString describeScreen();
+
     //! Puts the kit back to its start state: no phone window, no alerts, no
     //! keyboard, animations on. Call in SetUp() of a screen test.
     static void resetKit();
@@ -44,16 +75,16 @@ public:
     // Touch ------------------------------------------------------------------
     //! Taps the centre of `view` on the screen; false when something else lies
     //! on top there (the tap then goes to that) or the view is not on screen.
-    static bool tap(View* view);
+    static bool tap(View* view, Where where = Where::current());
     //! Taps a point of the phone screen.
     static void tapAt(const Point& screenPoint);
-    static void longPress(View* view, double seconds = 1.0);
+    static bool longPress(View* view, double seconds = 1.0, Where where = Where::current());
     //! Drags from one screen point to another (scroll views take drags over).
     static void drag(const Point& from, const Point& to, int steps = 8);
     //! Taps the first visible view whose accessible text (title, label) is `text`.
-    static bool tapText(const QString& text, QWidget* within = nullptr);
+    static bool tapText(const QString& text, QWidget* within = nullptr, Where where = Where::current());
     //! Presses the accessibility action of a view (as a screen reader would).
-    static bool press(View* view);
+    static bool press(View* view, Where where = Where::current());
     static void pressEscape();
 
     // Two fingers -----------------------------------------------------------
@@ -67,30 +98,34 @@ public:
     static void waitForMedia();
     //! In a library picker: opens the album `album` and picks its item `index`
     //! (oldest first); a saved-photos picker picks from its one album.
-    static bool pickFromLibrary(ImagePickerController* picker, const QString& album, int index);
+    static bool pickFromLibrary(ImagePickerController* picker, const QString& album, int index,
+                                Where where = Where::current());
     //! Presses the shutter of a camera picker.
-    static bool takePicture(ImagePickerController* picker);
+    static bool takePicture(ImagePickerController* picker, Where where = Where::current());
     //! Sets the cropper's zoom and offset, then presses "确定".
-    static bool crop(ImageCropperViewController* cropper, double zoom, const Point& offset);
+    static bool crop(ImageCropperViewController* cropper, double zoom, const Point& offset,
+                     Where where = Where::current());
 
     // Typing -----------------------------------------------------------------
     //! Focuses the field (keyboard comes up) and types `text` character by character.
-    static bool type(TextField* field, const QString& text);
-    static bool type(TextView* view, const QString& text);
+    static bool type(TextField* field, const QString& text, Where where = Where::current());
+    static bool type(TextView* view, const QString& text, Where where = Where::current());
     //! Composes `letters` one at a time as the input method does: the field's
     //! marked text grows, each step an editing change; nothing is committed.
-    static bool compose(TextField* field, const QString& letters);
-    static bool compose(TextView* view, const QString& letters);
+    static bool compose(TextField* field, const QString& letters, Where where = Where::current());
+    static bool compose(TextView* view, const QString& letters, Where where = Where::current());
     //! Ends the composition with `candidate` chosen (null: the letters as typed).
-    static bool commitComposition(TextField* field, const QString& candidate = QString());
-    static bool commitComposition(TextView* view, const QString& candidate = QString());
-    static void clear(TextField* field);
-    static void pressReturn(TextField* field);
+    static bool commitComposition(TextField* field, const QString& candidate = QString(),
+                                  Where where = Where::current());
+    static bool commitComposition(TextView* view, const QString& candidate = QString(),
+                                  Where where = Where::current());
+    static bool clear(TextField* field, Where where = Where::current());
+    static bool pressReturn(TextField* field, Where where = Where::current());
 
     // Tables -----------------------------------------------------------------
     //! Scrolls the row on screen (as a person would) and taps it.
-    static bool selectRow(TableView* table, int row, int section = 0);
-    static bool swipeDelete(TableView* table, int row, int section = 0);
+    static bool selectRow(TableView* table, int row, int section = 0, Where where = Where::current());
+    static bool swipeDelete(TableView* table, int row, int section = 0, Where where = Where::current());
     //! Texts of each row's labels, joined with " | " per row, section by section;
     //! rows off screen are read through the data source (the list does not scroll).
     static QStringList rowTexts(TableView* table, int section = -1);
@@ -100,13 +135,13 @@ public:
     static AlertView* currentAlert();
     static ActionSheet* currentActionSheet();
     //! Taps button `index` of the alert shown now, once it has come in (0.35 s).
-    static bool tapAlertButton(int index);
-    static bool tapActionSheetButton(int index);
+    static bool tapAlertButton(int index, Where where = Where::current());
+    static bool tapActionSheetButton(int index, Where where = Where::current());
 
     // Edit menu ------------------------------------------------------------------
     //! Taps the edit menu's item `title`; false when the menu is hidden, has no
     //! such item, or something covers it.
-    static bool tapMenuItem(const QString& title);
+    static bool tapMenuItem(const QString& title, Where where = Where::current());
     //! The titles of the edit menu's items while it shows.
     static QStringList menuItemTitles();
 
@@ -136,7 +171,7 @@ public:
     //! texts of a custom view.
     static QStringList navigationBarButtonTitles(NavigationController* nav);
     //! Taps the drawn bar button whose text is `text`; false when none shows.
-    static bool tapNavigationBarButton(NavigationController* nav, const QString& text);
+    static bool tapNavigationBarButton(NavigationController* nav, const QString& text, Where where = Where::current());
     //! The first visible view of type T inside `root` (null when none).
     template <typename T>
     static T* find(QWidget* root, const std::function<bool(T*)>& match = {});
@@ -149,6 +184,11 @@ public:
 
 private:
     static QList<QWidget*> allVisible(QWidget* root);
+    //! Reports a miss of `action` (unless one is expected) and returns false;
+    //! an empty `why` is a hit and returns true.
+    static bool check(const Where& where, const QString& action, const QString& why);
+    //! Why a tap on `view` misses (empty when it lands on it); taps it either way.
+    static QString tapView(View* view);
 };
 
 template <typename T>

@@ -47,13 +47,14 @@ void TestDriver::waitForMedia()
     }
 }
 
-bool TestDriver::pickFromLibrary(ImagePickerController* picker, const QString& album, int index)
+bool TestDriver::pickFromLibrary(ImagePickerController* picker, const QString& album, int index, Where where)
 {
+    const QString action = QStringLiteral("pickFromLibrary(\"%1\", %2)").arg(album).arg(index);
     if (!picker)
-        return false;
+        return check(where, action, QStringLiteral("no picker given"));
     waitForMedia();
     if (!picker->topViewController())
-        return false;
+        return check(where, action, QStringLiteral("the picker shows no screen"));
     // The saved-photos source shows its album's grid at once; the library
     // source lists the albums first.
     if (auto* table = find<TableView>(picker->topViewController()->view())) {
@@ -62,35 +63,42 @@ bool TestDriver::pickFromLibrary(ImagePickerController* picker, const QString& a
         for (int i = 0; i < rows.size(); ++i)
             if (rows[i].startsWith(album + QStringLiteral(" (")))
                 row = i;
-        if (row < 0 || !selectRow(table, row))
+        if (row < 0)
+            return check(where, action, QStringLiteral("no such album among [%1]").arg(rows.join(QStringLiteral("] ["))));
+        if (!selectRow(table, row, 0, where))
             return false;
         settle();
         waitForMedia();
     }
     auto* grid = find<CollectionView>(picker->topViewController()->view());
-    if (!grid || index < 0 || index >= grid->numberOfItems(0))
-        return false;
+    if (!grid)
+        return check(where, action, QStringLiteral("the picker shows no grid"));
+    if (index < 0 || index >= grid->numberOfItems(0))
+        return check(where, action, QStringLiteral("the album holds %1 items").arg(grid->numberOfItems(0)));
     grid->tapItem(IndexPath::forRow(index, 0));
     platform::MainQueue::drain();
     return true;
 }
 
-bool TestDriver::takePicture(ImagePickerController* picker)
+bool TestDriver::takePicture(ImagePickerController* picker, Where where)
 {
+    const QString action = QStringLiteral("takePicture");
     if (!picker || !picker->topViewController())
-        return false;
+        return check(where, action, picker ? QStringLiteral("the picker shows no screen") : QStringLiteral("no picker given"));
     auto* shutter = find<Button>(picker->topViewController()->view(),
                                  [](Button* b) { return b->accessibilityLabel() == QStringLiteral("拍照"); });
-    return shutter && tap(shutter);
+    if (!shutter)
+        return check(where, action, QStringLiteral("the picker shows no shutter (a library picker?)"));
+    return tap(shutter, where);
 }
 
-bool TestDriver::crop(ImageCropperViewController* cropper, double zoom, const Point& offset)
+bool TestDriver::crop(ImageCropperViewController* cropper, double zoom, const Point& offset, Where where)
 {
     if (!cropper)
-        return false;
+        return check(where, QStringLiteral("crop"), QStringLiteral("no cropper given"));
     cropper->setZoomScale(zoom);
     cropper->setOffset(offset);
-    return tapText(QStringLiteral("确定"), cropper->view());
+    return tapText(QStringLiteral("确定"), cropper->view(), where);
 }
 
 } // namespace ui

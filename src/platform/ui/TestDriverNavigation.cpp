@@ -90,18 +90,23 @@ QStringList TestDriver::navigationBarButtonTitles(NavigationController* nav)
     return out;
 }
 
-bool TestDriver::tapNavigationBarButton(NavigationController* nav, const QString& text)
+bool TestDriver::tapNavigationBarButton(NavigationController* nav, const QString& text, Where where)
 {
+    const QString action = QStringLiteral("tapNavigationBarButton(\"%1\")").arg(text);
+    if (!drawnBar(nav))
+        return check(where, action, QStringLiteral("the navigation bar is not on screen"));
     for (View* v : navigationBarButtons(nav))
         if (textOf(v) == text) {
             // A custom view that holds its button: the finger lands on the button.
             if (!qobject_cast<Control*>(v))
                 for (View* sub : v->subviews())
                     if (auto* c = qobject_cast<Control*>(sub); c && isOnScreen(c))
-                        return tap(c);
-            return tap(v);
+                        return check(where, action, tapView(c));
+            return check(where, action, tapView(v));
         }
-    return false;
+    return check(where, action,
+                 QStringLiteral("the bar shows \"%1\" with buttons [%2]")
+                     .arg(navigationTitle(nav), navigationBarButtonTitles(nav).join(QStringLiteral("] ["))));
 }
 
 } // namespace ui

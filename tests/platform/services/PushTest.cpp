@@ -116,7 +116,7 @@ TEST_F(PushTest, InboxIsWatchedNotPolled)
     // Stopped: files stay where they are.
     notifications->stopWatchingInbox();
     writeInbox("after.json", R"({"aps":{}})");
-    waitUntil([] { return false; }, 100);
+    quietFor(100); // the file system's word would come now
     drain();
     advance(5);
     EXPECT_EQ(app.pushes.size(), 1u);

@@ -249,7 +249,7 @@ TEST_F(XmppGroupTest, RequestsOnTheirWayFailOnceWhenTheConnectionEnds)
     link.setDropping(true);
     for (size_t i = 0; i < std::size(requests); ++i)
         requests[i].start([&answers, i](const OptionalError& e) { answers[i].push_back(e); });
-    waitUntil([] { return false; }, 100);
+    ASSERT_TRUE(waitUntil([&] { return link.droppedBytes() > 0; })) << "the requests went out";
     for (size_t i = 0; i < answers.size(); ++i)
         EXPECT_TRUE(answers[i].empty()) << requests[i].name << ": answered before the connection ended";
     const qint64 lost = link.droppedBytes();
@@ -261,7 +261,7 @@ TEST_F(XmppGroupTest, RequestsOnTheirWayFailOnceWhenTheConnectionEnds)
         return std::all_of(answers.begin(), answers.end(), [](const auto& a) { return !a.empty(); });
     }));
     ASSERT_TRUE(waitUntil([&] { return events(a).states.back() == ConnectionState::Disconnected; }));
-    waitUntil([] { return false; }, 200); // room for a second answer
+    quietFor(200); // room for a second answer
     for (size_t i = 0; i < answers.size(); ++i) {
         ASSERT_EQ(answers[i].size(), 1u) << requests[i].name;
         EXPECT_EQ(code(answers[i][0]), ErrorCode::ServerNotReachable) << requests[i].name;

@@ -399,7 +399,7 @@ TEST_F(XmppMessagingTest, APictureWhoseUploadRequestWentWithTheConnectionGoesOnT
     link.cut();
     link.setDropping(false);
     ASSERT_TRUE(waitUntil([&] { return !a.isConnected(); }));
-    waitUntil([] { return false; }, 100);
+    quietFor(100); // a report of the lost message would come now
     EXPECT_TRUE(events(a).sent.empty());
     EXPECT_EQ(m->deliveryState, MessageDeliveryState::Delivering) << "it waits for the connection";
     advance(1);

@@ -98,7 +98,7 @@ TEST_F(AlertViewTest, AlertBlocksTouchesOnTheScreenBelow)
     button->addAction(ControlEvent::TouchUpInside, [&] { ++taps; });
     (new AlertView("提示", {}, &rec, "好", {}))->show();
     TestDriver::settle();
-    EXPECT_FALSE(TestDriver::tap(button));
+    EXPECT_FALSE(TestDriver::tryTap(button));
     EXPECT_EQ(taps, 0);
 }
 

@@ -52,6 +52,7 @@ TEST_F(EditMenuTest, PointsAtItsTargetAndRunsTheChosenItem)
     EXPECT_EQ(chosen, QStringList{"copy"});
     EXPECT_FALSE(MenuController::shared().isMenuVisible()) << "choosing hides the menu";
     EXPECT_EQ(Pasteboard::generalPasteboard().string(), QStringLiteral("明天上午九点开家长会"));
+    TestDriver::ExpectMiss hidden;
     EXPECT_FALSE(TestDriver::tapMenuItem(QStringLiteral("删除")));
 }
 

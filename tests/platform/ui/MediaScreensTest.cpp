@@ -186,7 +186,10 @@ TEST_F(MediaScreensTest, CameraIsAbsentByDefaultAndDeliversWhatItIsGiven)
     EXPECT_TRUE(ImagePickerController::availableMediaTypesForSourceType(ImagePickerController::SourceType::Camera).isEmpty());
     auto* none = present(ImagePickerController::SourceType::Camera);
     EXPECT_TRUE(TestDriver::showsText(QStringLiteral("没有可用的相机")));
-    EXPECT_FALSE(TestDriver::takePicture(none));
+    {
+        TestDriver::ExpectMiss noShutter;
+        EXPECT_FALSE(TestDriver::takePicture(none));
+    }
     ASSERT_TRUE(TestDriver::tapText(QStringLiteral("取消"), none->view()));
     TestDriver::settle();
     EXPECT_EQ(opener->cancels, 1);

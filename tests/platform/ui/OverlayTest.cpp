@@ -36,7 +36,7 @@ TEST_F(OverlayTest, BlockingSpinnerTakesTouchesUntilHidden)
     hud->show(true);
     advance(0.3);
     EXPECT_EQ(hud->frame(), window->bounds());
-    EXPECT_FALSE(TestDriver::tap(below));
+    EXPECT_FALSE(TestDriver::tryTap(below));
     EXPECT_EQ(belowTaps, 0);
     EXPECT_TRUE(TestDriver::showsText("加载中...."));
 

@@ -119,6 +119,7 @@ TEST_F(TableViewTest, SwipeDeleteShowsTheButtonAndCommits)
     // their detail still reads the row they had.
     EXPECT_EQ(TestDriver::rowTexts(screen->table, 2), QStringList({"程诚 | 1", "崔璀 | 2"}));
     // A row the data source keeps cannot be swiped.
+    TestDriver::ExpectMiss noDelete;
     EXPECT_FALSE(TestDriver::swipeDelete(screen->table, 0, 1));
 }
 
@@ -441,7 +442,8 @@ TEST_F(LongListTest, DriverReadsAndTapsRowsOffScreen)
     EXPECT_LE(cellsAlive(), 12);
     ASSERT_TRUE(TestDriver::selectRow(table, 900));
     EXPECT_EQ(selected, QStringList({"行0-900"}));
-    EXPECT_FALSE(TestDriver::swipeDelete(table, 10)); // rows here cannot be edited
+    TestDriver::ExpectMiss noDelete; // rows here cannot be edited
+    EXPECT_FALSE(TestDriver::swipeDelete(table, 10));
 }
 
 } // namespace

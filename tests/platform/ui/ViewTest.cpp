@@ -73,7 +73,7 @@ TEST_F(ViewTest, TagsHiddenAndInteraction)
     EXPECT_EQ(taps, 1);
     box->setUserInteractionEnabled(true);
     a->setHidden(true);
-    EXPECT_FALSE(TestDriver::tap(a));
+    EXPECT_FALSE(TestDriver::tryTap(a));
     a->setHidden(false);
     a->setEnabled(false);
     TestDriver::tap(a);

@@ -264,8 +264,9 @@ function go() {
         }
     }
     // Refused navigations start nothing and fail nothing; the page stays.
-    for (int i = 0; i < 10; ++i)
-        waitUntil([] { return false; }, 20);
+    // (Script round trips: what the engine had to tell has been told by then.)
+    for (int i = 0; i < 3; ++i)
+        eval(QStringLiteral("0"));
     EXPECT_FALSE(events.log.contains(QStringLiteral("start"))) << events.log.join(", ").toStdString();
     EXPECT_TRUE(events.errors.isEmpty());
     EXPECT_EQ(web->title(), QStringLiteral("桥"));
@@ -325,9 +326,10 @@ TEST_F(WebViewTest, ALoadThatNeverAnswersFailsWithTheTimeOut)
     EXPECT_EQ(events.errors[0].code, WebError::kTimedOut);
     EXPECT_EQ(events.errors[0].domain, QStringLiteral("NSURLErrorDomain"));
     EXPECT_EQ(events.errors[0].failingURL, url);
-    // The engine's own stop report is not told a second time.
-    for (int i = 0; i < 10; ++i)
-        waitUntil([] { return false; }, 20);
+    // The engine's own stop report is not told a second time (it comes
+    // before the answers of later script round trips).
+    for (int i = 0; i < 3; ++i)
+        eval(QStringLiteral("0"));
     EXPECT_EQ(events.errors.size(), 1);
     EXPECT_FALSE(web->isLoading());
 }
@@ -457,9 +459,8 @@ TEST_F(WebViewTest, PageRendersToPngWithItsProgressBar)
     const QUrl first = page("first.html", QString::fromUtf8(kFirst));
     ASSERT_TRUE(loadAndWait(URLRequest(first)));
     EXPECT_DOUBLE_EQ(bar->progress(), 1.0);
-    for (int i = 0; i < 10; ++i)
-        waitUntil([] { return false; }, 30); // let the engine paint a frame
-    // For a person to look at: the page as the phone screen shows it.
+    // For a person to look at: the page as the phone screen shows it (the
+    // comparison lets the engine's first frame come).
     const QImage shot = screenshotForReview(QStringLiteral("webview"));
     ASSERT_FALSE(shot.isNull());
     EXPECT_EQ(shot.size().width(), int(PhoneWindow::shared().screenSize().width() * shot.devicePixelRatio()));

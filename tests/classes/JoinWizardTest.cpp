@@ -249,7 +249,6 @@ TEST_F(JoinWizardTest, TeachersWhoJoinAsParents)
 
     // A teacher of the school choosing "家长" fills the parent form.
     s->backAction(nullptr);
-    s->backAction(nullptr);
     advance(0.5);
     choose(s->schoolsTableView, 0, section(QStringLiteral("S")), QStringLiteral("getclasseslistbyschoolid"), 2);
     choose(s->classesTableView, 1, 0, QStringLiteral("getclassmembertypelist"));

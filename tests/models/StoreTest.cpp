@@ -119,8 +119,9 @@ TEST_F(StoreTest, FileAndItsJournalAreOwnerOnly) {
     ChatDB reopened;
     reopened.createDataBase();
     for (const QString& p : {path, path + "-wal", path + "-shm"})
-        if (QFileInfo::exists(p))
+        if (QFileInfo::exists(p)) {
             EXPECT_EQ(QFileInfo(p).permissions() & group, QFile::Permissions()) << p.toStdString();
+        }
 }
 
 TEST_F(StoreTest, NoticeCommandsHaveTheirCodesAndTexts) {

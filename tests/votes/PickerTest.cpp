@@ -148,7 +148,7 @@ TEST_F(PickerTest, AlbumsListCameraRollFirstWithCountsOfTheOfferedMedia)
     photosOnly->albumPicker()->tableView()->reloadData();
     EXPECT_EQ(TestDriver::rowTexts(photosOnly->albumPicker()->tableView()).first(), "Camera Roll (1)");
 
-    ASSERT_TRUE(TestDriver::tapText(QStringLiteral("Cancel")) || TestDriver::tapText(QStringLiteral("取消")));
+    ASSERT_TRUE(TestDriver::tapText(QStringLiteral("取消")));
     EXPECT_EQ(caller.cancels, 1);
     EXPECT_EQ(root->presentedViewController(), photosOnly); // closing is the caller's business
 }

@@ -480,7 +480,7 @@ TEST_F(VoteFormTest, TwoQuickTapsOnASlowPublishSaveTheVoteOnce)
     ASSERT_NE(publish, nullptr);
     ASSERT_TRUE(TestDriver::tap(publish));
     advance(0.4);
-    TestDriver::tap(publish); // the loading overlay lies over it
+    EXPECT_FALSE(TestDriver::tryTap(publish)) << "the loading overlay lies over it";
     ASSERT_TRUE(until([&] { return top() == mine; }));
     EXPECT_EQ(requestsTo("addvote"), 1);
 }

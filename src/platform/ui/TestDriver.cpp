@@ -258,6 +258,12 @@ QString TestDriver::tapView(View* view)
         pump();
         return {};
     }
+    // A finger meets the window as shown: a phone window a test left hidden
+    // is shown (as the tap itself would) before asking what lies where.
+    if (!PhoneWindow::shared().isVisible()) {
+        PhoneWindow::shared().show();
+        pump();
+    }
     const QPoint p = toPhone(view, view->bounds().center());
     QString why = landing(view, p);
     if (!why.isEmpty())
@@ -558,7 +564,7 @@ QString tapPanelButton(Panel* panel, int index)
     if (root)
         for (Button* b : root->template findChildren<Button*>())
             if (b->currentTitle() == title && TestDriver::isOnScreen(b))
-                return TestDriver::tryTap(b) ? QString() : QStringLiteral("its button \"%1\" is covered").arg(title);
+                return TestDriver::tapView(b);
     panel->pressButton(index);
     return {};
 }

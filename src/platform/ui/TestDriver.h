@@ -182,13 +182,14 @@ public:
     //! Renders the phone screen to a PNG file; true when written.
     static bool screenshot(const QString& path);
 
+    //! Why a tap on `view` misses (empty when it lands on it); taps it either way.
+    static QString tapView(View* view);
+
 private:
     static QList<QWidget*> allVisible(QWidget* root);
     //! Reports a miss of `action` (unless one is expected) and returns false;
     //! an empty `why` is a hit and returns true.
     static bool check(const Where& where, const QString& action, const QString& why);
-    //! Why a tap on `view` misses (empty when it lands on it); taps it either way.
-    static QString tapView(View* view);
 };
 
 template <typename T>

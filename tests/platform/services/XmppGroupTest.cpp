@@ -166,7 +166,7 @@ TEST_F(XmppGroupTest, EachWayOutOfAGroupHasItsReason)
     XmppClient& a = member("owner", &owner);
     XmppClient& b = member("first", &first);
     XmppClient& c = member("second", &second);
-    XmppClient& d = member("third", &third);
+    member("third", &third); // logged in, to be let in and destroyed out
     const Group g = create(a, GroupStyle::PrivateOnlyOwnerInvite, {first, second, third});
     // Made members by the owner, the three are let in by their clients.
     for (size_t i : {1, 2, 3}) {

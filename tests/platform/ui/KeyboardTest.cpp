@@ -298,8 +298,9 @@ TEST_F(KeyboardTest, AResponderWhoseViewLeavesTheWindowGivesUpTheKeyboard)
         TestDriver::settle();
         EXPECT_FALSE(Keyboard::isVisible());
         EXPECT_EQ(Keyboard::firstResponder(), nullptr);
-        if (alive)
+        if (alive) {
             EXPECT_EQ(screen->endAsked, asked + 1);
+        }
     }
     TestDriver::resetKit();
 }

@@ -26,6 +26,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScopeGuard>
+#include <QStandardPaths>
 
 #include <fontconfig/fontconfig.h>
 
@@ -153,12 +154,34 @@ private:
     std::jthread thread_;
 };
 
+//! With no session bus to reach and no way to start one, the first question
+//! of the accessibility bridge on a real display (the first view's label, or
+//! the window's show) makes libdbus autolaunch a bus: it forks the whole
+//! process only to find no dbus-launch, and the launch waits for it (a third
+//! of the app's start-up CPU on a bare X server). The address "disabled:"
+//! fails the connection at once, as it would fail anyway; a bus that can be
+//! reached or started is left alone.
+void skipHopelessBusAutolaunch()
+{
+    if (qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
+        return;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus")))
+        return;
+    if (!QStandardPaths::findExecutable(QStringLiteral("dbus-launch")).isEmpty())
+        return;
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     traceStep("main");
+    QElapsedTimer sinceMain;
+    sinceMain.start();
     FontSetUp fonts;
+    skipHopelessBusAutolaunch();
     // No Qt::AA_ShareOpenGLContexts here: the web view sets GL up before its
     // engine loads, on the first page, so the launch does without it.
     QApplication app(argc, argv);
@@ -214,8 +237,17 @@ int main(int argc, char** argv)
         delegate.onLaunchStep = [](const QString& name) { traceStep(qPrintable(name)); };
     delegate.didFinishLaunchingWithOptions({});
     traceStep("launched");
-    if (qEnvironmentVariableIsSet("SCHOOLHOME_FIRST_FRAME_MARK"))
+    if (qEnvironmentVariableIsSet("SCHOOLHOME_FIRST_FRAME_MARK")) {
         phone.installEventFilter(new FirstFrameMark(&phone));
+        // "main tabs <ms>" once the main tabs have painted (the benchmark
+        // reads the resident memory there).
+        delegate.onMainTabs = [&sinceMain](ui::View* tabs) {
+            ui::afterFirstFrame(tabs, [&sinceMain] {
+                std::fprintf(stderr, "main tabs %lld\n", static_cast<long long>(sinceMain.elapsed()));
+                std::fflush(stderr);
+            });
+        };
+    }
     phone.show();
     traceStep("shown");
 

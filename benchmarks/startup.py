@@ -21,7 +21,14 @@ resident memory of each program at its first frame.
 
 With --steps the app also reports the steps of its launch
 (SCHOOLHOME_STARTUP_TRACE), and their medians are printed as times from the
-spawn: where the time of a launch goes."""
+spawn: where the time of a launch goes.
+
+Then the resident memory at the main tabs: a home logged in once (as the demo
+parent, typed into the login page on a private Xvfb with xdotool, against the
+loopback server's demo fixtures) is started again --tabs-runs times; the
+memory is read when the app reports its main tabs painted ("main tabs" on
+stderr) and again 2 s later, once their first requests are answered. It needs
+Xvfb, xdotool and the loopbackserver tool; --tabs-runs 0 leaves it out."""
 import argparse
 import os
 import shutil
@@ -44,7 +51,17 @@ def rss_mb(pid):
     return None
 
 
-def first_frame(cmd, env, timeout=30.0, steps=None, cpus=None, rss=None):
+def stop(p):
+    """Ends a started program as a person quitting would (SIGTERM), killing it after 10 s."""
+    p.send_signal(signal.SIGTERM)
+    try:
+        p.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        p.kill()
+        p.wait()
+
+
+def first_frame(cmd, env, timeout=30.0, steps=None, cpus=None, rss=None, then=None):
     start = time.perf_counter()
     spawn_ns = time.monotonic_ns()
     p = subprocess.Popen(cmd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
@@ -60,6 +77,8 @@ def first_frame(cmd, env, timeout=30.0, steps=None, cpus=None, rss=None):
                     m = rss_mb(p.pid)
                     if m is not None:
                         rss.append(m)
+                if then is not None:
+                    then(p)
                 break
             if steps is not None and line.startswith(b"startup "):
                 parts = line.split()
@@ -68,12 +87,7 @@ def first_frame(cmd, env, timeout=30.0, steps=None, cpus=None, rss=None):
             if time.perf_counter() - start > timeout:
                 break
     finally:
-        p.send_signal(signal.SIGTERM)
-        try:
-            p.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            p.kill()
-            p.wait()
+        stop(p)
     if elapsed is None:
         sys.exit("no first frame from %s" % cmd[0])
     return elapsed
@@ -108,6 +122,7 @@ def main():
     ap.add_argument("--pairs", type=int, default=11)
     ap.add_argument("--steps", action="store_true", help="also print the medians of the app's launch steps")
     ap.add_argument("--platform", choices=["offscreen", "xcb", "both"], default="offscreen")
+    ap.add_argument("--tabs-runs", type=int, default=5, help="starts of a logged-in home for the memory at the main tabs")
     args = ap.parse_args()
     platforms = ["offscreen", "xcb"] if args.platform == "both" else [args.platform]
     for platform in platforms:
@@ -118,6 +133,8 @@ def main():
                 run(args, platform, {"DISPLAY": x.display})
         else:
             run(args, platform, {})
+    if args.tabs_runs > 0:
+        main_tabs(args, platforms)
 
 
 def run(args, platform, extra_env):
@@ -167,6 +184,166 @@ def run(args, platform, extra_env):
     if os.path.exists("/proc/loadavg"):
         with open("/proc/loadavg") as f:
             print("load average: %s" % " ".join(f.read().split()[:3]))
+
+
+class LoopbackServer:
+    """The platform server stand-in with the demo fixtures, on a free port."""
+
+    def __init__(self, build):
+        self.tool = os.path.join(build, "tools", "loopbackserver", "loopbackserver")
+        self.fixtures = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools", "loopbackserver",
+                                     "fixtures")
+
+    def __enter__(self):
+        import socket
+        with socket.socket() as sock:
+            sock.bind(("127.0.0.1", 0))
+            port = sock.getsockname()[1]
+        self.base = "http://127.0.0.1:%d/" % port
+        self.dir = tempfile.mkdtemp(prefix="startup-fixtures-")
+        shutil.copytree(os.path.join(self.fixtures, "demo"), self.dir, dirs_exist_ok=True)
+        for root, _, files in os.walk(self.dir):
+            for name in files:
+                if name.endswith(".json"):
+                    path = os.path.join(root, name)
+                    with open(path, encoding="utf-8") as f:
+                        text = f.read()
+                    if "__BASE_URL__" in text:
+                        with open(path, "w", encoding="utf-8") as f:
+                            f.write(text.replace("__BASE_URL__", self.base))
+        log = os.path.join(self.dir, "server.log")
+        with open(log, "wb") as out:
+            self.proc = subprocess.Popen(
+                [self.tool, "--fixtures", self.dir, "--port", str(port),
+                 "--contacts", os.path.join(self.fixtures, "contacts-state.json")],
+                stdout=out, stderr=subprocess.STDOUT)
+        for _ in range(100):
+            with open(log, "rb") as f:
+                if b"listening on" in f.read():
+                    return self
+            if self.proc.poll() is not None:
+                break
+            time.sleep(0.05)
+        self.proc.kill()
+        sys.exit("the loopback server did not start")
+
+    def __exit__(self, *exc):
+        self.proc.terminate()
+        self.proc.wait()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+def wait_for(p, mark, timeout):
+    """Reads the app's stderr (on a thread, which keeps draining it) until a
+    line starting with `mark`; True when it came in time."""
+    import queue
+    import threading
+    if not hasattr(p, "lines"):
+        p.lines = queue.Queue()
+
+        def pump():
+            for line in p.stderr:
+                p.lines.put(line)
+            p.lines.put(None)
+        threading.Thread(target=pump, daemon=True).start()
+    deadline = time.perf_counter() + timeout
+    while True:
+        try:
+            line = p.lines.get(timeout=max(0.01, deadline - time.perf_counter()))
+        except queue.Empty:
+            return False
+        if line is None:
+            return False
+        if line.startswith(mark):
+            return True
+
+
+def seed_logged_in_home(app, env, display):
+    """A home that has logged in as the demo parent once: the login typed into
+    the page on `display` (the page lifts while a field edits, so the fields
+    are reached by Return, not by their place)."""
+    home = tempfile.mkdtemp(prefix="startup-tabs-seed-")
+    seed_env = dict(env)
+    seed_env.update({"QT_QPA_PLATFORM": "xcb", "DISPLAY": display})
+    p = subprocess.Popen([app, "--home", home], env=seed_env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    ok = False
+    try:
+        if wait_for(p, b"first frame", 30):
+            time.sleep(2.0)  # the splash gives way to the login page
+            xdo = ["xdotool"]
+            subprocess.run(xdo + ["search", "--sync", "--onlyvisible", "--pid", str(p.pid), "windowactivate", "--sync"],
+                           env=seed_env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=10)
+            wid = subprocess.run(xdo + ["search", "--onlyvisible", "--pid", str(p.pid)], env=seed_env,
+                                 capture_output=True, text=True, timeout=10).stdout.split()
+            if wid:
+                subprocess.run(xdo + ["mousemove", "--window", wid[0], "160", "250", "click", "1"], env=seed_env,
+                               timeout=10)
+                time.sleep(0.6)
+                for keys in (["type", "--delay", "30", "parent01"], ["key", "Return"],
+                             ["type", "--delay", "30", "abc12345"], ["key", "Return"]):
+                    subprocess.run(xdo + keys, env=seed_env, timeout=20)
+                    time.sleep(0.4)
+                ok = wait_for(p, b"main tabs", 30)
+    finally:
+        stop(p)  # the user defaults reach the disk on the way out
+    if not ok:
+        shutil.rmtree(home, ignore_errors=True)
+        return None
+    return home
+
+
+def main_tabs(args, platforms):
+    app = os.path.join(args.build, "app", "schoolhome")
+    bare = os.path.join(args.build, "benchmarks", "startup", "bare_qt_window")
+    missing = [what for what, there in (("Xvfb", shutil.which("Xvfb")), ("xdotool", shutil.which("xdotool")),
+                                        ("loopbackserver", os.path.exists(LoopbackServer(args.build).tool)))
+               if not there]
+    if missing:
+        print("resident memory at the main tabs: not measured (needs %s)" % ", ".join(missing))
+        return
+    with Xvfb() as x, LoopbackServer(args.build) as server:
+        env = dict(os.environ)
+        env["SCHOOLHOME_FIRST_FRAME_MARK"] = "1"
+        env.setdefault("SCHOOLHOME_CREDENTIALS", "file")
+        env["SCHOOLHOME_SERVER"] = server.base
+        env["SCHOOLHOME_WEB_HOST"] = server.base.rstrip("/")
+        for var in ("SCHOOLHOME_SERVICE_IM_HOST", "SCHOOLHOME_SERVICE_IM_PORT"):
+            env.pop(var, None)  # the chat service's local stand-in
+        seed = seed_logged_in_home(app, env, x.display)
+        if seed is None:
+            print("resident memory at the main tabs: not measured (the demo login did not reach the main tabs)")
+            return
+        try:
+            for platform in platforms:
+                penv = dict(env)
+                penv["QT_QPA_PLATFORM"] = platform
+                if platform == "xcb":
+                    penv["DISPLAY"] = x.display
+                at_tabs, settled, bare_rss = [], [], []
+                for _ in range(args.tabs_runs):
+                    home = tempfile.mkdtemp(prefix="startup-tabs-")
+                    shutil.rmtree(home)
+                    shutil.copytree(seed, home)
+                    p = subprocess.Popen([app, "--home", home], env=penv, stdout=subprocess.DEVNULL,
+                                         stderr=subprocess.PIPE)
+                    try:
+                        if wait_for(p, b"main tabs", 30):
+                            at_tabs.append(rss_mb(p.pid))
+                            time.sleep(2.0)
+                            settled.append(rss_mb(p.pid))
+                    finally:
+                        stop(p)
+                        shutil.rmtree(home, ignore_errors=True)
+                    first_frame([bare], penv, rss=bare_rss)
+                if not at_tabs:
+                    print("platform %s: the logged-in home did not reach the main tabs" % platform)
+                    continue
+                print("platform %s: resident memory at the main tabs: app %.1f MB painted, %.1f MB 2 s later "
+                      "(goal <= 60 MB on xcb); bare window %.1f MB  (%d runs)"
+                      % (platform, statistics.median(at_tabs), statistics.median(settled),
+                         statistics.median(bare_rss), len(at_tabs)))
+        finally:
+            shutil.rmtree(seed, ignore_errors=True)
 
 
 if __name__ == "__main__":

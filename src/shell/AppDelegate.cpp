@@ -307,6 +307,8 @@ void AppDelegate::enterRootVC()
         serverclient::OAuthClient::sharedClient().logOnAction();
     }
     showRoot(nav);
+    if (m_isLogin && onMainTabs)
+        onMainTabs(mainController_->view());
 }
 
 // --- push --------------------------------------------------------------------------------

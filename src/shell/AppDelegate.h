@@ -15,6 +15,7 @@
 #include <functional>
 
 namespace ui {
+class View;
 class Window;
 }
 
@@ -103,6 +104,9 @@ public:
     const QStringList& launchSteps() const { return launchSteps_; }
     //! Told each launch step as it ends (the start-up trace of the program).
     std::function<void(const QString&)> onLaunchStep;
+    //! Told each time the main tabs become the root screen, with their view
+    //! (the start-up benchmark's mark for the main tabs).
+    std::function<void(ui::View*)> onMainTabs;
 
     // Instant-messaging client events.
     void willAutoLoginWithInfo(const platform::im::LoginInfo&, const platform::im::OptionalError& error) override;

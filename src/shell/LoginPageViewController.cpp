@@ -85,6 +85,7 @@ void LoginPageViewController::viewDidLoad()
     subtitle->setFont(ui::Font::systemFont(16));
     subtitle->setTextColor(Qt::white);
     subtitle->setTextAlignment(ui::TextAlignment::Center);
+    headerTitles_ = {title, subtitle};
 
     const double w = v->width() - 60;
     userName_ = makeField({30, 230, w, 40}, QStringLiteral("请输入用户名"), v);
@@ -191,6 +192,12 @@ void LoginPageViewController::raiseForKeyboard(ui::TextField* field)
     if (v->frame() == raised)
         return; // moving to the other field: the page stays where it is
     ui::View::animate(0.3, [v, raised] { v->setFrame(raised); });
+    // Risen, the header's titles would lie under the status bar, "登录" right
+    // under its clock: they are gone before they get there.
+    ui::View::animate(kHeaderFade, [this] {
+        for (ui::Label* title : headerTitles_)
+            title->setAlpha(0);
+    });
 }
 
 void LoginPageViewController::lowerAfterKeyboard()
@@ -201,7 +208,11 @@ void LoginPageViewController::lowerAfterKeyboard()
         return;
     ui::View* v = view();
     const ui::Rect rest(v->frame().x(), 0, v->width(), v->height());
-    ui::View::animate(0.03, [v, rest] { v->setFrame(rest); });
+    ui::View::animate(0.03, [this, v, rest] {
+        v->setFrame(rest);
+        for (ui::Label* title : headerTitles_)
+            title->setAlpha(1);
+    });
 }
 
 bool LoginPageViewController::shouldChange(ui::TextField* field, int position, int length,

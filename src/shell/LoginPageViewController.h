@@ -47,6 +47,9 @@ public:
     static constexpr double kKeyboardLift = 130;
     //! Room kept between the lowest button and the keyboard on short screens.
     static constexpr double kKeyboardGap = 10;
+    //! The header's titles fade out within this part of the rise, before it
+    //! takes them under the status bar.
+    static constexpr double kHeaderFade = 0.12;
     //! How far the page rises while `field` edits: kKeyboardLift, or more where
     //! the keyboard would still cover "登录", "注册" or "忘记密码?".
     double keyboardLift(ui::TextField* field) const;
@@ -76,6 +79,7 @@ private:
     ui::TextField* pwd_ = nullptr;
     ui::Label* label_bottom_ = nullptr;
     ui::ImageView* top_bg_ = nullptr;
+    QList<ui::Label*> headerTitles_; // "家校通" and "登录" on the header
     ui::Button* loginButton_ = nullptr;
     ui::Button* registerButton_ = nullptr;
     ui::Button* resetButton_ = nullptr;

@@ -11,6 +11,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/KeyboardManager.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/PhoneWindow.h"
 #include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/TestDriver.h"
@@ -329,6 +330,46 @@ TEST_P(LoginKeyboardTest, ButtonsStayAboveTheKeyboardWhileEitherFieldEdits)
     EXPECT_DOUBLE_EQ(p->view()->frame().y(), 0);
     EXPECT_EQ(overlayText(), "正在登录");
     EXPECT_TRUE(until([&] { return requestsTo("login") == 1; }));
+}
+
+TEST_P(LoginKeyboardTest, NoTextOfThePageShowsUnderTheStatusBarWhileItRises)
+{
+    // Texts of the page drawn (not faded out) across the status bar's strip.
+    const auto underTheStatusBar = [this] {
+        QStringList texts;
+        ui::View* root = page()->view();
+        for (ui::Label* label : root->findChildren<ui::Label*>()) {
+            if (label->text().isEmpty() || !label->isVisibleTo(root))
+                continue;
+            double alpha = 1;
+            for (QWidget* w = label; w && w != root->parentWidget(); w = w->parentWidget())
+                if (auto* v = qobject_cast<ui::View*>(w))
+                    alpha *= v->alpha();
+            if (alpha < 0.01)
+                continue;
+            const ui::Rect frame = ui::TestDriver::screenFrame(label);
+            if (frame.top() < ui::PhoneWindow::kStatusBarHeight && frame.bottom() > 0)
+                texts << label->text();
+        }
+        return texts;
+    };
+    LoginPageViewController* p = page();
+    ASSERT_TRUE(ui::TestDriver::showsText(QStringLiteral("登录"), p->view()));
+    ASSERT_TRUE(ui::TestDriver::tap(p->userName()));
+    for (int i = 0; i < 12; ++i) {
+        advance(0.03);
+        EXPECT_EQ(underTheStatusBar(), QStringList()) << "at step " << i;
+    }
+    ASSERT_LE(p->view()->frame().y(), -LoginPageViewController::kKeyboardLift);
+
+    // Down again, the header shows its titles.
+    ui::TestDriver::tapAt(ui::Point(GetParam().width() / 2.0, GetParam().height() - 230.0));
+    ui::TestDriver::settle();
+    EXPECT_EQ(ui::Keyboard::firstResponder(), nullptr);
+    EXPECT_DOUBLE_EQ(p->view()->frame().y(), 0);
+    const QStringList shown = ui::TestDriver::visibleTexts(p->view());
+    EXPECT_TRUE(shown.contains(QStringLiteral("家校通"))) << shown.join(u'|').toStdString();
+    EXPECT_EQ(shown.count(QStringLiteral("登录")), 2) << "the header's and the button's";
 }
 
 INSTANTIATE_TEST_SUITE_P(PhoneSizes, LoginKeyboardTest,

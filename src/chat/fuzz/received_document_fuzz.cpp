@@ -32,7 +32,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static QTemporaryDir home;
     platform::AppHome::setRoot(home.path());
-    static QApplication app(*argc, *argv);
+    // Never destroyed: libFuzzer ends the process with exit(), and Qt's
+    // libraries must not be torn down in the order of static destruction.
+    new QApplication(*argc, *argv);
     return 0;
 }
 

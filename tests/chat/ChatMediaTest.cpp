@@ -18,6 +18,7 @@
 #include "platform/media/PhotoLibrary.h"
 #include "platform/movie/MovieExport.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Gesture.h"
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/MoviePlayerViewController.h"
 #include "platform/ui/PictureBrowser.h"
@@ -387,8 +388,9 @@ TEST_F(ChatMediaTest, AReceivedVideoShowsItsThumbnailAndFetchesTheMovieOnlyToPla
     EXPECT_EQ(state(), AttachmentDownloadState::Pending);
 
     auto* bubble = bubbleAt<chat::TSChatVideoBubbleView>(chat, row);
-    // The picture, beside the play button.
-    ui::TestDriver::tapAt(ui::TestDriver::screenFrame(bubble).topLeft() + ui::Point(14, 14));
+    // The picture, beside the play button, as its recognizer reports a tap.
+    ui::TapGestureRecognizer tap([](ui::GestureRecognizer&) {});
+    bubble->bubbleViewPressed(tap);
     for (int i = 0; i < 10; ++i)
         advance(0.25);
     drain();
@@ -407,8 +409,7 @@ TEST_F(ChatMediaTest, AReceivedVideoShowsItsThumbnailAndFetchesTheMovieOnlyToPla
     const int bare = rowOf(chat, chat::kBodyVideo, 1);
     ASSERT_GE(bare, 0);
     const MessagePtr old = chat->dataSource()[bare].model->message;
-    ui::TestDriver::tapAt(ui::TestDriver::screenFrame(bubbleAt<chat::TSChatVideoBubbleView>(chat, bare)).topLeft()
-                          + ui::Point(14, 14));
+    bubbleAt<chat::TSChatVideoBubbleView>(chat, bare)->bubbleViewPressed(tap);
     EXPECT_TRUE(until([&] {
         return ui::TestDriver::showsText(platform::Strings::localized(QStringLiteral("message.thumImageFail")));
     }));

@@ -3,6 +3,8 @@
 #include "chat/Emoji.h"
 #include "foundation/voice/TSRWDeviceManager.h"
 #include "platform/core/AppHome.h"
+#include "platform/core/Log.h"
+#include "platform/movie/MovieExport.h"
 
 #include <QFile>
 #include <QImage>
@@ -90,6 +92,27 @@ MessageBody ChatSendHelper::imageBody(const ui::Image& image, const ChatImageOpt
     return body;
 }
 
+VideoAttachment VideoAttachment::withThumbnail(const QString& mp4Path)
+{
+    VideoAttachment video;
+    video.localPath = mp4Path;
+    QString error;
+    const auto poster = platform::media::MovieExport::posterNow(mp4Path, kThumbnailSide, &error);
+    if (poster.picture.isNull()) {
+        // The movie goes all the same; the receiver's bubble shows the placeholder.
+        platform::log(QStringLiteral("chat: no thumbnail of %1: %2").arg(mp4Path, error));
+        return video;
+    }
+    const QString thumbPath = newFileBase() + QStringLiteral("-thumb.jpg");
+    if (poster.picture.save(thumbPath, "JPEG", 60))
+        video.thumbnailPath = thumbPath;
+    else
+        platform::log(QStringLiteral("chat: the thumbnail of %1 cannot be written").arg(mp4Path));
+    video.size = ui::Size(poster.movieSize.width(), poster.movieSize.height());
+    video.duration = poster.seconds;
+    return video;
+}
+
 MessagePtr ChatSendHelper::sendTextMessageWithString(const QString& text, const QString& toUsername, bool isChatGroup,
                                                      bool requireEncryption, const QVariantMap& ext)
 {
@@ -112,8 +135,11 @@ MessagePtr ChatSendHelper::sendVoice(const QString& localPath, int duration, con
 MessagePtr ChatSendHelper::sendVideo(const VideoAttachment& video, const QString& toUsername, bool isChatGroup,
                                      bool requireEncryption, const QVariantMap& ext)
 {
-    return sendMessage(toUsername, fileBody(MessageBodyType::Video, video.localPath, video.displayName), isChatGroup,
-                       requireEncryption, ext);
+    MessageBody body = fileBody(MessageBodyType::Video, video.localPath, video.displayName, video.duration);
+    body.thumbnailLocalPath = video.thumbnailPath;
+    body.width = video.size.width();
+    body.height = video.size.height();
+    return sendMessage(toUsername, body, isChatGroup, requireEncryption, ext);
 }
 
 MessagePtr ChatSendHelper::sendLocationLatitude(double latitude, double longitude, const QString& address,

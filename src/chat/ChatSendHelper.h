@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/services/im/ImClient.h"
+#include "platform/ui/Geometry.h"
 #include "platform/ui/Image.h"
 
 #include <QString>
@@ -13,10 +14,18 @@ struct ChatImageOptions {
     double compressionQuality = 0.6;
 };
 
-//! A video file ready to send (an MP4 beside the recorded movie).
+//! A video file ready to send (an MP4 beside the recorded movie), with the
+//! thumbnail made of its first picture when there is one.
 struct VideoAttachment {
     QString localPath;
     QString displayName = QStringLiteral("video.mp4");
+    QString thumbnailPath;  //!< a JPEG of the first picture; empty when none could be made
+    ui::Size size;          //!< the movie's picture size
+    qint64 duration = 0;    //!< whole seconds
+
+    //! The attachment of an MP4 file, its thumbnail written beside the chat's
+    //! other outgoing files. Decodes the movie: call it off the UI thread.
+    static VideoAttachment withThumbnail(const QString& mp4Path);
 };
 
 //! Builders of outgoing messages: each makes the body, addresses the message

@@ -26,6 +26,7 @@ class Label;
 namespace chat {
 
 class MessageReadManager;
+struct VideoAttachment;
 
 //! One row of the chat: a time text, or a message, with the row's height,
 //! measured where the row is built (off the UI thread) so that a reload of the
@@ -95,7 +96,7 @@ public:
     void sendTextMessage(const QString& text);
     void sendImageMessage(const ui::Image& image);
     void sendAudioMessage(const QString& path, int duration);
-    void sendVideoMessage(const QString& mp4Path);
+    void sendVideoMessage(const VideoAttachment& video);
     void sendLocationLatitude(double latitude, double longitude, const QString& address);
     bool canRecord();
 

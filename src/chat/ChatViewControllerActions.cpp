@@ -82,9 +82,9 @@ void ChatViewController::sendAudioMessage(const QString& path, int duration)
                                                              nullptr));
 }
 
-void ChatViewController::sendVideoMessage(const QString& mp4Path)
+void ChatViewController::sendVideoMessage(const VideoAttachment& video)
 {
-    appendSent(ChatSendHelper::sendVideo(VideoAttachment{mp4Path}, chatter_, isChatGroup_, false, {}));
+    appendSent(ChatSendHelper::sendVideo(video, chatter_, isChatGroup_, false, {}));
 }
 
 void ChatViewController::sendLocationLatitude(double latitude, double longitude, const QString& address)
@@ -204,18 +204,24 @@ void ChatViewController::imagePickerController(ui::ImagePickerController& picker
         const QString picked = info.value(QString::fromLatin1(ui::ImagePickerController::kMediaURL)).toUrl().toLocalFile();
         picker.dismissViewController(true);
         QPointer<ChatViewController> self(this);
-        // Asynchronous: the original goes only once an MP4 was made at another path.
-        platform::media::MovieExport::exportToMp4(picked, [self, picked](const QString& mp4, const QString& error) {
-            if (!self)
-                return;
-            if (mp4.isEmpty()) {
-                platform::log(QStringLiteral("chat: movie export failed: %1").arg(error));
-                self->showHint(localizedText("message.videoFail"));
-                return;
-            }
-            if (mp4 != picked && QFile::exists(picked) && !QFile::remove(picked))
-                platform::log(QStringLiteral("failed to remove file, error:%1.").arg(picked));
-            self->sendVideoMessage(mp4);
+        // Off the UI thread: the MP4, then the thumbnail of its first picture.
+        // The original goes only once an MP4 was made at another path.
+        platform::DispatchQueue::global().async([self, picked] {
+            QString error;
+            const QString mp4 = platform::media::MovieExport::exportToMp4Now(picked, &error);
+            const VideoAttachment video = mp4.isEmpty() ? VideoAttachment() : VideoAttachment::withThumbnail(mp4);
+            platform::MainQueue::async([self, picked, video, error] {
+                if (!self)
+                    return;
+                if (video.localPath.isEmpty()) {
+                    platform::log(QStringLiteral("chat: movie export failed: %1").arg(error));
+                    self->showHint(localizedText("message.videoFail"));
+                    return;
+                }
+                if (video.localPath != picked && QFile::exists(picked) && !QFile::remove(picked))
+                    platform::log(QStringLiteral("failed to remove file, error:%1.").arg(picked));
+                self->sendVideoMessage(video);
+            });
         });
         return;
     }

@@ -8,13 +8,17 @@
 #include "chat/ChatCells.h"
 #include "chat/ChatScreens.h"
 #include "chat/ChatPanels.h"
+#include "chat/ChatSendHelper.h"
 #include "chat/MessageReadManager.h"
 #include "chat/MessageToolBar.h"
 #include "foundation/voice/TSRWDeviceManager.h"
 #include "platform/audio/AudioBackend.h"
 #include "platform/audio/WavFile.h"
+#include "platform/core/Strings.h"
 #include "platform/media/PhotoLibrary.h"
+#include "platform/movie/MovieExport.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Gesture.h"
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/MoviePlayerViewController.h"
 #include "platform/ui/PictureBrowser.h"
@@ -30,6 +34,7 @@
 
 using namespace chattest;
 using chat::ChatViewController;
+using platform::media::MovieExport;
 
 using testsupport::mjpegAvi;
 using testsupport::writeHomeFile;
@@ -105,7 +110,8 @@ protected:
         m->messageBodies = {b};
         return peer.asyncSendMessage(m, nullptr);
     }
-    //! The row of the chat's last message of a kind, once it is there and its attachment is in.
+    //! The row of the chat's nth message of a kind, once what is fetched at
+    //! once is in: the attachment, for a video its thumbnail's fetch ended.
     int rowOf(ChatViewController* chat, int kind, int nth = 0)
     {
         int row = -1;
@@ -118,7 +124,11 @@ protected:
                     continue;
                 const auto guard = model->message->lock();
                 const MessageBody& b = model->message->messageBodies[0];
-                if (b.attachmentDownloadStatus == AttachmentDownloadState::Successed && seen++ == nth) {
+                const bool in = kind == chat::kBodyVideo
+                                    ? b.thumbnailDownloadStatus == AttachmentDownloadState::Successed
+                                          || b.thumbnailDownloadStatus == AttachmentDownloadState::Failure
+                                    : b.attachmentDownloadStatus == AttachmentDownloadState::Successed;
+                if (in && seen++ == nth) {
                     row = i;
                     return true;
                 }
@@ -285,6 +295,128 @@ TEST_F(ChatMediaTest, AReceivedVideoOpensThePlayerWithTheFetchedFile)
     ASSERT_TRUE(until([&] { return played.size() == 2; }));
     EXPECT_TRUE(ui::TestDriver::showsText("无法播放视频"));
     EXPECT_EQ(nav_->presentedViewController(), nullptr);
+}
+
+// A movie picked for the chat goes as MP4 with a thumbnail of its first
+// picture, its size and its length; the peer's client fetches the thumbnail at
+// once and leaves the movie on the server.
+TEST_F(ChatMediaTest, ASentVideoCarriesItsFirstPictureAsItsThumbnail)
+{
+    me();
+    QString peerName;
+    XmppClient& peerClient = peer(&peerName);
+    auto* chat = open(peerName);
+    ui::ImagePickerController picker;
+    const QString avi = writeHomeFile("clip.avi", mjpegAvi(64, 48, 50, 25));
+    chat->imagePickerController(picker, {{ui::ImagePickerController::kMediaType, QString(ui::ImagePickerController::kMediaTypeMovie)},
+                                         {ui::ImagePickerController::kMediaURL, QUrl::fromLocalFile(avi)}});
+    ASSERT_TRUE(until([&] {
+        chat->waitForRows();
+        return !chat->dataSource().isEmpty();
+    }));
+    const chat::MessageModelPtr sent = chat->dataSource().last().model;
+    ASSERT_EQ(sent->type, chat::kBodyVideo);
+    EXPECT_EQ(sent->size, ui::Size(64, 48));
+    EXPECT_FALSE(sent->thumbnailPicturePath.isEmpty()) << "the sender's own bubble shows the first picture";
+
+    const MessagePtr got = peerReceived();
+    ASSERT_TRUE(got);
+    MessageBody b;
+    ASSERT_TRUE(waitUntil([&] {
+        const auto guard = got->lock();
+        b = got->messageBodies[0];
+        return b.thumbnailDownloadStatus == AttachmentDownloadState::Successed;
+    }, 15000));
+    EXPECT_EQ(b.displayName, "video.mp4");
+    EXPECT_FALSE(b.thumbnailRemotePath.isEmpty());
+    EXPECT_NE(b.thumbnailRemotePath, b.remotePath) << "the thumbnail is a file of its own";
+    EXPECT_EQ(b.width, 64);
+    EXPECT_EQ(b.height, 48);
+    EXPECT_EQ(b.duration, 2); // 50 pictures at 25 a second
+    const QImage thumb(b.thumbnailLocalPath);
+    ASSERT_EQ(thumb.size(), QSize(64, 48));
+    const QColor first = QColor::fromHsv(0, 200, 220); // the movie's first picture
+    EXPECT_LT(std::abs(thumb.pixelColor(32, 24).red() - first.red()), 24);
+    EXPECT_LT(std::abs(thumb.pixelColor(32, 24).green() - first.green()), 24);
+    EXPECT_EQ(b.attachmentDownloadStatus, AttachmentDownloadState::Pending) << "the movie waits for a tap on play";
+    EXPECT_TRUE(b.localPath.isEmpty());
+    EXPECT_EQ(fetched(peerClient, got), readFile(MovieExport::targetPathFor(avi)));
+}
+
+// A received video shows its thumbnail in the bubble; a tap on the picture
+// fetches nothing, the play button fetches the movie and plays it. A video
+// without a thumbnail of its own (an older sender) shows the placeholder and
+// is never fetched as a picture.
+TEST_F(ChatMediaTest, AReceivedVideoShowsItsThumbnailAndFetchesTheMovieOnlyToPlayIt)
+{
+    me();
+    QString peerName;
+    XmppClient& peerClient = peer(&peerName);
+    auto* chat = open(peerName);
+    QStringList played;
+    ChatViewController::setMoviePlayerMaker([&](const QString& path) -> ui::ViewController* {
+        played << path;
+        return new ui::ViewController();
+    });
+    QString error;
+    const QString mp4 = MovieExport::exportToMp4Now(writeHomeFile("clip.avi", mjpegAvi(96, 48, 25, 25)), &error);
+    ASSERT_FALSE(mp4.isEmpty()) << error.toStdString();
+    const chat::VideoAttachment video = chat::VideoAttachment::withThumbnail(mp4);
+    ASSERT_FALSE(video.thumbnailPath.isEmpty());
+    MessageBody body;
+    body.type = MessageBodyType::Video;
+    body.localPath = video.localPath;
+    body.displayName = video.displayName;
+    body.thumbnailLocalPath = video.thumbnailPath;
+    body.width = video.size.width();
+    body.height = video.size.height();
+    auto m = std::make_shared<Message>();
+    m->to = myName_;
+    m->messageBodies = {body};
+    peerClient.asyncSendMessage(m, nullptr);
+    const int row = rowOf(chat, chat::kBodyVideo);
+    ASSERT_GE(row, 0);
+    const MessagePtr mine = chat->dataSource()[row].model->message;
+    auto state = [&] {
+        const auto guard = mine->lock();
+        return mine->messageBodies[0].attachmentDownloadStatus;
+    };
+    ASSERT_TRUE(until([&] {
+        auto* bubble = bubbleAt<chat::TSChatVideoBubbleView>(chat, row);
+        return bubble && bubble->imageView()->image().size() == ui::Size(96, 48);
+    })) << "the thumbnail, not the download-failed placeholder";
+    EXPECT_EQ(state(), AttachmentDownloadState::Pending);
+
+    auto* bubble = bubbleAt<chat::TSChatVideoBubbleView>(chat, row);
+    // The picture, beside the play button, as its recognizer reports a tap.
+    ui::TapGestureRecognizer tap([](ui::GestureRecognizer&) {});
+    bubble->bubbleViewPressed(tap);
+    for (int i = 0; i < 10; ++i)
+        advance(0.25);
+    drain();
+    EXPECT_EQ(state(), AttachmentDownloadState::Pending);
+    EXPECT_TRUE(played.isEmpty());
+
+    ASSERT_TRUE(ui::TestDriver::tap(bubbleAt<chat::TSChatVideoBubbleView>(chat, row)->videoPlayButton()));
+    ASSERT_TRUE(until([&] { return !played.isEmpty(); }));
+    EXPECT_EQ(readFile(played[0]), readFile(mp4));
+    nav_->presentedViewController()->dismissViewController(false);
+    ui::TestDriver::settle();
+
+    // Without a thumbnail of its own: nothing is fetched, a tap on the
+    // picture says the thumbnail failed.
+    peerSends(peerClient, myName_, MessageBodyType::Video, mp4);
+    const int bare = rowOf(chat, chat::kBodyVideo, 1);
+    ASSERT_GE(bare, 0);
+    const MessagePtr old = chat->dataSource()[bare].model->message;
+    bubbleAt<chat::TSChatVideoBubbleView>(chat, bare)->bubbleViewPressed(tap);
+    EXPECT_TRUE(until([&] {
+        return ui::TestDriver::showsText(platform::Strings::localized(QStringLiteral("message.thumImageFail")));
+    }));
+    const auto guard = old->lock();
+    EXPECT_EQ(old->messageBodies[0].attachmentDownloadStatus, AttachmentDownloadState::Pending);
+    EXPECT_TRUE(old->messageBodies[0].thumbnailLocalPath.isEmpty()) << "the movie was fetched as a picture";
+    EXPECT_EQ(played.size(), 1);
 }
 
 TEST_F(ChatMediaTest, TheAppsMakerOpensTheKitsPlayerOnTheFetchedMovie)

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cmath>
+
 namespace platform::media {
 
 QString MovieExport::targetPathFor(const QString& sourcePath)
@@ -53,6 +55,34 @@ QString MovieExport::exportToMp4Now(const QString& sourcePath, QString* error)
     if (!why.isEmpty())
         return fail(why);
     return target;
+}
+
+MovieExport::Poster MovieExport::posterNow(const QString& moviePath, int maxSide, QString* error)
+{
+    Poster poster;
+    auto fail = [&](const QString& why) {
+        if (error)
+            *error = why;
+        return Poster();
+    };
+    if (moviePath.isEmpty() || !QFileInfo(moviePath).isFile())
+        return fail(QStringLiteral("no movie at %1").arg(moviePath));
+    QString loadError;
+    auto* decoder = loadModule<MovieRemuxer>(QStringLiteral("movie"), &loadError);
+    if (!decoder)
+        return fail(loadError);
+    MovieRemuxer::Frame frame;
+    const QString why = decoder->firstFrame(moviePath, maxSide, &frame);
+    if (!why.isEmpty())
+        return fail(why);
+    const int w = frame.size.width(), h = frame.size.height();
+    if (w <= 0 || h <= 0 || frame.pixels.size() != qsizetype(w) * h * 4)
+        return fail(QStringLiteral("the decoder gave no whole picture"));
+    // A copy: the pixels stay with the frame.
+    poster.picture = QImage(reinterpret_cast<const uchar*>(frame.pixels.constData()), w, h, w * 4, QImage::Format_RGB32).copy();
+    poster.movieSize = frame.movieSize.isValid() ? frame.movieSize : frame.size;
+    poster.seconds = frame.seconds > 0 && frame.seconds < 1e9 ? qint64(std::llround(frame.seconds)) : 0;
+    return poster;
 }
 
 void MovieExport::exportToMp4(const QString& sourcePath, Completion completion)

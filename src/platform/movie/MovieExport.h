@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QImage>
+#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -22,6 +24,17 @@ public:
     static QString targetPathFor(const QString& sourcePath);
     //! Whether the file is an ISO media file ("ftyp" box at its start).
     static bool isMp4File(const QString& path);
+
+    //! A movie's first picture (a thumbnail of it): scaled to fit `maxSide`
+    //! (never enlarged), with the movie's own picture size and length.
+    struct Poster {
+        QImage picture;
+        QSize movieSize;
+        qint64 seconds = 0; //!< whole seconds, rounded
+    };
+    //! Decodes the first picture through FFmpeg, synchronously: run it off the
+    //! UI thread. A null picture and the error when none can be had.
+    static Poster posterNow(const QString& moviePath, int maxSide, QString* error);
 };
 
 } // namespace platform::media

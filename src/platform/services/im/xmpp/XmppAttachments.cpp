@@ -219,6 +219,14 @@ void XmppClient::fetch(const MessagePtr& message, bool thumbnail, ProgressCallba
         fetch(message, false, std::move(progress), std::move(completion));
         return;
     }
+    // A video without a thumbnail of its own has none: its address is the
+    // movie's, which is fetched only to be played.
+    if (thumbnail && b.type == MessageBodyType::Video && b.thumbnailRemotePath == b.remotePath) {
+        b.thumbnailDownloadStatus = AttachmentDownloadState::Failure;
+        guard.unlock();
+        answer(message, Error{ErrorCode::InvalidArgument, QStringLiteral("the video has no thumbnail")});
+        return;
+    }
     const bool sharesThumbnail = !thumbnail && b.type == MessageBodyType::Image && b.thumbnailRemotePath == b.remotePath;
     const QString have = thumbnail ? b.thumbnailLocalPath : b.localPath;
     const AttachmentDownloadState state = thumbnail ? b.thumbnailDownloadStatus : b.attachmentDownloadStatus;
@@ -250,8 +258,10 @@ void XmppClient::fetch(const MessagePtr& message, bool thumbnail, ProgressCallba
     (thumbnail ? b.thumbnailDownloadStatus : b.attachmentDownloadStatus) = AttachmentDownloadState::Downloading;
     if (sharesThumbnail)
         b.thumbnailDownloadStatus = AttachmentDownloadState::Downloading;
-    const QString target = filesFolder() + QLatin1Char('/') + safeFileName(message->messageId) + (thumbnail ? QStringLiteral("-thumb-") : QStringLiteral("-"))
-                           + safeFileName(b.displayName.isEmpty() ? address.fileName() : b.displayName);
+    // A thumbnail is named by its own address (the display name is the attachment's).
+    const QString name = thumbnail || b.displayName.isEmpty() ? address.fileName() : b.displayName;
+    const QString target = filesFolder() + QLatin1Char('/') + safeFileName(message->messageId)
+                           + (thumbnail ? QStringLiteral("-thumb-") : QStringLiteral("-")) + safeFileName(name);
     guard.unlock();
     fetching_.insert(key, {answer});
     notify([message](Delegate* d) { d->didMessageAttachmentsStatusChanged(message, std::nullopt); });

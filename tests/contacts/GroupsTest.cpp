@@ -633,6 +633,9 @@ TEST_F(GroupsTest, PeripheryScreensShowTheirGroupAndFormForReview)
     ASSERT_TRUE(until([&] { return bans->tiles().size() == 1; }));
     bans->longPressAction();
     EXPECT_TRUE(bans->tiles().first()->isEditing());
+    // The fetch's overlay fades out on the virtual clock, which nothing else
+    // here moves: the picture is of the list once it has gone.
+    TestDriver::settle();
     screenshotForReview(QStringLiteral("ban-list"));
     bans->tiles().first()->deleteAction();
     ASSERT_TRUE(until([&] { return bans->tiles().isEmpty(); }));

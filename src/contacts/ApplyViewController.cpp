@@ -382,8 +382,30 @@ void ApplyViewController::acceptRow(int row, std::function<void(const IMInfo& ac
     };
     if (isJoinApplication(n))
         im().asyncAcceptApplyJoinGroup(n.groupid, n.groupname, n.infouserid, finish);
+    else if (isFriendNotice(n))
+        im().asyncAcceptBuddyRequest(n.infouserid, finish);
     else
-        finish(isFriendNotice(n) ? im().acceptBuddyRequest(n.infouserid) : platform::im::OptionalError());
+        finish(platform::im::OptionalError());
+}
+
+void ApplyViewController::keepFriendName(const IMInfo& n)
+{
+    // The friend list names its friends from the contact cache, and asks the
+    // server only for friends of both ways: a requester who is offline stays
+    // a friend of one way until their client answers. The name this list
+    // showed stands until the server's.
+    ChatDB db = openStore();
+    const Chat_FriendInfo cached = db.findNameWithfriendid(n.infouserid, owner(), QStringLiteral("-1"));
+    if (!cached.name.isEmpty())
+        return;
+    Chat_FriendInfo row;
+    row.userid = n.infouserid;
+    row.realname = nameDic.value(n.infouserid);
+    row.name = row.realname.isEmpty() ? n.groupname : row.realname;
+    row.headurl = heaUrlDic.value(n.infouserid);
+    if (row.name.isEmpty())
+        return;
+    db.saveContactFriend(row, owner(), QStringLiteral("2"));
 }
 
 void ApplyViewController::friend_apply(int row)
@@ -393,6 +415,7 @@ void ApplyViewController::friend_apply(int row)
     acceptRow(row, [this](const IMInfo& n) {
         ChatDB db = openStore();
         if (isFriendNotice(n)) {
+            keepFriendName(n);
             chat_addfriend(n.infouserid);
             db.updateIMInfobyfriend(n);
         } else if (isJoinApplication(n)) {

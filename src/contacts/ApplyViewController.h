@@ -114,6 +114,9 @@ private:
     //! Accepts row i through the IM client; `then` runs with the row, marked
     //! handled, once it went through (a refusal shows "acceptFail").
     void acceptRow(int row, std::function<void(const IMInfo& accepted)> then);
+    //! Stores the name the row showed for an accepted requester in the
+    //! contact cache (scope "2"), unless the cache already names them.
+    void keepFriendName(const IMInfo& n);
     void reloadRows();
 
     ui::TableView* table_ = nullptr;

@@ -621,7 +621,10 @@ void ChatGroupDetailViewController::setGroup(const QString& groupId, const QStri
         groupId, groupId, flag,
         [self, groupId, type, stop](const serverclient::ResultMsg& reply) {
             if (reply.code != QLatin1String("0")) {
-                stop(reply.msg);
+                if (type == 1 && self)
+                    self->finishDissolveIfGone(groupId, reply.msg, stop);
+                else
+                    stop(reply.msg);
                 return;
             }
             LoadingClass::shared().hideLoading();
@@ -644,24 +647,54 @@ void ChatGroupDetailViewController::chat_groupdismiss(const QString& groupId)
         groupId,
         [self, groupId, stop](const serverclient::ResultMsg& reply) {
             if (reply.code != QLatin1String("0")) {
-                stop(reply.msg);
+                if (self)
+                    self->finishDissolveIfGone(groupId, reply.msg, stop);
+                else
+                    stop(reply.msg);
                 return;
             }
-            LoadingClass::shared().showContent(text(QStringLiteral("group.destroy")));
-            im().asyncDestroyGroup(groupId, [self, groupId](const platform::im::Group&, const platform::im::OptionalError& e) {
-                LoadingClass::shared().hideLoading();
-                if (self)
-                    self->leaving_ = false;
-                if (e) {
-                    LoadingClass::shared().showContent(text(QStringLiteral("group.destroyFail")));
-                    return;
-                }
-                auto& center = platform::NotificationCenter::defaultCenter();
-                center.postNotificationName(QStringLiteral("RemoveAllMessages"), groupId);
-                center.postNotificationName(QStringLiteral("ExitGroup"));
-            });
+            destroyAtChatServer(self, groupId);
         },
         [stop](auto*, const auto&) { stop(QStringLiteral("通讯失败")); });
+}
+
+void ChatGroupDetailViewController::finishDissolveIfGone(const QString& groupId, const QString& refusal,
+                                                         const std::function<void(const QString&)>& stop)
+{
+    // A dissolve whose chat-server step failed leaves the group removed at
+    // the platform only, which then refuses the steps before that one. When
+    // the platform no longer has the group, the chat server's step is what is
+    // left to do; a group the platform still has keeps the refusal.
+    QPointer<ChatGroupDetailViewController> self(this);
+    serverclient::OAuthClient::sharedClient().getchatgroupByGroupID(
+        groupId,
+        [self, groupId, refusal, stop](const ChatGroupListInfo& entry) {
+            if (!entry.xqgroupid.isEmpty() || !entry.groupid.isEmpty()) {
+                stop(refusal);
+                return;
+            }
+            platform::log(QStringLiteral("contacts: %1 is gone at the platform; destroying it at the chat server").arg(groupId));
+            destroyAtChatServer(self, groupId);
+        },
+        [stop](auto*, const auto&) { stop(QStringLiteral("通讯失败")); });
+}
+
+void ChatGroupDetailViewController::destroyAtChatServer(QPointer<ChatGroupDetailViewController> self,
+                                                        const QString& groupId)
+{
+    LoadingClass::shared().showContent(text(QStringLiteral("group.destroy")));
+    im().asyncDestroyGroup(groupId, [self, groupId](const platform::im::Group&, const platform::im::OptionalError& e) {
+        LoadingClass::shared().hideLoading();
+        if (self)
+            self->leaving_ = false;
+        if (e) {
+            LoadingClass::shared().showContent(text(QStringLiteral("group.destroyFail")));
+            return;
+        }
+        auto& center = platform::NotificationCenter::defaultCenter();
+        center.postNotificationName(QStringLiteral("RemoveAllMessages"), groupId);
+        center.postNotificationName(QStringLiteral("ExitGroup"));
+    });
 }
 
 void ChatGroupDetailViewController::chat_groupdelperson(const QString& groupId, const QString& memberId)

@@ -92,6 +92,11 @@ private:
     QString ownNickname() const;
     QString description() const;
     void chat_groupdismiss(const QString& groupId);
+    //! A refused dissolve step: finishes at the chat server when the platform
+    //! has already removed the group, else ends the chain with the refusal.
+    void finishDissolveIfGone(const QString& groupId, const QString& refusal,
+                              const std::function<void(const QString&)>& stop);
+    static void destroyAtChatServer(QPointer<ChatGroupDetailViewController> self, const QString& groupId);
     void chat_groupdelperson(const QString& groupId, const QString& memberId);
     void applyGroup(const platform::im::Group& group);
     static std::function<void(const QString&)> chainStep(QPointer<ChatGroupDetailViewController> self);

@@ -12,6 +12,7 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QUrl>
 #include <QTextBoundaryFinder>
 
@@ -104,8 +105,23 @@ bool storeFriendNames(const Chat_FriendList& reply)
     ChatDB db;
     db.createDataBase();
     const QString me = owner();
-    if (!reply.friendnicknames.isEmpty())
+    QList<Chat_FriendInfo> kept;
+    if (!reply.friendnicknames.isEmpty()) {
+        // The names learnt from applications of the users the reply does not
+        // name (friends of one way, whose names the server is not asked for)
+        // stay; every other row makes way for the reply.
+        QSet<QString> named;
+        for (const Chat_FriendInfo& info : reply.friendnicknames)
+            named.insert(info.friendsuserid);
+        for (Chat_FriendInfo row : db.findAllFriends(me, QStringLiteral("2")))
+            if (!named.contains(row.friendsuserid)) {
+                row.userid = row.friendsuserid;
+                kept << row;
+            }
         db.deleteAllUser(me);
+    }
+    if (!kept.isEmpty() && !db.saveContactFriends(kept, me, QStringLiteral("2")))
+        platform::log(QStringLiteral("contacts: the names from applications could not be kept"));
     QList<Chat_FriendInfo> rows;
     for (Chat_FriendInfo info : reply.friendnicknames) {
         info.userid = info.friendsuserid;

@@ -50,9 +50,10 @@ bool openChat(ui::ViewController* from, const QString& chatter, bool isGroup, co
               bool animated = true);
 
 //! The friend names of a "getfriendsnicknamebatch" reply into the contact
-//! cache: with entries, every cached friend of the user goes first; each entry
-//! is stored in scope "1" under its remark, else its name. False when the
-//! reply's code is not "0" (nothing changed).
+//! cache: with entries, every cached friend of the user goes first (but the
+//! names kept from applications, scope "2", of users the reply does not name);
+//! each entry is stored in scope "1" under its remark, else its name. False
+//! when the reply's code is not "0" (nothing changed).
 bool storeFriendNames(const Chat_FriendList& reply);
 //! Asks the server for the names of `friendIds` (joined with ",") and stores
 //! them; `done` runs after a stored reply (not after a refusal or a failure).

@@ -53,10 +53,21 @@ TEST_F(ConversationsTest, NewestFirstWithSummariesBadgesAndSwipeRemoval)
         return list.size() == 2 && app().unreadCountOf(second) == 3;
     }));
 
+    // The rows are named from the contact cache: fixed names, so that the
+    // picture does not change with the fresh account names.
+    ChatDB db;
+    db.createDataBase();
+    for (const auto& [id, name] : {std::pair{first, QStringLiteral("李明")}, std::pair{second, QStringLiteral("张华")}}) {
+        Chat_FriendInfo row;
+        row.userid = id;
+        row.name = name;
+        db.saveContactFriend(row, me(), QStringLiteral("1"));
+    }
     auto* screen = new ChatListViewController;
     open(screen);
     ASSERT_EQ(screen->dataSource.size(), 2);
     EXPECT_EQ(screen->dataSource[0]->chatter(), second) << "the newest message first";
+    EXPECT_TRUE(rowText(screen->tableView(), 0).contains(QStringLiteral("张华")));
     EXPECT_EQ(screen->dataSource[1]->chatter(), first);
     const QString top = rowText(screen->tableView(), 0);
     EXPECT_TRUE(top.contains(QStringLiteral("[位置]"))) << top.toStdString();

@@ -5,6 +5,7 @@
 
 #include "contacts/AddFriendViewController.h"
 #include "contacts/ApplyViewController.h"
+#include "contacts/ContactsSupport.h"
 #include "contacts/ContactsViewController.h"
 #include "foundation/IndexedCollation.h"
 #include "models/store/ChatDB.h"
@@ -156,6 +157,66 @@ TEST_F(FriendsTest, RequestShowsInTheListAcceptMirrorsAndBothSidesListTheFriendU
     EXPECT_EQ(chats.last()->chatter, peerName);
     EXPECT_FALSE(chats.last()->isGroup);
     EXPECT_EQ(TestDriver::navigationTitle(nav), QStringLiteral("赵家长"));
+}
+
+// A requester who is offline when the user accepts stays a friend of one way
+// (the server is not asked for their name) until their client answers. The
+// friend list names them as the applications list did, under their letter,
+// also once the server has named the user's other friends.
+TEST_F(FriendsTest, AFriendAcceptedWhileTheRequesterIsOfflineKeepsTheNameTheApplicationShowed)
+{
+    QString other;
+    acceptedFriend(QStringLiteral("李明"), &other);
+    QString peerName;
+    XmppClient& p = peer(QStringLiteral("赵家长"), &peerName);
+    ASSERT_FALSE(p.addBuddy(me(), QStringLiteral("赵家长,请求添加您为好友")));
+    ChatDB db;
+    db.createDataBase();
+    ASSERT_TRUE(until([&] {
+        for (const IMInfo& n : db.findAllIMInfo())
+            if (n.infouserid == peerName)
+                return true;
+        return false;
+    }));
+    bool off = false;
+    p.asyncLogoffWithUnbindDeviceToken(false, [&](const platform::im::LoginInfo&, const platform::im::OptionalError&) { off = true; });
+    ASSERT_TRUE(until([&] { return off; }));
+
+    auto* list = new ApplyViewController;
+    open(list);
+    int row = -1;
+    for (int i = 0; i < list->applyArray.size(); ++i)
+        if (list->applyArray[i].infouserid == peerName)
+            row = i;
+    ASSERT_GE(row, 0);
+    ASSERT_TRUE(until([&] { return serverclient::JSONReplyOperation::outstanding() == 0; }));
+    EXPECT_TRUE(rowText(list->tableView(), row).contains(QStringLiteral("赵家长")));
+    ASSERT_TRUE(TestDriver::selectRow(list->tableView(), row));
+    ASSERT_TRUE(until([&] { return rowText(list->tableView(), row).contains(QStringLiteral("已接受")); }));
+    const auto oneWay = contacts::buddy(peerName);
+    ASSERT_TRUE(oneWay.has_value());
+    EXPECT_EQ(oneWay->followState, 2) << "the requester's client has not answered";
+
+    auto* friends = new ContactsViewController;
+    open(friends);
+    ASSERT_TRUE(until([&] {
+        return countOf("getfriendsnicknamebatch") > 0 && serverclient::JSONReplyOperation::outstanding() == 0;
+    }));
+    EXPECT_EQ(server().requestsTo("getfriendsnicknamebatch").last().formValue("frienduserids"), other);
+    TestDriver::settle();
+    const int z = int(friends->sectionTitles.indexOf(QStringLiteral("Z")));
+    ASSERT_GE(z, 0);
+    EXPECT_EQ(rowText(friends->tableView(), 0, z + 2), QStringLiteral("赵家长"));
+    ui::View* header = friends->tableView()->headerViewForSection(z + 2);
+    ASSERT_NE(header, nullptr) << "the Z section is drawn";
+    EXPECT_NE(TestDriver::find<ui::Label>(header, [](ui::Label* l) { return l->text() == QStringLiteral("Z"); }), nullptr);
+    EXPECT_TRUE(TestDriver::isOnScreen(header));
+    for (int s = 0; s < friends->dataSource.size(); ++s) {
+        if (s == z)
+            continue;
+        for (const auto& e : friends->dataSource[s])
+            EXPECT_NE(e.username, peerName) << "also under " << friends->sectionTitles.value(s).toStdString();
+    }
 }
 
 TEST_F(FriendsTest, FailedAcceptKeepsTheNoticePendingAndSendsNothing)

@@ -46,7 +46,7 @@ protected:
     void SetUp() override
     {
         ContactsTest::SetUp();
-        loginApp(QStringLiteral("王老师"));
+        loginApp(QStringLiteral("王老师"), chatPort());
         MySchoolInfo school;
         school.schoolid = QStringLiteral("301");
         school.schoolname = QStringLiteral("实验小学");
@@ -54,6 +54,8 @@ protected:
         state.addSchool(QStringLiteral("301"), QStringLiteral("实验小学"));
         platform::UserDefaults::standard().setString(QStringLiteral("301"), QStringLiteral("schoolid"));
     }
+    //! Where the app's IM client reaches the chat server (0: straight to it).
+    virtual int chatPort() { return 0; }
     //! A peer who is a friend both ways.
     XmppClient& friendPeer(const QString& displayName, QString* name)
     {
@@ -67,7 +69,10 @@ protected:
         const QString n = *name;
         EXPECT_TRUE(until([&] { return heard.from.contains(n); }));
         app().removeDelegate(&heard);
-        EXPECT_FALSE(app().acceptBuddyRequest(n));
+        std::optional<platform::im::OptionalError> accepted;
+        app().asyncAcceptBuddyRequest(n, [&](const platform::im::OptionalError& e) { accepted = e; });
+        EXPECT_TRUE(until([&] { return accepted.has_value(); }));
+        EXPECT_FALSE(accepted.value_or(platform::im::OptionalError()));
         EXPECT_TRUE(until([&] {
             for (const auto& b : app().buddyList())
                 if (b.username == n && b.followState == 3)
@@ -240,11 +245,17 @@ TEST_F(GroupsTest, DirectoryFindsGroupsJoinsOpenOnesAndAppliesToTheOthers)
     ASSERT_NE(detail, nullptr);
     ASSERT_TRUE(until([&] { return detail->footerButton()->isEnabled(); }));
     EXPECT_TRUE(until([&] { return detail->ownerName == QStringLiteral("李老师"); }));
-    // The picture is of the screen with its answers in: no loading hint left.
+    // The picture is of the screen with its answers in and settled: the
+    // loading overlay has faded out and the directory's hint ("请输入要查找的
+    // 聊天组", 2 s) has gone, both on the virtual clock, which only the test
+    // moves. How far it had moved by the answers depended on when they came.
     EXPECT_TRUE(until([&] {
         platform::Clock::advance(0.1);
         return !TestDriver::showsText(QStringLiteral("正在加载..."));
     }));
+    TestDriver::settle(2.5);
+    EXPECT_FALSE(TestDriver::showsText(QStringLiteral("请输入要查找的聊天组")));
+    EXPECT_TRUE(detail->tableView()->textsForRow(ui::IndexPath::forRow(0, 0)).contains(QStringLiteral("李老师")));
     screenshotForReview(QStringLiteral("public-group-detail"));
     detail->joinAction();
     ASSERT_TRUE(until([&] { return joined(open3.groupId); }));
@@ -432,6 +443,63 @@ TEST_F(GroupsTest, OwnerRemovesAMemberInDeleteModeAndDissolvesOnlyAfterTheServer
     center.removeObserver(this);
 }
 
+// The app's chat connection goes through the test proxy, to be cut.
+class GroupsThroughAProxyTest : public GroupsTest {
+protected:
+    int chatPort() override { return proxy().port(); }
+};
+
+// With the chat server out of reach, a dissolve removes the group at the
+// platform and fails at the chat server; once the connection is back, the
+// next try finishes it there, although the platform refuses its own steps
+// for a group it no longer has.
+TEST_F(GroupsThroughAProxyTest, ADissolveThatFailedAtTheChatServerIsFinishedByTheNextTry)
+{
+    QString a;
+    XmppClient& member = friendPeer(QStringLiteral("李明"), &a);
+    const auto g = create(app(), QStringLiteral("家委会"), platform::im::GroupStyle::PublicJoinNeedApproval, {a});
+    state.addGroup({g.groupId, g.groupSubject, QStringLiteral("301"), me(), {a}, {}});
+    auto* detail = new ChatGroupDetailViewController(g.groupId);
+    open(detail);
+    ASSERT_TRUE(until([&] {
+        return !detail->dissolveButton()->isHidden() && serverclient::JSONReplyOperation::outstanding() == 0;
+    }));
+    int removeAll = 0, exits = 0;
+    auto& center = platform::NotificationCenter::defaultCenter();
+    center.addObserver(this, QStringLiteral("RemoveAllMessages"), [&](const platform::Notification&) { ++removeAll; });
+    center.addObserver(this, QStringLiteral("ExitGroup"), [&](const platform::Notification&) { ++exits; });
+
+    proxy().setRefusing(true);
+    proxy().cut();
+    ASSERT_TRUE(until([&] { return !app().isConnected(); }));
+    detail->dissolveAction();
+    ASSERT_TRUE(TestDriver::tapAlertButton(0));
+    ASSERT_TRUE(until([&] { return TestDriver::showsText(QStringLiteral("解散聊天组失败")); }));
+    EXPECT_FALSE(state.hasGroup(g.groupId)) << "the platform has removed it";
+    EXPECT_EQ(exits, 0);
+    EXPECT_TRUE(joined(g.groupId));
+
+    proxy().setRefusing(false);
+    ASSERT_TRUE(until([&] {
+        advance(1);
+        return app().isConnected();
+    }, 30000));
+    advance(3); // the failure's text goes
+    detail->dissolveAction();
+    ASSERT_TRUE(TestDriver::tapAlertButton(0));
+    ASSERT_TRUE(until([&] { return exits == 1; })) << TestDriver::visibleTexts().join(",").toStdString();
+    EXPECT_EQ(removeAll, 1);
+    EXPECT_EQ(countOf("setgroup"), 2);
+    EXPECT_EQ(countOf("groupdismiss"), 1) << "the platform was told once";
+    EXPECT_FALSE(joined(g.groupId));
+    // The room is gone at the chat server: the member finds no such group.
+    std::optional<platform::im::OptionalError> fetched;
+    member.asyncFetchGroupInfo(g.groupId, [&](const platform::im::Group&, const platform::im::OptionalError& e) { fetched = e; });
+    ASSERT_TRUE(until([&] { return fetched.has_value(); }));
+    EXPECT_TRUE(fetched->has_value());
+    center.removeObserver(this);
+}
+
 TEST_F(GroupsTest, MemberLeavesAfterTheServerAndNicknameIsMirrored)
 {
     QString ownerName;
@@ -565,6 +633,9 @@ TEST_F(GroupsTest, PeripheryScreensShowTheirGroupAndFormForReview)
     ASSERT_TRUE(until([&] { return bans->tiles().size() == 1; }));
     bans->longPressAction();
     EXPECT_TRUE(bans->tiles().first()->isEditing());
+    // The fetch's overlay fades out on the virtual clock, which nothing else
+    // here moves: the picture is of the list once it has gone.
+    TestDriver::settle();
     screenshotForReview(QStringLiteral("ban-list"));
     bans->tiles().first()->deleteAction();
     ASSERT_TRUE(until([&] { return bans->tiles().isEmpty(); }));

@@ -14,6 +14,14 @@ protected:
                 return b;
         return std::nullopt;
     }
+    //! The chat server's answer to accepting `name`'s request.
+    OptionalError accept(XmppClient& c, const QString& name)
+    {
+        std::optional<OptionalError> answer;
+        c.asyncAcceptBuddyRequest(name, [&](const OptionalError& e) { answer = e; });
+        EXPECT_TRUE(waitUntil([&] { return answer.has_value(); })) << "no answer to accepting " << name.toStdString();
+        return answer.value_or(OptionalError());
+    }
 };
 
 TEST_F(XmppBuddyTest, AnAcceptedRequestMakesBothSidesFriends)
@@ -28,7 +36,21 @@ TEST_F(XmppBuddyTest, AnAcceptedRequestMakesBothSidesFriends)
     ASSERT_TRUE(waitUntil([&] { return buddy(a, bob) && buddy(a, bob)->isPendingApproval; }));
     EXPECT_EQ(buddy(a, bob)->followState, 0);
 
-    ASSERT_FALSE(b.acceptBuddyRequest(alice));
+    struct Accepted : Delegate {
+        QStringList names;
+        void didAcceptBuddySucceed(const QString& u) override { names << u; }
+    } told;
+    b.addDelegate(&told);
+    ASSERT_FALSE(accept(b, alice));
+    EXPECT_EQ(told.names, QStringList{alice}) << "told once the server recorded it";
+    EXPECT_TRUE(buddy(b, alice) && buddy(b, alice)->followState >= 2) << "the approval is in the roster by then";
+    // Who never asked cannot be accepted: the server records nothing.
+    QString carol;
+    loggedIn("carol", &carol);
+    EXPECT_EQ(code(accept(b, carol)), ErrorCode::UserNotFound);
+    EXPECT_FALSE(buddy(b, carol) && buddy(b, carol)->followState >= 2);
+    EXPECT_EQ(told.names, QStringList{alice});
+    b.removeDelegate(&told);
     ASSERT_TRUE(waitUntil([&] {
         return buddy(a, bob) && buddy(a, bob)->followState == 3 && buddy(b, alice) && buddy(b, alice)->followState == 3;
     }));
@@ -67,7 +89,7 @@ TEST_F(XmppBuddyTest, ARefusedRequestLeavesNoFriendship)
 
     XmppClient& nobody = client();
     EXPECT_EQ(code(nobody.addBuddy(bob, "x")), ErrorCode::NotLoggedIn);
-    EXPECT_EQ(code(nobody.acceptBuddyRequest(bob)), ErrorCode::NotLoggedIn);
+    EXPECT_EQ(code(accept(nobody, bob)), ErrorCode::NotLoggedIn);
 }
 
 TEST_F(XmppBuddyTest, BlockingKeepsTheBlockedOut)

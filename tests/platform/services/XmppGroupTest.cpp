@@ -244,6 +244,7 @@ TEST_F(XmppGroupTest, RequestsOnTheirWayFailOnceWhenTheConnectionEnds)
         {"dissolve", [&](Done d) { a.asyncDestroyGroup(g.groupId, [d](const Group&, const OptionalError& e) { d(e); }); }},
         {"create", [&](Done d) { a.asyncCreateGroup("new", "", {}, "", GroupStyle::PrivateOnlyOwnerInvite, [d](const Group&, const OptionalError& e) { d(e); }); }},
         {"buddies", [&](Done d) { a.asyncFetchBuddyList([d](const QList<Buddy>&, const OptionalError& e) { d(e); }); }},
+        {"accept a friend", [&](Done d) { a.asyncAcceptBuddyRequest("someone", d); }},
     };
     std::vector<std::vector<OptionalError>> answers(std::size(requests));
     link.setDropping(true);

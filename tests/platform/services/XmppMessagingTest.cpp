@@ -597,7 +597,7 @@ TEST_F(XmppMessagingTest, AttachmentsAreFetchedWithinLimitsFromTheWebOnly)
         MessagePtr m = send("video", address);
         EXPECT_EQ(m->messageBodies[0].attachmentDownloadStatus, AttachmentDownloadState::Failure) << address.toStdString();
     }
-    EXPECT_EQ(files.asked.size(), 4);
+    EXPECT_EQ(files.asked.size(), 4) << files.asked.join(QLatin1Char(' ')).toStdString();
 }
 
 } // namespace

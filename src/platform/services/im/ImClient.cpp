@@ -139,6 +139,11 @@ void Client::asyncApplyJoinPublicGroup(const QString& groupId, const QString&, c
 {
     answerNotLoggedIn(c, Group::withId(groupId));
 }
+void Client::asyncAcceptBuddyRequest(const QString&, ErrorCompletion c)
+{
+    if (c)
+        MainQueue::async([c] { c(Error{ErrorCode::NotLoggedIn, QStringLiteral("nobody is logged in")}); });
+}
 void Client::asyncAcceptApplyJoinGroup(const QString&, const QString&, const QString&, ErrorCompletion c)
 {
     if (c)

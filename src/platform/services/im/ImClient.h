@@ -169,7 +169,10 @@ public:
     //! (1011 without a login, 1001 for an empty name); a refusal comes later
     //! as didRejectedByBuddy.
     virtual OptionalError addBuddy(const QString& username, const QString& message) { return notLoggedIn(); }
-    virtual OptionalError acceptBuddyRequest(const QString& username) { return notLoggedIn(); }
+    //! Accepts a friend request; `completion` tells the chat server's answer:
+    //! none once the server has recorded the approval, an error when it took
+    //! none (no request of that user to approve) or the connection ended first.
+    virtual void asyncAcceptBuddyRequest(const QString& username, ErrorCompletion completion);
     virtual OptionalError rejectBuddyRequest(const QString& username, const QString& reason) { return notLoggedIn(); }
     virtual OptionalError removeBuddy(const QString& username, bool removeFromRemote) { return notLoggedIn(); }
     //! User names the account blocks.

@@ -103,7 +103,7 @@ public:
     QList<Buddy> buddyList() const override { return buddies_; }
     void asyncFetchBuddyList(BuddyListCompletion completion) override;
     OptionalError addBuddy(const QString& username, const QString& message) override;
-    OptionalError acceptBuddyRequest(const QString& username) override;
+    void asyncAcceptBuddyRequest(const QString& username, ErrorCompletion completion) override;
     OptionalError rejectBuddyRequest(const QString& username, const QString& reason) override;
     OptionalError removeBuddy(const QString& username, bool removeFromRemote) override;
     QStringList blockedList() const override { return blocked_; }

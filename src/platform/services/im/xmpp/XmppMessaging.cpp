@@ -828,22 +828,50 @@ OptionalError XmppClient::addBuddy(const QString& username, const QString& messa
     return std::nullopt;
 }
 
-OptionalError XmppClient::acceptBuddyRequest(const QString& username)
+void XmppClient::asyncAcceptBuddyRequest(const QString& username, ErrorCompletion completion)
 {
-    if (user_.isEmpty())
-        return notLoggedIn();
+    auto answer = [this, completion](const OptionalError& error) {
+        if (completion)
+            deferred_.soon([completion, error] { completion(error); });
+    };
+    if (user_.isEmpty()) {
+        answer(notLoggedIn());
+        return;
+    }
     const QString name = username.trimmed().toLower();
-    if (name.isEmpty())
-        return Error{ErrorCode::InvalidArgument, QStringLiteral("no such buddy name")};
-    if (!connected_)
-        return Error{ErrorCode::ServerNotReachable, QStringLiteral("not connected")};
+    if (name.isEmpty()) {
+        answer(Error{ErrorCode::InvalidArgument, QStringLiteral("no such buddy name")});
+        return;
+    }
+    if (!connected_) {
+        answer(Error{ErrorCode::ServerNotReachable, QStringLiteral("not connected")});
+        return;
+    }
     // Approve, and ask back: the requester's client approves that at once,
     // so both sides end as friends of each other.
     sendPresenceTo(name, "subscribed");
     sendPresenceTo(name, "subscribe");
-    requestMessages_.remove(name);
-    notify([name](Delegate* d) { d->didAcceptBuddySucceed(name); });
-    return std::nullopt;
+    // A presence has no answer of its own. The server handles the session's
+    // stanzas in order, so by its answer to a ping sent after them, the roster
+    // push of an approval it recorded (the requester subscribed to the user)
+    // has come; without one there was no request to approve.
+    Stanza ping = newIq("get", addressing_.chatDomain);
+    ping.addChild("ping", ns::kPing);
+    sendIq(ping, [this, name, answer](const Stanza& reply) {
+        if (reply.isNull()) {
+            answer(ns::connectionEnded());
+            return;
+        }
+        const auto it = std::find_if(buddies_.begin(), buddies_.end(), [&](const Buddy& b) { return b.username == name; });
+        if (it == buddies_.end() || (it->followState != 2 && it->followState != 3)) {
+            log(QStringLiteral("im: the server took no approval of %1").arg(name));
+            answer(Error{ErrorCode::UserNotFound, QStringLiteral("no request of that user to accept")});
+            return;
+        }
+        requestMessages_.remove(name);
+        notify([name](Delegate* d) { d->didAcceptBuddySucceed(name); });
+        answer(std::nullopt);
+    });
 }
 
 OptionalError XmppClient::rejectBuddyRequest(const QString& username, const QString& reason)

@@ -43,7 +43,8 @@ void PersonCircleViewController::viewDidLoad()
     } else if (isOwnPage()) {
         titleLabel_->setText(QStringLiteral("我的动态"));
     } else {
-        titleLabel_->setText(QStringLiteral("%1的动态").arg(platform::describe(toUserName)));
+        // A member opened without a name (by id alone) reads "的动态", never "(null)".
+        titleLabel_->setText(QStringLiteral("%1的动态").arg(toUserName));
         publishBtn_->setHidden(true);
     }
     if (!isFavourite)

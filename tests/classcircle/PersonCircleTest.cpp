@@ -79,6 +79,12 @@ TEST_F(PersonCircleTest, OwnPageHasPublishingAndACoverSheet)
 
 TEST_F(PersonCircleTest, AnotherMembersPageHasNoPublishingAndNoEmojiTest)
 {
+    {
+        // Opened by id alone (no name known): the empty name, never "(null)".
+        PersonCircleViewController* nameless = openPerson("1001", QString());
+        EXPECT_EQ(nameless->titleLabel()->text(), "的动态");
+        EXPECT_EQ(nameless->nameLabel()->text(), "");
+    }
     PersonCircleViewController* page = openPerson("1001", "王家长");
     EXPECT_EQ(page->titleLabel()->text(), "王家长的动态");
     EXPECT_TRUE(page->publishBtn()->isHidden());

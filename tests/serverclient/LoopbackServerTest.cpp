@@ -1,6 +1,13 @@
 // The stand-in server itself: fixture forms, recording, loopback only.
 #include "ServerTest.h"
 
+#include "core/AccountsState.h"
+#include "serverclient/QKHttpTool.h"
+#include "serverclient/UserClient.h"
+
+#include <QFile>
+#include <QJsonDocument>
+
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -65,6 +72,91 @@ TEST_F(LoopbackServerTest, RelativeFixtureFolderKeepsPathNames)
     server->loadFixtures(QStringLiteral("fixtures"));
     QDir::setCurrent(before);
     EXPECT_EQ(codeOf("0"), "0");
+}
+
+//! The demo server with its accounts state, as scripts/run starts it.
+class AccountsStateTest : public servertest::ServerTest {
+protected:
+    void SetUp() override
+    {
+        ServerTest::SetUp();
+        QString error;
+        ASSERT_GT(server->loadFixtures(QStringLiteral(SCHOOLHOME_DEMO_FIXTURES), &error), 0) << error.toStdString();
+        QFile seed(QStringLiteral(SCHOOLHOME_DEMO_FIXTURES "/../accounts-state.json"));
+        ASSERT_TRUE(seed.open(QIODevice::ReadOnly));
+        accounts.load(QJsonDocument::fromJson(seed.readAll()).object());
+        accounts.install(*server);
+    }
+    //! The login's answer: its code and the user id it names.
+    std::pair<int, QString> logIn(const QString& username, const QString& password)
+    {
+        std::optional<OAuthToken_new> got;
+        client->signIn(username, password, [&](const OAuthToken_new& t) { got = t; }, {});
+        EXPECT_TRUE(waitUntil([&] { return got.has_value(); }));
+        return got ? std::pair{got->result, got->userid} : std::pair{-1, QString()};
+    }
+    QString toolCode(const std::function<void(QKHttpTool&, QKHttpTool::Success)>& call)
+    {
+        QKHttpTool tool(*client);
+        std::optional<QString> code;
+        call(tool, [&](JSONReplyOperation*, const QVariantMap& reply) { code = reply.value("code").toString(); });
+        EXPECT_TRUE(waitUntil([&] { return code.has_value(); }));
+        return code.value_or("none");
+    }
+    QString resetCode(const QString& mobile, const QString& vcode, const QString& password)
+    {
+        UserClient users(server->baseUrl());
+        std::optional<QString> code;
+        users.send_pwd(mobile, vcode, password, [&](const ResultMsg& r) { code = r.codeText(); }, {});
+        EXPECT_TRUE(waitUntil([&] { return code.has_value(); }));
+        return code.value_or("none");
+    }
+    loopback::AccountsState accounts;
+};
+
+TEST_F(AccountsStateTest, ARegisteredMobileLogsInWithItsPasswordAndIsTakenAfterwards)
+{
+    const QString mobile = QStringLiteral("13911112222");
+    const QString hash = OAuthClient::md5(QStringLiteral("newpass1"));
+    auto registerWith = [&](const QString& vcode) {
+        return toolCode([&](QKHttpTool& t, QKHttpTool::Success done) {
+            t.registerWithName("陈家长", mobile, hash, vcode, "IOS", done, {});
+        });
+    };
+    EXPECT_EQ(toolCode([&](QKHttpTool& t, QKHttpTool::Success done) { t.checkMobileByMobile(mobile, done, {}); }), "0");
+    EXPECT_EQ(registerWith("000000"), "1"); // a wrong code registers nothing
+    EXPECT_EQ(logIn(mobile, "newpass1").first, 1);
+
+    EXPECT_EQ(registerWith("123456"), "0");
+    const auto [code, userid] = logIn(mobile, "newpass1");
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(userid.isEmpty());
+    EXPECT_NE(userid, "1001");
+    EXPECT_EQ(logIn(mobile, "wrongpass").first, 1);
+    EXPECT_EQ(logIn("parent01", "abc12345"), (std::pair{0, QStringLiteral("1001")})); // others unchanged
+
+    EXPECT_EQ(toolCode([&](QKHttpTool& t, QKHttpTool::Success done) { t.checkMobileByMobile(mobile, done, {}); }), "1");
+    EXPECT_EQ(registerWith("123456"), "1");
+
+    // The new account's password can be reset like any other.
+    EXPECT_EQ(resetCode(mobile, "123456", "third333"), "0");
+    EXPECT_EQ(logIn(mobile, "newpass1").first, 1);
+    EXPECT_EQ(logIn(mobile, "third333").first, 0);
+}
+
+TEST_F(AccountsStateTest, AResetPasswordReplacesTheOldOneOfADemoAccount)
+{
+    EXPECT_EQ(resetCode("13800000001", "999999", "fresh888"), "1"); // the fixture's wrong code
+    EXPECT_EQ(logIn("parent01", "abc12345").first, 0);
+
+    EXPECT_EQ(resetCode("13800000001", "123456", "fresh888"), "0");
+    EXPECT_EQ(logIn("parent01", "abc12345").first, 1);
+    EXPECT_EQ(logIn("parent01", "fresh888"), (std::pair{0, QStringLiteral("1001")}));
+    EXPECT_EQ(logIn("13800000001", "fresh888"), (std::pair{0, QStringLiteral("1001")})); // by mobile too
+    EXPECT_EQ(logIn("teacher01", "abc12345").first, 0);
+    EXPECT_EQ(logIn("nobody", "fresh888").first, 1);
+
+    EXPECT_EQ(resetCode("13700000000", "123456", "fresh888"), "1"); // no such account
 }
 
 TEST(LoopbackServerParsing, MultipartAndForm)

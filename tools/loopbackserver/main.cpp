@@ -1,4 +1,5 @@
 // The loopback stand-in of the platform server (see README.md).
+#include "core/AccountsState.h"
 #include "core/ContactsState.h"
 #include "core/LoopbackServer.h"
 
@@ -24,6 +25,10 @@ int main(int argc, char** argv)
     parser.addOption({QStringLiteral("contacts"),
                       QStringLiteral("Answer the contact and chat-group paths from a state seeded by this JSON file."),
                       QStringLiteral("file")});
+    parser.addOption({QStringLiteral("accounts"),
+                      QStringLiteral("Remember registrations and reset passwords for the run; the login fixture's "
+                                     "accounts seeded from this JSON file."),
+                      QStringLiteral("file")});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -36,17 +41,25 @@ int main(int argc, char** argv)
             err << "fixture problem: " << error << Qt::endl;
         out << "loaded " << n << " fixtures" << Qt::endl;
     }
-    loopback::ContactsState contacts;
-    if (parser.isSet(QStringLiteral("contacts"))) {
-        QFile seed(parser.value(QStringLiteral("contacts")));
+    // A state seeded from the JSON file an option names, answering before or
+    // beside the fixtures.
+    const auto seedState = [&](const QString& option, auto& state) {
+        if (!parser.isSet(option))
+            return true;
+        QFile seed(parser.value(option));
         if (!seed.open(QIODevice::ReadOnly)) {
             err << "cannot read " << seed.fileName() << Qt::endl;
-            return 2;
+            return false;
         }
-        contacts.load(QJsonDocument::fromJson(seed.readAll()).object());
-        contacts.install(server);
-        out << "contacts state from " << seed.fileName() << Qt::endl;
-    }
+        state.load(QJsonDocument::fromJson(seed.readAll()).object());
+        state.install(server);
+        out << option << " state from " << seed.fileName() << Qt::endl;
+        return true;
+    };
+    loopback::ContactsState contacts;
+    loopback::AccountsState accounts;
+    if (!seedState(QStringLiteral("contacts"), contacts) || !seedState(QStringLiteral("accounts"), accounts))
+        return 2;
     if (parser.isSet(QStringLiteral("record")))
         server.setRecordFile(parser.value(QStringLiteral("record")));
     bool ok = false;

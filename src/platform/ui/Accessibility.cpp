@@ -3,12 +3,22 @@
 // automation tools see them as the controls they stand for.
 #include "platform/ui/Control.h"
 #include "platform/ui/Responder_p.h"
+#include "platform/ui/ScrollView.h"
 
 #include <QAccessibleWidget>
+
+#include <algorithm>
 
 namespace ui {
 
 namespace {
+
+//! True when `frame` has no part inside `shown` (an empty frame counts by its point).
+bool outside(const Rect& frame, const Rect& shown)
+{
+    return frame.bottom() <= shown.top() || frame.top() >= shown.bottom() || frame.right() <= shown.left()
+        || frame.left() >= shown.right();
+}
 
 class ViewAccessible : public QAccessibleWidget {
 public:
@@ -76,17 +86,42 @@ public:
     }
 };
 
+// A hidden view is not in the tree. The content of a scroll view shows only
+// what lies in its visible part: recycled cells parked there and rows
+// scrolled away are left out, and what is left reads in screen order (top to
+// bottom, then left to right), whatever order the views were added or raised
+// in, as a person's screen reader should read a list.
 QList<QAccessibleInterface*> ViewAccessible::children() const
 {
-    QList<QAccessibleInterface*> out;
+    auto* scroll = qobject_cast<ScrollView*>(view()->parentWidget());
+    const bool content = scroll && scroll->contentView() == view();
+    const Rect shown = content ? Rect(scroll->contentOffset().x(), scroll->contentOffset().y(), scroll->width(),
+                                      scroll->height())
+                               : Rect();
+    QList<std::pair<Rect, QAccessibleInterface*>> kept;
     const int n = QAccessibleWidget::childCount();
     for (int i = 0; i < n; ++i) {
         QAccessibleInterface* c = QAccessibleWidget::child(i);
-        if (c && c->object() && c->object()->property(kReadByParent).toBool())
+        if (!c || !c->object() || c->object()->property(kReadByParent).toBool())
             continue;
-        if (c)
-            out << c;
+        auto* w = qobject_cast<QWidget*>(c->object());
+        if (w && w->isHidden())
+            continue;
+        Rect frame;
+        if (auto* v = qobject_cast<View*>(c->object()))
+            frame = v->frame();
+        if (content && outside(frame, shown))
+            continue;
+        kept.append({frame, c});
     }
+    if (content)
+        std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) {
+            return a.first.y() != b.first.y() ? a.first.y() < b.first.y() : a.first.x() < b.first.x();
+        });
+    QList<QAccessibleInterface*> out;
+    out.reserve(kept.size());
+    for (const auto& k : kept)
+        out << k.second;
     return out;
 }
 

@@ -665,6 +665,23 @@ QStringList TestDriver::accessibilityTree(QWidget* root)
     return out;
 }
 
+QList<QAccessibleInterface*> TestDriver::accessibleNodes(QWidget* root, QAccessible::Role role)
+{
+    QList<QAccessibleInterface*> out;
+    std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
+        if (!node)
+            return;
+        if (node->role() == role) {
+            out << node;
+            return;
+        }
+        for (int i = 0; i < node->childCount(); ++i)
+            walk(node->child(i));
+    };
+    walk(QAccessible::queryAccessibleInterface(root));
+    return out;
+}
+
 bool TestDriver::tapMenuItem(const QString& title, Where where)
 {
     const QString action = QStringLiteral("tapMenuItem(\"%1\")").arg(title);

@@ -2,6 +2,7 @@
 
 #include "platform/ui/Geometry.h"
 
+#include <QAccessible>
 #include <QString>
 #include <QStringList>
 
@@ -155,6 +156,9 @@ public:
     //! null), depth first: one line "<role> <name>" per visible node, the
     //! role as Qt names it ("EditableText 请输入用户名", "Button 登录").
     static QStringList accessibilityTree(QWidget* root = nullptr);
+    //! Every node of `role` below `root` as the bus has them, depth first,
+    //! those marked invisible included (a tool may still read and press them).
+    static QList<QAccessibleInterface*> accessibleNodes(QWidget* root, QAccessible::Role role);
     static ViewController* topScreen(NavigationController* nav);
 
     // The navigation bar as drawn --------------------------------------------------

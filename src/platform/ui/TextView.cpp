@@ -6,11 +6,13 @@
 #include "platform/ui/TextEditing_p.h"
 #include "platform/ui/Touches_p.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <algorithm>
 #include <QMouseEvent>
 #include <QRegularExpression>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -400,6 +402,21 @@ bool TextView::eventFilter(QObject* watched, QEvent* event)
     }
     if (watched == edit_ && event->type() == QEvent::InputMethod && !forwardingPreedit_ && editable_) {
         applyInputMethodEvent(*this, *static_cast<QInputMethodEvent*>(event));
+        return true;
+    }
+    if (watched == edit_ && editable_ && event->type() == QEvent::KeyPress && isFirstResponder()) {
+        // A key the text refuses may end editing in the middle of the
+        // editor's handling (Return in a composer that sends on it); the
+        // editor turns its caret on after every key, so a caret would stay
+        // drawn in a view that no longer edits. The editor takes the key here
+        // and, when editing ended meanwhile, hears that its focus went. A key
+        // the editor leaves unaccepted still goes on to the views around it.
+        QPointer<TextView> self(this);
+        static_cast<QObject*>(edit_)->event(event);
+        if (self && !isFirstResponder()) {
+            QFocusEvent gone(QEvent::FocusOut, Qt::OtherFocusReason);
+            QCoreApplication::sendEvent(edit_, &gone);
+        }
         return true;
     }
     if ((watched == edit_ || watched == edit_->viewport()) && editable_) {

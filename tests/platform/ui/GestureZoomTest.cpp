@@ -3,14 +3,17 @@
 #include "platform/core/RunLoop.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/PhoneWindow.h"
 #include "platform/ui/PinchPanGesture.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/TestDriver.h"
 #include "platform/ui/TextView.h"
 
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTest>
 #include <QWheelEvent>
 
 using namespace ui;
@@ -265,6 +268,38 @@ TEST_F(GestureTest, ATapThatEndsEditingLeavesTheFieldATapFocusedAlone)
         EXPECT_TRUE(input->isFirstResponder());
         TestDriver::tapAt(TestDriver::screenFrame(form).topLeft() + Point(160, 250));
         EXPECT_FALSE(input->isFirstResponder()) << "a tap beside the fields ends editing";
+    }
+}
+
+TEST_F(GestureTest, ClicksFromTheWindowSystemEndEditingAsTheDriversTapsDo)
+{
+    // The class circle's publish screen: a tap recognizer on the screen's view,
+    // switched on while the text edits, ends editing; a list below the text.
+    auto* screen = new View(Rect(0, 64, 320, 504), root);
+    auto* area = new View(Rect(0, 0, 320, 150), screen);
+    area->setBackgroundColor(Qt::white);
+    auto* notes = new TextView(Rect(10, 5, 300, 95), area);
+    auto* list = new ScrollView(Rect(0, 160, 320, 300), screen);
+    list->setContentSize(Size(320, 300));
+    list->alwaysBounceVertical = true;
+    auto* ends = new TapGestureRecognizer([screen](GestureRecognizer&) { screen->endEditing(true); });
+    screen->addGestureRecognizer(ends);
+    auto* window = PhoneWindow::shared().windowHandle();
+    ASSERT_NE(window, nullptr);
+    const auto click = [&](const Point& at) {
+        QTest::mouseClick(window, Qt::LeftButton, {}, at.toPoint());
+        advance(0.5); // no double click of the next one
+    };
+    struct Case {
+        const char* name;
+        Point at; // in the screen's view
+    } cases[] = {{"beside the text", {160, 120}}, {"on the list", {160, 200}}, {"on the grey between", {160, 155}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        click(TestDriver::screenFrame(notes).center());
+        ASSERT_TRUE(notes->isFirstResponder()) << "a click in the text begins editing";
+        click(TestDriver::screenFrame(screen).topLeft() + c.at);
+        EXPECT_FALSE(notes->isFirstResponder()) << "a click beside the text ends editing";
     }
 }
 

@@ -424,6 +424,49 @@ TEST_F(KeyboardTest, TheReturnKeyActsOnTheFirstResponder)
     EXPECT_EQ(text->text(), "\n");
 }
 
+TEST_F(KeyboardTest, AReturnThatEndsEditingLeavesNoCaretDrawn)
+{
+    // A composer that sends on Return: the line break is refused and editing ends.
+    auto* text = new TextView(Rect(10, 150, 300, 80), root);
+    text->shouldChangeText = [&](int, int, const QString& replacement) {
+        if (replacement == QLatin1String("\n"))
+            text->resignFirstResponder();
+        return replacement != QLatin1String("\n");
+    };
+    // Dark pixels drawn in the editor: with no text, only a caret can make them.
+    auto darkPixels = [&] {
+        const QImage shot = text->grab().toImage();
+        int dark = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                dark += qGray(shot.pixel(x, y)) < 128;
+        return dark;
+    };
+    ASSERT_TRUE(text->becomeFirstResponder());
+    ASSERT_EQ(darkPixels(), 0);
+    struct Case {
+        const char* name;
+        std::function<void()> press;
+    } cases[] = {
+        {"a Return key from the keyboard of the desk", [&] { QTest::keyClick(text->textEdit(), Qt::Key_Return); }},
+        {"the keys' return key", [&] { TestDriver::tapAt(Keyboard::returnKeyFrame().center()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(text->becomeFirstResponder());
+        advance(0.3);
+        c.press();
+        advance(0.3);
+        EXPECT_FALSE(text->isFirstResponder());
+        EXPECT_EQ(text->text(), "");
+        EXPECT_EQ(darkPixels(), 0) << "a caret stays drawn";
+    }
+    // Every other key still types.
+    ASSERT_TRUE(text->becomeFirstResponder());
+    QTest::keyClick(text->textEdit(), Qt::Key_A);
+    EXPECT_EQ(text->text(), "a");
+}
+
 TEST_F(KeyboardTest, AFormRowScrolledAwayKeepsItsFieldAndTheKeyboard)
 {
     struct Form : TableViewDataSource {

@@ -182,18 +182,25 @@ public:
     }
 };
 
-TEST_F(ListControlsTest, LongGridKeepsCellsOnlyForTheScreen)
+//! A 320 x 480 grid of `photos`, four 75-point items to a line, 4 points apart.
+CollectionView* photoGrid(Photos& photos, View* parent)
 {
-    Photos photos;
     CollectionViewFlowLayout layout;
     layout.itemSize = {75, 75};
     layout.minimumInteritemSpacing = 4;
     layout.minimumLineSpacing = 4;
     layout.sectionInset = {4, 4, 4, 4};
-    auto* grid = new CollectionView(Rect(0, 0, 320, 480), layout, root);
+    auto* grid = new CollectionView(Rect(0, 0, 320, 480), layout, parent);
     grid->registerCellClass<CollectionViewCell>("photo");
     grid->setDataSource(&photos);
     grid->reloadData();
+    return grid;
+}
+
+TEST_F(ListControlsTest, LongGridKeepsCellsOnlyForTheScreen)
+{
+    Photos photos;
+    CollectionView* grid = photoGrid(photos, root);
     auto alive = [&] { return int(grid->findChildren<CollectionViewCell*>().size()); };
     // Lines of 79 points: about eight lines of four on screen with the margin.
     EXPECT_LE(photos.asked, 4 * 9);
@@ -220,6 +227,25 @@ TEST_F(ListControlsTest, LongGridKeepsCellsOnlyForTheScreen)
     EXPECT_EQ(grid->numberOfItems(0), 10000);
     EXPECT_LE(photos.asked, 4);
     EXPECT_EQ(grid->frameForItem({0, 5001}), Rect(83, 4 + 1250 * 79, 75, 75));
+}
+
+TEST_F(ListControlsTest, AGridShowsAssistiveToolsOnlyTheItemsOnScreenLineByLine)
+{
+    Photos photos;
+    CollectionView* grid = photoGrid(photos, root);
+    grid->scrollToItem({0, 5001}, false);
+    grid->setContentOffset(Point(0, grid->contentOffset().y() - 3 * 79 - 40)); // cells from the pool, a cut line
+
+    const double top = grid->contentOffset().y();
+    QStringList expected;
+    for (int line = int((top - 4) / 79); 4 + line * 79 < top + grid->height(); ++line)
+        for (int i = 0; i < 4; ++i)
+            if (4 + line * 79 + 75 > top)
+                expected << QString::number(line * 4 + i);
+    QStringList names;
+    for (QAccessibleInterface* c : TestDriver::accessibleNodes(grid, QAccessible::Cell))
+        names << c->text(QAccessible::Name);
+    EXPECT_EQ(names, expected);
 }
 
 TEST_F(ListControlsTest, ScrollViewTakesADragOverFromAButtonInside)

@@ -1,9 +1,12 @@
 #include "support/ScreenTest.h"
 
 #include "platform/ui/Button.h"
+#include "platform/ui/TestDriver.h"
 #include "platform/ui/Gesture.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
+
+#include <QAccessibleActionInterface>
 
 using namespace ui;
 
@@ -259,6 +262,8 @@ public:
     }
     double heightForRow(TableView&, const IndexPath& ip) override { return mixedHeights ? 44 + (ip.row % 3) * 10 : 90; }
     void willDisplayCell(TableView&, TableViewCell&, const IndexPath&) override { ++displayed; }
+    void didSelectRow(TableView&, const IndexPath& ip) override { picked << ip; }
+    QList<IndexPath> picked;
 };
 
 class LongListTest : public testsupport::BlankScreenTest {
@@ -306,6 +311,32 @@ TEST_F(LongListTest, ThousandRowsKeepCellsOnlyForTheScreen)
     EXPECT_LE(list->made, made + 1);
     EXPECT_LE(cellsAlive(), 12);
     EXPECT_EQ(table->indexPathsForVisibleRows().first(), (IndexPath{0, 550}));
+}
+
+TEST_F(LongListTest, AssistiveToolsGetOnlyTheRowsOnScreenInScreenOrderAndEachPresses)
+{
+    show(1000);
+    // Down and part of the way back: the pool holds cells, the cells in
+    // use came out of it in no particular order, one row is cut by each edge.
+    table->scrollToRow({0, 500}, ScrollPosition::Top, false);
+    for (int i = 0; i < 8; ++i)
+        table->setContentOffset(Point(0, table->contentOffset().y() - 35));
+    const double top = table->contentOffset().y();
+    QStringList expected;
+    for (int r = int(top / 90); r * 90 < top + table->height(); ++r)
+        expected << QStringLiteral("行0-%1").arg(r);
+
+    const QList<QAccessibleInterface*> cells = TestDriver::accessibleNodes(table, QAccessible::Cell);
+    QStringList names;
+    for (QAccessibleInterface* c : cells) {
+        names << c->text(QAccessible::Name);
+        EXPECT_FALSE(c->state().invisible) << c->text(QAccessible::Name).toStdString();
+    }
+    EXPECT_EQ(names, expected);
+    ASSERT_FALSE(cells.isEmpty());
+    ASSERT_NE(cells.last()->actionInterface(), nullptr);
+    cells.last()->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(list->picked, QList<IndexPath>{(IndexPath{0, int(expected.size()) - 1 + int(top / 90)})});
 }
 
 TEST_F(LongListTest, AppendingAPageAsksOnlyForRowsThatComeOnScreen)

@@ -145,6 +145,7 @@ void LoopbackServer::clearFixtures()
     fixtures_.clear();
     served_.clear();
     handlers_.clear();
+    interceptors_.clear();
 }
 
 void LoopbackServer::setHandler(const QString& path, Handler handler)
@@ -154,6 +155,34 @@ void LoopbackServer::setHandler(const QString& path, Handler handler)
         handlers_.insert(path, std::move(handler));
     else
         handlers_.remove(path);
+}
+
+void LoopbackServer::setInterceptor(const QString& path, Interceptor interceptor)
+{
+    QMutexLocker lock(&mutex_);
+    if (interceptor)
+        interceptors_.insert(path, std::move(interceptor));
+    else
+        interceptors_.remove(path);
+}
+
+QJsonValue LoopbackServer::fixtureFor(const RecordedRequest& r, int* turn)
+{
+    Handler handler;
+    QJsonValue fixture;
+    {
+        QMutexLocker lock(&mutex_);
+        if (fixtures_.contains(r.path)) {
+            fixture = fixtures_.value(r.path);
+            *turn = served_.value(r.path, 0);
+            served_[r.path] = *turn + 1;
+        } else {
+            handler = handlers_.value(r.path);
+        }
+    }
+    if (handler)
+        fixture = handler(r);
+    return fixture;
 }
 
 QList<RecordedRequest> LoopbackServer::requests() const
@@ -352,6 +381,21 @@ Reply resolve(const QJsonValue& fixture, const RecordedRequest& request, int tur
     return reply;
 }
 
+
+//! The reply for a fixture (404 without one), with the server's own address
+//! filled in for "__BASE_URL__".
+Reply replyFor(const QJsonValue& fixture, const RecordedRequest& request, int turn, const QByteArray& base)
+{
+    Reply reply;
+    if (fixture.isUndefined() || fixture.isNull()) {
+        reply.status = 404;
+        reply.body = R"({"code":"404","msg":"no fixture for this path"})";
+        return reply;
+    }
+    reply = resolve(fixture, request, turn);
+    reply.body.replace("__BASE_URL__", base);
+    return reply;
+}
 } // namespace
 
 void LoopbackServer::handle(const QHttpServerRequest& request, QTcpSocket* socket)
@@ -377,29 +421,32 @@ void LoopbackServer::handle(const QHttpServerRequest& request, QTcpSocket* socke
         r.form = parseForm(r.body);
     record(r);
 
-    QJsonValue fixture;
-    int turn = 0;
-    Handler handler;
+    const QByteArray base = baseUrl().toString().toUtf8();
+    Interceptor interceptor;
     {
         QMutexLocker lock(&mutex_);
-        if (!fixtures_.contains(r.path))
-            handler = handlers_.value(r.path);
-        if (fixtures_.contains(r.path)) {
-            fixture = fixtures_.value(r.path);
-            turn = served_.value(r.path, 0);
-            served_[r.path] = turn + 1;
-        }
+        interceptor = interceptors_.value(r.path);
     }
-    if (handler)
-        fixture = handler(r);
     Reply reply;
-    if (fixture.isUndefined() || fixture.isNull()) {
-        reply.status = 404;
-        reply.body = R"({"code":"404","msg":"no fixture for this path"})";
+    if (interceptor) {
+        RecordedRequest changed = r;
+        const Next next = [this, &base](const RecordedRequest& asked) {
+            int turn = 0;
+            const QJsonValue fixture = fixtureFor(asked, &turn);
+            return QJsonDocument::fromJson(replyFor(fixture, asked, turn, base).body).object();
+        };
+        const QJsonValue own = interceptor(changed, next);
+        if (own.isUndefined()) {
+            int turn = 0;
+            const QJsonValue fixture = fixtureFor(changed, &turn);
+            reply = replyFor(fixture, changed, turn, base);
+        } else {
+            reply = replyFor(own, changed, 0, base);
+        }
     } else {
-        reply = resolve(fixture, r, turn);
-        // Fixtures name the server's own pictures by "__BASE_URL__<path>".
-        reply.body.replace("__BASE_URL__", baseUrl().toString().toUtf8());
+        int turn = 0;
+        const QJsonValue fixture = fixtureFor(r, &turn);
+        reply = replyFor(fixture, r, turn, base);
     }
 
     // A delayed reply may find its client gone: the responder then stays

@@ -74,7 +74,7 @@ public:
     void setFixture(const QString& path, const QJsonValue& fixture);
     //! A plain reply object under status 200.
     void setReply(const QString& path, const QJsonObject& reply) { setFixture(path, reply); }
-    //! Removes every fixture and every handler.
+    //! Removes every fixture, handler and interceptor.
     void clearFixtures();
 
     //! Code that answers a path from state of its own (the contacts state):
@@ -83,6 +83,16 @@ public:
     //! run on the server's thread; they guard their own state.
     using Handler = std::function<QJsonObject(const RecordedRequest& request)>;
     void setHandler(const QString& path, Handler handler);
+
+    //! Code that sits before a path's fixture or handler (the accounts
+    //! state): it may change the request, ask `next` for the reply object the
+    //! fixture or handler gives a request, and return the fixture to answer
+    //! with, or an undefined value to let the fixture or handler answer the
+    //! request as changed (so only after not calling `next`). The recorded
+    //! request is the one received. Runs on the server's thread.
+    using Next = std::function<QJsonObject(const RecordedRequest& request)>;
+    using Interceptor = std::function<QJsonValue(RecordedRequest& request, const Next& next)>;
+    void setInterceptor(const QString& path, Interceptor interceptor);
 
     QList<RecordedRequest> requests() const;
     QList<RecordedRequest> requestsTo(const QString& path) const;
@@ -101,11 +111,14 @@ private:
     class Http;
     void handle(const QHttpServerRequest& request, QTcpSocket* socket);
     void record(const RecordedRequest& request);
+    //! The fixture (or the handler's answer) for a request; `turn` is its turn in a sequence.
+    QJsonValue fixtureFor(const RecordedRequest& request, int* turn);
 
     std::unique_ptr<Http> http_;
     quint16 port_ = 0;
     QHash<QString, QJsonValue> fixtures_;
     QHash<QString, Handler> handlers_;
+    QHash<QString, Interceptor> interceptors_;
     QHash<QString, int> served_;
     mutable QMutex mutex_;
     QList<RecordedRequest> requests_;

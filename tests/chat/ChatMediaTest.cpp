@@ -338,16 +338,18 @@ TEST_F(ChatMediaTest, ASentVideoCarriesItsFirstPictureAsItsThumbnail)
     const QColor first = QColor::fromHsv(0, 200, 220); // the movie's first picture
     EXPECT_LT(std::abs(thumb.pixelColor(32, 24).red() - first.red()), 24);
     EXPECT_LT(std::abs(thumb.pixelColor(32, 24).green() - first.green()), 24);
-    EXPECT_EQ(b.attachmentDownloadStatus, AttachmentDownloadState::Pending) << "the movie waits for a tap on play";
-    EXPECT_TRUE(b.localPath.isEmpty());
+    EXPECT_TRUE(waitUntil([&] {
+        const auto guard = got->lock();
+        return got->messageBodies[0].attachmentDownloadStatus == AttachmentDownloadState::Successed;
+    })) << "the movie is fetched on arrival too";
     EXPECT_EQ(fetched(peerClient, got), readFile(MovieExport::targetPathFor(avi)));
 }
 
-// A received video shows its thumbnail in the bubble; a tap on the picture
-// fetches nothing, the play button fetches the movie and plays it. A video
+// A received video shows its thumbnail in the bubble and fetches its movie on
+// arrival; a tap on the picture plays nothing, the play button plays the movie. A video
 // without a thumbnail of its own (an older sender) shows the placeholder and
 // is never fetched as a picture.
-TEST_F(ChatMediaTest, AReceivedVideoShowsItsThumbnailAndFetchesTheMovieOnlyToPlayIt)
+TEST_F(ChatMediaTest, AReceivedVideoShowsItsThumbnailAndPlaysTheMovieFetchedOnArrival)
 {
     me();
     QString peerName;
@@ -385,7 +387,8 @@ TEST_F(ChatMediaTest, AReceivedVideoShowsItsThumbnailAndFetchesTheMovieOnlyToPla
         auto* bubble = bubbleAt<chat::TSChatVideoBubbleView>(chat, row);
         return bubble && bubble->imageView()->image().size() == ui::Size(96, 48);
     })) << "the thumbnail, not the download-failed placeholder";
-    EXPECT_EQ(state(), AttachmentDownloadState::Pending);
+    ASSERT_TRUE(until([&] { return state() == AttachmentDownloadState::Successed; }))
+        << "the movie is fetched on arrival, as pictures and voice are";
 
     auto* bubble = bubbleAt<chat::TSChatVideoBubbleView>(chat, row);
     // The picture, beside the play button, as its recognizer reports a tap.
@@ -394,8 +397,7 @@ TEST_F(ChatMediaTest, AReceivedVideoShowsItsThumbnailAndFetchesTheMovieOnlyToPla
     for (int i = 0; i < 10; ++i)
         advance(0.25);
     drain();
-    EXPECT_EQ(state(), AttachmentDownloadState::Pending);
-    EXPECT_TRUE(played.isEmpty());
+    EXPECT_TRUE(played.isEmpty()) << "a tap on the picture plays nothing";
 
     ASSERT_TRUE(ui::TestDriver::tap(bubbleAt<chat::TSChatVideoBubbleView>(chat, row)->videoPlayButton()));
     ASSERT_TRUE(until([&] { return !played.isEmpty(); }));
@@ -403,8 +405,8 @@ TEST_F(ChatMediaTest, AReceivedVideoShowsItsThumbnailAndFetchesTheMovieOnlyToPla
     nav_->presentedViewController()->dismissViewController(false);
     ui::TestDriver::settle();
 
-    // Without a thumbnail of its own: nothing is fetched, a tap on the
-    // picture says the thumbnail failed.
+    // Without a thumbnail of its own: the movie is never fetched as a
+    // picture, and a tap on the picture says the thumbnail failed.
     peerSends(peerClient, myName_, MessageBodyType::Video, mp4);
     const int bare = rowOf(chat, chat::kBodyVideo, 1);
     ASSERT_GE(bare, 0);
@@ -414,7 +416,6 @@ TEST_F(ChatMediaTest, AReceivedVideoShowsItsThumbnailAndFetchesTheMovieOnlyToPla
         return ui::TestDriver::showsText(platform::Strings::localized(QStringLiteral("message.thumImageFail")));
     }));
     const auto guard = old->lock();
-    EXPECT_EQ(old->messageBodies[0].attachmentDownloadStatus, AttachmentDownloadState::Pending);
     EXPECT_TRUE(old->messageBodies[0].thumbnailLocalPath.isEmpty()) << "the movie was fetched as a picture";
     EXPECT_EQ(played.size(), 1);
 }

@@ -220,7 +220,7 @@ void XmppClient::fetch(const MessagePtr& message, bool thumbnail, ProgressCallba
         return;
     }
     // A video without a thumbnail of its own has none: its address is the
-    // movie's, which is fetched only to be played.
+    // movie's, which is never fetched as a picture.
     if (thumbnail && b.type == MessageBodyType::Video && b.thumbnailRemotePath == b.remotePath) {
         b.thumbnailDownloadStatus = AttachmentDownloadState::Failure;
         guard.unlock();

@@ -613,14 +613,14 @@ void XmppClient::onMessage(const Stanza& stanza, qint64 delayedMs, bool fromArch
     if (!store_.insertMessage(*m))
         return; // known already (an archive page, or the offline copy)
     live_.insert(m->messageId, m);
-    // Pictures and voice are fetched at once, of a video its thumbnail (the
-    // movie when it is played); files on request.
+    // Pictures, videos and voice are fetched at once (a video's thumbnail
+    // first, for its bubble); files on request.
     if (!m->isOutgoing && !m->messageBodies.isEmpty()) {
         const MessageBodyType kind = m->messageBodies[0].type;
-        if (kind == MessageBodyType::Image || kind == MessageBodyType::Voice)
-            deferred_.soon([this, m] { fetch(m, false, {}, {}); });
-        else if (kind == MessageBodyType::Video)
+        if (kind == MessageBodyType::Video)
             deferred_.soon([this, m] { fetch(m, true, {}, {}); });
+        if (kind == MessageBodyType::Image || kind == MessageBodyType::Video || kind == MessageBodyType::Voice)
+            deferred_.soon([this, m] { fetch(m, false, {}, {}); });
     }
     // A message that comes as it is sent is told at once, also while the
     // catch-up runs; what waited for the user comes with the catch-up's batch.

@@ -5,11 +5,14 @@
 #include "notices/NoticeDetails.h"
 #include "notices/NoticeSupport.h"
 #include "notices/RecipientPickers.h"
+#include "notices/SMSSearchViewController.h"
 #include "notices/XxtPageViewController.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Reachability.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TestDriver.h"
@@ -146,6 +149,13 @@ TEST_F(TabTest, DeletingAnInboxRowGoesByIdAndAsksTheCountAgain)
     tab->deleteMsg(0);
     ASSERT_TRUE(until([] { return overlayText() == "不能删除"; }));
     EXPECT_EQ(tab->receivedRows.first().sms_id, "120");
+
+    // One that fails on its way keeps the row as well, and says so.
+    server().setFixture("removesmsreceive", QJsonObject{{"loopback", QJsonObject{{"status", 500}, {"rawBody", ""}}}});
+    tab->deleteMsg(0);
+    ASSERT_TRUE(until([] { return overlayText() == "请求出错，请稍后再试"; }));
+    EXPECT_EQ(tab->receivedRows.first().sms_id, "120");
+    EXPECT_EQ(ui::TestDriver::rowTexts(tab->listTableView).size(), tab->receivedRows.size());
 }
 
 TEST_F(TabTest, WithoutNetworkOnlyThisUsersOfflineCopyIsShown)
@@ -314,6 +324,43 @@ TEST_F(TabTest, SearchListsResultsWithoutReplacingTheOfflineCopy)
     replies();
     EXPECT_EQ(requestsTo("querysmsreceivelist"), asked);
     EXPECT_FALSE(tab->search_flag);
+}
+
+// The query screen as a person fills it in: it opens on the last seven days,
+// the calendar's "本周" takes Monday to Sunday, and "查询" hands the period and
+// the keyword to the inbox, which asks the server for them.
+TEST_F(TabTest, TheQueryScreenHandsItsPeriodAndKeywordToTheInbox)
+{
+    open();
+    tab->searchxxtAction();
+    settle();
+    auto* nav = qobject_cast<ui::NavigationController*>(nav_->presentedViewController());
+    ASSERT_NE(nav, nullptr);
+    EXPECT_EQ(ui::TestDriver::navigationTitle(nav), "通知查询");
+    auto* query = qobject_cast<SMSSearchViewController*>(ui::TestDriver::topScreen(nav));
+    ASSERT_NE(query, nullptr);
+    EXPECT_EQ(query->startTime->text(), "2026-12-08");
+    EXPECT_EQ(query->endTime->text(), "2026-12-15");
+    ASSERT_TRUE(ui::TestDriver::type(query->userName, QStringLiteral("家长会")));
+    ASSERT_TRUE(ui::TestDriver::pressReturn(query->userName));
+    settle(); // the keyboard goes down
+    EXPECT_FALSE(ui::Keyboard::isVisible());
+    auto* calendarButton = ui::TestDriver::find<ui::Button>(
+        query->view(), [](ui::Button* b) { return b->accessibilityLabel() == QStringLiteral("日历"); });
+    ASSERT_TRUE(ui::TestDriver::tap(calendarButton));
+    ASSERT_TRUE(ui::TestDriver::tapText(QStringLiteral("本周"), query->view()));
+    EXPECT_EQ(query->startTime->text(), "2026-12-14"); // the Monday of Tuesday the 15th
+    EXPECT_EQ(query->endTime->text(), "2026-12-20");
+    ASSERT_TRUE(ui::TestDriver::tapText(QStringLiteral("完成"), query->view()));
+    EXPECT_FALSE(ui::TestDriver::showsText(QStringLiteral("本周"), query->view()));
+
+    ASSERT_TRUE(ui::TestDriver::tapNavigationBarButton(nav, QStringLiteral("查询")));
+    settle();
+    EXPECT_EQ(nav_->presentedViewController(), nullptr);
+    ASSERT_TRUE(waitFor("querysmsreceivelist"));
+    EXPECT_EQ(form("querysmsreceivelist", "startdate"), "2026-12-14");
+    EXPECT_EQ(form("querysmsreceivelist", "enddate"), "2026-12-20");
+    EXPECT_EQ(form("querysmsreceivelist", "querycontent"), "家长会");
 }
 
 TEST_F(TabTest, SendMenuListsTheAllowedKindsInTableOrder)

@@ -13,6 +13,7 @@
 #include "platform/ui/SharePanel.h"
 #include "platform/ui/TestDriver.h"
 #include "shell/AppDelegate.h"
+#include "shell/LoginPageViewController.h"
 
 #include <QBuffer>
 
@@ -148,6 +149,10 @@ TEST_F(ShareTest, SheetOffersTheFourTargetsAndStaysUntilItsDimmedPartIsTapped)
 TEST_F(ShareTest, PanelShowsTheShareAndReportsEachOutcome)
 {
     launch();
+    // The panel's picture is taken over the login page, not over a splash
+    // screen that may or may not have given way yet.
+    ASSERT_TRUE(until([&] { return rootAs<shell::LoginPageViewController>() != nullptr; }));
+    ui::TestDriver::settle();
     ui::ImageCache::shared().setFetcher([](const QUrl&, auto done) { done(png({300, 200}, Qt::darkCyan), QString()); });
     shareAndPick(3, "http://pics.example/p.png");
     // The picture is decoded off the UI thread; the share goes out when it is there.

@@ -8,6 +8,7 @@
 #include "platform/core/Reachability.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/PhoneWindow.h"
 #include "platform/ui/ViewController.h"
 
 #include <QJsonObject>
@@ -35,6 +36,25 @@ protected:
     bool loaded(ui::WebView* web, const QString& title)
     {
         return until([&] { return web && !web->isLoading() && web->title() == title; }, kEngineWait);
+    }
+    //! Until the engine has drawn the page's text where the web view lies on
+    //! screen: a finished load says nothing of the engine's first frame.
+    bool drawn(ui::WebView* web)
+    {
+        return until(
+            [&] {
+                const ui::Rect frame = ui::TestDriver::screenFrame(web);
+                const QImage shot = ui::PhoneWindow::shared().snapshot();
+                const qreal ratio = shot.devicePixelRatio();
+                const QRect area = QRectF(frame.x() * ratio, frame.y() * ratio, frame.width() * ratio,
+                                          frame.height() * ratio).toRect().intersected(shot.rect());
+                for (int y = area.top(); y <= area.bottom(); y += 2)
+                    for (int x = area.left(); x <= area.right(); x += 2)
+                        if (qGray(shot.pixel(x, y)) < 96)
+                            return true;
+                return false;
+            },
+            kEngineWait);
     }
 };
 
@@ -92,6 +112,7 @@ TEST_F(WebScreensTest, AStoredPageShowsWhileTheServerCannotBeReached)
     ASSERT_TRUE(loaded(again->web(), QStringLiteral("新闻资讯")));
     EXPECT_TRUE(eval(again->web(), QStringLiteral("document.body.innerText")).contains(QStringLiteral("本周校园新闻")));
     EXPECT_EQ(WebPageStore::originalURL(again->web()->request().url), QUrl(page));
+    ASSERT_TRUE(drawn(again->web())) << "the stored page was never drawn";
     screenshotForReview(QStringLiteral("offline-page"));
 }
 

@@ -1,5 +1,6 @@
 #include "shell/RegisterScreens.h"
 
+#include "foundation/KeyboardAccessories.h"
 #include "models/crypto/XXTEncrypt.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Font.h"
@@ -82,6 +83,8 @@ void RegisterViewController::viewDidLoad()
     addCaption(view(), 198, QStringLiteral("密码"));
     passwordField = addFormField(view(), 220, QStringLiteral("8-20位字母和数字的组合"), true);
     nextButton = addFormButton(view(), 286, QStringLiteral("下一步"), [this] { nextButtonClick(); });
+    for (ui::TextField* field : {nameField, phoneNumField, passwordField})
+        KeyboardAccessoryView::addKeyboardAccessoryViewWithTarget(field, [this] { backgroundClick(); });
     phoneNumField->didEndEditingHook = [this] { checkMobile(); };
     auto* tap = new ui::TapGestureRecognizer([this](ui::GestureRecognizer&) { backgroundClick(); });
     tap->setCancelsTouchesInView(false);
@@ -208,6 +211,7 @@ void RegisterCodeViewController::viewDidLoad()
     resendCodeLabel->setTextColor(accountColors::kCodeLink);
     resendCodeLabel->setUserInteractionEnabled(true);
     resendCodeLabel->addGestureRecognizer(new ui::TapGestureRecognizer([this](ui::GestureRecognizer&) { reSendCodeTap(); }));
+    KeyboardAccessoryView::addKeyboardAccessoryViewWithTarget(codeField, [this] { backgroundClick(); });
     nextButton = addFormButton(view(), 140, QStringLiteral("注册"), [this] { nextButtonClick(); });
     auto* tap = new ui::TapGestureRecognizer([this](ui::GestureRecognizer&) { backgroundClick(); });
     tap->setCancelsTouchesInView(false);

@@ -11,6 +11,7 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/PhoneWindow.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/TextField.h"
 #include "shell/LoginPageViewController.h"
@@ -327,6 +328,37 @@ TEST_F(AccountScreensTest, RegistrationDoneShowsNoKeyboardLeftFromTheCodeStep)
     EXPECT_TRUE(ui::TestDriver::tap(done->enterButton));
     ui::TestDriver::settle();
     EXPECT_EQ(nav->viewControllers().size(), 1);
+}
+
+// Each registration field brings the keyboard with its toolbar, whose close
+// button puts the keyboard away, so "下一步" and "注册" can be reached.
+TEST_F(AccountScreensTest, RegistrationFieldsCloseTheKeyboardFromItsToolbar)
+{
+    server().setReply("sendvcode", QJsonObject{{"code", "0"}, {"vcodeinfo", QJsonObject{{"vcode", "8765"}}}});
+    ui::NavigationController* nav = nullptr;
+    auto* step1 = pushOnNavigation(new RegisterViewController, &nav);
+    auto closeButton = [] {
+        return ui::TestDriver::find<ui::Button>(&ui::PhoneWindow::shared(), [](ui::Button* b) {
+            return b->accessibilityLabel() == QStringLiteral("收起键盘") && ui::TestDriver::isOnScreen(b);
+        });
+    };
+    for (ui::TextField* field : {step1->nameField, step1->phoneNumField, step1->passwordField}) {
+        ASSERT_TRUE(ui::TestDriver::type(field, "1"));
+        ui::TestDriver::settle();
+        ASSERT_TRUE(ui::Keyboard::isVisible());
+        ASSERT_TRUE(ui::TestDriver::tap(closeButton())) << "the keyboard's toolbar has no close button";
+        ui::TestDriver::settle();
+        EXPECT_FALSE(ui::Keyboard::isVisible());
+        EXPECT_EQ(ui::Keyboard::firstResponder(), nullptr);
+    }
+    EXPECT_TRUE(ui::TestDriver::isOnScreen(step1->nextButton));
+
+    auto* step2 = pushOnNavigation(new RegisterCodeViewController("王五", true, "13800000000", "abc12345"), &nav);
+    ASSERT_TRUE(ui::TestDriver::type(step2->codeField, "8765"));
+    ui::TestDriver::settle();
+    ASSERT_TRUE(ui::TestDriver::tap(closeButton()));
+    ui::TestDriver::settle();
+    EXPECT_FALSE(ui::Keyboard::isVisible());
 }
 
 TEST_F(AccountScreensTest, RegistrationStopsWhenTheServerRefusesTheNumber)

@@ -76,6 +76,16 @@ protected:
         EXPECT_TRUE(TSRWDeviceManager::sharedInstance().convertWAV(wavPath, amrPath));
         return amrPath;
     }
+    //! The movies the chat's player is asked to play, in order (no player opens).
+    const QStringList& recordPlayedMovies()
+    {
+        ChatViewController::setMoviePlayerMaker([this](const QString& path) -> ui::ViewController* {
+            played_ << path;
+            return new ui::ViewController();
+        });
+        return played_;
+    }
+    QStringList played_;
     //! The peer's n-th received message, once it is there.
     MessagePtr peerReceived(size_t n = 0)
     {
@@ -266,11 +276,7 @@ TEST_F(ChatMediaTest, AReceivedVideoOpensThePlayerWithTheFetchedFile)
     QString peerName;
     XmppClient& peerClient = peer(&peerName);
     auto* chat = open(peerName);
-    QStringList played;
-    ChatViewController::setMoviePlayerMaker([&](const QString& path) -> ui::ViewController* {
-        played << path;
-        return new ui::ViewController();
-    });
+    const QStringList& played = recordPlayedMovies();
     const QByteArray movie = QByteArray("\x00\x00\x00\x18" "ftypmp42\x00\x00\x00\x00" "mp42isom", 24) + QByteArray(3000, 'v');
     peerSends(peerClient, myName_, MessageBodyType::Video, writeHomeFile("clip.mp4", movie));
     const int row = rowOf(chat, chat::kBodyVideo);
@@ -287,8 +293,8 @@ TEST_F(ChatMediaTest, AReceivedVideoOpensThePlayerWithTheFetchedFile)
     ui::TestDriver::settle();
 
     // Where movies cannot be played the tap says so and opens nothing.
-    ChatViewController::setMoviePlayerMaker([&](const QString& path) -> ui::ViewController* {
-        played << path;
+    ChatViewController::setMoviePlayerMaker([this](const QString& path) -> ui::ViewController* {
+        played_ << path;
         return nullptr;
     });
     ASSERT_TRUE(ui::TestDriver::tap(bubbleAt<chat::TSChatVideoBubbleView>(chat, row)->videoPlayButton()));
@@ -355,11 +361,7 @@ TEST_F(ChatMediaTest, AReceivedVideoShowsItsThumbnailAndPlaysTheMovieFetchedOnAr
     QString peerName;
     XmppClient& peerClient = peer(&peerName);
     auto* chat = open(peerName);
-    QStringList played;
-    ChatViewController::setMoviePlayerMaker([&](const QString& path) -> ui::ViewController* {
-        played << path;
-        return new ui::ViewController();
-    });
+    const QStringList& played = recordPlayedMovies();
     QString error;
     const QString mp4 = MovieExport::exportToMp4Now(writeHomeFile("clip.avi", mjpegAvi(96, 48, 25, 25)), &error);
     ASSERT_FALSE(mp4.isEmpty()) << error.toStdString();

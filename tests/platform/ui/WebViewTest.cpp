@@ -302,7 +302,8 @@ TEST_F(WebViewTest, TheHookMayRunScriptAndLoadAnotherPageWhileItRefuses)
         const int finished = events.finished;
         eval(QStringLiteral("document.getElementById('next').click()"));
         ASSERT_TRUE(waitUntil([&] { return events.finished > finished; }, kEngineWait))
-            << "round " << round << ": " << events.log.join(", ").toStdString();
+            << "round " << round << ": " << events.log.join(", ").toStdString() << "\n  the kit's log: "
+            << logLines().filter(QStringLiteral("WebView")).join(" | ").toStdString();
         EXPECT_EQ(web->title(), QStringLiteral("第一页"));
         EXPECT_EQ(web->request().url, first);
         EXPECT_TRUE(events.errors.isEmpty()) << "round " << round;

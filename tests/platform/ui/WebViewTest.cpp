@@ -301,9 +301,11 @@ TEST_F(WebViewTest, TheHookMayRunScriptAndLoadAnotherPageWhileItRefuses)
     for (int round = 0; round < 3; ++round) {
         const int finished = events.finished;
         eval(QStringLiteral("document.getElementById('next').click()"));
-        ASSERT_TRUE(waitUntil([&] { return events.finished > finished; }, kEngineWait))
-            << "round " << round << ": " << events.log.join(", ").toStdString() << "\n  the kit's log: "
-            << logLines().filter(QStringLiteral("WebView")).join(" | ").toStdString();
+        const bool next = waitUntil([&] { return events.finished > finished; }, kEngineWait);
+        ASSERT_TRUE(next) << "round " << round << ": " << events.log.join(", ").toStdString() << "\n  the kit's log: "
+                          << logLines().filter(QStringLiteral("WebView")).join(" | ").toStdString() << "\n  the page: "
+                          << eval(QStringLiteral("document.readyState + ' ' + location.href + ' ' + !!document.getElementById('next')"))
+                                 .toStdString();
         EXPECT_EQ(web->title(), QStringLiteral("第一页"));
         EXPECT_EQ(web->request().url, first);
         EXPECT_TRUE(events.errors.isEmpty()) << "round " << round;

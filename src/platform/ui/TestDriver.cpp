@@ -108,6 +108,12 @@ QString named(const QWidget* w)
 //! what is under it, as on the phone.
 QString landing(View* view, const QPoint& p)
 {
+    // A finger meets the window as shown: a phone window a test left hidden
+    // is shown (as the touch itself would) before asking what lies where.
+    if (!PhoneWindow::shared().isVisible()) {
+        PhoneWindow::shared().show();
+        pump();
+    }
     QWidget* target = hit(p);
     if (within(target, view))
         return {};
@@ -257,12 +263,6 @@ QString TestDriver::tapView(View* view)
             QApplication::sendEvent(view, &release);
         pump();
         return {};
-    }
-    // A finger meets the window as shown: a phone window a test left hidden
-    // is shown (as the tap itself would) before asking what lies where.
-    if (!PhoneWindow::shared().isVisible()) {
-        PhoneWindow::shared().show();
-        pump();
     }
     const QPoint p = toPhone(view, view->bounds().center());
     QString why = landing(view, p);

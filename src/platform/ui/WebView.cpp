@@ -286,18 +286,24 @@ void WebView::loadRequest(const URLRequest& request)
     r.mainDocumentURL = r.url;
     if (deciding_) {
         // Asked from inside shouldStartLoad (the offline rule loads the page
-        // again and refuses the link): the engine takes it once the decision is
-        // made, unless a later request has taken its place by then. The engine
-        // may still be tearing the refused navigation down when the new load
-        // begins and cancel it with it; such a load is started again once (see
-        // ended()).
+        // again and refuses the link): the engine takes it once it has dealt
+        // with the refusal, unless a later request has taken its place by
+        // then. A browser load that reaches the page while the page is still
+        // dropping its refused navigation is cancelled with it, and a later
+        // navigation the page starts itself may then be ignored; a script
+        // round trip with the page orders the load after that. Should the
+        // engine still cancel it, it is started again once (see ended()).
         QPointer<WebView> self(this);
-        platform::MainQueue::async([self, r, load] {
+        auto start = [self, r, load] {
             if (!self || self->load_ != load)
                 return;
             self->startEngineLoad(r);
             self->retryAfterRefusal_ = self->request_.url;
-        });
+        };
+        if (page_)
+            page_->runJavaScript(QStringLiteral("0"), [start](const QVariant&) { platform::MainQueue::async(start); });
+        else
+            platform::MainQueue::async(start);
         return;
     }
     startEngineLoad(r);
@@ -462,7 +468,9 @@ void WebView::ended(const QUrl& url, int end, int code, const QString& text)
     if (refused_.removeOne(url))
         return;
     const auto how = static_cast<LoadEnd>(end);
-    const bool cancelled = how == LoadEnd::Stopped || (how == LoadEnd::Failed && code == -3);
+    // An end that is a failure without an error is a load the engine dropped
+    // without committing it: it is cancelled, as one that says so.
+    const bool cancelled = how == LoadEnd::Stopped || (how == LoadEnd::Failed && (code == -3 || code == 0));
     // The load asked for while refusing a navigation, or any load the engine
     // cancels before it started it, fell to the tear-down of a refused
     // navigation: start it again, once, and tell nothing.

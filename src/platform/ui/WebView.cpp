@@ -19,6 +19,9 @@ namespace {
 
 using namespace webengine;
 
+//! How long a load asked for while refusing waits for the page to stop.
+constexpr double kPageAnswerWait = 0.5;
+
 struct EngineState {
     QList<SchemeSpec> schemes;
     QHash<QByteArray, std::function<void(std::shared_ptr<WebSchemeTask>)>> handlers;
@@ -286,24 +289,34 @@ void WebView::loadRequest(const URLRequest& request)
     r.mainDocumentURL = r.url;
     if (deciding_) {
         // Asked from inside shouldStartLoad (the offline rule loads the page
-        // again and refuses the link): the engine takes it once it has dealt
-        // with the refusal, unless a later request has taken its place by
-        // then. A browser load that reaches the page while the page is still
-        // dropping its refused navigation is cancelled with it, and a later
-        // navigation the page starts itself may then be ignored; a script
-        // round trip with the page orders the load after that. Should the
-        // engine still cancel it, it is started again once (see ended()).
+        // again and refuses the link): the engine takes it once the page has
+        // let go of the refused navigation, unless a later request has taken
+        // its place by then. The page hears of the refusal after the decision
+        // and tells the engine it stopped loading; a load that has started by
+        // then is taken for stopped with it, and may stay pending in the
+        // engine, which then ignores the navigations the page starts itself.
+        // So the page stops loading first (it is being replaced anyway), and
+        // the load starts when its answer comes back. Should the engine still
+        // cancel it, it is started again once (see ended()).
+        // A page too busy to answer soon does not hold the load up.
         QPointer<WebView> self(this);
-        auto start = [self, r, load] {
-            if (!self || self->load_ != load)
+        auto once = std::make_shared<bool>(false);
+        auto start = [self, r, load, once] {
+            if (*once || !self || self->load_ != load)
                 return;
+            *once = true;
             self->startEngineLoad(r);
             self->retryAfterRefusal_ = self->request_.url;
         };
-        if (page_)
-            page_->runJavaScript(QStringLiteral("0"), [start](const QVariant&) { platform::MainQueue::async(start); });
-        else
-            platform::MainQueue::async(start);
+        platform::MainQueue::async([self, start] {
+            if (!self || !self->page_) {
+                start();
+                return;
+            }
+            self->page_->runJavaScript(QStringLiteral("window.stop(); 0"),
+                                       [start](const QVariant&) { platform::MainQueue::async(start); });
+            platform::MainQueue::after(kPageAnswerWait, start);
+        });
         return;
     }
     startEngineLoad(r);

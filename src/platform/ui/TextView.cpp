@@ -3,6 +3,7 @@
 
 #include "platform/ui/Application.h"
 #include "platform/ui/Font.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/TextEditing_p.h"
 #include "platform/ui/Touches_p.h"
 
@@ -17,6 +18,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QWheelEvent>
 
 namespace ui {
 
@@ -392,6 +394,8 @@ void TextView::layoutSubviews()
 
 bool TextView::eventFilter(QObject* watched, QEvent* event)
 {
+    if ((watched == edit_ || watched == edit_->viewport()) && event->type() == QEvent::Wheel)
+        return passWheelOn(static_cast<QWheelEvent*>(event));
     if (watched == edit_->viewport() && !editable_ && !links_.isEmpty() && event->type() == QEvent::MouseButtonRelease) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (!edit_->textCursor().hasSelection()) {
@@ -428,6 +432,33 @@ bool TextView::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return ResponderView::eventFilter(watched, event);
+}
+
+bool TextView::passWheelOn(QWheelEvent* wheel)
+{
+    // The text scrolls itself while it can in the wheel's direction; a text
+    // that fits, does not scroll or is at its end lets the scroll view around
+    // it move, as a drag on it would (a row of read-only text in a list).
+    const QPoint delta = wheel->pixelDelta().isNull() ? wheel->angleDelta() : wheel->pixelDelta();
+    const QScrollBar* bar = edit_->verticalScrollBar();
+    const bool vertical = std::abs(delta.y()) >= std::abs(delta.x());
+    const bool canScroll = vertical && bar->isEnabled() && delta.y() != 0
+                           && (delta.y() > 0 ? bar->value() > bar->minimum() : bar->value() < bar->maximum());
+    if (canScroll)
+        return false;
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        auto* scroll = qobject_cast<ScrollView*>(w);
+        if (!scroll)
+            continue;
+        const QPointF at = scroll->mapFromGlobal(wheel->globalPosition());
+        QWheelEvent passed(at, wheel->globalPosition(), wheel->pixelDelta(), wheel->angleDelta(), wheel->buttons(),
+                           wheel->modifiers(), wheel->phase(), wheel->inverted(), wheel->source());
+        QCoreApplication::sendEvent(scroll, &passed);
+        if (passed.isAccepted())
+            break;
+    }
+    wheel->accept();
+    return true;
 }
 
 } // namespace ui

@@ -8,6 +8,7 @@
 #include <QUrl>
 
 class QPlainTextEdit;
+class QWheelEvent;
 
 namespace ui {
 
@@ -114,6 +115,8 @@ protected:
     QWidget* focusTarget() override;
     void layoutSubviews() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    //! A wheel over the text: false when the text scrolls with it, else passed to the scroll view around it.
+    bool passWheelOn(QWheelEvent* wheel);
 
 private:
     void init();

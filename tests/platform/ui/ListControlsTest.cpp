@@ -8,12 +8,16 @@
 #include "platform/ui/RefreshControl.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/Switch.h"
+#include "platform/ui/PhoneWindow.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TestDriver.h"
+#include "platform/ui/TextView.h"
 #include "platform/ui/ViewController.h"
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QSpontaneKeyEvent>
 #include <QWheelEvent>
 
 using namespace ui;
@@ -87,6 +91,72 @@ void turnWheel(QWidget* view, int notches, Qt::KeyboardModifiers modifiers = Qt:
     QWheelEvent wheel(local, view->mapToGlobal(local), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, modifiers,
                       Qt::NoScrollPhase, false);
     QApplication::sendEvent(view, &wheel);
+}
+
+//! Rows of read-only text filling most of each row, as the pushed messages show them.
+struct TextRows : TableViewDataSource {
+    QString text = QStringLiteral("期末考试安排：请各位家长及时查看并做好安排。");
+    int numberOfRows(TableView&, int) override { return 20; }
+    TableViewCell* cellForRow(TableView&, const IndexPath&) override
+    {
+        auto* cell = new TableViewCell();
+        auto* body = new TextView(Rect(10, 5, 300, 90), cell->contentView());
+        body->setTextContainerInset({});
+        body->setEditable(false);
+        body->setScrollEnabled(false);
+        body->setText(text);
+        return cell;
+    }
+};
+
+//! A turn of the wheel where a person's pointer is, delivered as the window
+//! system's wheel is (spontaneous: Qt passes it from the widget under the
+//! point up its parents until one takes it).
+void turnWheelAt(const Point& onScreen, int notches)
+{
+    QWidget& window = PhoneWindow::shared();
+    QWidget* under = window.childAt(onScreen.toPoint());
+    ASSERT_NE(under, nullptr);
+    const QPointF local = under->mapFrom(&window, onScreen);
+    QWheelEvent wheel(local, under->mapToGlobal(local), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    QApplication::sendEvent(under, &wheel);
+}
+
+TEST_F(ListControlsTest, TheWheelOverReadOnlyTextInARowMovesTheList)
+{
+    TextRows rows;
+    auto* table = new TableView(root->bounds(), TableViewStyle::Plain, root);
+    table->rowHeight = 100;
+    table->setDataSource(&rows);
+    table->reloadData();
+    PhoneWindow::shared().show();
+    const Point overText = TestDriver::screenFrame(table).topLeft() + Point(160, 50);
+    ASSERT_NE(qobject_cast<QPlainTextEdit*>(PhoneWindow::shared().childAt(overText.toPoint())->parentWidget()), nullptr)
+        << "the pointer is over the text";
+    for (int turn = 1; turn <= 3; ++turn) {
+        turnWheelAt(overText, -1);
+        EXPECT_NEAR(table->contentOffset().y(), 60 * turn, 0.5) << "turn " << turn;
+    }
+    turnWheelAt(overText, 1);
+    EXPECT_NEAR(table->contentOffset().y(), 120, 0.5) << "and back up";
+
+    // A text that scrolls takes the wheel until its end, then the list moves.
+    auto* notes = new TextView(Rect(0, 0, 320, 60), root);
+    notes->setEditable(false);
+    notes->setText(QStringLiteral("一行\n").repeated(40));
+    auto* around = new ScrollView(Rect(0, 100, 320, 200), root);
+    around->setContentSize(Size(320, 1000));
+    notes->setParent(around);
+    notes->show();
+    const Point overNotes = TestDriver::screenFrame(notes).center();
+    turnWheelAt(overNotes, -1);
+    EXPECT_DOUBLE_EQ(around->contentOffset().y(), 0) << "the text scrolled itself";
+    for (int turns = 0; around->contentOffset().y() == 0; ++turns) {
+        ASSERT_LT(turns, 100) << "the wheel never reached the list around the text";
+        turnWheelAt(overNotes, -1);
+    }
 }
 
 TEST_F(ListControlsTest, AWheelOrKeyPushedOnAtTheEndLoadsMoreAsAPullUpDoes)

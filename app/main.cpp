@@ -157,10 +157,13 @@ private:
 //! With no session bus to reach and no way to start one, the first question
 //! of the accessibility bridge on a real display (the first view's label, or
 //! the window's show) makes libdbus autolaunch a bus: it forks the whole
-//! process only to find no dbus-launch, and the launch waits for it (a third
-//! of the app's start-up CPU on a bare X server). The address "disabled:"
-//! fails the connection at once, as it would fail anyway; a bus that can be
-//! reached or started is left alone.
+//! process only to find no dbus-launch, and the launch waits for it. The
+//! address "disabled:" fails the connection at once, as it would fail anyway;
+//! a bus that can be reached or started is left alone. It is set once the
+//! application object stands: while that is made, an address (even this one)
+//! has the input method's plugin open a connection to it, which costs the
+//! launch about a third of its time on a bare X server, and without one the
+//! plugin does without the bus at once.
 void skipHopelessBusAutolaunch()
 {
     if (qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
@@ -181,10 +184,10 @@ int main(int argc, char** argv)
     QElapsedTimer sinceMain;
     sinceMain.start();
     FontSetUp fonts;
-    skipHopelessBusAutolaunch();
     // No Qt::AA_ShareOpenGLContexts here: the web view sets GL up before its
     // engine loads, on the first page, so the launch does without it.
     QApplication app(argc, argv);
+    skipHopelessBusAutolaunch();
     const auto finishFonts = qScopeGuard([&fonts] { fonts.finish(); });
     traceStep("application");
     platform::quitOnTerminationSignals();

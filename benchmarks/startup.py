@@ -40,6 +40,23 @@ import tempfile
 import time
 
 
+def _cores():
+    """Where the X server and the measured programs run: on a machine with three
+    or more cores the X server gets a core of its own and the two programs the
+    two next to it, so that neither waits for the other's scheduling."""
+    cpus = sorted(os.sched_getaffinity(0))
+    if len(cpus) < 3:
+        return None, None
+    return {cpus[-1]}, {cpus[-3], cpus[-2]}
+
+
+SERVER_CORES, PROGRAM_CORES = _cores()
+
+
+def _on(cores):
+    return (lambda: os.sched_setaffinity(0, cores)) if cores else None
+
+
 def rss_mb(pid):
     try:
         with open("/proc/%d/status" % pid) as f:
@@ -64,7 +81,8 @@ def stop(p):
 def first_frame(cmd, env, timeout=30.0, steps=None, cpus=None, rss=None, then=None):
     start = time.perf_counter()
     spawn_ns = time.monotonic_ns()
-    p = subprocess.Popen(cmd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    p = subprocess.Popen(cmd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                         preexec_fn=_on(PROGRAM_CORES))
     elapsed = None
     try:
         for line in p.stderr:
@@ -100,7 +118,7 @@ class Xvfb:
         r, w = os.pipe()
         self.proc = subprocess.Popen(
             ["Xvfb", "-displayfd", str(w), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-            pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=_on(SERVER_CORES))
         os.close(w)
         with os.fdopen(r) as f:
             number = f.readline().strip()
@@ -149,6 +167,7 @@ def run(args, platform, extra_env):
     if args.steps:
         env["SCHOOLHOME_STARTUP_TRACE"] = "1"
     steps = {} if args.steps else None
+    bare_steps = {} if args.steps else None
 
     seed = tempfile.mkdtemp(prefix="startup-seed-")
     try:
@@ -163,11 +182,13 @@ def run(args, platform, extra_env):
             shutil.copytree(seed, home)
             apps.append(first_frame([app, "--home", home], env, steps=steps, cpus=app_cpu, rss=app_rss))
             shutil.rmtree(home, ignore_errors=True)
-            bares.append(first_frame([bare], env, cpus=bare_cpu, rss=bare_rss))
+            bares.append(first_frame([bare], env, steps=bare_steps, cpus=bare_cpu, rss=bare_rss))
     finally:
         shutil.rmtree(seed, ignore_errors=True)
     a, b = statistics.median(apps), statistics.median(bares)
     print("platform %s" % platform)
+    if PROGRAM_CORES:
+        print("cores: programs %s, X server %s" % (sorted(PROGRAM_CORES), sorted(SERVER_CORES)))
     print("app   first frame: median %.1f ms  (%s)" % (a * 1000, " ".join("%.0f" % (x * 1000) for x in apps)))
     print("bare  first frame: median %.1f ms  (%s)" % (b * 1000, " ".join("%.0f" % (x * 1000) for x in bares)))
     print("ratio app/bare: %.2f (goal <= 1.25)" % (a / b))
@@ -180,6 +201,9 @@ def run(args, platform, extra_env):
     if steps:
         print("app launch steps (median ms from the spawn; steps after the first frame are not seen):")
         for name, values in sorted(steps.items(), key=lambda kv: statistics.median(kv[1])):
+            print("  %-20s %6.1f  (%d runs)" % (name, statistics.median(values), len(values)))
+        print("bare launch steps (median ms from the spawn):")
+        for name, values in sorted(bare_steps.items(), key=lambda kv: statistics.median(kv[1])):
             print("  %-20s %6.1f  (%d runs)" % (name, statistics.median(values), len(values)))
     if os.path.exists("/proc/loadavg"):
         with open("/proc/loadavg") as f:
@@ -324,7 +348,7 @@ def main_tabs(args, platforms):
                     home = tempfile.mkdtemp(prefix="startup-tabs-")
                     shutil.rmtree(home)
                     shutil.copytree(seed, home)
-                    p = subprocess.Popen([app, "--home", home], env=penv, stdout=subprocess.DEVNULL,
+                    p = subprocess.Popen([app, "--home", home], env=penv, stdout=subprocess.DEVNULL, preexec_fn=_on(PROGRAM_CORES),
                                          stderr=subprocess.PIPE)
                     try:
                         if wait_for(p, b"main tabs", 30):

@@ -7,10 +7,21 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <ctime>
 
 #include <sys/resource.h>
 
 namespace {
+
+//! With SCHOOLHOME_STARTUP_TRACE set, prints "startup <step> <ns>" as the app does.
+void traceStep(const char* step)
+{
+    if (!qEnvironmentVariableIsSet("SCHOOLHOME_STARTUP_TRACE"))
+        return;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    std::fprintf(stderr, "startup %s %lld\n", step, static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+}
 
 class Window : public QWidget {
 protected:
@@ -21,6 +32,7 @@ protected:
         if (done_)
             return;
         done_ = true;
+        traceStep("first-paint");
         QMetaObject::invokeMethod(this, [] {
             rusage use{};
             getrusage(RUSAGE_SELF, &use);
@@ -39,9 +51,12 @@ private:
 
 int main(int argc, char** argv)
 {
+    traceStep("main");
     QApplication app(argc, argv);
+    traceStep("application");
     Window window;
     window.resize(320, 568);
     window.show();
+    traceStep("shown");
     return app.exec();
 }

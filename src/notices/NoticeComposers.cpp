@@ -248,8 +248,10 @@ void NewSMSViewController::viewDidLoad()
     else
         tipsLabel->setHidden(true);
     // 8-9: recipients, the bottom area on screens other than 568 points.
+    // No recipients chosen yet (the count was never stored): none, not "(null)".
+    const QString chosen = NoticeDefaults::text(keys::select_count);
     select_count->setTitle(platform::stringWithFormat(QStringLiteral("已添加%@个发送对象"),
-                                                      {NoticeDefaults::text(keys::select_count)}));
+                                                      {chosen.isEmpty() ? QStringLiteral("0") : chosen}));
     if (screenHeight() != 568)
         bottom_view->setFrame(bottom_view->frame().translated(0, -88));
     // 10: back button, the editable text, taps outside end editing.

@@ -232,6 +232,11 @@ TEST_F(ComposerTest, KindsDecideTheTokenAndTheReplyCheck)
     EXPECT_TRUE(c->placholdLab->isHidden());
 
     EXPECT_TRUE(compose("10")->label_name->isHidden());
+    // Opened before any recipient was chosen (no count stored): none, not "(null)".
+    platform::UserDefaults::standard().removeObjectForKey(keys::select_count);
+    auto* none = new NewSMSViewController;
+    push(none);
+    EXPECT_EQ(none->select_count->titleForState(ui::StateNormal), "已添加0个发送对象");
     logIn("1001", "P_USER");
     EXPECT_TRUE(compose("1")->label_name->isHidden());
 }

@@ -3,8 +3,10 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/ResetRegistry.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/PhoneWindow.h"
 #include "platform/ui/Responder.h"
+#include "platform/ui/Responder_p.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Window.h"
 
@@ -12,18 +14,48 @@ namespace ui {
 
 namespace {
 
-//! The screen view of `input`: its ancestor that fills a window.
+//! The view the keyboard manager lifts for `input`: the screen it belongs to
+//! when that screen sits below a navigation bar (the bar stays where it is,
+//! and the screen slides under it), else its ancestor that fills a window.
 View* screenViewOf(QWidget* input, Window** window)
 {
+    View* belowBar = nullptr;
     QWidget* w = input;
     while (w && w->parentWidget()) {
+        if (!belowBar && w->parentWidget()->property(kBarContent).toBool())
+            belowBar = qobject_cast<View*>(w);
         if (auto* win = qobject_cast<Window*>(w->parentWidget())) {
             *window = win;
-            return qobject_cast<View*>(w);
+            return belowBar ? belowBar : qobject_cast<View*>(w);
         }
         w = w->parentWidget();
     }
     return nullptr;
+}
+
+//! Where `w`'s top stands in its window, by the frames the views are given.
+double windowY(const QWidget* w)
+{
+    double y = 0;
+    for (; w && w->parentWidget(); w = w->parentWidget()) {
+        const auto* v = qobject_cast<const View*>(w);
+        y += v ? v->frame().y() : w->y();
+    }
+    return y;
+}
+
+//! How high on the window a lifted field's top may go: below the bar over the
+//! lifted screen (translucent or not), else below the status bar.
+double highestTop(const View* lifted)
+{
+    double highest = PhoneWindow::kStatusBarHeight;
+    const QWidget* content = lifted->parentWidget();
+    if (!content || !content->property(kBarContent).toBool() || !content->parentWidget())
+        return highest;
+    for (const QObject* child : content->parentWidget()->children())
+        if (const auto* bar = qobject_cast<const NavigationBar*>(child); bar && !bar->isHidden())
+            highest = qMax(highest, windowY(bar) + bar->frame().height());
+    return highest;
 }
 
 //! The nearest scroll view around `input` inside `screen` (the input itself
@@ -152,9 +184,10 @@ void KeyboardManager::keyboardWillShow(const Rect& keyboard, double duration)
     }
 
     // Then the screen: up by what is still hidden (down again when the new
-    // field lies higher), never below where it stood, never past the status bar.
+    // field lies higher), never below where it stood, never past the bar over
+    // it (or the status bar).
     double lift = lift_ + hidden;
-    lift = qMin(lift, lift_ + top - PhoneWindow::kStatusBarHeight);
+    lift = qMin(lift, lift_ + top - highestTop(screen));
     lift = qMax(0.0, lift);
     if (qFuzzyCompare(lift + 1, lift_ + 1))
         return;

@@ -10,6 +10,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/PhoneWindow.h"
+#include "platform/ui/Responder_p.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/Toolbar.h"
@@ -326,6 +327,7 @@ void NavigationController::loadView()
     auto* v = new View(PhoneWindow::shared().screenBounds());
     v->setBackgroundColor(Qt::white);
     content_ = new View(v->bounds(), v);
+    content_->setProperty(kBarContent, true);
     content_->setAutoresizesWidth(true);
     content_->setAutoresizesHeight(true);
     bar_ = new NavigationBar(this, v);

@@ -18,4 +18,7 @@ inline constexpr const char* kReadByParent = "ui_readByParent";
 //! A view with this property true holds a Qt editor that is the field on
 //! the bus: the view is a Grouping named only by an explicit label.
 inline constexpr const char* kEditorInside = "ui_editorInside";
+//! Set on a navigation controller's content area (the screens below its bar):
+//! the keyboard manager lifts the screen there, and the bar stays.
+inline constexpr const char* kBarContent = "ui_barContent";
 } // namespace ui

@@ -2,6 +2,7 @@
 
 #include "platform/core/Bundle.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/KeyboardManager.h"
 #include "platform/ui/PhoneWindow.h"
 #include "platform/ui/ScrollView.h"
@@ -108,6 +109,37 @@ TEST_F(KeyboardManagerTest, ATallInputKeepsItsTopBelowTheStatusBar)
     ASSERT_TRUE(notes->becomeFirstResponder());
     TestDriver::settle();
     EXPECT_DOUBLE_EQ(TestDriver::screenFrame(notes).top(), PhoneWindow::kStatusBarHeight);
+}
+
+TEST_F(KeyboardManagerTest, AScreenBelowANavigationBarSlidesUnderTheBarThatStays)
+{
+    // The registration form: its last field lies under the keyboard. The
+    // screen lifts below the bar; the bar and its title stay where they are.
+    auto* form = new ViewController;
+    form->setTitle(QStringLiteral("注册"));
+    auto* nav = new NavigationController(form);
+    nav->navigationBar()->setTranslucent(false); // as the app's bars are
+    TestDriver::showInWindow(nav);
+    auto* name = new TextField(Rect(10, 30, 300, 40), form->view());
+    auto* password = new TextField(Rect(10, 330, 300, 40), form->view());
+    TestDriver::settle();
+    const Rect bar = TestDriver::screenFrame(nav->navigationBar());
+    ASSERT_TRUE(TestDriver::tap(password));
+    TestDriver::settle();
+    EXPECT_EQ(KeyboardManager::shared().liftedView(), form->view());
+    EXPECT_LE(TestDriver::screenFrame(password).bottom(), keyboardTop());
+    EXPECT_EQ(TestDriver::screenFrame(nav->navigationBar()), bar) << "the bar stays";
+    EXPECT_EQ(TestDriver::navigationTitle(nav), QStringLiteral("注册"));
+
+    // A field that would have to rise past the bar stops at the bar's bottom.
+    auto* tall = new TextView(Rect(10, 80, 300, 400), form->view());
+    ASSERT_TRUE(tall->becomeFirstResponder());
+    TestDriver::settle();
+    EXPECT_GE(TestDriver::screenFrame(tall).top(), bar.bottom());
+    tall->resignFirstResponder();
+    TestDriver::settle();
+    EXPECT_DOUBLE_EQ(TestDriver::screenFrame(name).top(), bar.bottom() + 30) << "the screen is back";
+    TestDriver::resetKit();
 }
 
 TEST_F(KeyboardManagerTest, SmallScreenLoginFormStaysAboveTheKeyboard)

@@ -391,7 +391,13 @@ TEST_F(GroupsTest, OwnerRemovesAMemberInDeleteModeAndDissolvesOnlyAfterTheServer
     state.addGroup({g.groupId, g.groupSubject, QStringLiteral("301"), me(), {a, b}, {}});
     auto* detail = new ChatGroupDetailViewController(g.groupId);
     open(detail);
-    ASSERT_TRUE(until([&] { return detail->tiles().size() == 3 && !detail->dissolveButton()->isHidden(); }));
+    // Settled: the school's answer has rebuilt the screen and the members'
+    // names are in (the picture below is of the screen as it stays).
+    ASSERT_TRUE(until([&] {
+        return detail->tiles().size() == 3 && !detail->dissolveButton()->isHidden()
+               && TestDriver::showsText(QStringLiteral("实验小学")) && serverclient::JSONReplyOperation::outstanding() == 0;
+    }));
+    TestDriver::settle();
     EXPECT_TRUE(detail->exitButton()->isHidden());
     EXPECT_EQ(detail->addButton()->frame().topLeft(), ui::Point(3 * 60 + 5, 10)) << "the add cell after three tiles";
 

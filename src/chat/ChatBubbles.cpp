@@ -224,11 +224,44 @@ TSChatAudioBubbleView::TSChatAudioBubbleView(QWidget* parent) : TSChatBaseBubble
     isReadView_->setClipsToBounds(true);
     isReadView_->setBackgroundColor(Qt::red);
     isReadView_->setAccessibilityLabel(QStringLiteral("unplayed"));
+    isReadView_->setUserInteractionEnabled(false); // a tap on it is the bubble's
     addSubview(isReadView_);
     for (int i = 0; i < 4; ++i) {
         senderAnimationImages_ << QStringLiteral("chat_sender_audio_playing_00%1").arg(i);
         recevierAnimationImages_ << QStringLiteral("chat_receiver_audio_playing00%1").arg(i);
     }
+}
+
+TSChatAudioBubbleView::~TSChatAudioBubbleView()
+{
+    if (isReadView_ && isReadView_->parentWidget() != this)
+        delete isReadView_.data();
+}
+
+void TSChatAudioBubbleView::setFrame(const ui::Rect& frame)
+{
+    TSChatBaseBubbleView::setFrame(frame);
+    placeUnplayedMark();
+}
+
+void TSChatAudioBubbleView::placeUnplayedMark()
+{
+    if (!isReadView_)
+        return;
+    // The mark's centre is on the bubble's edge, so half of it lies outside
+    // the bubble, where a child widget is not drawn: once the bubble is in a
+    // view, the mark lies beside it, on top, where the bubble puts it.
+    auto* host = qobject_cast<ui::View*>(parentWidget());
+    if (!host) {
+        if (isReadView_->parentWidget() != this)
+            addSubview(isReadView_);
+        isReadView_->setFrame(markFrame_);
+        return;
+    }
+    if (isReadView_->parentWidget() != host)
+        host->addSubview(isReadView_);
+    isReadView_->setFrame(markFrame_.translated(frame().left(), frame().top()));
+    isReadView_->raise();
 }
 
 void TSChatAudioBubbleView::setModel(const MessageModelPtr& model)
@@ -271,7 +304,8 @@ void TSChatAudioBubbleView::layoutSubviews()
     animationImageView_->setImageNamed(QStringLiteral("chat_receiver_audio_playing_full"));
     animationImageView_->setFrame(ui::Rect(10, middle - 12.5, 25, 25));
     timeLabel_->setFrame(ui::Rect(animationImageView_->x() + 25 + 10, animationImageView_->center().y() - 7.5, 30, 15));
-    isReadView_->setFrame(ui::Rect(timeLabel_->x() + 30 - 5, -5 + group, 10, 10));
+    markFrame_ = ui::Rect(timeLabel_->x() + 30 - 5, -5 + group, 10, 10);
+    placeUnplayedMark();
 }
 
 void TSChatAudioBubbleView::startAudioAnimation() { animationImageView_->startAnimating(); }

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QMetaType>
+#include <QPointer>
 
 namespace ui {
 class Button;
@@ -120,7 +121,9 @@ class TSChatAudioBubbleView : public TSChatBaseBubbleView {
     Q_OBJECT
 public:
     explicit TSChatAudioBubbleView(QWidget* parent = nullptr);
+    ~TSChatAudioBubbleView() override;
     void setModel(const MessageModelPtr& model) override;
+    void setFrame(const ui::Rect& frame) override;
     ui::Size sizeThatFits(const ui::Size& size) const override { return ui::Size(75, 35); }
     static double heightForBubbleWithObject(const MessageModel& model) { return 35 + nameRowHeight(model); }
     void bubbleViewPressed(ui::GestureRecognizer& recognizer) override;
@@ -132,9 +135,13 @@ public:
     ui::View* isReadView() const { return isReadView_; }
 
 private:
+    //! Puts the unplayed mark at markFrame_ (the bubble's coordinates).
+    void placeUnplayedMark();
+
     ui::ImageView* animationImageView_ = nullptr;
     ui::Label* timeLabel_ = nullptr;
-    ui::View* isReadView_ = nullptr;
+    QPointer<ui::View> isReadView_;
+    ui::Rect markFrame_{0, 0, 10, 10};
     QStringList senderAnimationImages_;
     QStringList recevierAnimationImages_;
 };

@@ -209,6 +209,51 @@ TEST_F(ChatViewsTest, ReceivedVoiceDotAndAnimation)
     EXPECT_FALSE(bubble.animationImageView()->isAnimating());
 }
 
+// The unplayed dot hangs over the bubble's corner, its centre on the edge:
+// in a row it is drawn whole, also the half that lies outside the bubble,
+// and a tap on it still plays the message.
+TEST_F(ChatViewsTest, TheUnplayedDotIsDrawnWholeOverTheBubblesCorner)
+{
+    for (const bool group : {false, true}) {
+        SCOPED_TRACE(group ? "in a group" : "one-to-one");
+        auto* catcher = new Catcher;
+        catcher->setFrame(ui::Rect(0, 0, 320, 100));
+        root->addSubview(catcher);
+        auto m = model(kBodyVoice, false, group);
+        m->time = 7;
+        auto* cell = new TSChatViewCell(m, TSChatViewCell::cellIdentifierForMessageModel(*m));
+        catcher->addSubview(cell);
+        cell->setFrame(ui::Rect(0, 0, 320, TSChatViewCell::heightForRowWithObject(*m)));
+        cell->setMessageModel(m);
+        cell->layoutIfNeeded();
+        ui::TestDriver::settle();
+        // Its centre on the label's right edge and on the background's top edge.
+        const ui::Rect bubble = cell->bubbleView()->frame();
+        const QPointF centre(bubble.left() + 75, bubble.top() + (group ? 20 : 0));
+        const QImage row = cell->grab().toImage();
+        const double scale = row.devicePixelRatio();
+        int red = 0;
+        QRectF seen;
+        for (int y = 0; y < row.height(); ++y)
+            for (int x = 0; x < row.width(); ++x) {
+                const QColor c = row.pixelColor(x, y);
+                if (c.red() > 200 && c.green() < 80 && c.blue() < 80) {
+                    ++red;
+                    seen |= QRectF(x / scale, y / scale, 1 / scale, 1 / scale);
+                }
+            }
+        const double area = red / (scale * scale);
+        EXPECT_GT(area, 0.85 * 3.14159 * 25) << "a whole dot of radius 5, not " << area << " points of it";
+        EXPECT_NEAR(seen.center().x(), centre.x(), 1);
+        EXPECT_NEAR(seen.center().y(), centre.y(), 1);
+
+        // A tap on the dot's inner half, on the bubble.
+        ui::TestDriver::tapAt(cell->mapTo(cell->window(), QPointF(centre.x() - 2, centre.y() + 2)));
+        EXPECT_EQ(catcher->names, QStringList{kRouterEventAudioBubbleTapEventName});
+        catcher->removeFromSuperviewAndDelete();
+    }
+}
+
 TEST_F(ChatViewsTest, EmojiPanelGridSendAndDelete)
 {
     auto* bar = new NQMessageToolBar(ui::Rect(0, 400, 320, 30));

@@ -391,7 +391,13 @@ TEST_F(GroupsTest, OwnerRemovesAMemberInDeleteModeAndDissolvesOnlyAfterTheServer
     state.addGroup({g.groupId, g.groupSubject, QStringLiteral("301"), me(), {a, b}, {}});
     auto* detail = new ChatGroupDetailViewController(g.groupId);
     open(detail);
-    ASSERT_TRUE(until([&] { return detail->tiles().size() == 3 && !detail->dissolveButton()->isHidden(); }));
+    // Settled: the school's answer has rebuilt the screen and the members'
+    // names are in (the picture below is of the screen as it stays).
+    ASSERT_TRUE(until([&] {
+        return detail->tiles().size() == 3 && !detail->dissolveButton()->isHidden()
+               && TestDriver::showsText(QStringLiteral("实验小学")) && serverclient::JSONReplyOperation::outstanding() == 0;
+    }));
+    TestDriver::settle();
     EXPECT_TRUE(detail->exitButton()->isHidden());
     EXPECT_EQ(detail->addButton()->frame().topLeft(), ui::Point(3 * 60 + 5, 10)) << "the add cell after three tiles";
 
@@ -447,6 +453,41 @@ TEST_F(GroupsTest, OwnerRemovesAMemberInDeleteModeAndDissolvesOnlyAfterTheServer
 class GroupsThroughAProxyTest : public GroupsTest {
 protected:
     int chatPort() override { return proxy().port(); }
+    void TearDown() override
+    {
+        platform::NotificationCenter::defaultCenter().removeObserver(this);
+        GroupsTest::TearDown();
+    }
+    //! A group of the app's user with one member in its room, its detail
+    //! screen open with the replies in, and the dissolve's notifications counted.
+    void openGroupToDissolve()
+    {
+        member = &friendPeer(QStringLiteral("李明"), &memberName);
+        group = create(app(), QStringLiteral("家委会"), platform::im::GroupStyle::PublicJoinNeedApproval, {memberName});
+        state.addGroup({group.groupId, group.groupSubject, QStringLiteral("301"), me(), {memberName}, {}});
+        ASSERT_TRUE(until([&] { return memberIsIn(); }));
+        detail = new ChatGroupDetailViewController(group.groupId);
+        open(detail);
+        ASSERT_TRUE(until([&] {
+            return !detail->dissolveButton()->isHidden() && serverclient::JSONReplyOperation::outstanding() == 0;
+        }));
+        auto& center = platform::NotificationCenter::defaultCenter();
+        center.addObserver(this, QStringLiteral("RemoveAllMessages"), [this](const platform::Notification&) { ++removeAll; });
+        center.addObserver(this, QStringLiteral("ExitGroup"), [this](const platform::Notification&) { ++exits; });
+    }
+    //! Whether the member's client is in the group's room.
+    bool memberIsIn() const
+    {
+        const auto groups = member->groupList();
+        return std::any_of(groups.begin(), groups.end(), [&](const platform::im::Group& g) { return g.groupId == group.groupId; });
+    }
+
+    XmppClient* member = nullptr;
+    QString memberName;
+    platform::im::Group group;
+    ChatGroupDetailViewController* detail = nullptr;
+    int removeAll = 0;
+    int exits = 0;
 };
 
 // With the chat server out of reach, a dissolve removes the group at the
@@ -455,20 +496,8 @@ protected:
 // for a group it no longer has.
 TEST_F(GroupsThroughAProxyTest, ADissolveThatFailedAtTheChatServerIsFinishedByTheNextTry)
 {
-    QString a;
-    XmppClient& member = friendPeer(QStringLiteral("李明"), &a);
-    const auto g = create(app(), QStringLiteral("家委会"), platform::im::GroupStyle::PublicJoinNeedApproval, {a});
-    state.addGroup({g.groupId, g.groupSubject, QStringLiteral("301"), me(), {a}, {}});
-    auto* detail = new ChatGroupDetailViewController(g.groupId);
-    open(detail);
-    ASSERT_TRUE(until([&] {
-        return !detail->dissolveButton()->isHidden() && serverclient::JSONReplyOperation::outstanding() == 0;
-    }));
-    int removeAll = 0, exits = 0;
-    auto& center = platform::NotificationCenter::defaultCenter();
-    center.addObserver(this, QStringLiteral("RemoveAllMessages"), [&](const platform::Notification&) { ++removeAll; });
-    center.addObserver(this, QStringLiteral("ExitGroup"), [&](const platform::Notification&) { ++exits; });
-
+    ASSERT_NO_FATAL_FAILURE(openGroupToDissolve());
+    const platform::im::Group& g = group;
     proxy().setRefusing(true);
     proxy().cut();
     ASSERT_TRUE(until([&] { return !app().isConnected(); }));
@@ -494,11 +523,54 @@ TEST_F(GroupsThroughAProxyTest, ADissolveThatFailedAtTheChatServerIsFinishedByTh
     EXPECT_FALSE(joined(g.groupId));
     // The room is gone at the chat server: the member finds no such group.
     std::optional<platform::im::OptionalError> fetched;
-    member.asyncFetchGroupInfo(g.groupId, [&](const platform::im::Group&, const platform::im::OptionalError& e) { fetched = e; });
+    member->asyncFetchGroupInfo(g.groupId, [&](const platform::im::Group&, const platform::im::OptionalError& e) { fetched = e; });
     ASSERT_TRUE(until([&] { return fetched.has_value(); }));
     EXPECT_TRUE(fetched->has_value());
-    center.removeObserver(this);
 }
+
+// The chat server dissolves the room but its answer is lost: with the
+// connection (cut), or on a connection that stays while the answer never
+// comes (the request's time-out). Either way the dissolve ends with its
+// failure, and the next try finishes it: a room that is gone counts as
+// dissolved.
+class LostDestroyAnswerTest : public GroupsThroughAProxyTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(LostDestroyAnswerTest, ADissolveWhoseAnswerWasLostIsFinishedByTheNextTry)
+{
+    const bool cut = GetParam();
+    ASSERT_NO_FATAL_FAILURE(openGroupToDissolve());
+    const platform::im::Group& g = group;
+    proxy().setDroppingReplies(true);
+    detail->dissolveAction();
+    ASSERT_TRUE(TestDriver::tapAlertButton(0));
+    ASSERT_TRUE(until([&] { return !memberIsIn(); })) << "the chat server dissolved the room";
+    EXPECT_FALSE(state.hasGroup(g.groupId));
+    if (cut)
+        proxy().cut();
+    else
+        advance(app().config().requestTimeout + 1);
+    ASSERT_TRUE(until([&] { return TestDriver::showsText(QStringLiteral("解散聊天组失败")); }));
+    EXPECT_EQ(exits, 0);
+
+    // Back on a new connection (the old stream lost its answers).
+    proxy().setDroppingReplies(false);
+    proxy().cut();
+    ASSERT_TRUE(until([&] { return !app().isConnected(); }));
+    ASSERT_TRUE(until([&] {
+        advance(1);
+        return app().isConnected();
+    }, 30000));
+    EXPECT_TRUE(until([&] { return !joined(g.groupId); })) << "entering the room again finds it dissolved";
+    advance(3); // the failure's text goes
+    detail->dissolveAction();
+    ASSERT_TRUE(TestDriver::tapAlertButton(0));
+    ASSERT_TRUE(until([&] { return exits == 1; })) << TestDriver::visibleTexts().join(",").toStdString();
+    EXPECT_EQ(removeAll, 1);
+    EXPECT_EQ(countOf("groupdismiss"), 1) << "the platform was told once";
+}
+
+INSTANTIATE_TEST_SUITE_P(CutOrNeverAnswered, LostDestroyAnswerTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Cut" : "NeverAnswered"; });
 
 TEST_F(GroupsTest, MemberLeavesAfterTheServerAndNicknameIsMirrored)
 {

@@ -40,7 +40,7 @@ void TcpProxy::accept()
             connect(upstream, &QTcpSocket::connected, client, [client, upstream] { upstream->write(client->readAll()); });
             connect(upstream, &QTcpSocket::readyRead, client, [this, client, upstream] {
                 const QByteArray data = upstream->readAll();
-                if (!dropping_)
+                if (!dropping_ && !droppingReplies_)
                     client->write(data);
             });
             connect(upstream, &QTcpSocket::disconnected, client, [client] { client->disconnectFromHost(); });

@@ -11,7 +11,8 @@ namespace testsupport {
 //! A loopback TCP proxy in front of a server, for cuts and stalls: cut()
 //! drops every connection through it, setStalled(true) keeps taking
 //! connections and bytes but passes nothing on, setRefusing(true) closes new
-//! connections at once.
+//! connections at once, setDropping() and setDroppingReplies() lose what
+//! passes on open connections.
 class TcpProxy : public QObject {
 public:
     explicit TcpProxy(int targetPort);
@@ -24,7 +25,11 @@ public:
     //! Open connections stay up but what is sent through them is lost.
     void setDropping(bool dropping) { dropping_ = dropping; }
     int connectionCount() const;
-    //! Bytes lost while dropping.
+    //! Open connections stay up and what the client sends goes on, but the
+    //! server's answers are lost (a request that arrives and whose answer never
+    //! comes back).
+    void setDroppingReplies(bool dropping) { droppingReplies_ = dropping; }
+    //! Bytes lost while dropping (what the client sent).
     qint64 droppedBytes() const { return dropped_; }
 
 private:
@@ -37,6 +42,7 @@ private:
     bool stalled_ = false;
     bool refusing_ = false;
     bool dropping_ = false;
+    bool droppingReplies_ = false;
     qint64 dropped_ = 0;
     QTcpServer server_;
     QList<Pair> pairs_;

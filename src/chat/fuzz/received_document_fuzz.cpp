@@ -6,6 +6,7 @@
 #include "platform/core/AppHome.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <cstdint>
@@ -25,6 +26,29 @@ void check(const QList<double>& heights)
         }
 }
 
+//! The system's font configuration without its colour emoji font. Its
+//! glyphs are PNG pictures that FreeType decodes again each time Qt lays a
+//! line out (Qt 6.4 reloads a colour glyph for every advance): a text of
+//! 2,000 emoji codes took 2 s an input under the sanitizers, and almost the
+//! whole run went to zlib and libpng, none of it to the received path. Without
+//! it emoji fall back to the plain fonts and the path's own code is reached
+//! as before.
+void useFontsWithoutColourEmoji(const QString& folder)
+{
+    if (qEnvironmentVariableIsSet("FONTCONFIG_FILE"))
+        return;
+    const QString path = folder + QStringLiteral("/fonts.conf");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    file.write("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
+               "  <include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n"
+               "  <selectfont><rejectfont><glob>*ColorEmoji*</glob></rejectfont></selectfont>\n"
+               "</fontconfig>\n");
+    file.close();
+    qputenv("FONTCONFIG_FILE", QFile::encodeName(path));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
@@ -32,6 +56,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static QTemporaryDir home;
     platform::AppHome::setRoot(home.path());
+    useFontsWithoutColourEmoji(home.path());
     // Never destroyed: libFuzzer ends the process with exit(), and Qt's
     // libraries must not be torn down in the order of static destruction.
     new QApplication(*argc, *argv);

@@ -41,7 +41,23 @@ class Window;
 class TestDriver {
 public:
     //! Where a test called an action (filled in by the compiler).
+#if defined(__cpp_lib_source_location)
     using Where = std::source_location;
+#else
+    // A standard library without std::source_location (libstdc++ 12 under
+    // clang 14, the fuzz build's compiler): the compiler's own builtins give
+    // the same two facts.
+    struct Where {
+        static constexpr Where current(const char* file = __builtin_FILE(), int line = __builtin_LINE())
+        {
+            return Where{file, line};
+        }
+        constexpr const char* file_name() const { return file; }
+        constexpr unsigned line() const { return unsigned(lineNumber); }
+        const char* file = "";
+        int lineNumber = 0;
+    };
+#endif
     //! Told of each miss outside an ExpectMiss scope: the caller's file and
     //! line and a message naming the action, why it missed and what was on
     //! screen. The test harness installs one that fails the test; without one

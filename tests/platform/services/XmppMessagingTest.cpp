@@ -81,14 +81,22 @@ struct FileServer {
                     const qint64 bytes = q.queryItemValue("bytes").toLongLong();
                     const bool announce = q.queryItemValue("announce") == "1";
                     const bool stall = q.queryItemValue("stall") == "1";
+                    // A body of no announced length comes in chunks on a
+                    // connection that stays, as HTTP/1.1 servers stream one.
+                    // Ended by closing the connection instead, it is now and
+                    // then asked once more by Qt's HTTP client itself: seeing
+                    // that close after the body, Qt sends the request again on
+                    // a new connection and drops it (the engine asks once).
                     QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n";
-                    head += announce ? "Content-Length: " + QByteArray::number(bytes) + "\r\n" : "Connection: close\r\n";
+                    head += announce ? "Content-Length: " + QByteArray::number(bytes) + "\r\n" : "Transfer-Encoding: chunked\r\n";
                     socket->write(head + "\r\n");
-                    QByteArray chunk(64 * 1024, 'z');
-                    for (qint64 sent = 0; sent < (stall ? 4096 : bytes); sent += chunk.size())
-                        socket->write(chunk.left(int(std::min<qint64>(chunk.size(), bytes - sent))));
+                    const QByteArray chunk(64 * 1024, 'z');
+                    for (qint64 sent = 0; sent < (stall ? 4096 : bytes); sent += chunk.size()) {
+                        const QByteArray part = chunk.left(int(std::min<qint64>(chunk.size(), bytes - sent)));
+                        socket->write(announce ? part : QByteArray::number(part.size(), 16) + "\r\n" + part + "\r\n");
+                    }
                     if (!announce && !stall)
-                        socket->disconnectFromHost();
+                        socket->write("0\r\n\r\n");
                 });
             }
         });

@@ -96,6 +96,7 @@ ServerConfig ServerConfig::fromSettings()
     c.connectWait = settingNumber("im.connectWait", c.connectWait);
     c.ackWait = settingNumber("im.ackWait", c.ackWait);
     c.loginTimeout = settingNumber("im.loginTimeout", c.loginTimeout);
+    c.requestTimeout = settingNumber("im.requestTimeout", c.requestTimeout);
     c.uploadDomain = ServiceSettings::value(QStringLiteral("im.uploadDomain"));
     return c;
 }
@@ -116,6 +117,8 @@ XmppClient::~XmppClient()
     MainQueue::cancel(reconnectTimer_);
     for (const Send& s : sendQueue_)
         MainQueue::cancel(s.timer);
+    for (const std::uint64_t timer : std::as_const(iqTimers_))
+        MainQueue::cancel(timer);
     if (connection_) {
         connection_->onEvent = nullptr;
         connection_->onStanza = nullptr;
@@ -747,15 +750,31 @@ Stanza XmppClient::newIq(const char* type, const QString& to) const
     return iq;
 }
 
-void XmppClient::sendIq(Stanza iq, std::function<void(const Stanza& reply)> onReply)
+void XmppClient::sendIq(Stanza iq, std::function<void(const Stanza& reply)> onReply, double timeout)
 {
     if (!connection_ || !connection_->isConnected()) {
         if (onReply)
             deferred_.soon([onReply = std::move(onReply)] { onReply(Stanza()); });
         return;
     }
-    if (onReply)
-        iqHandlers_.insert(iq.attr("id"), std::move(onReply));
+    const QString id = iq.attr("id");
+    if (onReply) {
+        iqHandlers_.insert(id, std::move(onReply));
+        if (timeout > 0)
+            iqTimers_.insert(id, MainQueue::after(timeout, [this, id] {
+                iqTimers_.remove(id);
+                auto handler = iqHandlers_.take(id);
+                if (!handler || !connection_)
+                    return;
+                log(QStringLiteral("im: no answer to the request %1; it has timed out").arg(id));
+                Stanza reply = connection_->newStanza("iq");
+                reply.setAttr("type", QStringLiteral("error")).setAttr("id", id);
+                Stanza error = reply.addChild("error");
+                error.setAttr("type", QStringLiteral("wait"));
+                error.addChild("remote-server-timeout", ns::kStanzas);
+                handler(reply);
+            }));
+    }
     connection_->send(iq);
 }
 
@@ -763,6 +782,8 @@ void XmppClient::failRequestsInFlight()
 {
     // Their answers went with the connection; a later connection has ids of
     // its own, so none of them can be answered twice.
+    for (const std::uint64_t timer : std::exchange(iqTimers_, {}))
+        MainQueue::cancel(timer);
     for (auto& handler : std::exchange(iqHandlers_, {}))
         deferred_.soon([handler = std::move(handler)] { handler(Stanza()); });
 }
@@ -787,7 +808,12 @@ void XmppClient::onIq(const Stanza& stanza)
 {
     const QString type = stanza.attr("type");
     if (type == QLatin1String("result") || type == QLatin1String("error")) {
-        auto handler = iqHandlers_.take(stanza.attr("id"));
+        const QString id = stanza.attr("id");
+        if (const auto timer = iqTimers_.find(id); timer != iqTimers_.end()) {
+            MainQueue::cancel(*timer);
+            iqTimers_.erase(timer);
+        }
+        auto handler = iqHandlers_.take(id);
         if (handler)
             handler(stanza);
         return;

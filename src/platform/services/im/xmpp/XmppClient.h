@@ -21,7 +21,7 @@ namespace platform::im::xmpp {
 //! Where the service is: host and port of the XMPP server, the domains of
 //! its addresses and the waits of sending. Read from the service settings
 //! ("im.host", "im.port", "im.chatDomain", "im.groupDomain",
-//! "im.connectWait", "im.ackWait", "im.loginTimeout").
+//! "im.connectWait", "im.ackWait", "im.loginTimeout", "im.requestTimeout").
 struct ServerConfig {
     QString host = QStringLiteral("127.0.0.1");
     int port = 5222;
@@ -30,6 +30,7 @@ struct ServerConfig {
     double connectWait = 60;   //!< how long a send waits for the connection
     double ackWait = 120;      //!< how long a send waits for the server's acknowledgement
     double loginTimeout = 30;  //!< how long a login or registration may take
+    double requestTimeout = 30; //!< how long a request that waits for its answer may go unanswered
     QString uploadDomain;      //!< the HTTP upload service; "upload." and the chat domain when empty
     QString upload() const { return uploadDomain.isEmpty() ? QStringLiteral("upload.") + chatDomain : uploadDomain; }
     static ServerConfig fromSettings();
@@ -210,7 +211,10 @@ private:
     //! Sends a request; `onReply` runs once with the server's answer, or with
     //! a null stanza, on the main queue, when the request goes with the
     //! connection (it ends, the user logs off, or there is none to send on).
-    void sendIq(Stanza iq, std::function<void(const Stanza& reply)> onReply);
+    //! With a `timeout` (seconds), an answer that has not come by then is an
+    //! error reply of the condition remote-server-timeout, and a later answer
+    //! is dropped.
+    void sendIq(Stanza iq, std::function<void(const Stanza& reply)> onReply, double timeout = 0);
     //! Answers every request on its way with a null stanza (see sendIq).
     void failRequestsInFlight();
     Stanza newIq(const char* type, const QString& to = QString()) const;
@@ -313,6 +317,7 @@ private:
     std::deque<Send> sendQueue_;
     std::deque<QString> recentIds_;
     QHash<QString, std::function<void(const Stanza&)>> iqHandlers_;
+    QHash<QString, std::uint64_t> iqTimers_; // the time-outs of requests sent with one, by id
     QList<MessagePtr> offlineBatch_;
     bool catchingUp_ = false;
 

@@ -18,6 +18,8 @@ constexpr const char* kNsMucOwner = "http://jabber.org/protocol/muc#owner";
 constexpr const char* kNsDiscoItems = "http://jabber.org/protocol/disco#items";
 constexpr const char* kNsGroup = "urn:schoolhome:group";
 constexpr const char* kNsJingleMessage = "urn:xmpp:jingle-message:0";
+//! The error of a room that was destroyed (the server keeps its place).
+constexpr int kGroupGone = 410;
 
 Error groupError(const Stanza& reply)
 {
@@ -26,6 +28,10 @@ Error groupError(const Stanza& reply)
     const QString condition = ns::errorCondition(reply);
     if (condition == QLatin1String("item-not-found"))
         return Error{ErrorCode::UserNotFound, QStringLiteral("no such group")};
+    if (condition == QLatin1String("gone"))
+        return Error{kGroupGone, QStringLiteral("the group was dissolved")};
+    if (condition == QLatin1String("remote-server-timeout"))
+        return Error{ErrorCode::ServerTimeout, QStringLiteral("the chat server did not answer")};
     if (condition == QLatin1String("forbidden") || condition == QLatin1String("registration-required")
         || condition == QLatin1String("not-allowed") || condition == QLatin1String("not-acceptable"))
         return Error{406, QStringLiteral("not allowed in the group (%1)").arg(condition)};
@@ -152,6 +158,11 @@ void XmppClient::enterRememberedGroups()
             continue;
         }
         enterGroup(id, [this, id](const OptionalError& error) {
+            // Dissolved while the user was away: the room's destroy was not heard.
+            if (error && error->errorCode == kGroupGone) {
+                forgetGroup(id, GroupLeaveReason::Destroyed, true);
+                return;
+            }
             if (error && (error->errorCode == ErrorCode::UserNotFound || error->errorCode == 406)) {
                 forgetGroup(id, GroupLeaveReason::BeRemoved, true);
                 return;
@@ -470,15 +481,21 @@ void XmppClient::asyncDestroyGroup(const QString& groupId, GroupCompletion compl
     }
     Stanza iq = newIq("set", addressing_.groupJid(id));
     iq.addChild("query", kNsMucOwner).addChild("destroy");
+    // A room that is no longer there is dissolved: an earlier destroy whose
+    // answer was lost did it. An answer that does not come is a time-out.
     sendIq(iq, [this, id, completion](const Stanza& reply) {
         const Group g = groups_.value(id, Group::withId(id));
         if (reply.attr("type") != QLatin1String("result")) {
-            answerGroup(completion, g, groupError(reply));
-            return;
+            const Error error = groupError(reply);
+            if (error.errorCode != kGroupGone && error.errorCode != ErrorCode::UserNotFound) {
+                answerGroup(completion, g, error);
+                return;
+            }
+            log(QStringLiteral("im: the group %1 was dissolved already").arg(id));
         }
         forgetGroup(id, GroupLeaveReason::Destroyed, false);
         answerGroup(completion, g, std::nullopt);
-    });
+    }, config_.requestTimeout);
 }
 
 OptionalError XmppClient::leaveGroup(const QString& groupId)

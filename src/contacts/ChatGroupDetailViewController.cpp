@@ -240,8 +240,11 @@ void ChatGroupDetailViewController::refreshScrollView()
 {
     ui::ScrollView* grid = scrollView();
     const bool deleteMode = isDeleteMode();
+    // The old tiles leave the grid now (hidden at once: they go with the next
+    // turn of the loop, and must not be drawn under the new ones meanwhile).
     for (ContactView* tile : tiles()) {
         tile->setProperty("stale", true);
+        tile->setHidden(true);
         tile->deleteLater();
     }
     addButton_->removeFromSuperview();

@@ -106,6 +106,9 @@ def first_frame(cmd, env, timeout=30.0, steps=None, cpus=None, rss=None, then=No
                 break
     finally:
         stop(p)
+        # The X server (and the system) settle after a program goes before the
+        # next one starts: each start is measured on a machine at rest.
+        time.sleep(0.25)
     if elapsed is None:
         sys.exit("no first frame from %s" % cmd[0])
     return elapsed

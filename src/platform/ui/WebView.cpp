@@ -308,8 +308,11 @@ void WebView::loadRequest(const URLRequest& request)
             self->startEngineLoad(r);
             self->retryAfterRefusal_ = self->request_.url;
         };
-        platform::MainQueue::async([self, start] {
-            if (!self || !self->page_) {
+        platform::MainQueue::async([self, start, load] {
+            // A later request has taken its place: the page is left alone.
+            if (!self || self->load_ != load)
+                return;
+            if (!self->page_) {
                 start();
                 return;
             }

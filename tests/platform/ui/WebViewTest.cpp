@@ -391,6 +391,10 @@ TEST_F(WebViewTest, AnEarlierRequestReportsNothingOnceALaterOneIsAskedFor)
     EXPECT_EQ(web->title(), QStringLiteral("第三页"));
     EXPECT_EQ(web->request().url, third);
     EXPECT_TRUE(events.errors.isEmpty()) << events.log.join(", ").toStdString();
+    // The replaced load leaves the page alone: the later one is neither
+    // stopped nor started again.
+    EXPECT_EQ(events.log.count(QStringLiteral("ask ") + third.toString(QUrl::FullyEncoded)), 1)
+        << events.log.join(", ").toStdString();
 }
 
 TEST_F(WebViewTest, APageProcessThatEndsFailsThePageAndTheNextLoadWorks)

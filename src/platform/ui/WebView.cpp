@@ -226,6 +226,7 @@ public:
         platform::MainQueue::cancel(w->timeout_);
         w->timeout_ = 0;
         w->retryAfterRefusal_.clear();
+        w->retryPending_ = false;
         w->allowed_.clear();
         w->refused_.clear();
         w->htmlPending_ = false;
@@ -328,6 +329,7 @@ void WebView::loadRequest(const URLRequest& request)
 void WebView::startEngineLoad(const URLRequest& r, bool retry)
 {
     retryAfterRefusal_.clear();
+    retryPending_ = false;
     if (!retry)
         retried_ = false;
     awaitingStart_ = false;
@@ -351,6 +353,7 @@ void WebView::loadHTMLString(const QString& html, const QUrl& baseURL)
 {
     ++load_;
     retryAfterRefusal_.clear();
+    retryPending_ = false;
     awaitingStart_ = false;
     const QUrl base = baseURL.isEmpty() ? QUrl(QStringLiteral("about:blank")) : baseURL;
     request_ = URLRequest(base);
@@ -390,6 +393,7 @@ void WebView::armTimeout(double seconds)
 void WebView::stopLoading()
 {
     retryAfterRefusal_.clear();
+    retryPending_ = false;
     if (awaitingStart_) {
         // Stopped before the engine started it: nothing of it is told.
         awaitingStart_ = false;
@@ -499,16 +503,43 @@ void WebView::ended(const QUrl& url, int end, int code, const QString& text)
         loading_ = false;
         platform::MainQueue::cancel(timeout_);
         timeout_ = 0;
+        // The engine may have told the end of what the page stopped while
+        // the load itself goes on: it starts again only once the page has
+        // answered a script round trip without that load's end coming
+        // meanwhile (a second load of the address would stay pending beside
+        // it, and the first one's end would be told for it).
         const URLRequest again = request_;
         const std::uint64_t load = load_;
         QPointer<WebView> self(this);
-        platform::MainQueue::async([self, again, load] {
-            if (self && self->load_ == load)
-                self->startEngineLoad(again, true);
+        retryPending_ = true;
+        auto once = std::make_shared<bool>(false);
+        auto restart = [self, again, load, once] {
+            if (*once || !self || self->load_ != load || !self->retryPending_)
+                return;
+            *once = true;
+            self->retryPending_ = false;
+            self->startEngineLoad(again, true);
+        };
+        platform::MainQueue::async([self, restart] {
+            if (!self || !self->page_) {
+                restart();
+                return;
+            }
+            self->page_->runJavaScript(QStringLiteral("0"),
+                                       [restart](const QVariant&) { platform::MainQueue::async(restart); });
+            platform::MainQueue::after(kPageAnswerWait, restart);
         });
         return;
     }
-    if (awaitingStart_) {
+    if (retryPending_ && url == request_.url) {
+        // The load that seemed cancelled finished after all: it is the one
+        // told. Another end of it leaves the restart to come.
+        if (how != LoadEnd::Succeeded)
+            return;
+        retryPending_ = false;
+        if (awaitingStart_)
+            started(url);
+    } else if (awaitingStart_) {
         // Until the engine starts the current load, what ends at another
         // address is an earlier load, cancelled by the current one. The current
         // load's own end may come without a start when the engine gave that

@@ -217,6 +217,9 @@ private:
     bool awaitingStart_ = false;
     //! The current load was started again after the engine cancelled it.
     bool retried_ = false;
+    //! The engine told the current load cancelled; it starts again unless its
+    //! end comes after all before the page answers.
+    bool retryPending_ = false;
     bool htmlPending_ = false;
     bool loading_ = false;
     bool deciding_ = false;

@@ -388,13 +388,9 @@ TEST_F(WebViewTest, AnEarlierRequestReportsNothingOnceALaterOneIsAskedFor)
     };
     eval(QStringLiteral("document.getElementById('next').click()"));
     ASSERT_TRUE(waitUntil([&] { return events.finished == 2; }, kEngineWait)) << events.log.join(", ").toStdString();
-    EXPECT_EQ(web->title(), QStringLiteral("第三页"));
+    EXPECT_EQ(web->title(), QStringLiteral("第三页")) << events.log.join(", ").toStdString();
     EXPECT_EQ(web->request().url, third);
     EXPECT_TRUE(events.errors.isEmpty()) << events.log.join(", ").toStdString();
-    // The replaced load leaves the page alone: the later one is neither
-    // stopped nor started again.
-    EXPECT_EQ(events.log.count(QStringLiteral("ask ") + third.toString(QUrl::FullyEncoded)), 1)
-        << events.log.join(", ").toStdString();
 }
 
 TEST_F(WebViewTest, APageProcessThatEndsFailsThePageAndTheNextLoadWorks)

@@ -19,7 +19,7 @@ namespace {
 
 using namespace webengine;
 
-//! How long a load asked for while refusing waits for the page to stop.
+//! How long a load waits for the page's answer before it starts anyway.
 constexpr double kPageAnswerWait = 0.5;
 
 struct EngineState {
@@ -300,30 +300,39 @@ void WebView::loadRequest(const URLRequest& request)
         // the load starts when its answer comes back. Should the engine still
         // cancel it, it is started again once (see ended()).
         // A page too busy to answer soon does not hold the load up.
-        QPointer<WebView> self(this);
-        auto once = std::make_shared<bool>(false);
-        auto start = [self, r, load, once] {
-            if (*once || !self || self->load_ != load)
-                return;
-            *once = true;
-            self->startEngineLoad(r);
-            self->retryAfterRefusal_ = self->request_.url;
-        };
-        platform::MainQueue::async([self, start, load] {
-            // A later request has taken its place: the page is left alone.
-            if (!self || self->load_ != load)
-                return;
-            if (!self->page_) {
-                start();
-                return;
-            }
-            self->page_->runJavaScript(QStringLiteral("window.stop(); 0"),
-                                       [start](const QVariant&) { platform::MainQueue::async(start); });
-            platform::MainQueue::after(kPageAnswerWait, start);
+        afterPageAnswers(QStringLiteral("window.stop(); 0"), load, [this, r] {
+            startEngineLoad(r);
+            retryAfterRefusal_ = request_.url;
         });
         return;
     }
     startEngineLoad(r);
+}
+
+void WebView::afterPageAnswers(const QString& script, std::uint64_t load, std::function<void()> then)
+{
+    // On the next turn (after the decision or report in progress), unless a
+    // later request has taken the load's place by then: the page is left
+    // alone, and `then` runs once, when the page answers or after a short
+    // wait for a page too busy to.
+    QPointer<WebView> self(this);
+    auto once = std::make_shared<bool>(false);
+    auto run = [self, load, once, then = std::move(then)] {
+        if (*once || !self || self->load_ != load)
+            return;
+        *once = true;
+        then();
+    };
+    platform::MainQueue::async([self, load, script, run] {
+        if (!self || self->load_ != load)
+            return;
+        if (!self->page_) {
+            run();
+            return;
+        }
+        self->page_->runJavaScript(script, [run](const QVariant&) { platform::MainQueue::async(run); });
+        platform::MainQueue::after(kPageAnswerWait, run);
+    });
 }
 
 void WebView::startEngineLoad(const URLRequest& r, bool retry)
@@ -509,25 +518,10 @@ void WebView::ended(const QUrl& url, int end, int code, const QString& text)
         // meanwhile (a second load of the address would stay pending beside
         // it, and the first one's end would be told for it).
         const URLRequest again = request_;
-        const std::uint64_t load = load_;
-        QPointer<WebView> self(this);
         retryPending_ = true;
-        auto once = std::make_shared<bool>(false);
-        auto restart = [self, again, load, once] {
-            if (*once || !self || self->load_ != load || !self->retryPending_)
-                return;
-            *once = true;
-            self->retryPending_ = false;
-            self->startEngineLoad(again, true);
-        };
-        platform::MainQueue::async([self, restart] {
-            if (!self || !self->page_) {
-                restart();
-                return;
-            }
-            self->page_->runJavaScript(QStringLiteral("0"),
-                                       [restart](const QVariant&) { platform::MainQueue::async(restart); });
-            platform::MainQueue::after(kPageAnswerWait, restart);
+        afterPageAnswers(QStringLiteral("0"), load_, [this, again] {
+            if (retryPending_)
+                startEngineLoad(again, true);
         });
         return;
     }

@@ -199,6 +199,9 @@ private:
     void failWith(int code, const QString& text, const QUrl& url);
     void armTimeout(double seconds);
     void startEngineLoad(const URLRequest& request, bool retry = false);
+    //! Runs `then` once the page has answered `script` (or after a short wait),
+    //! while `load` is still the current load.
+    void afterPageAnswers(const QString& script, std::uint64_t load, std::function<void()> then);
 
     std::unique_ptr<Client> client_;
     std::unique_ptr<webengine::Page> page_;

@@ -75,11 +75,7 @@ ScrollView* scrollViewOf(QWidget* input, QWidget* screen)
 //! measured where it goes, so the two movements do not add up.
 std::pair<double, double> verticalSpan(const QWidget* input)
 {
-    double top = 0;
-    for (const QWidget* w = input; w && w->parentWidget(); w = w->parentWidget()) {
-        const auto* v = qobject_cast<const View*>(w);
-        top += v ? v->frame().y() : w->y();
-    }
+    const double top = windowY(input);
     const auto* v = qobject_cast<const View*>(input);
     return {top, top + (v ? v->frame().height() : input->height())};
 }

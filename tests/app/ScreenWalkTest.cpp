@@ -24,6 +24,10 @@
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/PhoneWindow.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/WebView.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/ViewController.h"
 #include "shell/AppDelegate.h"
@@ -33,10 +37,12 @@
 #include "serverclient/http/JSONReplyOperation.h"
 
 #include <QDir>
+#include <QPointer>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 
+#include <functional>
 #include <map>
 
 using namespace shelltest;
@@ -235,6 +241,74 @@ QStringList shrunkenPictures(ui::ViewController* screen)
     return found;
 }
 
+//! The screen's main content (a list or a page as wide as the screen and
+//! over half as high) that stops short of the screen's bottom, leaving a
+//! band, or a page that starts below its bar (`barBottom`, 0 without one).
+QStringList emptyBands(ui::ViewController* screen, double barBottom)
+{
+    QStringList found;
+    const QRectF area = visibleRect(screen->view());
+    double bottom = area.bottom();
+    // A tab bar over the screen hides what lies under it.
+    for (ui::TabBar* tabs : ui::PhoneWindow::shared().findChildren<ui::TabBar*>())
+        if (shown(tabs) && visibleRect(tabs).intersects(area))
+            bottom = qMin(bottom, visibleRect(tabs).top());
+    for (ui::View* v : screen->view()->subviews()) {
+        const bool page = qobject_cast<ui::WebView*>(v) != nullptr;
+        if ((!page && !qobject_cast<ui::ScrollView*>(v)) || !shown(v))
+            continue;
+        const QRectF r = visibleRect(v);
+        if (r.width() < area.width() - 1 || r.height() < area.height() / 2)
+            continue;
+        if (r.bottom() < bottom - 1)
+            found << describe(v) + QStringLiteral(" ends %1 pt above the bottom").arg(bottom - r.bottom());
+        if (page && r.top() > qMax(barBottom, area.top()) + 1)
+            found << describe(v) + QStringLiteral(" starts %1 pt below the bar").arg(r.top() - qMax(barBottom, area.top()));
+    }
+    return found;
+}
+
+//! With each of the screen's fields editing (tapped as a person does), the
+//! buttons the screen showed must still be reachable: above the keyboard
+//! now, or once the wheel has scrolled the screen. Names those that are not.
+QStringList buttonsOutOfReach(ui::ViewController* screen, const std::function<void()>& settle)
+{
+    QStringList found;
+    const QRectF phone(QPointF(0, 0), QSizeF(ui::PhoneWindow::shared().size()));
+    QList<QPointer<ui::Button>> buttons;
+    for (ui::Button* b : screen->view()->findChildren<ui::Button*>())
+        if (shown(b) && b->isEnabled() && phone.contains(visibleRect(b)) && !visibleRect(b).isEmpty())
+            buttons << b;
+    QList<QPointer<ui::ResponderView>> fields;
+    for (ui::ResponderView* r : screen->view()->findChildren<ui::ResponderView*>()) {
+        auto* text = qobject_cast<ui::TextView*>(r);
+        if ((qobject_cast<ui::TextField*>(r) || (text && text->isEditable())) && shown(r) && phone.contains(visibleRect(r).center()))
+            fields << r;
+    }
+    for (const QPointer<ui::ResponderView>& field : fields) {
+        if (!field || !shown(field) || !ui::TestDriver::tryTap(field) || !field->isFirstResponder())
+            continue;
+        settle();
+        const auto reachable = [](ui::Button* b) {
+            return b && shown(b) && visibleRect(b).bottom() <= ui::Keyboard::frame().top() + 0.5 && visibleRect(b).top() >= 0;
+        };
+        for (const QPointer<ui::Button>& b : buttons) {
+            if (!b || reachable(b))
+                continue;
+            // Scroll with the wheel over the field, as far as it goes.
+            for (int i = 0; i < 12 && b && !reachable(b) && field; ++i)
+                ui::TestDriver::scrollWheel(ui::Point(visibleRect(field).center()), -1);
+            if (!reachable(b))
+                found << describe(b) + QStringLiteral(" while %1 edits").arg(describe(field));
+        }
+        // Back to the screen as it was (a test-only reset: the screen may have no way out of editing).
+        if (field)
+            field->resignFirstResponder();
+        settle();
+    }
+    return found;
+}
+
 //! What a person taps to go back: the bar's back button, or the app's back
 //! arrow, a left bar item.
 ui::View* backControl(ui::NavigationBar* bar)
@@ -334,6 +408,11 @@ TEST_P(ScreenWalkTest, EveryScreenAsDrawn)
         EXPECT_TRUE(clipped.isEmpty()) << "cut labels: " << clipped.join(QStringLiteral("; ")).toStdString();
         const QStringList shrunken = shrunkenPictures(top);
         EXPECT_TRUE(shrunken.isEmpty()) << "pictures below their size: " << shrunken.join(QStringLiteral("; ")).toStdString();
+        const double barBottom = shownNav->isNavigationBarHidden() ? 0 : visibleRect(shownNav->navigationBar()).bottom();
+        const QStringList bands = emptyBands(top, barBottom);
+        EXPECT_TRUE(bands.isEmpty()) << "empty bands: " << bands.join(QStringLiteral("; ")).toStdString();
+        const QStringList outOfReach = buttonsOutOfReach(top, [this] { letSettle(); });
+        EXPECT_TRUE(outOfReach.isEmpty()) << "buttons out of reach: " << outOfReach.join(QStringLiteral("; ")).toStdString();
 
         // Leaving as a person does, back to the tabs: the screen's own way
         // out where it has one, else the bar's back (or close) button, else

@@ -7,6 +7,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/PhoneWindow.h"
 #include "platform/ui/TextField.h"
 
 #include <QJsonArray>
@@ -300,6 +301,27 @@ TEST_F(TimetableTest, TheTimeEditorChecksRangesAndEqualTimesAndCloseSendsNothing
     drain();
     EXPECT_FALSE(row->courseTimeView);
     EXPECT_EQ(requestsTo(QStringLiteral("editcoursetime")), 0);
+}
+
+TEST_F(TimetableTest, TheTimeEditorKeepsItsPanelOnScreenWhileAFieldEditsAndHidesTheStatusBar)
+{
+    HCTimeTableVC* s = openTimetable();
+    enterEditMode(s);
+    HCCourseTimeUnitView* row = timeRow(s, 1);
+    ASSERT_TRUE(ui::TestDriver::tap(row->editBut));
+    HCCourseTimeView* editor = row->courseTimeView;
+    ASSERT_TRUE(editor);
+    settle();
+    EXPECT_TRUE(ui::PhoneWindow::shared().statusBar()->isHidden());
+    // Typing an hour: the panel moves itself to the top, and nothing lifts it further.
+    ASSERT_TRUE(ui::TestDriver::tap(editor->startTimeHour->timeField));
+    settle();
+    EXPECT_DOUBLE_EQ(ui::TestDriver::screenFrame(editor->bgView).top(), 0);
+    EXPECT_TRUE(ui::TestDriver::isOnScreen(editor->timeShowLabel));
+    EXPECT_TRUE(ui::TestDriver::isOnScreen(editor->startTimeHour->addBut));
+    EXPECT_TRUE(ui::PhoneWindow::shared().statusBar()->isHidden());
+    EXPECT_TRUE(ui::TestDriver::tap(editor->startTimeHour->addBut));
+    EXPECT_EQ(editor->startTimeHour->timeField->text(), QStringLiteral("09"));
 }
 
 } // namespace

@@ -1,14 +1,23 @@
 #include "platform/ui/KeyboardManager.h"
 
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/RunLoop.h"
 #include "platform/core/ResetRegistry.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/Gesture.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PhoneWindow.h"
 #include "platform/ui/Responder.h"
 #include "platform/ui/Responder_p.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QWheelEvent>
+#include <QWindow>
 
 namespace ui {
 
@@ -80,7 +89,97 @@ std::pair<double, double> verticalSpan(const QWidget* input)
     return {top, top + (v ? v->frame().height() : input->height())};
 }
 
+//! Whether a tap on `w` is the screen's own (a control, a field, a row, a
+//! view with a tap of its own): such a tap leaves the keyboard alone.
+bool tapBelongsToScreen(QWidget* w)
+{
+    for (; w; w = w->parentWidget()) {
+        if (qobject_cast<Control*>(w) || qobject_cast<ResponderView*>(w) || qobject_cast<TableViewCell*>(w))
+            return true;
+        if (auto* v = qobject_cast<View*>(w))
+            for (GestureRecognizer* g : v->gestureRecognizers())
+                if (qobject_cast<TapGestureRecognizer*>(g) && g->isEnabled())
+                    return true;
+        if (qobject_cast<Window*>(w))
+            return false;
+    }
+    return false;
+}
+
 } // namespace
+
+//! While the keyboard is up: the wheel over the lifted screen scrolls it, so
+//! that controls under the keyboard can be reached; a tap outside any field,
+//! where the screen has no control, puts the keyboard away.
+class KeyboardManager::Touches : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        KeyboardManager& m = KeyboardManager::shared();
+        switch (event->type()) {
+        case QEvent::Wheel:
+            if (View* lifted = m.liftedView(); lifted && watched == lifted && Keyboard::isVisible())
+                return m.scrollLifted(static_cast<QWheelEvent*>(event));
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease: {
+            // Seen as the phone window takes it, before Qt hands it to the
+            // widget under the finger.
+            PhoneWindow& phone = PhoneWindow::shared();
+            if (watched != phone.windowHandle())
+                break;
+            const auto* e = static_cast<QMouseEvent*>(event);
+            const QPoint at = e->position().toPoint();
+            if (event->type() == QEvent::MouseButtonPress) {
+                pressAt_ = at;
+                QWidget* w = phone.childAt(at);
+                target_ = w ? w : &phone;
+                break;
+            }
+            QPointer<QWidget> target = target_;
+            target_ = nullptr;
+            ResponderView* responder = Keyboard::firstResponder();
+            if (!target || !m.enabled_ || !responder || !Keyboard::isVisible() ||
+                (at - pressAt_).manhattanLength() > 8 || phone.keyboardHost()->isAncestorOf(target) ||
+                tapBelongsToScreen(target))
+                break;
+            // After the tap's own delivery: the view under it hears it first.
+            QPointer<ResponderView> r(responder);
+            platform::MainQueue::async([r] {
+                if (r && r->isFirstResponder())
+                    r->resignFirstResponder();
+            });
+            break;
+        }
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> target_;
+    QPoint pressAt_;
+};
+
+KeyboardManager::KeyboardManager() = default;
+KeyboardManager::~KeyboardManager() = default;
+
+bool KeyboardManager::scrollLifted(QWheelEvent* wheel)
+{
+    View* screen = liftedView();
+    if (!screen)
+        return false;
+    // As far as the screen's bottom reaching the keyboard's top, back to where it stood.
+    const double most = qMax(0.0, originalY_ + screen->frame().height() - keyboardTop_);
+    const double step = wheel->pixelDelta().isNull() ? wheel->angleDelta().y() / 3.0 : wheel->pixelDelta().y();
+    const double lift = qBound(0.0, lift_ - step, qMax(most, lift_));
+    if (qFuzzyCompare(lift + 1, lift_ + 1))
+        return false;
+    lift_ = lift;
+    screen->setOrigin(Point(screen->frame().x(), originalY_ - lift));
+    return true;
+}
 
 KeyboardManager& KeyboardManager::shared()
 {
@@ -104,16 +203,34 @@ void KeyboardManager::setEnabled(bool enabled)
         return;
     enabled_ = enabled;
     auto& center = platform::NotificationCenter::defaultCenter();
+    if (enabled && !touches_) {
+        touches_ = std::make_unique<Touches>();
+        qApp->installEventFilter(touches_.get());
+    } else if (!enabled && touches_) {
+        qApp->removeEventFilter(touches_.get());
+        touches_.reset();
+    }
     if (enabled && !observing_) {
         observing_ = true;
         center.addObserver(this, Keyboard::WillShowNotification, [this](const platform::Notification& n) {
             const Rect end = n.userInfo.value(Keyboard::FrameEndUserInfoKey).value<Rect>();
-            keyboardWillShow(end, n.userInfo.value(Keyboard::AnimationDurationUserInfoKey).toDouble());
+            const double duration = n.userInfo.value(Keyboard::AnimationDurationUserInfoKey).toDouble();
+            // A view that follows the keyboard itself (a comment bar, a page
+            // that lifts its own form) moves as editing begins, after this
+            // notice: the field is measured once it has, where its move ends,
+            // so the two moves never add up.
+            const quint64 show = ++shows_;
+            platform::MainQueue::async([this, end, duration, show] {
+                if (show == shows_)
+                    keyboardWillShow(end, duration);
+            });
         });
         center.addObserver(this, Keyboard::WillHideNotification, [this](const platform::Notification& n) {
+            ++shows_;
             keyboardWillHide(n.userInfo.value(Keyboard::AnimationDurationUserInfoKey).toDouble());
         });
     } else if (!enabled) {
+        ++shows_;
         restore(0);
         center.removeObserver(this);
         observing_ = false;
@@ -147,8 +264,13 @@ void KeyboardManager::keyboardWillShow(const Rect& keyboard, double duration)
         lift_ = 0;
     }
 
+    keyboardTop_ = keyboard.y();
     auto [top, bottom] = verticalSpan(input);
     double hidden = bottom + keyboardDistanceFromTextField - keyboard.y();
+    // The room above the keyboard is kept for a field the keyboard covers; one
+    // that sits on it (a bar that follows the keyboard) stays where it is.
+    if (hidden > 0 && bottom <= keyboard.y() + 0.5)
+        hidden = 0;
 
     // First the scroll view around the field, as far as its content goes.
     ScrollView* scroll = scrollViewOf(input, screen);

@@ -5,6 +5,10 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
+
+class QWheelEvent;
+
 namespace ui {
 
 class ResponderView;
@@ -20,6 +24,12 @@ class View;
 //! most until the field's top meets the status bar. When the keyboard goes,
 //! scroll view and screen move back. Fields in alert windows are left to the
 //! alert. Off until setEnabled(true) (the app switches it on at start-up).
+//! The field is measured once its editing has begun, where the moves then
+//! started end: a view that follows the keyboard itself is not lifted again.
+//! While the keyboard is up the wheel scrolls the screen (so what lies under
+//! the keyboard can be reached), and a tap outside any field where the
+//! screen has no control (no button, field, row or tap of its own) puts the
+//! keyboard away.
 class KeyboardManager {
 public:
     static KeyboardManager& shared();
@@ -36,8 +46,16 @@ public:
     //! Back to the start state (off, nothing lifted); for tests.
     static void reset();
 
+    KeyboardManager(const KeyboardManager&) = delete;
+    KeyboardManager& operator=(const KeyboardManager&) = delete;
+
 private:
-    KeyboardManager() = default;
+    class Touches;
+    KeyboardManager();
+    ~KeyboardManager();
+    bool scrollLifted(QWheelEvent* wheel);
+    std::unique_ptr<Touches> touches_;
+    double keyboardTop_ = 0;
     void keyboardWillShow(const Rect& keyboard, double duration);
     void keyboardWillHide(double duration);
     void restore(double duration);
@@ -51,6 +69,9 @@ private:
     QPointer<QWidget> lifted_;
     double originalY_ = 0;
     double lift_ = 0;
+    //! Counts keyboard appearances: a measurement left for later is dropped
+    //! once the keyboard hid or came again.
+    quint64 shows_ = 0;
     QPointer<QWidget> scrolled_;
     EdgeInsets originalInset_;
     Point originalOffset_;

@@ -337,7 +337,9 @@ void NavigationController::loadView()
     toolbar_->setAutoresizesWidth(true);
     toolbar_->setHidden(toolbarHidden_);
     setView(v);
-    if (ViewController* top = topViewController()) {
+    if (barsOnly_)
+        topPending_ = topViewController() != nullptr;
+    else if (ViewController* top = topViewController()) {
         content_->addSubview(top->view());
         layoutTop();
     }
@@ -345,16 +347,28 @@ void NavigationController::loadView()
     refreshToolbar();
 }
 
+// The bars come without the top screen's view: a controller styles its bar
+// (translucent or not) before the screen under it lays itself out.
 NavigationBar* NavigationController::navigationBar()
 {
-    view();
+    if (!isViewLoaded()) {
+        barsOnly_ = true;
+        view();
+        barsOnly_ = false;
+    }
     return bar_;
 }
 
 Toolbar* NavigationController::toolbar()
 {
-    view();
+    navigationBar();
     return toolbar_;
+}
+
+void NavigationController::viewRequested()
+{
+    if (topPending_ && !barsOnly_)
+        layoutTop();
 }
 
 void NavigationController::setToolbarHidden(bool hidden, bool animated)
@@ -474,6 +488,7 @@ void NavigationController::layoutTop()
 {
     if (!content_)
         return;
+    topPending_ = false;
     if (ViewController* top = topViewController()) {
         View* v = top->view();
         if (v->parentWidget() != content_)

@@ -137,6 +137,7 @@ public:
 
 protected:
     void loadView() override;
+    void viewRequested() override;
     QList<ViewController*> appearanceChildren() const override;
 
 private:
@@ -152,6 +153,10 @@ private:
     bool barHidden_ = false;
     Toolbar* toolbar_ = nullptr;
     bool toolbarHidden_ = true;
+    //! The bars were asked for before the view: the top screen's view loads
+    //! once the view is handed out (or the bar changes), so it sees the bar's look.
+    bool barsOnly_ = false;
+    bool topPending_ = false;
 };
 
 } // namespace ui

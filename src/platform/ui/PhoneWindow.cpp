@@ -197,7 +197,9 @@ PhoneWindow::PhoneWindow()
                        ? QStringLiteral("SchoolHome")
                        : platform::Bundle::infoValue(QStringLiteral("CFBundleName")));
     setAttribute(Qt::WA_DeleteOnClose, false);
-    setFocusPolicy(Qt::StrongFocus);
+    // A tap on the window never takes the keyboard focus from the field that
+    // edits (keys reach the window itself when no field has the focus).
+    setFocusPolicy(Qt::NoFocus);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::black);
     setPalette(pal);

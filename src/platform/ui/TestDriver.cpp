@@ -21,15 +21,23 @@
 #include "platform/ui/Window.h"
 
 #include <QAccessible>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QApplication>
 #include <QMetaEnum>
 #include <QGraphicsEffect>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QWheelEvent>
 #include <QWindow>
 
 #include <algorithm>
+#include <type_traits>
+
+// Qt's own entry for a key from the window system (what QTest uses).
+Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* w, QEvent::Type t, int k, Qt::KeyboardModifiers mods,
+                                    const QString& text = QString(), bool autorep = false, ushort count = 1);
 
 namespace ui {
 
@@ -290,6 +298,24 @@ void TestDriver::tapAt(const Point& screenPoint)
     pump();
 }
 
+void TestDriver::scrollWheel(const Point& screenPoint, int notches)
+{
+    PhoneWindow& phone = PhoneWindow::shared();
+    const QPoint p = screenPoint.toPoint();
+    for (int i = 0; i < qAbs(notches); ++i) {
+        // Qt hands an ignored wheel on to the parents, as it does the window system's.
+        for (QWidget* w = hit(p); w; w = w->parentWidget()) {
+            QWheelEvent wheel(QPointF(w->mapFrom(&phone, p)), QPointF(phone.mapToGlobal(p)), QPoint(),
+                              QPoint(0, notches > 0 ? 120 : -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                              false);
+            QApplication::sendEvent(w, &wheel);
+            if (wheel.isAccepted() || w == &phone)
+                break;
+        }
+        pump();
+    }
+}
+
 bool TestDriver::longPress(View* view, double seconds, Where where)
 {
     const QString action = QStringLiteral("longPress(%1)").arg(named(view));
@@ -369,17 +395,96 @@ QString focus(Input* input)
     return {};
 }
 
-//! Presses one key per character (code point) into the focused `input`;
-//! false when the input refused one.
+//! The editor a person's keys reach in `input`'s window: its focus widget.
 template <typename Input>
-bool typeInto(Input* input, const QString& text)
+QWidget* editorOf(Input* input)
 {
+    if constexpr (std::is_same_v<Input, TextField>)
+        return input->lineEdit();
+    else
+        return input->textEdit();
+}
+
+//! Why keys would not reach `input` (empty when its editor has the window's focus).
+template <typename Input>
+QString keysReach(Input* input)
+{
+    QWidget* editor = editorOf(input);
+    if (editor->window()->focusWidget() != editor)
+        return named(input) + QStringLiteral(" is first responder but its editor has not the keyboard focus (%1 has)")
+            .arg(editor->window()->focusWidget() ? QString::fromLatin1(editor->window()->focusWidget()->metaObject()->className())
+                                                 : QStringLiteral("nothing"));
+    return {};
+}
+
+//! The key a keyboard sends for `ch` (printable ASCII), with Shift where a
+//! person holds it.
+std::pair<int, Qt::KeyboardModifiers> keyFor(QChar ch)
+{
+    const char16_t u = ch.unicode();
+    if (u >= 'a' && u <= 'z')
+        return {Qt::Key_A + (u - 'a'), Qt::NoModifier};
+    if (u >= 'A' && u <= 'Z')
+        return {Qt::Key_A + (u - 'A'), Qt::ShiftModifier};
+    if (u == '\n')
+        return {Qt::Key_Return, Qt::NoModifier};
+    if (u == '\t')
+        return {Qt::Key_Tab, Qt::NoModifier};
+    return {int(u), Qt::NoModifier}; // digits, space and punctuation: Qt's keys are their Latin-1 codes
+}
+
+//! Whether a keyboard types `text` itself (else the input method commits it).
+bool typedByKeys(const QString& text)
+{
+    return text.size() == 1 && (text[0] == u'\n' || text[0] == u'\t' || (text[0] >= u' ' && text[0] < u'\x7f'));
+}
+} // namespace
+
+void TestDriver::key(QWidget* target, int key, Qt::KeyboardModifiers modifiers, const QString& text)
+{
+    QWidget* top = target ? target->window() : QApplication::activeWindow();
+    QWindow* window = top ? top->windowHandle() : nullptr;
+    if (window) {
+        // The window system's road: shortcuts first, then the window's focus widget.
+        qt_handleKeyEvent(window, QEvent::KeyPress, key, modifiers, text);
+        qt_handleKeyEvent(window, QEvent::KeyRelease, key, modifiers, text);
+    } else if (target) {
+        QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+        QApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+        QApplication::sendEvent(target, &release);
+    }
+    pump();
+}
+
+namespace {
+//! Types `text` into the focused `input` as a person does: a key per printable
+//! ASCII character, the input method's commit for every other one (Chinese,
+//! emoji). False when the input refused one (its text did not change).
+template <typename Input>
+bool typeInto(Input* field, const QString& text)
+{
+    QPointer<Input> input(field);
+    QWidget* editor = editorOf(field);
     bool all = true;
     for (int i = 0; i < text.size(); ++i) {
         QString ch = text.mid(i, 1);
         if (text[i].isHighSurrogate() && i + 1 < text.size())
             ch = text.mid(i++, 2);
-        all = input->insertText(ch) && all;
+        const QString before = input->text();
+        if (typedByKeys(ch)) {
+            const auto [key, modifiers] = keyFor(ch[0]);
+            TestDriver::key(editor, key, modifiers, ch == QLatin1String("\n") ? QStringLiteral("\r") : ch);
+        } else {
+            QInputMethodEvent commit;
+            commit.setCommitString(ch);
+            QObject* target = editor->window()->focusWidget();
+            QCoreApplication::sendEvent(target ? target : editor, &commit);
+            pump();
+        }
+        if (!input)
+            return false;
+        all = input->text() != before && all;
     }
     pump();
     return all;
@@ -446,29 +551,43 @@ bool TestDriver::commitComposition(TextView* view, const QString& candidate, Whe
 
 bool TestDriver::type(TextField* field, const QString& text, Where where)
 {
-    return check(where, QStringLiteral("type(%1)").arg(named(field)), focus(field)) && typeInto(field, text);
+    const QString action = QStringLiteral("type(%1)").arg(named(field));
+    return check(where, action, focus(field)) && check(where, action, keysReach(field)) && typeInto(field, text);
 }
 
 bool TestDriver::type(TextView* view, const QString& text, Where where)
 {
-    return check(where, QStringLiteral("type(%1)").arg(named(view)), focus(view)) && typeInto(view, text);
+    const QString action = QStringLiteral("type(%1)").arg(named(view));
+    return check(where, action, focus(view)) && check(where, action, keysReach(view)) && typeInto(view, text);
+}
+
+bool TestDriver::paste(TextField* field, const QString& text, Where where)
+{
+    const QString action = QStringLiteral("paste(%1)").arg(named(field));
+    if (!check(where, action, focus(field)) || !check(where, action, keysReach(field)))
+        return false;
+    QGuiApplication::clipboard()->setText(text);
+    const QString before = field->text();
+    key(field->lineEdit(), Qt::Key_V, Qt::ControlModifier);
+    return field->text() != before;
 }
 
 bool TestDriver::clear(TextField* field, Where where)
 {
     if (!check(where, QStringLiteral("clear"), field ? QString() : QStringLiteral("no field given")))
         return false;
-    field->pressClear();
-    pump();
-    return true;
+    for (View* v : field->findChildren<View*>(Qt::FindDirectChildrenOnly))
+        if (v->accessibleText() == QStringLiteral("清除文本") && isOnScreen(v))
+            return check(where, QStringLiteral("clear(%1)").arg(named(field)), tapView(v));
+    return check(where, QStringLiteral("clear(%1)").arg(named(field)), QStringLiteral("its clear button is not on screen"));
 }
 
 bool TestDriver::pressReturn(TextField* field, Where where)
 {
-    if (!check(where, QStringLiteral("pressReturn"), field ? QString() : QStringLiteral("no field given")))
+    const QString action = QStringLiteral("pressReturn(%1)").arg(named(field));
+    if (!check(where, action, focus(field)) || !check(where, action, keysReach(field)))
         return false;
-    field->pressReturn();
-    pump();
+    key(field->lineEdit(), Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
     return true;
 }
 

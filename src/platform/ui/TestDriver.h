@@ -95,6 +95,9 @@ public:
     static bool tap(View* view, Where where = Where::current());
     //! Taps a point of the phone screen.
     static void tapAt(const Point& screenPoint);
+    //! Turns the mouse wheel over a point of the phone screen by `notches`
+    //! (negative: towards the person, the content moves up).
+    static void scrollWheel(const Point& screenPoint, int notches);
     static bool longPress(View* view, double seconds = 1.0, Where where = Where::current());
     //! Drags from one screen point to another (scroll views take drags over).
     static void drag(const Point& from, const Point& to, int steps = 8);
@@ -136,8 +139,16 @@ public:
                                   Where where = Where::current());
     static bool commitComposition(TextView* view, const QString& candidate = QString(),
                                   Where where = Where::current());
+    //! Puts `text` on the clipboard and pastes it into the focused field (Ctrl+V).
+    static bool paste(TextField* field, const QString& text, Where where = Where::current());
+    //! Taps the field's clear button (a miss when it is not on screen).
     static bool clear(TextField* field, Where where = Where::current());
+    //! Presses the keyboard's Return key in the field.
     static bool pressReturn(TextField* field, Where where = Where::current());
+    //! One key press and release as the window system delivers it to the
+    //! window of `target` (its focus widget gets it, shortcuts first).
+    static void key(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+                    const QString& text = QString());
 
     // Tables -----------------------------------------------------------------
     //! Scrolls the row on screen (as a person would) and taps it.

@@ -76,13 +76,24 @@ void TextField::init()
             self->pressClear();
     });
     clearButton_ = clear;
-    connect(edit_, &QLineEdit::textEdited, this, [this](const QString& now) {
-        if (applying_ || forwardingPreedit_)
+    // Every road text arrives by (a key, paste, drop, undo, the accessibility
+    // bus) ends here; the editor holds the change already, so the question sees
+    // the text as it was, as it does for an edit made through replaceRange().
+    connect(edit_, &QLineEdit::textChanged, this, [this](const QString& now) {
+        if (applying_ || forwardingPreedit_ || now == before_)
             return;
         marked_.clear(); // a key of its own ends any composition
         const TextEdit e = diffText(before_, now);
         const bool tooLong = maxLength > 0 && now.size() > maxLength && now.size() > before_.size();
-        const bool refused = tooLong || (shouldChangeCharacters && !shouldChangeCharacters(e.position, e.length, e.replacement));
+        bool refused = tooLong;
+        if (!refused && shouldChangeCharacters) {
+            asking_ = true;
+            QPointer<TextField> self(this);
+            refused = !shouldChangeCharacters(e.position, e.length, e.replacement);
+            if (!self)
+                return;
+            asking_ = false;
+        }
         if (refused) {
             applying_ = true;
             edit_->setText(before_);
@@ -98,7 +109,7 @@ void TextField::init()
     layoutSubviews();
 }
 
-QString TextField::text() const { return marked_.appliedTo(edit_->text()); }
+QString TextField::text() const { return marked_.appliedTo(asking_ ? before_ : edit_->text()); }
 
 void TextField::setText(const QString& text)
 {

@@ -129,6 +129,7 @@ private:
     bool secure_ = false;
     bool enabled_ = true;
     bool applying_ = false;
+    bool asking_ = false; //!< shouldChangeCharacters runs: text() is the text before the change
     QString before_;
     MarkedText marked_;
     bool forwardingPreedit_ = false;

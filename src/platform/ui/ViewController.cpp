@@ -11,6 +11,24 @@ namespace ui {
 
 namespace {
 constexpr double kModalDuration = 0.4;
+
+//! A screen lays its views out in viewDidLoad at the size its view has then;
+//! its container may give it another height once it appears (a bar hidden or
+//! shown in viewWillAppear, a toolbar). A view that reached the bottom edge
+//! keeps it, as the phone's autoresizing views do: one that starts in the
+//! upper half fills down to the edge, a bar along the bottom moves with it.
+//! Views that chose their own resizing keep it.
+void followBottomEdge(View* root)
+{
+    const double height = root->height();
+    for (View* v : root->subviews()) {
+        const Rect f = v->frame();
+        if (v->autoresizingMask() || f.height() <= 0 || qAbs(f.bottom() - height) > 0.5)
+            continue;
+        v->setAutoresizingMask(f.top() < height / 2 ? AutoresizingMask(Autoresizing::FlexibleHeight)
+                                                    : AutoresizingMask(Autoresizing::FlexibleTopMargin));
+    }
+}
 } // namespace
 
 ViewController::ViewController(QObject* parent) : QObject(parent)
@@ -38,8 +56,10 @@ View* ViewController::view()
         if (auto* nav = qobject_cast<NavigationController*>(parent_.data()); nav && nav->isViewLoaded())
             view_->setFrame(nav->contentFrame());
         viewDidLoad();
+        followBottomEdge(view_);
         emit viewLoaded();
     }
+    viewRequested();
     return view_;
 }
 

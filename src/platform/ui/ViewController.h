@@ -86,6 +86,9 @@ signals:
 protected:
     virtual void loadView();
     virtual void viewDidLoad() {}
+    //! Each time view() hands out the loaded view: a container finishes here
+    //! what its first load left for later.
+    virtual void viewRequested() {}
     virtual void viewWillAppear(bool animated) {}
     virtual void viewDidAppear(bool animated) {}
     virtual void viewWillDisappear(bool animated) {}

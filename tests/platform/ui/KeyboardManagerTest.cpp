@@ -8,6 +8,9 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Gesture.h"
 
 using namespace ui;
 
@@ -47,6 +50,7 @@ TEST_F(KeyboardManagerTest, LiftsTheScreenJustEnoughAndPutsItBack)
     EXPECT_DOUBLE_EQ(root->frame().y(), 0);
 
     ASSERT_TRUE(low->becomeFirstResponder());
+    TestDriver::settle();
     EXPECT_LT(root->frame().y(), 0);
     low->resignFirstResponder();
     TestDriver::settle();
@@ -176,6 +180,75 @@ TEST_F(KeyboardManagerTest, AScreenThatRisesByItselfIsMeasuredWhereItGoes)
     EXPECT_DOUBLE_EQ(KeyboardManager::shared().lift(), 0);
     EXPECT_DOUBLE_EQ(root->frame().y(), 0);
     EXPECT_DOUBLE_EQ(TestDriver::screenFrame(field).bottom(), 310);
+}
+
+TEST_F(KeyboardManagerTest, AViewThatFollowsTheKeyboardAsEditingBeginsIsNotLiftedAgain)
+{
+    // A comment bar at the bottom moves itself above the keyboard once its
+    // field edits (as it hears the keyboard's notice); nothing else moves.
+    auto* bar = new View(Rect(0, 524, 320, 44), root);
+    auto* field = new TextField(Rect(10, 7, 300, 30), bar);
+    field->didBeginEditingHook = [bar] {
+        View::animate(0.25, [bar] { bar->setOrigin(Point(0, 524 - Keyboard::kHeight)); });
+    };
+    ASSERT_TRUE(TestDriver::tap(field));
+    TestDriver::settle();
+    EXPECT_DOUBLE_EQ(KeyboardManager::shared().lift(), 0);
+    EXPECT_DOUBLE_EQ(root->frame().y(), 0);
+    EXPECT_DOUBLE_EQ(TestDriver::screenFrame(bar).bottom(), Keyboard::frame().top());
+}
+
+TEST_F(KeyboardManagerTest, ControlsUnderTheKeyboardAreReachedByScrollingTheScreen)
+{
+    // The field is above the keyboard, the form's button below its top.
+    auto* field = new TextField(Rect(20, 250, 280, 40), root);
+    auto* button = new Button(Rect(20, 400, 280, 44), root);
+    button->setTitle("加入班级", StateNormal);
+    int taps = 0;
+    button->addAction(ControlEvent::TouchUpInside, [&] { ++taps; });
+    ASSERT_TRUE(TestDriver::tap(field));
+    TestDriver::settle();
+    {
+        TestDriver::ExpectMiss miss;
+        EXPECT_FALSE(TestDriver::tap(button));
+    }
+    // The wheel over the form scrolls it up as far as its bottom reaching
+    // the keyboard, no further; back down to where it stood.
+    TestDriver::scrollWheel(TestDriver::screenFrame(field).center(), -3);
+    EXPECT_DOUBLE_EQ(root->frame().y(), -120);
+    TestDriver::scrollWheel(TestDriver::screenFrame(field).center(), -20);
+    EXPECT_DOUBLE_EQ(root->frame().bottom(), Keyboard::frame().top());
+    EXPECT_TRUE(TestDriver::tap(button));
+    EXPECT_EQ(taps, 1);
+    TestDriver::scrollWheel(TestDriver::screenFrame(field).center(), 30);
+    EXPECT_DOUBLE_EQ(root->frame().y(), 0);
+    EXPECT_TRUE(field->isFirstResponder());
+}
+
+TEST_F(KeyboardManagerTest, ATapOutsideAnyFieldPutsTheKeyboardAwayButAControlsTapDoesNot)
+{
+    auto* field = new TextView(Rect(20, 100, 280, 80), root);
+    auto* label = new Label("简介", Rect(20, 200, 280, 30), root);
+    auto* button = new Button(Rect(20, 250, 280, 44), root);
+    button->setTitle("确定", StateNormal);
+    int taps = 0;
+    button->addAction(ControlEvent::TouchUpInside, [&] { ++taps; });
+    auto* tappable = new View(Rect(20, 300, 280, 30), root);
+    int ownTaps = 0;
+    tappable->addGestureRecognizer(new TapGestureRecognizer([&](GestureRecognizer&) { ++ownTaps; }));
+
+    ASSERT_TRUE(TestDriver::tap(field));
+    // The button and a view with a tap of its own keep the keyboard up.
+    EXPECT_TRUE(TestDriver::tap(button));
+    EXPECT_TRUE(TestDriver::tap(tappable));
+    EXPECT_EQ(taps, 1);
+    EXPECT_EQ(ownTaps, 1);
+    EXPECT_TRUE(field->isFirstResponder());
+    // Beside the fields, on a label: the keyboard goes.
+    EXPECT_TRUE(TestDriver::tap(label));
+    TestDriver::settle();
+    EXPECT_FALSE(field->isFirstResponder());
+    EXPECT_FALSE(Keyboard::isVisible());
 }
 
 } // namespace

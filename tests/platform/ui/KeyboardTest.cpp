@@ -14,6 +14,8 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
+#include <QAccessible>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -108,6 +110,98 @@ TEST_F(KeyboardTest, ShouldChangeSeesEachEditAndCanRefuseIt)
     // Code may set any text without asking.
     field->setText("xyz");
     EXPECT_EQ(field->text(), "xyz");
+}
+
+// A text rule as screens write it: the text after this edit, built from text().
+template <typename Input>
+void allowAtMost(Input* input, int count)
+{
+    auto rule = [input, count](int pos, int len, const QString& replacement) {
+        QString next = input->text();
+        next.replace(pos, len, replacement);
+        return next.size() <= count;
+    };
+    if constexpr (std::is_same_v<Input, TextField>)
+        input->shouldChangeCharacters = rule;
+    else
+        input->shouldChangeText = rule;
+}
+
+template <typename Input>
+QWidget* editorOf(Input* input)
+{
+    if constexpr (std::is_same_v<Input, TextField>)
+        return input->lineEdit();
+    else
+        return input->textEdit();
+}
+
+// Every road text arrives by asks the rule with text() still the old text:
+// a six-character rule takes six characters, whatever the road.
+template <typename Input>
+void checkEveryRoadAsksBeforeTheEdit(View* root)
+{
+    auto* input = new Input(Rect(10, 100, 300, 40), root);
+    allowAtMost(input, 6);
+    ASSERT_TRUE(TestDriver::tap(input));
+
+    // Keys: the sixth lands, the seventh is refused; BackSpace and a key replace the last.
+    EXPECT_FALSE(TestDriver::type(input, "1234567"));
+    EXPECT_EQ(input->text(), "123456");
+    TestDriver::key(editorOf(input), Qt::Key_Backspace);
+    EXPECT_TRUE(TestDriver::type(input, "9"));
+    EXPECT_EQ(input->text(), "123459");
+
+    // The input method's commit (Chinese) and the accessibility bus.
+    TestDriver::key(editorOf(input), Qt::Key_Backspace);
+    TestDriver::key(editorOf(input), Qt::Key_Backspace);
+    EXPECT_TRUE(TestDriver::type(input, "阿"));
+    EXPECT_FALSE(TestDriver::type(input, "明明"));
+    EXPECT_EQ(input->text(), "1234阿明");
+    QAccessibleInterface* a11y = QAccessible::queryAccessibleInterface(editorOf(input));
+    ASSERT_TRUE(a11y && a11y->editableTextInterface());
+    a11y->editableTextInterface()->insertText(0, "x");
+    EXPECT_EQ(input->text(), "1234阿明");
+    a11y->editableTextInterface()->deleteText(0, 2);
+    a11y->editableTextInterface()->insertText(0, "xy");
+    EXPECT_EQ(input->text(), "xy34阿明");
+}
+
+TEST_F(KeyboardTest, ATextRuleSeesTheTextBeforeTheEditOnEveryRoad)
+{
+    checkEveryRoadAsksBeforeTheEdit<TextField>(root);
+    checkEveryRoadAsksBeforeTheEdit<TextView>(root);
+
+    // Paste: too long for the rule is refused whole, a short one lands.
+    auto* field = new TextField(Rect(10, 200, 300, 30), root);
+    allowAtMost(field, 6);
+    ASSERT_TRUE(TestDriver::tap(field));
+    EXPECT_FALSE(TestDriver::paste(field, "12345678"));
+    EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_TRUE(TestDriver::paste(field, "123456"));
+    EXPECT_EQ(field->text(), "123456");
+}
+
+TEST_F(KeyboardTest, ATapOnTheKeyboardBetweenKeysKeepsTheFieldEditing)
+{
+    auto* field = new TextField(Rect(10, 100, 300, 30), root);
+    int returns = 0;
+    field->shouldReturn = [&] {
+        ++returns;
+        return true;
+    };
+    ASSERT_TRUE(TestDriver::tap(field));
+    TestDriver::type(field, "l");
+    TestDriver::settle();
+    const Rect keys = Keyboard::frame();
+    // Right of "l" on the middle row, and the strip above the top row.
+    TestDriver::tapAt(Point(keys.right() - 4, keys.y() + keys.height() * 0.4));
+    TestDriver::tapAt(Point(keys.center().x(), keys.y() + 3));
+    EXPECT_TRUE(Keyboard::isVisible());
+    EXPECT_TRUE(TestDriver::type(field, "ab"));
+    EXPECT_EQ(field->text(), "lab");
+    EXPECT_TRUE(TestDriver::pressReturn(field));
+    EXPECT_EQ(returns, 1);
 }
 
 TEST_F(KeyboardTest, EmojiModeIsReadableAndSwitchable)

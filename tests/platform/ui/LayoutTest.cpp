@@ -2,6 +2,7 @@
 
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PhoneWindow.h"
+#include "platform/ui/TestDriver.h"
 
 using namespace ui;
 
@@ -190,6 +191,66 @@ TEST_F(LayoutTest, ScreenHearsWillAndDidLayoutAroundEveryLayoutOfItsView)
 #include <thread>
 
 namespace {
+
+//! A screen that lays itself out in viewDidLoad at the size its view has
+//! then, as the phone's screens do, and hides the bar as it appears.
+class BandScreen : public ViewController {
+public:
+    bool hidesBar = false;
+    View* list = nullptr;
+    View* bottomBar = nullptr;
+    View* fixedBox = nullptr;
+    double topWhenLoaded = -1;
+
+protected:
+    void viewDidLoad() override
+    {
+        View* root = view();
+        list = new View(Rect(0, 64, root->width(), root->height() - 64), root);
+        bottomBar = new View(Rect(0, root->height() - 44, root->width(), 44), root);
+        fixedBox = new View(Rect(0, 0, root->width(), 64), root);
+        if (NavigationController* nav = navigationController())
+            topWhenLoaded = nav->contentFrame().top();
+    }
+    void viewWillAppear(bool) override
+    {
+        if (hidesBar)
+            navigationController()->setNavigationBarHidden(true);
+    }
+};
+
+TEST_F(LayoutTest, ViewsMadeAtLoadKeepReachingTheBottomWhenTheScreenIsPlaced)
+{
+    auto* screen = new BandScreen;
+    screen->hidesBar = true;
+    auto* nav = new NavigationController(screen);
+    nav->navigationBar()->setTranslucent(false);
+    TestDriver::showInWindow(nav);
+    TestDriver::settle();
+    // Loaded below the opaque bar (504 high), placed full screen once the bar hid.
+    const double h = PhoneWindow::shared().screenSize().height();
+    EXPECT_DOUBLE_EQ(screen->view()->height(), h);
+    EXPECT_DOUBLE_EQ(TestDriver::screenFrame(screen->list).bottom(), h);
+    EXPECT_DOUBLE_EQ(TestDriver::screenFrame(screen->list).top(), 64);
+    EXPECT_DOUBLE_EQ(TestDriver::screenFrame(screen->bottomBar).bottom(), h);
+    EXPECT_DOUBLE_EQ(screen->bottomBar->height(), 44);
+    EXPECT_DOUBLE_EQ(screen->fixedBox->height(), 64);
+}
+
+TEST_F(LayoutTest, ABarStyledBeforeTheViewIsAskedForIsKnownToTheRootScreen)
+{
+    // A controller that styles its bar as it is made: the root screen loads
+    // only afterwards, below the opaque bar.
+    auto* screen = new BandScreen;
+    auto* nav = new NavigationController(screen);
+    nav->navigationBar()->setTranslucent(false);
+    nav->toolbar();
+    TestDriver::showInWindow(nav);
+    TestDriver::settle();
+    EXPECT_DOUBLE_EQ(screen->topWhenLoaded, 64);
+    EXPECT_DOUBLE_EQ(TestDriver::screenFrame(screen->view()).top(), 64);
+    EXPECT_DOUBLE_EQ(TestDriver::screenFrame(screen->list).top(), 128);
+}
 
 class UiThreadTest : public testsupport::BlankScreenTest {};
 

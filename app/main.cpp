@@ -26,7 +26,6 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScopeGuard>
-#include <QStandardPaths>
 
 #include <fontconfig/fontconfig.h>
 
@@ -154,12 +153,13 @@ private:
     std::jthread thread_;
 };
 
-//! With no session bus to reach and no way to start one, the first question
-//! of the accessibility bridge on a real display (the first view's label, or
-//! the window's show) makes libdbus autolaunch a bus: it forks the whole
-//! process only to find no dbus-launch, and the launch waits for it. The
-//! address "disabled:" fails the connection at once, as it would fail anyway;
-//! a bus that can be reached or started is left alone. It is set once the
+//! With no session bus to reach, the first question of the accessibility
+//! bridge on a real display (the first view's label, or the window's show)
+//! makes libdbus autolaunch a bus: it forks the whole process, and where
+//! dbus-launch exists it leaves a dbus-launch and a dbus-daemon running after
+//! the app quits (a secret service would not answer on such a bus anyway).
+//! The address "disabled:" fails the connection at once and starts nothing;
+//! a bus that can be reached is left alone. It is set once the
 //! application object stands: while that is made, an address (even this one)
 //! has the input method's plugin open a connection to it, which costs the
 //! launch about a third of its time on a bare X server, and without one the
@@ -170,8 +170,6 @@ void skipHopelessBusAutolaunch()
         return;
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus")))
-        return;
-    if (!QStandardPaths::findExecutable(QStringLiteral("dbus-launch")).isEmpty())
         return;
     qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
 }

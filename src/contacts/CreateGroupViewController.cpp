@@ -68,6 +68,7 @@ void CreateGroupViewController::viewDidLoad()
     textView_ = new TSTextView(ui::Rect(10, 130, 300, 80), view());
     styleBox(textView_);
     textView_->setFont(ui::Font::systemFont(14));
+    textView_->returnKeyType = ui::ReturnKeyType::Done;
     textView_->setPlaceholder(text(QStringLiteral("group.create.inputDescribe")));
     textView_->shouldChangeText = [self](int, int, const QString& replacement) {
         if (replacement == QLatin1String("\n")) {

@@ -42,6 +42,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -211,6 +212,36 @@ QStringList clippedLabels(ui::ViewController* screen)
     return found;
 }
 
+//! Labels that draw part of a line: a line's glyphs reach past the label or
+//! a view around it (up to the scroll view it lies in, which may scroll it
+//! out of sight). A label shows the lines that fit whole.
+QStringList partialLines(ui::ViewController* screen)
+{
+    QStringList found;
+    const QWidget* root = &ui::PhoneWindow::shared();
+    for (ui::Label* l : screen->view()->findChildren<ui::Label*>()) {
+        if (!shown(l) || l->text().isEmpty())
+            continue;
+        const QPointF origin(l->mapTo(root, QPoint(0, 0)));
+        QRectF clip(origin, QSizeF(l->size()));
+        for (const QWidget* p = l->parentWidget(); p && p != root && !qobject_cast<const ui::ScrollView*>(p);
+             p = p->parentWidget())
+            clip &= QRectF(p->mapTo(root, QPoint(0, 0)), QSizeF(p->size()));
+        if (clip.isEmpty())
+            continue;
+        for (const ui::Rect& ink : l->drawnLineRects()) {
+            const QRectF line = ink.translated(origin);
+            if (line.isEmpty() || line.bottom() <= clip.top() || line.top() >= clip.bottom())
+                continue;
+            if (line.top() < clip.top() - 0.5 || line.bottom() > clip.bottom() + 0.5) {
+                found << describe(l) + QStringLiteral(" cuts a line drawn at y %1-%2").arg(line.top()).arg(line.bottom());
+                break;
+            }
+        }
+    }
+    return found;
+}
+
 //! Named pictures drawn well below their artwork's size in points (a tick
 //! squeezed to a third of its 22 pt): the view's frame cuts the picture
 //! down. Stretchable pictures, photos and pictures drawn at their own size
@@ -260,7 +291,14 @@ QStringList emptyBands(ui::ViewController* screen, double barBottom)
         const QRectF r = visibleRect(v);
         if (r.width() < area.width() - 1 || r.height() < area.height() / 2)
             continue;
-        if (r.bottom() < bottom - 1)
+        // A bar of the screen's own below it (a chat's input bar) is no band.
+        const auto fillsBand = [&](ui::View* other) {
+            const QRectF o = visibleRect(other);
+            return other != v && shown(other) && o.top() <= r.bottom() + 1 && o.bottom() >= bottom - 1
+                   && o.width() >= area.width() - 1;
+        };
+        const QList<ui::View*> siblings = screen->view()->subviews();
+        if (r.bottom() < bottom - 1 && std::none_of(siblings.begin(), siblings.end(), fillsBand))
             found << describe(v) + QStringLiteral(" ends %1 pt above the bottom").arg(bottom - r.bottom());
         if (page && r.top() > qMax(barBottom, area.top()) + 1)
             found << describe(v) + QStringLiteral(" starts %1 pt below the bar").arg(r.top() - qMax(barBottom, area.top()));
@@ -295,9 +333,11 @@ QStringList buttonsOutOfReach(ui::ViewController* screen, const std::function<vo
         for (const QPointer<ui::Button>& b : buttons) {
             if (!b || reachable(b))
                 continue;
-            // Scroll with the wheel over the field, as far as it goes.
+            // Scroll with the wheel over the screen's part above the keyboard, as far as it goes.
+            const QRectF area = visibleRect(screen->view());
+            const ui::Point over(area.center().x(), (qMax(area.top(), 64.0) + ui::Keyboard::frame().top()) / 2);
             for (int i = 0; i < 12 && b && !reachable(b) && field; ++i)
-                ui::TestDriver::scrollWheel(ui::Point(visibleRect(field).center()), -1);
+                ui::TestDriver::scrollWheel(over, -1);
             if (!reachable(b))
                 found << describe(b) + QStringLiteral(" while %1 edits").arg(describe(field));
         }
@@ -406,6 +446,8 @@ TEST_P(ScreenWalkTest, EveryScreenAsDrawn)
         }
         const QStringList clipped = clippedLabels(top);
         EXPECT_TRUE(clipped.isEmpty()) << "cut labels: " << clipped.join(QStringLiteral("; ")).toStdString();
+        const QStringList partial = partialLines(top);
+        EXPECT_TRUE(partial.isEmpty()) << "lines drawn in part: " << partial.join(QStringLiteral("; ")).toStdString();
         const QStringList shrunken = shrunkenPictures(top);
         EXPECT_TRUE(shrunken.isEmpty()) << "pictures below their size: " << shrunken.join(QStringLiteral("; ")).toStdString();
         const double barBottom = shownNav->isNavigationBarHidden() ? 0 : visibleRect(shownNav->navigationBar()).bottom();

@@ -120,7 +120,9 @@ TEST_F(JoinWizardTest, ParentWalksThroughEveryStepToTheBindWizard)
     }
     EXPECT_EQ(requestsTo(QStringLiteral("joinclasses")), 0);
 
-    typeInto(s->joinCodeField, QStringLiteral(" 1234\t"));
+    // A tab reaches a field only by paste (the key moves the focus on).
+    TestDriver::clear(s->joinCodeField);
+    ASSERT_TRUE(TestDriver::paste(s->joinCodeField, QStringLiteral(" 1234\t")));
     typeInto(s->commentsField, QStringLiteral(" 小明的爸爸呀呀 ")); // 8 after trimming
     ASSERT_TRUE(TestDriver::tap(s->joinClassButton));
     ASSERT_TRUE(untilRequests(QStringLiteral("joinclasses")));

@@ -159,13 +159,18 @@ TEST_F(VoteFormTest, OptionsKeepWhatIsTypedAndRefuseTheSeparatorAndTheFortyFirst
 TEST_F(VoteFormTest, TitleAndDescriptionRefuseTheEmojiKeyboard)
 {
     openForm();
-    Keyboard::setPrimaryLanguage(QStringLiteral("emoji"));
+    // The globe key turns the emoji keys on for the field that edits.
+    ASSERT_TRUE(TestDriver::tap(form_->titleCell()->mTitleField));
+    settle();
+    TestDriver::tapAt(Keyboard::globeKeyFrame().center());
     TestDriver::type(form_->titleCell()->mTitleField, QStringLiteral("😀"));
     EXPECT_EQ(form_->titleCell()->mTitleField->text(), "");
     EXPECT_EQ(overlayText(), "不支持输入表情符号");
+    ASSERT_TRUE(TestDriver::tap(form_->contentCell()->mContentTextView));
+    settle();
+    TestDriver::tapAt(Keyboard::globeKeyFrame().center());
     TestDriver::type(form_->contentCell()->mContentTextView, QStringLiteral("😀"));
     EXPECT_EQ(form_->contentCell()->mContentTextView->text(), "");
-    Keyboard::setPrimaryLanguage(QStringLiteral("zh-Hans"));
 }
 
 TEST_F(VoteFormTest, HandleRowSetsTheThreeFlags)

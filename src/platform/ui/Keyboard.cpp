@@ -3,6 +3,7 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/Font.h"
+#include "platform/ui/GrowingTextView.h"
 #include "platform/ui/PhoneWindow.h"
 #include "platform/ui/Responder_p.h"
 #include "platform/ui/TextField.h"
@@ -52,8 +53,35 @@ void pressReturnKey()
         text->insertText(QStringLiteral("\n"));
 }
 
+//! The return key's title for the kind of key the editing field asks for.
+QString returnKeyTitle(const ResponderView* r)
+{
+    ReturnKeyType kind = ReturnKeyType::Default;
+    if (auto* field = qobject_cast<const TextField*>(r))
+        kind = field->returnKeyType;
+    else if (auto* text = qobject_cast<const TextView*>(r)) {
+        auto* growing = qobject_cast<const GrowingTextView*>(text->parentWidget());
+        kind = growing && growing->internalTextView() == text ? growing->returnKeyType : text->returnKeyType;
+    }
+    switch (kind) {
+    case ReturnKeyType::Go:
+        return QStringLiteral("前往");
+    case ReturnKeyType::Next:
+        return QStringLiteral("下一项");
+    case ReturnKeyType::Done:
+        return QStringLiteral("完成");
+    case ReturnKeyType::Search:
+        return QStringLiteral("搜索");
+    case ReturnKeyType::Send:
+        return QStringLiteral("发送");
+    case ReturnKeyType::Default:
+        break;
+    }
+    return QStringLiteral("换行");
+}
+
 //! The keys drawn at the bottom of the screen; the globe key switches to emoji,
-//! the return key ("换行") acts on the first responder.
+//! the return key (titled for the field's return key kind) acts on the first responder.
 class KeyboardView : public View {
 public:
     using View::View;
@@ -94,7 +122,7 @@ public:
         p.setFont(Font::systemFont(15));
         p.drawText(globe, Qt::AlignCenter, QStringLiteral("🌐"));
         p.drawText(space, Qt::AlignCenter, emoji ? QStringLiteral("表情") : QStringLiteral("拼音"));
-        p.drawText(ret, Qt::AlignCenter, QStringLiteral("换行"));
+        p.drawText(ret, Qt::AlignCenter, returnKeyTitle(Keyboard::firstResponder()));
     }
     void mouseReleaseEvent(QMouseEvent* event) override
     {
@@ -356,14 +384,23 @@ Rect Keyboard::frameFor(ResponderView* responder)
     return Rect(0, screen.height() - h, screen.width(), h);
 }
 
-Rect Keyboard::returnKeyFrame()
+namespace {
+//! Where a key of the bottom row stands on the screen while the keys show.
+Rect bottomRowKey(QRectF BottomRow::*key)
 {
     State& s = state();
     if (!s.visible || !s.keys || s.keys->isHiddenView())
         return Rect();
     const Rect keys = s.keys->frame().translated(s.host->frame().topLeft());
-    return bottomRow(keys.width(), keys.height()).ret.translated(keys.topLeft());
+    return (bottomRow(keys.width(), keys.height()).*key).translated(keys.topLeft());
 }
+} // namespace
+
+Rect Keyboard::returnKeyFrame() { return bottomRowKey(&BottomRow::ret); }
+
+Rect Keyboard::globeKeyFrame() { return bottomRowKey(&BottomRow::globe); }
+
+QString Keyboard::returnKeyTitle() { return ui::returnKeyTitle(firstResponder()); }
 
 QString Keyboard::primaryLanguage() { return state().language; }
 
@@ -464,6 +501,8 @@ void Keyboard::release(ResponderView* input)
         return;
     s.responder = nullptr;
     windowWatch().stop();
+    // The emoji keys belong to the field that turned them on: its editing ends them.
+    setPrimaryLanguage(QStringLiteral("zh-Hans"));
     if (s.switching || !s.visible)
         return;
     const Rect begin = frame();

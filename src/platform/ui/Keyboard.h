@@ -51,12 +51,18 @@ public:
     //! (null otherwise); a tap on it returns in a field, breaks the line in a
     //! text view.
     static Rect returnKeyFrame();
+    //! Where the globe key (emoji on and off) stands while the keys show.
+    static Rect globeKeyFrame();
+    //! The return key's title as drawn now: the first responder's return key
+    //! kind ("搜索", "发送", "完成", ...), "换行" by default.
+    static QString returnKeyTitle();
 
     //! The current input mode's primary language: "zh-Hans" by default, "emoji"
     //! for the emoji keyboard, a null text for a mode without one.
     static QString primaryLanguage();
     static void setPrimaryLanguage(const QString& language);
     //! Switches between the emoji keyboard and the default one (the globe key).
+    //! The emoji keys belong to one field: its editing ends them.
     static void toggleEmoji();
 
     //! Back to the start state (no responder, hidden, "zh-Hans"); for tests.

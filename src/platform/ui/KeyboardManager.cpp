@@ -12,10 +12,13 @@
 #include "platform/ui/Responder_p.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/TextView.h"
 #include "platform/ui/Window.h"
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QWheelEvent>
 #include <QWindow>
 
@@ -106,6 +109,27 @@ bool tapBelongsToScreen(QWidget* w)
     return false;
 }
 
+//! Whether a list or a text between `w` and `screen` can still scroll in the
+//! wheel's direction (it then takes the wheel itself).
+bool scrollsItself(QWidget* w, const QWidget* screen, const QWheelEvent* wheel)
+{
+    const QPoint delta = wheel->pixelDelta().isNull() ? wheel->angleDelta() : wheel->pixelDelta();
+    if (delta.y() == 0)
+        return true;
+    for (; w && w != screen; w = w->parentWidget()) {
+        if (auto* scroll = qobject_cast<ScrollView*>(w)) {
+            const double y = scroll->contentOffset().y();
+            if (delta.y() < 0 ? y < scroll->maximumOffset().y() - 0.5 : y > scroll->minimumOffset().y() + 0.5)
+                return true;
+        } else if (auto* text = qobject_cast<TextView*>(w)) {
+            const QScrollBar* bar = text->textEdit()->verticalScrollBar();
+            if (bar->isEnabled() && (delta.y() < 0 ? bar->value() < bar->maximum() : bar->value() > bar->minimum()))
+                return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 //! While the keyboard is up: the wheel over the lifted screen scrolls it, so
@@ -117,10 +141,24 @@ public:
     {
         KeyboardManager& m = KeyboardManager::shared();
         switch (event->type()) {
-        case QEvent::Wheel:
-            if (View* lifted = m.liftedView(); lifted && watched == lifted && Keyboard::isVisible())
-                return m.scrollLifted(static_cast<QWheelEvent*>(event));
-            break;
+        case QEvent::Wheel: {
+            // Seen as the widget under the pointer gets it, before Qt hands
+            // it on: a list or text there that can still scroll that way
+            // takes it, else the screen moves (what the screen has under the
+            // keyboard comes up).
+            View* lifted = m.liftedView();
+            auto* w = qobject_cast<QWidget*>(watched);
+            if (!lifted || !w || !Keyboard::isVisible() || !lifted->isAncestorOf(w))
+                break;
+            auto* wheel = static_cast<QWheelEvent*>(event);
+            PhoneWindow& phone = PhoneWindow::shared();
+            if (phone.childAt(phone.mapFromGlobal(wheel->globalPosition().toPoint())) != w
+                || scrollsItself(w, lifted, wheel))
+                break;
+            m.scrollLifted(wheel);
+            wheel->accept();
+            return true;
+        }
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease: {
             // Seen as the phone window takes it, before Qt hands it to the

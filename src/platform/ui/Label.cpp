@@ -3,6 +3,9 @@
 #include "platform/ui/Font.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QImage>
 #include <QPainter>
 #include <QStaticText>
 #include <QTextLayout>
@@ -131,6 +134,40 @@ std::vector<std::pair<QPointF, QString>> placeLines(const QString& text, const Q
     return out;
 }
 
+//! One line as the engine shapes it: the tallest ascent among its runs (a
+//! fallback font, the CJK one for Chinese, may stand taller than the label's
+//! own font) and its glyphs' ink, both measured from the baseline.
+struct ShapedLine {
+    double ascent = 0;
+    QRectF ink;
+};
+
+ShapedLine shapeLine(const QString& line, const QFont& font)
+{
+    ShapedLine out;
+    QTextLayout tl(line, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    tl.setTextOption(option);
+    tl.beginLayout();
+    QTextLine l = tl.createLine();
+    if (l.isValid())
+        l.setLineWidth(1e6);
+    tl.endLayout();
+    if (!l.isValid())
+        return out;
+    out.ascent = l.ascent();
+    for (const QGlyphRun& run : tl.glyphRuns()) {
+        const QRawFont raw = run.rawFont();
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i)
+            out.ink |= raw.boundingRect(glyphs[i]).translated(positions[i]);
+    }
+    out.ink.translate(0, -l.y() - l.ascent());
+    return out;
+}
+
 } // namespace
 
 void Text::draw(QPainter& p, const QString& text, const QFont& font, const QColor& color, const Rect& rect,
@@ -156,6 +193,7 @@ struct Label::PaintCache {
     int lines = 1;
     double ascent = 0;
     std::vector<std::pair<QPointF, QStaticText>> runs; // top-left of each line
+    QList<QRectF> ink;                                  // each line's glyphs
     bool matches(const Label& l, const QFont& f) const
     {
         return text == l.text_ && size == QSizeF(l.size()) && alignment == l.alignment_ && mode == l.lineBreak_
@@ -262,6 +300,21 @@ QFont Label::effectiveFont() const
     return f;
 }
 
+QList<Rect> Label::drawnLineRects()
+{
+    QList<Rect> out;
+    if (text_.isEmpty())
+        return out;
+    if (!painted_ || !painted_->matches(*this, effectiveFont())) {
+        QImage scratch(1, 1, QImage::Format_ARGB32_Premultiplied);
+        QPainter p(&scratch);
+        paintContent(p);
+    }
+    for (const QRectF& r : painted_->ink)
+        out << Rect(r);
+    return out;
+}
+
 Size Label::sizeThatFits(const Size& size) const
 {
     const double w = (lines_ == 1) ? 0 : size.width();
@@ -290,12 +343,27 @@ void Label::paintContent(QPainter& p)
         cache->alignment = alignment_;
         cache->mode = lineBreak_;
         cache->lines = lines_;
-        const double ascent = QFontMetricsF(f).ascent();
         for (auto& [at, line] : placeLines(text_, f, QRectF(rect()), alignment_, lineBreak_, lines_, true)) {
             QStaticText st(line);
             st.setTextFormat(Qt::PlainText);
             st.prepare(QTransform(), f);
-            cache->runs.emplace_back(QPointF(at.x(), at.y() - ascent), std::move(st));
+            // A static text is placed by its top-left, its baseline the
+            // tallest run's ascent below it: the baseline stays where the
+            // label's own font puts it, so a Chinese line sits in its line
+            // as a Latin one does and the last line is never cut.
+            const ShapedLine shaped = shapeLine(line, f);
+            cache->runs.emplace_back(QPointF(at.x(), at.y() - shaped.ascent), std::move(st));
+            cache->ink << shaped.ink.translated(at);
+        }
+        // One line in a label lower than its line box: its glyphs are centred
+        // in the label, so they are drawn whole where they fit at all.
+        if (cache->runs.size() == 1 && !cache->ink.isEmpty()) {
+            QRectF& ink = cache->ink.front();
+            if ((ink.top() < 0 || ink.bottom() > height()) && ink.height() <= height()) {
+                const double dy = (height() - ink.height()) / 2 - ink.top();
+                ink.translate(0, dy);
+                cache->runs.front().first.ry() += dy;
+            }
         }
         painted_ = std::move(cache);
     }

@@ -58,6 +58,9 @@ public:
 
     //! The font the text is drawn in now (smaller when shrunk to fit).
     QFont effectiveFont() const;
+    //! Where the glyphs of each line it draws stand (their ink), in the
+    //! label's coordinates: a line is drawn whole only inside the label.
+    QList<Rect> drawnLineRects();
     Size sizeThatFits(const Size& size) const override;
     QAccessible::Role accessibleRole() const override;
     QString accessibleText() const override;

@@ -14,6 +14,7 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/Toolbar.h"
+#include "platform/ui/Transitions_p.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -301,9 +302,12 @@ void NavigationBar::layoutSubviews()
                 right -= kItemMargin;
             }
         }
-        const double side = qMax(left, width() - right);
-        const Rect titleRect(side, barTop, qMax(0.0, width() - 2 * side), kHeight);
-        title_->setFrame(titleRect);
+        // Centred on the bar where it fits there, else moved over into the
+        // room between the items; cut ("…") only where that room is too small.
+        const double room = qMax(0.0, right - left);
+        const double w = qMin(room, Text::widthWithFont(title_->text(), title_->font()) + 2);
+        const double x = qBound(left, (width() - w) / 2, qMax(left, right - w));
+        title_->setFrame(Rect(x, barTop, w, kHeight));
         if (View* tv = titleView_) {
             const Size s = tv->frame().size();
             tv->setFrame(Rect((width() - s.width()) / 2, barTop + (kHeight - qMin(s.height(), kHeight)) / 2, s.width(),
@@ -571,7 +575,10 @@ void NavigationController::transition(ViewController* from, ViewController* to, 
     for (ViewController* r : removed)
         gone << r;
     QPointer<NavigationController> self(this);
-    auto finish = [f, t, gone, visible, self](bool) {
+    const bool held = animated && visible && View::areAnimationsEnabled() && from && from->isViewLoaded();
+    auto finish = [f, t, gone, visible, self, held](bool) {
+        if (held)
+            TransitionHold::end();
         if (self)
             self->transitionBusy_ = false;
         if (f && f->isViewLoaded() && (!self || f != self->topViewController()))
@@ -588,9 +595,12 @@ void NavigationController::transition(ViewController* from, ViewController* to, 
                     g->view()->removeFromSuperview();
                 g->deleteLater();
             }
+        if (self)
+            self->runNextPending();
     };
-    if (animated && visible && View::areAnimationsEnabled() && from && from->isViewLoaded()) {
+    if (held) {
         transitionBusy_ = true;
+        TransitionHold::begin(kPushDuration);
         View* fromView = from->view();
         const double w = frame.width();
         if (forward) {
@@ -621,22 +631,37 @@ void NavigationController::transition(ViewController* from, ViewController* to, 
     adjustScrollInsetsForBars(to);
 }
 
-bool NavigationController::refuseDuringTransition(const char* what)
+bool NavigationController::deferDuringTransition(std::function<void()> later)
 {
     if (!transitionBusy_)
         return false;
-    platform::log(QStringLiteral("NavigationController: %1 while a transition runs, dropped").arg(QLatin1String(what)));
+    pending_.push_back(std::move(later));
     return true;
+}
+
+void NavigationController::runNextPending()
+{
+    // Each asked-for change waits for the slide before it, in order.
+    while (!transitionBusy_ && !pending_.empty()) {
+        std::function<void()> next = std::move(pending_.front());
+        pending_.pop_front();
+        next();
+    }
 }
 
 void NavigationController::pushViewController(ViewController* controller, bool animated)
 {
     if (!controller || stack_.contains(controller))
         return;
-    if (refuseDuringTransition("push")) {
-        // Nobody else owns it: a controller handed over and refused goes.
+    if (transitionBusy_) {
+        // Kept until the slide ends; nobody else owns a controller handed over.
         if (!controller->parentViewController() && !controller->parent())
-            controller->deleteLater();
+            controller->setParent(this);
+        QPointer<ViewController> later(controller);
+        deferDuringTransition([this, later, animated] {
+            if (later)
+                pushViewController(later, animated);
+        });
         return;
     }
     ViewController* from = topViewController();
@@ -659,7 +684,7 @@ void willLeaveWithin(NavigationController* nav, ViewController* screen, bool ani
 
 ViewController* NavigationController::popViewController(bool animated)
 {
-    if (refuseDuringTransition("pop"))
+    if (deferDuringTransition([this, animated] { popViewController(animated); }))
         return nullptr;
     stack_.removeAll(nullptr);
     if (stack_.size() <= 1)
@@ -673,7 +698,11 @@ ViewController* NavigationController::popViewController(bool animated)
 
 QList<ViewController*> NavigationController::popToViewController(ViewController* controller, bool animated)
 {
-    if (refuseDuringTransition("pop"))
+    QPointer<ViewController> target(controller);
+    if (deferDuringTransition([this, target, animated] {
+            if (target)
+                popToViewController(target, animated);
+        }))
         return {};
     stack_.removeAll(nullptr);
     const int index = stack_.indexOf(controller);
@@ -704,6 +733,22 @@ QList<ViewController*> NavigationController::popToRootViewController(bool animat
 
 void NavigationController::setViewControllers(const QList<ViewController*>& controllers, bool animated)
 {
+    if (transitionBusy_) {
+        QList<QPointer<ViewController>> later;
+        for (ViewController* c : controllers) {
+            if (!c->parentViewController() && !c->parent())
+                c->setParent(this);
+            later << c;
+        }
+        deferDuringTransition([this, later, animated] {
+            QList<ViewController*> now;
+            for (const auto& c : later)
+                if (c)
+                    now << c.data();
+            setViewControllers(now, animated);
+        });
+        return;
+    }
     ViewController* from = topViewController();
     QList<ViewController*> removed;
     for (const auto& c : stack_)

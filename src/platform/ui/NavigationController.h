@@ -6,6 +6,9 @@
 
 #include <QImage>
 
+#include <deque>
+#include <functional>
+
 namespace ui {
 
 class BarButtonItem;
@@ -96,9 +99,10 @@ class NavigationController : public ViewController {
 public:
     explicit NavigationController(ViewController* root = nullptr, QObject* parent = nullptr);
 
-    //! A push or pop that arrives while an animated push or pop runs is dropped
-    //! (with a log line): a double tap on a row opens one screen. A refused
-    //! controller that no one else owns is deleted.
+    //! A push, pop or change of the stack that code asks for while an animated
+    //! push or pop runs is done when the slide ends, in the order asked (a pop
+    //! then returns null). A person's touches are held back while the slide
+    //! runs, so a double tap on a row opens one screen.
     void pushViewController(ViewController* controller, bool animated);
     //! Pops the top screen; returns it (deleted later) or null at the root.
     ViewController* popViewController(bool animated);
@@ -146,7 +150,10 @@ private:
     void transition(ViewController* from, ViewController* to, bool animated, bool forward,
                     QList<ViewController*> removed);
     void stackChanged();
-    bool refuseDuringTransition(const char* what);
+    //! While a slide runs, `later` waits for its end (false: none runs, do it now).
+    bool deferDuringTransition(std::function<void()> later);
+    void runNextPending();
+    std::deque<std::function<void()>> pending_;
     QList<QPointer<ViewController>> stack_;
     NavigationBar* bar_ = nullptr;
     View* content_ = nullptr;

@@ -4,6 +4,9 @@
 
 namespace ui {
 
+//! The kind of return key the keyboard shows while a field edits.
+enum class ReturnKeyType { Default, Go, Next, Done, Search, Send };
+
 //! A view that can take the keyboard (text fields, text views). One at a time is
 //! the first responder; becoming it shows the simulated keyboard, resigning
 //! hides it (see Keyboard).

@@ -302,7 +302,14 @@ void ScrollView::wheelEvent(QWheelEvent* event)
         o.ry() -= d.y();
     if (canScrollHorizontally())
         o.rx() -= d.x();
-    setContentOffset(clamp(o));
+    o = clamp(o);
+    // A list that cannot move that way (a strip that fits, a list at its
+    // end) lets the wheel go on to the views around it.
+    if (qFuzzyCompare(o.x() + 1, offset_.x() + 1) && qFuzzyCompare(o.y() + 1, offset_.y() + 1)) {
+        event->ignore();
+        return;
+    }
+    setContentOffset(o);
     event->accept();
 }
 

@@ -240,9 +240,13 @@ void TableViewCell::layoutSubviews()
         break;
     }
     case CellStyle::Value1: {
-        const double dw = hasDetail ? qMin(avail, Text::widthWithFont(detail_->text(), detail_->font()) + 2) : 0;
+        // The title keeps its width; a long value is cut ("…") in what is left.
+        const bool hasText = text_ && !text_->text().isEmpty();
+        const double tw = hasText ? qMin(avail, Text::widthWithFont(text_->text(), text_->font()) + 2) : 0;
+        const double room = qMax(0.0, avail - tw - (tw > 0 ? 8 : 0));
+        const double dw = hasDetail ? qMin(room, Text::widthWithFont(detail_->text(), detail_->font()) + 2) : 0;
         if (text_)
-            text_->setFrame(Rect(x, 0, qMax(0.0, avail - dw - (dw > 0 ? 8 : 0)), h));
+            text_->setFrame(Rect(x, 0, hasDetail ? tw : avail, h));
         if (detail_)
             detail_->setFrame(Rect(x + avail - dw, 0, dw, h));
         break;

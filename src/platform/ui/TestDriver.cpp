@@ -18,6 +18,7 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/Touches_p.h"
+#include "platform/ui/Transitions_p.h"
 #include "platform/ui/Window.h"
 
 #include <QAccessible>
@@ -276,6 +277,8 @@ QString TestDriver::tapView(View* view)
     QString why = landing(view, p);
     if (!why.isEmpty())
         why = named(view) + QStringLiteral(" is covered: ") + why;
+    else if (TransitionHold::isRunning())
+        why = named(view) + QStringLiteral(" was tapped while a screen slides: the touch is held back");
     tapAt(Point(p));
     return why;
 }
@@ -303,7 +306,8 @@ void TestDriver::scrollWheel(const Point& screenPoint, int notches)
     PhoneWindow& phone = PhoneWindow::shared();
     const QPoint p = screenPoint.toPoint();
     for (int i = 0; i < qAbs(notches); ++i) {
-        // Qt hands an ignored wheel on to the parents, as it does the window system's.
+        // As Qt delivers the window system's wheel: to the widget under the
+        // pointer, then to its parents while they ignore it.
         for (QWidget* w = hit(p); w; w = w->parentWidget()) {
             QWheelEvent wheel(QPointF(w->mapFrom(&phone, p)), QPointF(phone.mapToGlobal(p)), QPoint(),
                               QPoint(0, notches > 0 ? 120 : -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
@@ -576,10 +580,16 @@ bool TestDriver::clear(TextField* field, Where where)
 {
     if (!check(where, QStringLiteral("clear"), field ? QString() : QStringLiteral("no field given")))
         return false;
+    const QString action = QStringLiteral("clear(%1)").arg(named(field));
     for (View* v : field->findChildren<View*>(Qt::FindDirectChildrenOnly))
         if (v->accessibleText() == QStringLiteral("清除文本") && isOnScreen(v))
-            return check(where, QStringLiteral("clear(%1)").arg(named(field)), tapView(v));
-    return check(where, QStringLiteral("clear(%1)").arg(named(field)), QStringLiteral("its clear button is not on screen"));
+            return check(where, action, tapView(v));
+    // No clear button: into the field, select all and delete, as on a keyboard.
+    if (!check(where, action, focus(field)) || !check(where, action, keysReach(field)))
+        return false;
+    key(field->lineEdit(), Qt::Key_A, Qt::ControlModifier);
+    key(field->lineEdit(), Qt::Key_Backspace);
+    return check(where, action, field->text().isEmpty() ? QString() : named(field) + QStringLiteral(" kept its text"));
 }
 
 bool TestDriver::pressReturn(TextField* field, Where where)

@@ -141,7 +141,8 @@ public:
                                   Where where = Where::current());
     //! Puts `text` on the clipboard and pastes it into the focused field (Ctrl+V).
     static bool paste(TextField* field, const QString& text, Where where = Where::current());
-    //! Taps the field's clear button (a miss when it is not on screen).
+    //! Empties the field as a person does: its clear button when one shows,
+    //! else select all and delete in the focused field.
     static bool clear(TextField* field, Where where = Where::current());
     //! Presses the keyboard's Return key in the field.
     static bool pressReturn(TextField* field, Where where = Where::current());

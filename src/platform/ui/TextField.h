@@ -12,8 +12,6 @@ namespace ui {
 enum class TextBorderStyle { None, Line, Bezel, RoundedRect };
 enum class TextFieldViewMode { Never, WhileEditing, UnlessEditing, Always };
 enum class KeyboardType { Default, NumberPad, PhonePad, EmailAddress, DecimalPad, ASCIICapable, URL };
-enum class ReturnKeyType { Default, Go, Next, Done, Search, Send };
-
 //! One line of editable text over a Qt line edit (so typing, selection, copy and
 //! accessibility are Qt's). Edits made by a person go through shouldChange first;
 //! setText() in code does not.

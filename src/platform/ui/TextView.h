@@ -22,6 +22,9 @@ public:
 
     QString text() const;
     void setText(const QString& text);
+    //! The title of the keyboard's return key while this view edits (Return
+    //! still goes to shouldChangeText as "\n").
+    ReturnKeyType returnKeyType = ReturnKeyType::Default;
     QFont font() const;
     void setFont(const QFont& font);
     void setTextColor(const QColor& color);

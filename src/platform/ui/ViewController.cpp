@@ -4,6 +4,7 @@
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/PhoneWindow.h"
 #include "platform/ui/TabBarController.h"
+#include "platform/ui/Transitions_p.h"
 #include "platform/ui/UiThread.h"
 #include "platform/ui/Window.h"
 
@@ -266,7 +267,12 @@ void ViewController::presentViewController(ViewController* controller, bool anim
 
     QPointer<ViewController> self(root), shown(controller);
     const bool over = controller->modalPresentationStyle == ModalPresentationStyle::OverFullScreen;
-    auto finish = [self, shown, over, completion](bool) {
+    const bool held = animated && View::areAnimationsEnabled();
+    if (held)
+        TransitionHold::begin(kModalDuration);
+    auto finish = [self, shown, over, completion, held](bool) {
+        if (held)
+            TransitionHold::end();
         if (self) {
             if (!over && self->view_)
                 self->view_->setHidden(true);
@@ -318,7 +324,13 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
     presenter->beginAppearanceTransition(true, animated);
 
     QPointer<ViewController> gone(target), back(presenter);
-    auto finish = [gone, back, completion](bool) {
+    View* v = target->view_;
+    const bool held = animated && View::areAnimationsEnabled() && v;
+    if (held)
+        TransitionHold::begin(kModalDuration);
+    auto finish = [gone, back, completion, held](bool) {
+        if (held)
+            TransitionHold::end();
         if (gone) {
             if (gone->view_)
                 gone->view_->removeFromSuperview();
@@ -335,7 +347,6 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
         if (completion)
             completion();
     };
-    View* v = target->view_;
     if (animated && View::areAnimationsEnabled() && v
         && target->modalTransitionStyle == ModalTransitionStyle::CrossDissolve) {
         View::animate(kModalDuration, 0, AnimationOptions{AnimationCurve::EaseInOut}, [v] { v->setAlpha(0); }, finish);

@@ -220,6 +220,34 @@ TEST_F(KeyboardTest, EmojiModeIsReadableAndSwitchable)
     EXPECT_TRUE(Keyboard::primaryLanguage().isNull());
 }
 
+TEST_F(KeyboardTest, TheGlobeKeysEmojiBelongToOneFieldAndTheReturnKeyIsTitledForIt)
+{
+    auto* composer = new TextView(Rect(10, 60, 300, 60), root);
+    auto* search = new TextField(Rect(10, 130, 300, 30), root);
+    search->returnKeyType = ReturnKeyType::Search;
+    // The next composer refuses typing while the emoji keys are up, as the screens' do.
+    auto* next = new TextView(Rect(10, 170, 300, 60), root);
+    next->returnKeyType = ReturnKeyType::Done;
+    next->shouldChangeText = [](int, int, const QString&) { return Keyboard::primaryLanguage() != "emoji"; };
+
+    ASSERT_TRUE(TestDriver::tap(composer));
+    advance(0.3);
+    EXPECT_EQ(Keyboard::returnKeyTitle(), "换行");
+    TestDriver::tapAt(Keyboard::globeKeyFrame().center());
+    EXPECT_EQ(Keyboard::primaryLanguage(), "emoji");
+    EXPECT_TRUE(composer->isFirstResponder());
+    EXPECT_TRUE(TestDriver::type(composer, "ab")) << "keys still reach the text view";
+    EXPECT_EQ(composer->text(), "ab");
+
+    ASSERT_TRUE(TestDriver::tap(search));
+    EXPECT_EQ(Keyboard::primaryLanguage(), "zh-Hans") << "the emoji keys went with the composer's editing";
+    EXPECT_EQ(Keyboard::returnKeyTitle(), "搜索");
+    ASSERT_TRUE(TestDriver::tap(next));
+    EXPECT_EQ(Keyboard::returnKeyTitle(), "完成");
+    EXPECT_TRUE(TestDriver::type(next, "x"));
+    EXPECT_EQ(next->text(), "x");
+}
+
 TEST_F(KeyboardTest, EmojiTypedAsOneCharacter)
 {
     auto* field = new TextField(Rect(10, 100, 300, 30), root);

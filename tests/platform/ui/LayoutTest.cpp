@@ -1,6 +1,11 @@
 #include "support/ScreenTest.h"
 
+#include "platform/ui/Button.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/PhoneWindow.h"
 #include "platform/ui/TestDriver.h"
 
@@ -250,6 +255,98 @@ TEST_F(LayoutTest, ABarStyledBeforeTheViewIsAskedForIsKnownToTheRootScreen)
     EXPECT_DOUBLE_EQ(screen->topWhenLoaded, 64);
     EXPECT_DOUBLE_EQ(TestDriver::screenFrame(screen->view()).top(), 64);
     EXPECT_DOUBLE_EQ(TestDriver::screenFrame(screen->list).top(), 128);
+}
+
+//! The rows of ink in `image` (anything not white).
+std::pair<int, int> inkRows(const QImage& image)
+{
+    int first = -1, last = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 200) {
+                if (first < 0)
+                    first = y;
+                last = y;
+                break;
+            }
+    return {first, last};
+}
+
+TEST_F(LayoutTest, ALabelDrawsTheLinesThatFitWholeChineseAsLatin)
+{
+    // As the notice rows: two lines of Arial 15 in 35 pt, the Chinese glyphs
+    // from the CJK fallback font, which stands taller than Arial.
+    for (const QString& text : {QStringLiteral("请各位家长注意：明天上午八点在学校操场举行运动会，同学们穿校服准时到校。"),
+                                QStringLiteral("Sports day tomorrow at eight on the school field, please come in uniform.")}) {
+        SCOPED_TRACE(text.toStdString());
+        auto* label = new Label(text, Rect(10, 100, 250, 35), root);
+        label->setFont(Font::fontWithName(QStringLiteral("Arial"), 15));
+        label->setNumberOfLines(2);
+        label->setBackgroundColor(Qt::white);
+        const QList<Rect> lines = label->drawnLineRects();
+        ASSERT_EQ(lines.size(), 2);
+        for (const Rect& line : lines) {
+            EXPECT_GE(line.top(), -0.5);
+            EXPECT_LE(line.bottom(), 35.5);
+        }
+        // As drawn: the second line's ink ends above the label's bottom edge.
+        const QImage drawn = label->grab().toImage().scaled(250, 35);
+        const auto [top, bottom] = inkRows(drawn);
+        EXPECT_GE(top, 0);
+        EXPECT_LT(bottom, 34) << "the last line is cut at the label's edge";
+        EXPECT_LE(bottom, lines.last().bottom() + 1) << "drawn below where the label says its line ends";
+
+        // Too low for a second line: one line, whole.
+        label->setFrame(Rect(10, 100, 250, 20));
+        EXPECT_EQ(label->drawnLineRects().size(), 1);
+        delete label;
+    }
+}
+
+TEST_F(LayoutTest, AValueCellKeepsItsTitleWholeAndCutsALongValue)
+{
+    auto* cell = new TableViewCell(CellStyle::Value1, QStringLiteral("cell"));
+    cell->setParent(root);
+    cell->setFrame(Rect(0, 100, 320, 44));
+    cell->show();
+    cell->textLabel()->setText(QStringLiteral("聊天服务"));
+    cell->detailTextLabel()->setText(QStringLiteral("2.0.0 (XMPP, libstrophe 0.12.2) on the loopback chat server of the demo"));
+    cell->setNeedsLayout();
+    cell->layoutIfNeeded();
+    const Rect title = cell->textLabel()->frame();
+    const Rect value = cell->detailTextLabel()->frame();
+    EXPECT_GE(title.width(), Text::widthWithFont(QStringLiteral("聊天服务"), cell->textLabel()->font()));
+    EXPECT_LE(title.right(), value.left());
+    EXPECT_GT(value.width(), 100);
+}
+
+TEST_F(LayoutTest, TheBarTitleIsCentredInTheRoomBetweenItsItems)
+{
+    auto* below = new ViewController;
+    below->setTitle(QStringLiteral("我的聊天组"));
+    auto* nav = new NavigationController(below);
+    TestDriver::showInWindow(nav);
+    // A wide right item: the short title stays whole, centred on the bar.
+    below->navigationItem()->setRightBarButtonItem(new BarButtonItem(QStringLiteral("创建聊天组"), [] {}));
+    TestDriver::settle();
+    Label* title = TestDriver::navigationTitleLabel(nav);
+    ASSERT_NE(title, nullptr);
+    EXPECT_NEAR(TestDriver::screenFrame(title).center().x(), 160, 1);
+    EXPECT_GE(title->width(), Text::widthWithFont(title->text(), title->font()));
+
+    // A long title between the back button and "管理": inside the room, cut there.
+    auto* chat = new ViewController;
+    chat->setTitle(QStringLiteral("二年级三班家长交流群（周末活动与作业讨论）"));
+    chat->navigationItem()->setRightBarButtonItem(new BarButtonItem(QStringLiteral("管理"), [] {}));
+    nav->pushViewController(chat, false);
+    TestDriver::settle();
+    title = TestDriver::navigationTitleLabel(nav);
+    const Rect t = TestDriver::screenFrame(title);
+    const Rect back = TestDriver::screenFrame(nav->navigationBar()->backButton());
+    EXPECT_GE(t.left(), back.right());
+    for (View* item : TestDriver::navigationBarButtons(nav))
+        if (item != nav->navigationBar()->backButton())
+            EXPECT_LE(t.right(), TestDriver::screenFrame(item).left());
 }
 
 class UiThreadTest : public testsupport::BlankScreenTest {};

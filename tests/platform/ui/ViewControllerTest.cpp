@@ -1,5 +1,6 @@
 #include "support/ScreenTest.h"
 
+#include "platform/core/RunLoop.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
@@ -251,31 +252,89 @@ protected:
     QStringList detailJournal;
 };
 
-TEST_F(AppearanceTest, DoubleTapOnARowPushesOneScreenAndDoubleBackPopsOne)
+TEST_F(AppearanceTest, TouchesThatBeginWhileAScreenSlidesAreHeldBack)
 {
     auto* list = new ListScreen("列表", &journal);
     auto* nav = new NavigationController(list);
     TestDriver::showInWindow(nav);
-    // The second tap of a double tap arrives while the first push slides in.
+    // Two quick clicks on a row: the second lands while the detail slides in.
+    const Point row = TestDriver::screenFrame(list->table->cellForRow({0, 1})).center();
     ASSERT_TRUE(TestDriver::selectRow(list->table, 1));
-    list->table->tapRow({0, 1});
+    platform::Clock::advance(0.15);
+    TestDriver::tapAt(row);
     TestDriver::settle();
-    EXPECT_EQ(list->opened, 2);
+    EXPECT_EQ(list->opened, 1);
     EXPECT_EQ(nav->count(), 2);
-    EXPECT_TRUE(logged("NavigationController: push while a transition runs, dropped"));
 
-    auto* third = new Screen("第三", &journal);
-    nav->pushViewController(third, false);
+    // Two quick clicks on the back button pop one screen.
+    nav->pushViewController(new Screen("第三", &journal), false);
     ASSERT_EQ(nav->count(), 3);
-    nav->popViewController(true);
-    EXPECT_EQ(nav->popViewController(true), nullptr);
+    const Point back = TestDriver::screenFrame(nav->navigationBar()->backButton()).center();
+    ASSERT_TRUE(TestDriver::tap(nav->navigationBar()->backButton()));
+    platform::Clock::advance(0.15);
+    TestDriver::tapAt(back);
     TestDriver::settle();
     EXPECT_EQ(nav->count(), 2);
-    EXPECT_TRUE(logged("NavigationController: pop while a transition runs, dropped"));
-    // Once the transition is over the stack moves again.
-    nav->popViewController(true);
+
+    // Once the slide is over the screen takes touches again.
+    ASSERT_TRUE(TestDriver::tap(nav->navigationBar()->backButton()));
     TestDriver::settle();
     EXPECT_EQ(nav->count(), 1);
+}
+
+TEST_F(AppearanceTest, ChangesCodeAsksForWhileAScreenSlidesWaitForItInOrder)
+{
+    auto* nav = new NavigationController(new Screen("A", &journal));
+    TestDriver::showInWindow(nav);
+    nav->pushViewController(new Screen("B", &journal), true);
+    take();
+    // As a fast server's answer does: back to the list while the push runs.
+    EXPECT_EQ(nav->popViewController(true), nullptr);
+    EXPECT_EQ(nav->count(), 2);
+    TestDriver::settle();
+    EXPECT_EQ(nav->count(), 1);
+    EXPECT_EQ(TestDriver::navigationTitle(nav), "A");
+    EXPECT_EQ(take(), QStringList({"A.didDisappear", "B.didAppear", "B.willDisappear", "A.willAppear",
+                                   "B.didDisappear", "A.didAppear"}));
+
+    // A push, a pop to the root and a push again, all asked during one slide.
+    nav->pushViewController(new Screen("C", &journal), true);
+    nav->pushViewController(new Screen("D", &journal), true);
+    nav->popToRootViewController(true);
+    nav->pushViewController(new Screen("E", &journal), true);
+    TestDriver::settle(2);
+    EXPECT_EQ(nav->count(), 2);
+    EXPECT_EQ(TestDriver::navigationTitle(nav), "E");
+}
+
+//! A presented screen whose button closes it, over a screen with a button at the same place.
+TEST_F(AppearanceTest, ASecondClickOnAClosingScreenDoesNotFallThroughToTheScreenBelow)
+{
+    auto* below = new Screen("下面", &journal);
+    auto* nav = new NavigationController(below);
+    TestDriver::showInWindow(nav);
+    int dissolved = 0;
+    auto* dissolve = new Button(Rect(20, 300, 280, 44), below->view());
+    dissolve->setTitle(QStringLiteral("解散"));
+    dissolve->addAction(ControlEvent::TouchUpInside, [&] { ++dissolved; });
+
+    auto* picker = new Screen("选择", &journal);
+    picker->view()->setBackgroundColor(Qt::white);
+    auto* done = new Button(Rect(20, 300, 280, 44), picker->view());
+    done->setTitle(QStringLiteral("确定"));
+    done->addAction(ControlEvent::TouchUpInside, [picker] { picker->dismissViewController(true); });
+    nav->presentViewController(new NavigationController(picker), true);
+    TestDriver::settle();
+
+    const Point at = TestDriver::screenFrame(done).center();
+    ASSERT_TRUE(TestDriver::tap(done));
+    platform::Clock::advance(0.2);
+    TestDriver::tapAt(at);
+    TestDriver::settle();
+    EXPECT_EQ(nav->presentedViewController(), nullptr);
+    EXPECT_EQ(dissolved, 0);
+    ASSERT_TRUE(TestDriver::tap(dissolve));
+    EXPECT_EQ(dissolved, 1);
 }
 
 } // namespace

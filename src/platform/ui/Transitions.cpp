@@ -1,0 +1,88 @@
+#include "platform/ui/Transitions_p.h"
+
+#include "platform/core/ResetRegistry.h"
+#include "platform/core/RunLoop.h"
+#include "platform/ui/PhoneWindow.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QWindow>
+
+namespace ui {
+
+namespace {
+
+// A transition is over at the latest this long after its own time.
+constexpr qint64 kMarginMs = 250;
+
+class Hold : public QObject {
+public:
+    int running = 0;
+    qint64 deadlineMs = 0;
+    bool holding = false; //!< the touch in progress began during a transition
+
+    bool isRunning() const { return running > 0 && platform::Clock::nowMs() < deadlineMs; }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::MouseMove
+            && type != QEvent::MouseButtonRelease)
+            return false;
+        // Seen as the phone window takes the event, before Qt hands it on.
+        if (!PhoneWindow::exists() || watched != PhoneWindow::shared().windowHandle())
+            return false;
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) && isRunning())
+            holding = true;
+        if (!holding)
+            return false;
+        if (type == QEvent::MouseButtonRelease && mouse->buttons() == Qt::NoButton)
+            holding = false;
+        mouse->accept();
+        return true;
+    }
+};
+
+Hold& hold()
+{
+    static Hold* h = new Hold; // lives as long as the application
+    return *h;
+}
+
+const platform::RegisteredReset resetRegistration(platform::ResetStage::Screens, "TransitionHold",
+                                                  [] { TransitionHold::reset(); });
+
+} // namespace
+
+void TransitionHold::begin(double seconds)
+{
+    Hold& h = hold();
+    ++h.running;
+    h.deadlineMs = qMax(h.deadlineMs, platform::Clock::nowMs() + qint64(seconds * 1000) + kMarginMs);
+    // First in line: the filters installed last see events first, and the
+    // touch router must not see a touch that is held back.
+    if (qApp) {
+        qApp->removeEventFilter(&h);
+        qApp->installEventFilter(&h);
+    }
+}
+
+void TransitionHold::end()
+{
+    Hold& h = hold();
+    if (h.running > 0)
+        --h.running;
+}
+
+bool TransitionHold::isRunning() { return hold().isRunning(); }
+
+void TransitionHold::reset()
+{
+    Hold& h = hold();
+    h.running = 0;
+    h.deadlineMs = 0;
+    h.holding = false;
+}
+
+} // namespace ui

@@ -12,6 +12,7 @@
 #include "platform/movie/MovieExport.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ImageCache.h"
 #include "platform/ui/MenuController.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Pasteboard.h"
@@ -382,14 +383,28 @@ void ChatViewController::chatImageCellBubblePressed(const MessageModelPtr& model
             platform::MainQueue::async([self, model, m, error] {
                 if (!self)
                     return;
-                UIViewControllerHUD::hideHud(self);
                 const QString path = localPathOf(m, model);
-                if (!error && !path.isEmpty()) {
-                    self->isScrollToBottom_ = false;
-                    MessageReadManager::defaultManager().showBrowserWithImages({BrowserPhoto::fromURL(QUrl::fromLocalFile(path))});
+                if (error || path.isEmpty()) {
+                    UIViewControllerHUD::hideHud(self);
+                    self->showHint(localizedText("message.imageFail"));
                     return;
                 }
-                self->showHint(localizedText("message.imageFail"));
+                // The file is the peer's: one that cannot be decoded (too many
+                // pixels, not a picture) fails as a failed download does, in
+                // place of a black full-screen view. Decoded off the UI thread,
+                // it is then in the image cache for the browser.
+                const QUrl file = QUrl::fromLocalFile(path);
+                ui::ImageCache::shared().load(file, [self, file](const ui::Image& picture, const QString&) {
+                    if (!self)
+                        return;
+                    UIViewControllerHUD::hideHud(self);
+                    if (picture.isNull()) {
+                        self->showHint(localizedText("message.imageFail"));
+                        return;
+                    }
+                    self->isScrollToBottom_ = false;
+                    MessageReadManager::defaultManager().showBrowserWithImages({BrowserPhoto::fromURL(file)});
+                });
             });
         });
         return;

@@ -220,13 +220,13 @@ void NQMessageToolBar::setupSubviews()
     inputTextView_->setBorder(0.65, ui::Colors::white(0.8, 1.0));
     inputTextView_->setCornerRadius(6);
     inputTextView_->setAccessibilityLabel(QStringLiteral("message"));
-    auto* placeholder = new ui::Label(ui::Rect(8, 0, W - 160, kMinTextHeight));
-    placeholder->setText(localizedText("message.toolBar.inputPlaceHolder"));
-    placeholder->setTextColor(QColor(170, 170, 170));
-    placeholder->setFont(inputTextView_->font());
-    placeholder->setUserInteractionEnabled(false);
-    placeholder->setObjectName(QStringLiteral("placeholder"));
-    inputTextView_->addSubview(placeholder);
+    placeholder_ = new ui::Label(ui::Rect(8, 0, W - 160, kMinTextHeight));
+    placeholder_->setText(localizedText("message.toolBar.inputPlaceHolder"));
+    placeholder_->setTextColor(QColor(170, 170, 170));
+    placeholder_->setFont(inputTextView_->font());
+    placeholder_->setUserInteractionEnabled(false);
+    placeholder_->setObjectName(QStringLiteral("placeholder"));
+    inputTextView_->addSubview(placeholder_);
     inputTextView_->shouldChangeText = [this](int position, int length, const QString& replacement) {
         // The return key, however it comes (a key of the phone's keyboard, a
         // desktop Return or Enter, with Shift a line separator), sends.
@@ -254,10 +254,7 @@ void NQMessageToolBar::setupSubviews()
             sendCurrentText();
         return false;
     };
-    inputTextView_->didChange = [this, placeholder] {
-        placeholder->setVisible(inputTextView_->text().isEmpty());
-        textViewDidChange();
-    };
+    inputTextView_->didChange = [this] { textViewDidChange(); };
     inputTextView_->shouldBeginEditingHook = [this] {
         if (delegate_)
             delegate_->inputTextViewWillBeginEditing(*inputTextView_);
@@ -370,6 +367,9 @@ void NQMessageToolBar::willShowInputTextViewToHeight(double toHeight)
 
 void NQMessageToolBar::textViewDidChange()
 {
+    // Faces from the panel, a send and voice mode set the text in code, which
+    // the view does not report: every change comes through here.
+    placeholder_->setVisible(inputTextView_->text().isEmpty());
     // A paste of many units at once leaves the text as it is (no line break added).
     num_ = inputTextView_->text().size();
     willShowInputTextViewToHeight(textViewContentHeight());
@@ -382,7 +382,7 @@ void NQMessageToolBar::sendCurrentText()
     const QString text = inputTextView_->text();
     delegate_->didSendText(text);
     inputTextView_->setText(QStringLiteral(""));
-    willShowInputTextViewToHeight(textViewContentHeight());
+    textViewDidChange();
 }
 
 void NQMessageToolBar::selectedFacialView(const QString& str, bool isDelete)

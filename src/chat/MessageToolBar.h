@@ -132,6 +132,8 @@ private:
     ui::Button* moreButton_ = nullptr;
     ui::Button* recordButton_ = nullptr;
     ui::TextView* inputTextView_ = nullptr;
+    //! "输入新消息", shown while the text is empty, whatever emptied or filled it.
+    ui::Label* placeholder_ = nullptr;
     QPointer<ui::View> faceView_;
     QPointer<ui::View> moreView_;
     QPointer<ui::View> recordView_;

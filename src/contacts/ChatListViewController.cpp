@@ -221,9 +221,10 @@ void ChatListViewController::viewDidLoad()
         return cell;
     };
     search_->picked = [this](const QVariant& item) {
+        // Read once opened, as from a row of the list: its badge goes, here and in the results.
         const ConversationPtr c = item.value<ConversationPtr>();
-        if (c)
-            openChat(this, c->chatter(), c->isGroup(), c->chatter());
+        if (c && openChat(this, c->chatter(), c->isGroup(), c->chatter()))
+            c->markAllMessagesAsRead(true);
     };
     navigationItem()->setLeftBarButtonItem(imageBarButton(QStringLiteral("back.png"), 23, 23, [self] {
         if (self)
@@ -263,6 +264,9 @@ void ChatListViewController::refreshDataSource()
     dataSource = loadDataSource();
     if (table_)
         table_->reloadData();
+    // The results show the same conversations' badges.
+    if (search_ && search_->controller()->isActive())
+        search_->controller()->searchResultsTableView()->reloadData();
     UIViewControllerHUD::hideHud(this);
     if (warning_)
         warning_->setHidden(!dataSource.isEmpty());

@@ -63,6 +63,7 @@ ContactsViewController::ContactsViewController() = default;
 
 ContactsViewController::~ContactsViewController()
 {
+    platform::im::Client::shared().removeDelegate(this);
     platform::NotificationCenter::defaultCenter().removeObserver(this);
     if (groupController && !groupController->parent() && !groupController->navigationController())
         delete groupController.data();
@@ -79,6 +80,9 @@ void ContactsViewController::viewDidLoad()
     center.addObserver(this, QStringLiteral("reloadApplyView"), [this](const platform::Notification&) { reloadApplyView(); });
 
     groupController = new ChatRoomViewController;
+    // The rows follow the buddy list, also the roster that comes after the login.
+    im().removeDelegate(this);
+    im().addDelegate(this);
 
     // The search of the friends' user names sits above the list.
     const double w = view()->bounds().width();
@@ -152,10 +156,46 @@ void ContactsViewController::refresh()
     ChatDB db;
     db.createDataBase();
     loadclassset();
-    const QStringList mutual = mutualFriendNames();
-    if (!mutual.isEmpty())
-        getContactList_byUser(mutual.join(QLatin1Char(',')));
+    // Each appearance names the friends anew, with the names the cache holds
+    // until the server's come.
+    namesAsked_.clear();
+    namesDue_ = true;
     reloadDataSource();
+}
+
+void ContactsViewController::askForNames()
+{
+    QStringList missing;
+    for (const QString& username : std::as_const(contactsSource))
+        if (names_.value(username).isEmpty() && !namesAsked_.contains(username))
+            missing << username;
+    if (!namesDue_ && missing.isEmpty())
+        return;
+    namesDue_ = false;
+    // The server's reply replaces every cached name it was not asked for but
+    // those learnt from applications: the friends of both ways, the nameless
+    // rows and the rows the server named before go in one request.
+    QStringList ids = mutualFriendNames();
+    ChatDB db;
+    db.createDataBase();
+    QSet<QString> named;
+    for (const Chat_FriendInfo& row : db.findAllFriends(owner(), QStringLiteral("1")))
+        named.insert(row.friendsuserid);
+    for (const QString& username : std::as_const(contactsSource))
+        if ((missing.contains(username) || named.contains(username)) && !ids.contains(username))
+            ids << username;
+    for (const QString& id : std::as_const(ids))
+        namesAsked_.insert(id); // once per appearance: a name the server does not know is not asked again
+    if (!ids.isEmpty())
+        getContactList_byUser(ids.join(QLatin1Char(',')));
+}
+
+void ContactsViewController::didUpdateBuddyList(const QList<platform::im::Buddy>&, bool, bool) { reloadDataSource(); }
+
+void ContactsViewController::didFetchedBuddyList(const QList<platform::im::Buddy>&, const platform::im::OptionalError& error)
+{
+    if (!error)
+        reloadDataSource();
 }
 
 void ContactsViewController::reloadDataSource()
@@ -188,6 +228,8 @@ void ContactsViewController::reloadDataSource()
         table_->reloadData();
     if (warning_)
         warning_->setHidden(!contactsSource.isEmpty());
+    // Whenever the rows change, a friend shown without a name is asked for.
+    askForNames();
 }
 
 void ContactsViewController::loadclassset()

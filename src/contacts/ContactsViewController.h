@@ -5,11 +5,13 @@
 #include "foundation/IndexedCollation.h"
 #include "foundation/screens/BaseViewControllers.h"
 #include "models/reply/ChatContactModels.h"
+#include "platform/services/im/ImDelegate.h"
 #include "platform/services/im/ImMessage.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/TableView.h"
 
 #include <QHash>
+#include <QSet>
 #include <QPointer>
 #include <QVariantList>
 
@@ -43,7 +45,8 @@ QList<QList<FriendEntry>> sortFriendSections(const QList<FriendEntry>& friends, 
 class ContactsViewController : public BaseScreen,
                                public ui::TableViewDataSource,
                                public ui::TableViewDelegate,
-                               public ui::AlertViewDelegate {
+                               public ui::AlertViewDelegate,
+                               public platform::im::Delegate {
     Q_OBJECT
 public:
     ContactsViewController();
@@ -88,12 +91,18 @@ public:
     void commitEditingStyle(ui::TableView&, ui::CellEditingStyle, const ui::IndexPath&) override;
     void alertViewClickedButtonAtIndex(ui::AlertView&, int buttonIndex) override;
 
+    void didUpdateBuddyList(const QList<platform::im::Buddy>& buddyList, bool changedBuddies, bool isAdd) override;
+    void didFetchedBuddyList(const QList<platform::im::Buddy>& buddyList, const platform::im::OptionalError& error) override;
+
 protected:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
 
 private:
     void refresh();
+    //! Asks the server for the friends' names: at each appearance, and whenever
+    //! the rows show a friend without a name not asked for since.
+    void askForNames();
     void longPressToDo(ui::GestureRecognizer& recognizer);
     void deleteFriend(const QString& username);
     bool inFriendSection(const ui::IndexPath& ip) const;
@@ -110,6 +119,9 @@ private:
     //! Display names of the cached friends, read once per rebuild.
     QHash<QString, QString> names_;
     QHash<QString, QString> heads_;
+    //! The names asked for since the screen last appeared.
+    QSet<QString> namesAsked_;
+    bool namesDue_ = false;
 };
 
 } // namespace contacts

@@ -24,6 +24,8 @@
 #include "platform/ui/Switch.h"
 #include "platform/ui/TextField.h"
 
+#include <utility>
+
 namespace contacts {
 
 namespace {
@@ -262,7 +264,9 @@ void GroupSettingViewController::viewDidLoad()
 void GroupSettingViewController::viewWillDisappear(bool animated)
 {
     Screen::viewWillDisappear(animated);
-    UIViewControllerHUD::hideHud(this);
+    for (const QPointer<ui::ProgressOverlay>& overlay : std::exchange(saving_, {}))
+        if (overlay)
+            overlay->hide(true);
 }
 
 int GroupSettingViewController::numberOfRows(ui::TableView&, int)
@@ -301,32 +305,45 @@ void GroupSettingViewController::pushSwitchChanged()
 
 void GroupSettingViewController::blockSwitchChanged() { table_->reloadData(); }
 
+QPointer<ui::ProgressOverlay> GroupSettingViewController::startSaving()
+{
+    QPointer<ui::ProgressOverlay> overlay(UIViewControllerHUD::showHudInView(this, view(), text(QStringLiteral("group.setting.save"))));
+    if (overlay) {
+        overlay->removeFromSuperViewOnHide = true;
+        saving_ << overlay;
+    }
+    return overlay;
+}
+
+void GroupSettingViewController::finishSaving(QPointer<ui::ProgressOverlay> overlay, bool failed)
+{
+    saving_.removeAll(overlay);
+    if (overlay)
+        overlay->hide(true);
+    UIViewControllerHUD::showHint(this, text(failed ? QStringLiteral("group.setting.fail")
+                                                    : QStringLiteral("group.setting.success")));
+}
+
 void GroupSettingViewController::isIgnoreGroup(bool ignore)
 {
-    UIViewControllerHUD::showHudInView(this, view(), text(QStringLiteral("group.setting.save")));
+    const QPointer<ui::ProgressOverlay> overlay = startSaving();
     const auto error = im().ignoreGroupPushNotification(group.groupId, ignore);
     QPointer<GroupSettingViewController> self(this);
     // The client answers at once; the result is shown on the next turn, as for the other calls.
-    platform::MainQueue::async([self, error] {
-        if (!self)
-            return;
-        UIViewControllerHUD::hideHud(self);
-        UIViewControllerHUD::showHint(self, text(error ? QStringLiteral("group.setting.fail")
-                                                       : QStringLiteral("group.setting.success")));
+    platform::MainQueue::async([self, overlay, error] {
+        if (self)
+            self->finishSaving(overlay, bool(error));
     });
 }
 
 void GroupSettingViewController::saveAction()
 {
     if (block_->isOn() != group.isBlocked) {
-        UIViewControllerHUD::showHudInView(this, view(), text(QStringLiteral("group.setting.save")));
+        const QPointer<ui::ProgressOverlay> overlay = startSaving();
         QPointer<GroupSettingViewController> self(this);
-        auto done = [self](const platform::im::Group&, const platform::im::OptionalError& e) {
-            if (!self)
-                return;
-            UIViewControllerHUD::hideHud(self);
-            UIViewControllerHUD::showHint(self, text(e ? QStringLiteral("group.setting.fail")
-                                                       : QStringLiteral("group.setting.success")));
+        auto done = [self, overlay](const platform::im::Group&, const platform::im::OptionalError& e) {
+            if (self)
+                self->finishSaving(overlay, bool(e));
         };
         if (block_->isOn())
             im().asyncBlockGroup(group.groupId, done);

@@ -7,6 +7,7 @@
 #include "foundation/screens/BaseViewControllers.h"
 #include "foundation/screens/TSChooseViewController.h"
 #include "platform/services/im/ImClient.h"
+#include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
 
@@ -115,9 +116,15 @@ protected:
 
 private:
     bool blocked() const;
+    //! Shows the saving overlay of one request; `finishSaving` takes it off
+    //! with that request's result hint. Both requests of a save may be in
+    //! flight at once, each with its own overlay.
+    QPointer<ui::ProgressOverlay> startSaving();
+    void finishSaving(QPointer<ui::ProgressOverlay> overlay, bool failed);
     ui::TableView* table_ = nullptr;
     ui::Switch* push_ = nullptr;
     ui::Switch* block_ = nullptr;
+    QList<QPointer<ui::ProgressOverlay>> saving_;
 };
 
 //! The ban list of a group as member tiles; a long press starts the delete

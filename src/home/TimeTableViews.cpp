@@ -248,7 +248,7 @@ void HCLessionUnit::setLessionUnitWithCourseName(const HCGradeCourseModel& cours
     QPointer<HCLessionUnit> self(this);
     OAuthClient::sharedClient().setCourseTablebyUserId(
         userId(), classid, slot, weekday, name,
-        [self, name, weekday, classid](const QVariantMap& reply) {
+        [self, name](const QVariantMap& reply) {
             if (!self)
                 return;
             if (leadingInt(reply.value(QStringLiteral("code"))) != 0) {
@@ -256,16 +256,10 @@ void HCLessionUnit::setLessionUnitWithCourseName(const HCGradeCourseModel& cours
                 return; // the chooser stays for another try
             }
             self->dealWithCourseNameView();
-            // The lesson now holds the saved course.
-            HCClassTimeTableModel saved = self->model.value_or(HCClassTimeTableModel{});
-            saved.coursename = name;
-            if (!self->model) {
-                saved.classid = classid;
-                saved.weekday = weekday;
-                saved.timehead = self->timehead;
-            }
-            self->loadLessonTextWithModel(saved);
-            self->editLessionView(false);
+            // The title shows the saved course; the lesson record stays as the
+            // timetable gave it until the screen loads the timetable again.
+            self->textBut->setTitle(name, ui::StateNormal);
+            self->editLessionView(true);
         },
         [](JSONReplyOperation*, const ServerError&) {
             showAlert(QStringLiteral("通讯失败，请检查网络是否正常！"), QStringLiteral("错误提示"));
@@ -642,7 +636,6 @@ void HCTimeTabelUnitView::initUI()
         auto* cell = new HCLessionUnit(ui::Rect(0, R * r, width(), R), this);
         cell->classListInfo = classListInfo;
         cell->setTag(viewTag);
-        cell->timehead = lessonTitles().value(r);
         cell->setBackgroundColor(hex(QStringLiteral("#FBFBFB")));
         addLines(cell);
         viewArray << cell;

@@ -69,8 +69,6 @@ public:
     QPointer<HCCourseNameView> courseNameView;
     QList<HCGradeCourseModel> courseArray;
     std::optional<HCCourseTimeModel> courseModel;
-    //! The row's title ("第一节课"...), given to a lesson made by a save.
-    QString timehead;
 
 private:
     bool fetching_ = false;

@@ -284,8 +284,10 @@ void NewSMSViewController::viewWillAppear(bool)
         placholdLab->setText(QString(QLatin1String("")));
         mSecondLab->setText(QString(QLatin1String("")));
     }
+    // A cancelled picker hides the chosen time and the notice goes unscheduled,
+    // but "send_SMS_Time" keeps the moment last confirmed (the picker's
+    // cancel leaves it), which is the request date sent.
     if (NoticeDefaults::text(keys::send_SMS_Time_flag) == QLatin1String("1")) {
-        timeConfirmed_ = true;
         time_img->setHidden(true);
         time_title->setHidden(true);
         time_lab->setHidden(false);
@@ -293,12 +295,6 @@ void NewSMSViewController::viewWillAppear(bool)
         if (!at.isEmpty())
             time_lab->setText(withoutSeconds(at));
     } else {
-        // A cancelled picker after an earlier choice: the notice goes now,
-        // not at the moment chosen before.
-        if (timeConfirmed_) {
-            timeConfirmed_ = false;
-            NoticeDefaults::set(keys::send_SMS_Time, nowText());
-        }
         time_img->setHidden(false);
         time_title->setHidden(false);
         time_lab->setHidden(true);

@@ -82,7 +82,6 @@ protected:
 
 private:
     void sendStep();
-    bool timeConfirmed_ = false;
 };
 
 class ReceviceSMSViewController : public ComposerBase {

@@ -27,6 +27,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 
 #include <gtest/gtest.h>
 
@@ -268,6 +269,47 @@ TEST_F(ChatMediaTest, AReceivedPhotoShowsInItsBubbleAndFullScreen)
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->image().size(), ui::Size(400, 300));
     EXPECT_LT(std::abs(shown->image().qimage().pixelColor(200, 150).green() - 160), 24) << "the photo's own colour";
+}
+
+// A received picture that cannot be decoded ends as a failed download does:
+// "获取图片失败", and no black full-screen view.
+TEST_F(ChatMediaTest, AReceivedPictureThatCannotBeDecodedSaysSoAndOpensNoBrowser)
+{
+    // A PNG of 20000 x 20000 RGB pixels: the decoder refuses it by its header
+    // (over a gigabyte), so the pixel data needs no more than a token.
+    static const char kHuge[] = "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x4e\x20\x00\x00"
+                                "\x4e\x20\x08\x02\x00\x00\x00\x6c\x12\xd1\x6e\x00\x00\x00\x0c\x49\x44\x41\x54\x78\x9c"
+                                "\x63\x60\xa0\x0c\x00\x00\x00\x40\x00\x01\xb7\x34\x7c\xef\x00\x00\x00\x00\x49\x45\x4e"
+                                "\x44\xae\x42\x60\x82";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"huge.png", QByteArray(kHuge, sizeof kHuge - 1)},
+        {"broken.jpg", QByteArray("\xff\xd8\xff\xe0 not the rest of a picture", 30)},
+    };
+    ASSERT_EQ(QImageReader(writeHomeFile("probe.png", cases[0].bytes)).size(), QSize(20000, 20000));
+    me();
+    QString peerName;
+    XmppClient& peerClient = peer(&peerName);
+    auto* chat = open(peerName);
+    int nth = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        peerSends(peerClient, myName_, MessageBodyType::Image, writeHomeFile(c.name, c.bytes));
+        const int row = rowOf(chat, chat::kBodyImage, nth++);
+        ASSERT_GE(row, 0);
+        auto* bubble = bubbleAt<chat::TSChatImageBubbleView>(chat, row);
+        ASSERT_TRUE(bubble);
+        ASSERT_TRUE(ui::TestDriver::tap(bubble));
+        ASSERT_TRUE(until([&] { return ui::TestDriver::showsText(QStringLiteral("获取图片失败")); }))
+            << ui::TestDriver::visibleTexts().join(",").toStdString();
+        ui::TestDriver::settle();
+        EXPECT_FALSE(chat::MessageReadManager::defaultManager().photoNavigationController()) << "no browser";
+        EXPECT_FALSE(nav_->presentedViewController());
+        EXPECT_FALSE(ui::TestDriver::showsText(QStringLiteral("正在下载图片...")));
+        ui::TestDriver::settle(3.0);
+    }
 }
 
 TEST_F(ChatMediaTest, AReceivedVideoOpensThePlayerWithTheFetchedFile)

@@ -277,8 +277,17 @@ TEST_F(ChatViewsTest, EmojiPanelGridSendAndDelete)
     EXPECT_TRUE(face->stringIsFace(QString::fromUtf8("👍")));
     EXPECT_FALSE(face->stringIsFace(QString::fromUtf8("😀")));
     auto* grid = face->facialView();
+    // The placeholder shows exactly while the field is empty, however its text came or went.
+    const auto placeholderShown = [bar] {
+        return ui::TestDriver::showsText(QStringLiteral("输入新消息"), bar->inputTextView());
+    };
+    EXPECT_TRUE(placeholderShown());
     ASSERT_TRUE(ui::TestDriver::tapText(QString::fromUtf8("😊"), grid));
     EXPECT_EQ(bar->inputTextView()->text(), QString::fromUtf8("😊"));
+    EXPECT_FALSE(placeholderShown()) << "drawn under the face";
+    ui::TestDriver::tap(qobject_cast<ui::Button*>(grid->viewWithTag(10000)));
+    EXPECT_EQ(bar->inputTextView()->text(), "");
+    EXPECT_TRUE(placeholderShown()) << "the face deleted";
     bar->inputTextView()->setText(QString::fromUtf8("a😀"));
     ui::TestDriver::tap(qobject_cast<ui::Button*>(grid->viewWithTag(10000)));
     EXPECT_EQ(bar->inputTextView()->text(), "a"); // the whole emoji, no lone surrogate
@@ -286,10 +295,12 @@ TEST_F(ChatViewsTest, EmojiPanelGridSendAndDelete)
     EXPECT_EQ(bar->inputTextView()->text(), "");
     ASSERT_TRUE(ui::TestDriver::tapText(QStringLiteral("发送"), grid));
     EXPECT_TRUE(sink.sent.isEmpty()); // nothing typed, nothing sent
-    bar->inputTextView()->setText("hi");
+    ASSERT_TRUE(ui::TestDriver::tapText(QString::fromUtf8("😊"), grid));
+    ASSERT_TRUE(ui::TestDriver::tapText(QString::fromUtf8("😊"), grid));
     ui::TestDriver::tapText(QStringLiteral("发送"), grid);
-    EXPECT_EQ(sink.sent, QStringList{"hi"});
+    EXPECT_EQ(sink.sent, QStringList{QString::fromUtf8("😊😊")});
     EXPECT_EQ(bar->inputTextView()->text(), "");
+    EXPECT_TRUE(placeholderShown()) << "the faces sent";
 
     // The more panel replaces the emoji panel; the bar is 80 above its row.
     ui::TestDriver::tap(bar->moreButton());

@@ -175,4 +175,41 @@ TEST_F(ConversationsTest, ASearchResultOpensItsOwnChatAfterTheListReSorts)
     EXPECT_EQ(chats.last()->chatter, second) << "the conversation found, not the one now in its row";
 }
 
+// A conversation found by the search and read there loses its badge, in the
+// results and in the list, as one opened from the list does.
+TEST_F(ConversationsTest, AConversationReadFromTheSearchResultsLosesItsBadge)
+{
+    loginApp(QStringLiteral("王老师"));
+    QString other;
+    XmppClient& a = peer(QStringLiteral("李明"), &other);
+    a.asyncSendMessage(platform::im::makeTextMessage(me(), QStringLiteral("在吗")), {});
+    a.asyncSendMessage(platform::im::makeTextMessage(me(), QStringLiteral("明天见")), {});
+    ASSERT_TRUE(until([&] { return app().unreadCountOf(other) == 2; }));
+
+    auto* screen = new ChatListViewController;
+    auto* nav = open(screen);
+    ui::TableView* results = screen->search()->controller()->searchResultsTableView();
+    const auto badgeOf = [](ui::TableView* t) -> QString {
+        auto* cell = qobject_cast<contacts::ChatListCell*>(t->cellForRow(ui::IndexPath::forRow(0, 0)));
+        if (!cell)
+            return QStringLiteral("(no row)");
+        cell->layoutIfNeeded();
+        return cell->unreadLabel->isHidden() ? QString() : cell->unreadLabel->text();
+    };
+    EXPECT_EQ(badgeOf(screen->tableView()), QStringLiteral("2"));
+    ASSERT_TRUE(TestDriver::type(screen->search()->bar()->textField(), other.left(6)));
+    ASSERT_TRUE(until([&] { return screen->search()->controller()->resultsSource.size() == 1; }));
+    TestDriver::settle();
+    EXPECT_EQ(badgeOf(results), QStringLiteral("2"));
+    ASSERT_TRUE(TestDriver::selectRow(results, 0));
+    TestDriver::settle();
+    ASSERT_FALSE(chats.isEmpty());
+    EXPECT_EQ(chats.last()->chatter, other);
+    EXPECT_EQ(app().unreadCountOf(other), 0);
+    nav->popViewController(false);
+    TestDriver::settle();
+    EXPECT_EQ(badgeOf(results), QString()) << "the results still show the badge";
+    EXPECT_EQ(badgeOf(screen->tableView()), QString());
+}
+
 } // namespace

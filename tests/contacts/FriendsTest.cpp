@@ -219,6 +219,51 @@ TEST_F(FriendsTest, AFriendAcceptedWhileTheRequesterIsOfflineKeepsTheNameTheAppl
     }
 }
 
+// The user asked; the friend accepts while the friend list is up: the roster
+// brings the row, and the row's name is asked for at once (the list had
+// appeared without that friend).
+TEST_F(FriendsTest, TheRequestersNewFriendIsNamedAsSoonAsItsRowShows)
+{
+    QString peerName;
+    XmppClient& p = peer(QStringLiteral("王家长"), &peerName);
+    struct Heard : platform::im::Delegate {
+        QStringList from;
+        void didReceiveBuddyRequest(const QString& u, const QString&) override { from << u; }
+    } heard;
+    p.addDelegate(&heard);
+    auto* friends = new ContactsViewController;
+    open(friends);
+    EXPECT_TRUE(friends->contactsSource.isEmpty());
+    const int asked = countOf("getfriendsnicknamebatch");
+
+    ASSERT_FALSE(app().addBuddy(peerName, QStringLiteral("王老师,请求添加您为好友")));
+    const QString mine = me();
+    ASSERT_TRUE(until([&] { return heard.from.contains(mine); }));
+    p.removeDelegate(&heard);
+    state.addFriends(peerName, me()); // the friend's app tells the server, as its list does
+    std::optional<platform::im::OptionalError> accepted;
+    p.asyncAcceptBuddyRequest(me(), [&](const platform::im::OptionalError& e) { accepted = e; });
+    ASSERT_TRUE(until([&] { return accepted.has_value(); }));
+    ASSERT_FALSE(*accepted);
+
+    const auto shownRow = [&]() -> QString {
+        const int w = int(friends->sectionTitles.indexOf(QStringLiteral("W")));
+        return w >= 0 && friends->dataSource.value(w).size() == 1 ? rowText(friends->tableView(), 0, w + 2) : QString();
+    };
+    ASSERT_TRUE(until([&] { return shownRow() == QStringLiteral("王家长"); }))
+        << "rows: " << friends->contactsSource.join(",").toStdString();
+    ASSERT_GT(countOf("getfriendsnicknamebatch"), asked);
+    EXPECT_TRUE(server().requestsTo("getfriendsnicknamebatch").last().formValue("frienduserids").split(',').contains(peerName));
+    const int hash = int(friends->sectionTitles.indexOf(QStringLiteral("#")));
+    EXPECT_TRUE(hash < 0 || friends->dataSource.value(hash).isEmpty()) << "a nameless row under #";
+    // Named, the rows rebuilt by the name's arrival ask nothing more.
+    ASSERT_TRUE(until([&] { return serverclient::JSONReplyOperation::outstanding() == 0; }));
+    const int after = countOf("getfriendsnicknamebatch");
+    quietFor(300);
+    TestDriver::settle();
+    EXPECT_EQ(countOf("getfriendsnicknamebatch"), after);
+}
+
 TEST_F(FriendsTest, FailedAcceptKeepsTheNoticePendingAndSendsNothing)
 {
     IMInfo n = NoticeCommand::make(NoticeCommand::Event::FriendRequest);
@@ -254,6 +299,9 @@ TEST_F(FriendsTest, RemarkMovesTheFriendAndDeleteAfterARebuildFindsTheFriendByNa
     ASSERT_TRUE(until([&] { return sectionOf(a).section >= 0 && sectionOf(b).section >= 0
                                    && friends->dataSource[sectionOf(a).section - 2][sectionOf(a).row].displayName
                                           == QStringLiteral("李明"); }));
+    // The names asked for as the list appeared are in first: their answer,
+    // older than the remark, would name the friend again.
+    ASSERT_TRUE(until([&] { return serverclient::JSONReplyOperation::outstanding() == 0; }));
 
     // Remark: 11 characters are refused, 10 are sent and the friend moves to A (阿).
     friends->remarkFriendAt(sectionOf(a));

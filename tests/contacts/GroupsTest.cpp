@@ -691,6 +691,46 @@ TEST_F(GroupsTest, MemberBlocksTheGroupInItsSettingsAndHearsItAgainAfterUnblocki
     app().removeDelegate(&heard);
 }
 
+// Both settings changed and saved at once: two requests in flight, each with
+// its own overlay and result hint; once both answered no overlay is left to
+// swallow the next tap.
+TEST_F(GroupsTest, SavingBothSettingsLeavesNoOverlayBehind)
+{
+    QString ownerName;
+    XmppClient& owner = peer(QStringLiteral("李老师"), &ownerName);
+    const auto g = create(owner, QStringLiteral("家长委员会"), platform::im::GroupStyle::PublicJoinNeedApproval, {me()});
+    ASSERT_TRUE(until([&] { return joined(g.groupId); }));
+    platform::im::Group record;
+    for (const auto& group : app().groupList())
+        if (group.groupId == g.groupId)
+            record = group;
+    ASSERT_FALSE(record.isBlocked);
+    auto* settings = new GroupSettingViewController(record);
+    auto* nav = open(settings);
+    const auto overlaysShown = [&] {
+        int shown = 0;
+        for (auto* o : settings->view()->findChildren<ui::ProgressOverlay*>())
+            shown += TestDriver::isOnScreen(o) ? 1 : 0;
+        return shown;
+    };
+    ASSERT_TRUE(TestDriver::tap(settings->pushSwitch()));
+    ASSERT_TRUE(TestDriver::tap(settings->blockSwitch()));
+    int hints = 0;
+    ASSERT_TRUE(TestDriver::tapNavigationBarButton(nav, QStringLiteral("保存")));
+    EXPECT_GE(overlaysShown(), 1) << "正在保存... while the requests run";
+    ASSERT_TRUE(until([&] {
+        hints = int(TestDriver::visibleTexts().count(QStringLiteral("保存设置成功")));
+        return hints == 2;
+    })) << TestDriver::visibleTexts().join(",").toStdString();
+    TestDriver::settle(3.0);
+    EXPECT_EQ(overlaysShown(), 0) << "an overlay outlived its request";
+    EXPECT_FALSE(TestDriver::showsText(QStringLiteral("正在保存...")));
+    // The screen takes taps again: the block switch goes off and the push row comes back.
+    ASSERT_TRUE(TestDriver::tap(settings->blockSwitch()));
+    EXPECT_FALSE(settings->blockSwitch()->isOn());
+    EXPECT_EQ(settings->tableView()->numberOfRows(0), 2);
+}
+
 TEST_F(GroupsTest, PeripheryScreensShowTheirGroupAndFormForReview)
 {
     QString a;

@@ -115,6 +115,25 @@ TEST_F(HudTest, ContentOnWitchControllerShowsOnlyForTheTopScreen)
     EXPECT_EQ(overlays().size(), 1);
 }
 
+// A short message is drawn on one line, whatever its characters: the box is as
+// wide as the text measures, and the label breaks its lines in that width.
+TEST_F(HudTest, AShortMessageIsDrawnOnOneLine)
+{
+    for (const char* text : {"请选择学校", "请选择班级", "请选择学校类型", "请选择角色", "没有班级可选", "内容不能为空！"}) {
+        const QString hint = QString::fromUtf8(text);
+        loading().showContent(hint);
+        ASSERT_EQ(overlays().size(), 1);
+        ui::Label* label = overlays()[0]->detailsLabel();
+        advance(0.5);
+        const double oneLine = ui::Text::sizeWithFont(hint, label->font(), ui::Size(0, 0)).height();
+        EXPECT_EQ(label->frame().height(), oneLine) << text << ": the box is laid for two lines";
+        const double drawnWidth = label->width();
+        EXPECT_EQ(ui::Text::sizeWithFont(hint, label->font(), ui::Size(drawnWidth, 0)).height(), oneLine)
+            << text << " wraps in the width it is drawn in, " << drawnWidth;
+        advance(3);
+    }
+}
+
 TEST_F(HudTest, HintsStandBelowTheMiddleAndEachKeepsItsOwnTime)
 {
     UIViewControllerHUD::showHint(screen_, QStringLiteral("第一"));

@@ -172,33 +172,53 @@ TEST_F(TimetableTest, EditModeShowsAddOrEditButtonsAndDoneHidesThem)
     EXPECT_EQ(requestsTo(QStringLiteral("addeditcoursetable")), 0);
 }
 
-TEST_F(TimetableTest, ASavedLessonShowsAndKeepsItsCourse)
+// A save into an empty lesson, as a person makes it: the add button, a course
+// of the chooser. The cell then shows the course at its top and the add
+// button at its bottom edge (not the pencil), also after leaving edit mode and
+// entering it again, as the lesson record itself still has no course.
+TEST_F(TimetableTest, ASavedLessonShowsItsCourseOverTheAddButtonAtTheBottomEdge)
 {
     HCTimeTableVC* s = openTimetable();
-    enterEditMode(s);
+    ASSERT_TRUE(ui::TestDriver::tapNavigationBarButton(nav_, QStringLiteral("编辑")));
+    ASSERT_TRUE(until([&] { return s->isEditing(); }));
+    settle();
     HCLessionUnit* c = cell(s, 2, 1); // Wednesday, second lesson: empty
-    HCCourseNameView* chooser = openChooser(c);
-    ASSERT_TRUE(chooser);
+    const double h = c->height();
+    ASSERT_TRUE(ui::TestDriver::isOnScreen(c->defaultImageView));
+    EXPECT_EQ(c->defaultImageView->y(), (h - 30) / 2) << "centred before the first save";
+    ASSERT_TRUE(ui::TestDriver::tap(c->defaultImageView));
+    ASSERT_TRUE(until([&] { return c->courseNameView != nullptr; }));
+    HCCourseNameView* chooser = c->courseNameView;
     EXPECT_EQ(chooser->courseButtons.size(), 4); // the entry without an id is skipped
     settle();
     screenshotForReview(QStringLiteral("course-chooser"));
-    chooser->butClick(1);
+    ASSERT_TRUE(ui::TestDriver::tapText(QStringLiteral("数学"), chooser));
     ASSERT_TRUE(untilRequests(QStringLiteral("addeditcoursetable")));
     const loopback::RecordedRequest sent = lastTo(QStringLiteral("addeditcoursetable"));
     EXPECT_EQ(sent.formValue(QStringLiteral("coursename")), QStringLiteral("数学"));
     EXPECT_EQ(sent.formValue(QStringLiteral("weekday")), QStringLiteral("星期三"));
     EXPECT_EQ(sent.formValue(QStringLiteral("classid")), QStringLiteral("301"));
     EXPECT_EQ(sent.formValue(QStringLiteral("id")), QStringLiteral("t2"));
-    drain();
-    EXPECT_FALSE(c->courseNameView);
+    ASSERT_TRUE(until([&] { return c->courseNameView == nullptr; }));
+    settle();
+    const auto savedLayout = [&](const char* when) {
+        EXPECT_EQ(c->shownName(), QStringLiteral("数学")) << when;
+        EXPECT_TRUE(ui::TestDriver::isOnScreen(c->defaultImageView)) << when;
+        EXPECT_EQ(c->defaultImageView->frame().bottom(), h) << when << ": the add button at the bottom edge";
+        EXPECT_FALSE(ui::TestDriver::isOnScreen(c->editBut)) << when << ": no pencil";
+        EXPECT_FALSE(c->editBut->isEnabled()) << when;
+    };
+    savedLayout("after the save");
+    EXPECT_EQ(c->textBut->frame(), ui::Rect(0, 5, c->width(), 15));
+    screenshotForReview(QStringLiteral("timetable-after-save"));
+
+    ASSERT_TRUE(ui::TestDriver::tapNavigationBarButton(nav_, QStringLiteral("完成")));
+    EXPECT_FALSE(ui::TestDriver::isOnScreen(c->defaultImageView));
     EXPECT_EQ(c->shownName(), QStringLiteral("数学"));
-    ASSERT_TRUE(c->model);
-    EXPECT_EQ(c->model->coursename, QStringLiteral("数学"));
-    // Leaving and entering edit mode again: the lesson is one with a course now.
-    s->doneClassLession();
-    enterEditMode(s);
-    EXPECT_FALSE(c->editBut->isHidden());
-    EXPECT_TRUE(c->defaultImageView->isHidden());
+    ASSERT_TRUE(ui::TestDriver::tapNavigationBarButton(nav_, QStringLiteral("编辑")));
+    ASSERT_TRUE(until([&] { return s->isEditing(); }));
+    settle();
+    savedLayout("in edit mode again");
 }
 
 TEST_F(TimetableTest, ARefusedOrFailedSaveIsReportedAndTheChooserStays)

@@ -1,6 +1,7 @@
 #include "NoticesTest.h"
 
 #include "foundation/hud/LoadingClass.h"
+#include "foundation/pickers/DateTimeViewController.h"
 #include "notices/NoticeComposers.h"
 #include "notices/NoticeSupport.h"
 #include "platform/core/UserDefaults.h"
@@ -181,17 +182,34 @@ TEST_F(ComposerTest, RefusesEmptyAndEmojiTextsAtSend)
     EXPECT_EQ(requestsTo("sendclasssms"), 0);
 }
 
-TEST_F(ComposerTest, AChosenTimeIsSentAsScheduledAndACancelSendsNow)
+// Through the picker as a person uses it: a confirmed time schedules the
+// notice; cancelling the picker later sends it unscheduled, still with the
+// moment last confirmed as its request date.
+TEST_F(ComposerTest, AChosenTimeIsSentAsScheduledAndACancelKeepsTheLastConfirmedMoment)
 {
     NewSMSViewController* c = compose("1", "12");
     EXPECT_TRUE(c->time_lab->isHidden());
-    set(keys::send_SMS_Time, "2026-12-20 08:30:00");
-    set(keys::send_SMS_Time_flag, "1");
-    reappear();
+    const auto openPicker = [&]() -> ui::NavigationController* {
+        EXPECT_TRUE(ui::TestDriver::tap(c->time_bt));
+        settle();
+        ui::ViewController* shown = c->presentedViewController() ? c->presentedViewController() : nav_->presentedViewController();
+        auto* pickerNav = qobject_cast<ui::NavigationController*>(shown);
+        EXPECT_TRUE(pickerNav && qobject_cast<DateTimeViewController*>(pickerNav->topViewController()));
+        return pickerNav;
+    };
+    ui::NavigationController* pickerNav = openPicker();
+    ASSERT_TRUE(pickerNav);
+    auto* picker = qobject_cast<DateTimeViewController*>(pickerNav->topViewController());
+    const QDateTime chosen(QDate(2026, 12, 20), QTime(8, 30));
+    picker->dayPicker()->spinTo(chosen);
+    picker->timePicker()->spinTo(chosen);
+    ASSERT_TRUE(ui::TestDriver::tapNavigationBarButton(pickerNav, QStringLiteral("确定")));
+    settle();
+    ASSERT_FALSE(c->presentedViewController() || nav_->presentedViewController());
     EXPECT_FALSE(c->time_lab->isHidden());
     EXPECT_EQ(c->time_lab->text(), "2026-12-20 08:30");
-    c->descTextView->setText("定时通知");
-    c->sendSMS();
+    ASSERT_TRUE(ui::TestDriver::type(c->descTextView, "定时通知"));
+    ASSERT_TRUE(ui::TestDriver::tap(c->mSendBtn));
     ASSERT_TRUE(waitFor("sendclasssms"));
     EXPECT_EQ(form("sendclasssms", "requestdate"), "2026-12-20 08:30:00");
     EXPECT_EQ(form("sendclasssms", "reserveflag"), "1");
@@ -199,19 +217,31 @@ TEST_F(ComposerTest, AChosenTimeIsSentAsScheduledAndACancelSendsNow)
     advance(1.0);
     settle();
 
-    // The picker cancelled after a choice: the notice goes at once.
+    // Chosen again, then the picker cancelled: no time shows, the notice is
+    // not scheduled, and the request date is the moment confirmed.
     c = compose("1", "12");
-    set(keys::send_SMS_Time, "2026-12-20 08:30:00");
-    set(keys::send_SMS_Time_flag, "1");
-    reappear();
-    set(keys::send_SMS_Time_flag, "0");
-    reappear();
+    pickerNav = openPicker();
+    ASSERT_TRUE(pickerNav);
+    picker = qobject_cast<DateTimeViewController*>(pickerNav->topViewController());
+    const QDateTime second(QDate(2026, 12, 21), QTime(9, 15));
+    picker->dayPicker()->spinTo(second);
+    picker->timePicker()->spinTo(second);
+    ASSERT_TRUE(ui::TestDriver::tapNavigationBarButton(pickerNav, QStringLiteral("确定")));
+    settle();
+    EXPECT_EQ(c->time_lab->text(), "2026-12-21 09:15");
+    advance(30);
+    pickerNav = openPicker();
+    ASSERT_TRUE(pickerNav);
+    ASSERT_TRUE(ui::TestDriver::tapNavigationBarButton(pickerNav, QStringLiteral("取消")));
+    settle();
+    ASSERT_FALSE(c->presentedViewController() || nav_->presentedViewController());
     EXPECT_TRUE(c->time_lab->isHidden());
-    c->descTextView->setText("马上发");
-    c->sendSMS();
+    EXPECT_FALSE(c->time_title->isHidden());
+    ASSERT_TRUE(ui::TestDriver::type(c->descTextView, "马上发"));
+    ASSERT_TRUE(ui::TestDriver::tap(c->mSendBtn));
     ASSERT_TRUE(waitFor("sendclasssms", 2));
     EXPECT_EQ(form("sendclasssms", "reserveflag"), "0");
-    EXPECT_NE(form("sendclasssms", "requestdate"), "2026-12-20 08:30:00");
+    EXPECT_EQ(form("sendclasssms", "requestdate"), "2026-12-21 09:15:00");
 }
 
 TEST_F(ComposerTest, KindsDecideTheTokenAndTheReplyCheck)

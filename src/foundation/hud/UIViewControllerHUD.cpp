@@ -24,15 +24,17 @@ ui::View* orKeyWindow(ui::View* view)
 
 } // namespace
 
-void UIViewControllerHUD::showHudInView(ui::ViewController* controller, ui::View* view, const QString& hint)
+ui::ProgressOverlay* UIViewControllerHUD::showHudInView(ui::ViewController* controller, ui::View* view,
+                                                       const QString& hint)
 {
     if (!view)
-        return;
+        return nullptr;
     auto* overlay = new ui::ProgressOverlay(view);
     overlay->setLabelText(hint);
     view->addSubview(overlay);
     overlay->show(true);
     setHUD(controller, overlay);
+    return overlay;
 }
 
 void UIViewControllerHUD::hideHud(ui::ViewController* controller)

@@ -13,7 +13,9 @@ class ViewController;
 //! application window that leave after 2 s.
 class UIViewControllerHUD {
 public:
-    static void showHudInView(ui::ViewController* controller, ui::View* view, const QString& hint);
+    //! Returns the overlay it showed (also kept as the screen's), for a caller
+    //! with several requests in flight to hide each one's own.
+    static ui::ProgressOverlay* showHudInView(ui::ViewController* controller, ui::View* view, const QString& hint);
     //! Hides the kept overlay (animated); it stays in its view, invisible.
     static void hideHud(ui::ViewController* controller);
     static void showHint(ui::ViewController* controller, const QString& hint);

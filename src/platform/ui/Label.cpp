@@ -80,8 +80,15 @@ Laid layout(const QString& text, const QFont& font, double width, LineBreakMode 
             last = fm.elidedText(candidate, elide, width);
         }
     }
-    for (const QString& l : out.lines)
-        out.width = qMax(out.width, fm.horizontalAdvance(l));
+    for (const QString& l : out.lines) {
+        double w = fm.horizontalAdvance(l);
+        // The line breaker gives a last glyph whose ink reaches past its
+        // advance that room too: so does the measure, or the text wraps in
+        // the width it measured.
+        if (wrap && !l.isEmpty())
+            w += qMax(0.0, -fm.rightBearing(l.back()));
+        out.width = qMax(out.width, w);
+    }
     return out;
 }
 

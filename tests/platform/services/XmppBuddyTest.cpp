@@ -57,6 +57,9 @@ TEST_F(XmppBuddyTest, AnAcceptedRequestMakesBothSidesFriends)
     EXPECT_FALSE(buddy(a, bob)->isPendingApproval);
     EXPECT_EQ(events(a).accepted, std::vector<QString>{bob});
     EXPECT_TRUE(events(a).requests.empty()) << "the other half of the request is approved by itself";
+    // Alice's client approving bob's asking back is no acceptance of a request of bob's.
+    quietFor(300);
+    EXPECT_TRUE(events(b).accepted.empty()) << "the accepter is told an acceptance";
 
     // The fetched list is the same as the one followed by pushes.
     bool fetched = false;

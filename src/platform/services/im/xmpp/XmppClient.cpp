@@ -591,6 +591,7 @@ void XmppClient::setLoggedOut(bool keepAutoLogin)
     leaving_.clear();
     calls_.clear();
     requestMessages_.clear();
+    askedBack_.clear();
     recentIds_.clear();
     catchingUp_ = false;
     store_.close();

@@ -333,6 +333,9 @@ private:
 
     QList<Buddy> buddies_;
     QHash<QString, QString> requestMessages_;
+    //! Users whose request the user accepted, asked back in the same step:
+    //! their client's approval of that is no acceptance of a request of the user's.
+    QSet<QString> askedBack_;
     QStringList blocked_;
 };
 

@@ -851,6 +851,7 @@ void XmppClient::asyncAcceptBuddyRequest(const QString& username, ErrorCompletio
     // so both sides end as friends of each other.
     sendPresenceTo(name, "subscribed");
     sendPresenceTo(name, "subscribe");
+    askedBack_.insert(name);
     // A presence has no answer of its own. The server handles the session's
     // stanzas in order, so by its answer to a ping sent after them, the roster
     // push of an approval it recorded (the requester subscribed to the user)
@@ -865,6 +866,7 @@ void XmppClient::asyncAcceptBuddyRequest(const QString& username, ErrorCompletio
         const auto it = std::find_if(buddies_.begin(), buddies_.end(), [&](const Buddy& b) { return b.username == name; });
         if (it == buddies_.end() || (it->followState != 2 && it->followState != 3)) {
             log(QStringLiteral("im: the server took no approval of %1").arg(name));
+            askedBack_.remove(name); // no request: an answer to that asking is an acceptance
             answer(Error{ErrorCode::UserNotFound, QStringLiteral("no request of that user to accept")});
             return;
         }
@@ -925,6 +927,10 @@ void XmppClient::onPresence(const Stanza& stanza)
         requestMessages_.insert(name, message);
         notify([name, message](Delegate* d) { d->didReceiveBuddyRequest(name, message); });
     } else if (type == QLatin1String("subscribed")) {
+        // The requester's client approving the user's asking back ends the
+        // acceptance the user made; it tells nothing new.
+        if (askedBack_.remove(name))
+            return;
         notify([name](Delegate* d) { d->didAcceptedByBuddy(name); });
     } else if (type == QLatin1String("unsubscribed")) {
         const bool wasPending = buddy != buddies_.end() && buddy->isPendingApproval && buddy->followState != 1

@@ -56,5 +56,4 @@ private:
     QPointer<QObject> delegateLifetime_;
     bool delegateTracked_ = false;
     //! A save is on its way: "保存" sends nothing more until it is answered.
-    bool saving_ = false;
 };

@@ -9,6 +9,7 @@
 #include "classcircle/PublishNewBlogViewController.h"
 #include "classes/AddClassViewController.h"
 #include "classes/EditClassPasswordViewController.h"
+#include "classes/ManageKidsViewController.h"
 #include "models/session/LoginCache.h"
 #include "notices/NoticeComposers.h"
 #include "notices/NoticeSupport.h"
@@ -217,6 +218,17 @@ ui::View* registerAccount(SendButtonsTest& t)
     return s->nextButton;
 }
 
+ui::View* bindChild(SendButtonsTest& t)
+{
+    // parent02 of the demo has a class and a child to bind.
+    ui::NavigationController* nav = t.atMainTabs(QStringLiteral("1003"));
+    if (!shell::ShellScreens::shared().open(QStringLiteral("子女管理"), nav->topViewController(), false))
+        return nullptr;
+    t.letSettle();
+    auto* s = qobject_cast<ManageKidsViewController*>(nav->topViewController());
+    return s ? s->bindButton : nullptr;
+}
+
 ui::View* sendNotice(SendButtonsTest& t)
 {
     namespace keys = notices::keys;
@@ -293,6 +305,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SendButton{"ChangePassword_Confirm", "editpassword", changePassword},
                       SendButton{"ClassPassword_Save", "setclasspwd", classPassword},
                       SendButton{"JoinForm_JoinClass", "joinclasses", joinClass},
+                      SendButton{"ChildrenList_Bind", "getparentclasslist", bindChild},
                       SendButton{"NoticeComposer_Send", "sendclasssms", sendNotice},
                       SendButton{"NoticeReply_Send", "sendreplysms", replyNotice},
                       SendButton{"VoteDetail_Submit", "adduservotes", vote},

@@ -30,6 +30,7 @@
 #include "shell/ShellScreens.h"
 #include "shell/XQNavigationController.h"
 #include "votes/MyVoteDetailViewController.h"
+#include "votes/VoteListViewControllers.h"
 
 #include <QPointer>
 
@@ -272,6 +273,21 @@ ui::View* vote(SendButtonsTest& t)
     return s->voteBtn;
 }
 
+ui::View* publishVote(SendButtonsTest& t)
+{
+    // The teacher's own unpublished vote, from the list of their votes.
+    ui::NavigationController* nav = t.atMainTabs(QStringLiteral("2001"), QStringLiteral("P_TEACHER"));
+    if (!shell::ShellScreens::shared().open(QStringLiteral("votes.mine"), nav->topViewController(), false))
+        return nullptr;
+    t.letSettle();
+    auto* list = qobject_cast<MyVoteViewController*>(nav->topViewController());
+    if (!list || !TestDriver::selectRow(list->tableView(), 1)) // under its date row
+        return nullptr;
+    t.letSettle();
+    auto* s = qobject_cast<MyVoteDetailViewController*>(nav->topViewController());
+    return s && s->voteBtn->currentTitle() == QStringLiteral("发布") ? s->voteBtn : nullptr;
+}
+
 ui::View* publishPost(SendButtonsTest& t)
 {
     ui::NavigationController* nav = t.atMainTabs(QStringLiteral("2001"), QStringLiteral("P_TEACHER"));
@@ -309,6 +325,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SendButton{"NoticeComposer_Send", "sendclasssms", sendNotice},
                       SendButton{"NoticeReply_Send", "sendreplysms", replyNotice},
                       SendButton{"VoteDetail_Submit", "adduservotes", vote},
+                      SendButton{"MyVote_Publish", "publishvote", publishVote},
                       SendButton{"ClassCirclePublish_Publish", "addblog", publishPost}),
     [](const ::testing::TestParamInfo<SendButton>& info) { return std::string(info.param.id); });
 

@@ -61,7 +61,7 @@ loopback::LoopbackServer& server()
                                                                {"schoolid", "100"},
                                                                {"name", QStringLiteral("张老师")},
                                                                {"mobile", "13800000000"},
-                                                               {"roleid", "T_USER"},
+                                                               {"roleid", "P_TEACHER"},
                                                                {"username", "u1001"},
                                                                {"schoolname", QStringLiteral("实验小学")},
                                                                {"headurl", "http://127.0.0.1:9/h.png"},

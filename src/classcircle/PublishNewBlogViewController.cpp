@@ -459,17 +459,12 @@ void PublishNewBlogViewController::publishAction()
         if (c.selected)
             ids.append(c.classid);
     }
-    if (publishing_)
-        return;
-    publishing_ = true;
     QPointer<PublishNewBlogViewController> self(this);
     serverclient::OAuthClient::sharedClient().addblogByContent(
         text, updateImageAry, chosenRoleId(), ids.join(QLatin1Char('|')), isSwitchOn ? QStringLiteral("1") : QStringLiteral("0"),
         [self](const QVariantMap& reply) {
             // A refusal says why and leaves the post as written, to be sent again.
             if (!serverclient::replySucceeded(QVariant(reply))) {
-                if (self)
-                    self->publishing_ = false;
                 showActionMessage(replyMessage(QVariant(reply)));
                 return;
             }
@@ -478,9 +473,7 @@ void PublishNewBlogViewController::publishAction()
                 self->backAction();
             platform::NotificationCenter::defaultCenter().post({QStringLiteral("RefleshClassCircle"), {}, {}});
         },
-        [self](auto*, const auto&) {
-            if (self)
-                self->publishing_ = false;
+        [](auto*, const auto&) {
             showActionMessage(QStringLiteral("网络接口异常"));
         });
 }

@@ -101,7 +101,6 @@ private:
     ui::GestureRecognizer* tapGes_ = nullptr;
     ui::GestureRecognizer* textDrag_ = nullptr;
     //! The post is on its way: a second tap on "发布" sends nothing.
-    bool publishing_ = false;
     ui::TableView* mTableView = nullptr;
     double contentHeight_ = 145;
     double stripWidth_ = 0;

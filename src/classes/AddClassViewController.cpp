@@ -5,6 +5,7 @@
 #include "foundation/KeyboardAccessories.h"
 #include "foundation/UIButtonStateTint.h"
 #include "foundation/alerts/BlockTextPromptAlertView.h"
+#include "foundation/screens/LeaveAfterSuccess.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/Button.h"
@@ -867,9 +868,7 @@ void AddClassViewController::joinClassHandle()
                 return;
             auto& defaults = platform::UserDefaults::standard();
             defaults.setInteger(defaults.integerForKey(QStringLiteral("schoolinfolist")) + 1, QStringLiteral("schoolinfolist"));
-            platform::MainQueue::after(2.0, [self, asTeacher, handOver] {
-                if (!self)
-                    return;
+            leaveAfterSuccess(self, 2.0, [self, asTeacher, handOver] {
                 if (asTeacher && self->isTeacher) {
                     self->currentType = StepSchoolType;
                     self->showJoinedClass = false;

@@ -3,6 +3,7 @@
 #include "classes/ClassesLogic.h"
 #include "classes/ClassesUi.h"
 #include "classes/ManageKidsViewController.h"
+#include "foundation/screens/LeaveAfterSuccess.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
@@ -133,9 +134,7 @@ void BindKidsViewController::bindOneChild()
                 return;
             }
             classes::showContent(QStringLiteral("绑定成功!"));
-            platform::MainQueue::after(2.0, [self] {
-                if (!self)
-                    return;
+            leaveAfterSuccess(self, 2.0, [self] {
                 ui::NavigationController* nav = self->navigationController();
                 if (self->enterFormAddClass) {
                     if (nav)

@@ -2,6 +2,7 @@
 
 #include "classes/ClassesLogic.h"
 #include "classes/ClassesUi.h"
+#include "foundation/screens/LeaveAfterSuccess.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Font.h"
@@ -118,21 +119,16 @@ void EditClassPasswordViewController::backBtnClicked()
 
 void EditClassPasswordViewController::saveBtnClicked()
 {
-    if (saving_)
-        return;
     QString classpwd(QLatin1String(""));
     QString needpwd = QStringLiteral("NO");
     if (yesButton->isSelected()) {
         needpwd = QStringLiteral("YES");
         classpwd = pwdLabel->text();
     }
-    saving_ = true;
     QPointer<EditClassPasswordViewController> self(this);
     serverclient::QKHttpTool::sharedTool().setClasspwdWithClassId(
         dic.value(QStringLiteral("classid")).toString(), classpwd, needpwd,
         [self](serverclient::JSONReplyOperation*, const QVariantMap& reply) {
-            if (self)
-                self->saving_ = false;
             if (!classes::succeeded(reply)) {
                 classes::showContent(classes::messageOf(reply));
                 return;
@@ -142,15 +138,12 @@ void EditClassPasswordViewController::saveBtnClicked()
                 return;
             if (self->delegate_ && (!self->delegateTracked_ || self->delegateLifetime_))
                 self->delegate_->classPwdChanged();
-            platform::MainQueue::after(2.0, [self] {
-                if (self)
-                    if (ui::NavigationController* nav = self->navigationController())
-                        nav->popViewController(true);
+            leaveAfterSuccess(self, 2.0, [self] {
+                if (ui::NavigationController* nav = self->navigationController())
+                    nav->popViewController(true);
             });
         },
         [self](serverclient::JSONReplyOperation*, const serverclient::ServerError&) {
-            if (self)
-                self->saving_ = false;
             classes::showRequestFailed();
         });
 }

@@ -55,6 +55,4 @@ private:
     EditClassPasswordViewControllerDelegate* delegate_ = nullptr;
     QPointer<QObject> delegateLifetime_;
     bool delegateTracked_ = false;
-    //! A save is on its way: "保存" sends nothing more until it is answered.
-    bool saving_ = false;
 };

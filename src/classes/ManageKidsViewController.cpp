@@ -4,6 +4,7 @@
 #include "classes/ClassesLogic.h"
 #include "classes/ClassesUi.h"
 #include "foundation/hud/LoadingClass.h"
+#include "foundation/screens/LeaveAfterSuccess.h"
 #include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/Window.h"
 #include "platform/core/RunLoop.h"
@@ -193,9 +194,7 @@ void ManageKidsViewController::bindBtnClicked()
                 return;
             }
             LoadingClass::shared().showContent(QStringLiteral("您还没有班级，请先加入班级"), 5);
-            platform::MainQueue::after(2.0, [self] {
-                if (!self)
-                    return;
+            leaveAfterSuccess(self, 2.0, [self] {
                 auto* add = new AddClassViewController;
                 add->pushStyle = false;
                 add->showJoinedClass = false;

@@ -1,5 +1,6 @@
 #include "notices/NoticeComposers.h"
 
+#include "foundation/screens/LeaveAfterSuccess.h"
 #include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/Window.h"
 #include "foundation/hud/LoadingClass.h"
@@ -351,8 +352,6 @@ void NewSMSViewController::backPage()
 
 void NewSMSViewController::sendSMS()
 {
-    if (sending_)
-        return;
     resultMsgContent = descTextView->text();
     if (containsEmoji(resultMsgContent)) {
         hud().showContent(texts::noEmoji);
@@ -396,11 +395,8 @@ void NewSMSViewController::sendStep()
         }
         hud().showContent(texts::sent);
         NoticeDefaults::set(flowFlag, QStringLiteral("0"));
-        platform::MainQueue::after(1.0, [self] {
-            NoticeDefaults::setBool(keys::SendMsgOk, true);
-            if (self)
-                closeToRoot(self, true);
-        });
+        NoticeDefaults::setBool(keys::SendMsgOk, true);
+        leaveAfterSuccess(self, 1.0, [self] { closeToRoot(self, true); });
     };
     auto failure = [self](serverclient::JSONReplyOperation*, const serverclient::ServerError&) {
         hud().hideLoading();
@@ -591,8 +587,6 @@ void ReceviceSMSViewController::backPage()
 
 void ReceviceSMSViewController::sendSMS()
 {
-    if (sending_)
-        return;
     closeIME();
     const QString text = replyText();
     if (containsEmoji(text)) {
@@ -622,10 +616,7 @@ void ReceviceSMSViewController::sendSMS()
             }
             NoticeDefaults::set(keys::classsend, QStringLiteral("0"));
             showMessageOn(self->view(), texts::sent);
-            platform::MainQueue::after(1.0, [self] {
-                if (self)
-                    self->backPage();
-            });
+            leaveAfterSuccess(self, 1.0, [self] { self->backPage(); });
         },
         [self](serverclient::JSONReplyOperation*, const serverclient::ServerError&) {
             if (!self)

@@ -1,5 +1,6 @@
 #include "shell/PasswordScreens.h"
 
+#include "foundation/screens/LeaveAfterSuccess.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/Button.h"
@@ -167,10 +168,7 @@ void ChangePwdViewController::resetPwd()
             }
             bridge::showContent(QStringLiteral("修改密码成功!"));
             LoginState::setSavedPassword(newText);
-            platform::MainQueue::after(1.0, [self] {
-                if (self)
-                    self->dismissViewController(true);
-            });
+            leaveAfterSuccess(self, 1.0, [self] { self->dismissViewController(true); });
         },
         [](serverclient::JSONReplyOperation*, const serverclient::ServerError&) {
             bridge::hideLoading();

@@ -447,9 +447,9 @@ void MyVoteDetailViewController::didSelectItem(CollectionView&, const IndexPath&
 
 void MyVoteDetailViewController::DoneAction()
 {
-    // One person votes once: a tap while the ballot (or the publish) is on its
-    // way, or after the ballot was taken, does nothing.
-    if (!mVotesInfo || sending_ || voted_)
+    // One person votes once: a tap after the ballot was taken does nothing
+    // (one on its way holds the button).
+    if (!mVotesInfo || voted_)
         return;
     const VotesInfo vote = *mVotesInfo;
     QPointer<MyVoteDetailViewController> self(this);
@@ -460,26 +460,18 @@ void MyVoteDetailViewController::DoneAction()
             votes::showContent(QStringLiteral("该投票已过期"));
             return;
         }
-        sending_ = true;
         OAuthClient::sharedClient().publishvoteByvotesid(
             vote.ID,
             [self](const QVariantMap& reply) {
                 votes::hideLoading();
-                if (!votes::actionSucceeded(reply)) {
-                    if (self)
-                        self->sending_ = false;
+                if (!votes::actionSucceeded(reply))
                     return;
-                }
                 votes::showContent(QStringLiteral("发布成功"));
                 platform::NotificationCenter::defaultCenter().postNotificationName(votes::kRefreshVoteList);
                 if (self && self->navigationController())
                     self->navigationController()->popViewController(true);
             },
-            [self](JSONReplyOperation*, const ServerError&) {
-                votes::hideLoading();
-                if (self)
-                    self->sending_ = false;
-            });
+            [](JSONReplyOperation*, const ServerError&) { votes::hideLoading(); });
         return;
     }
     if (!isCanvote)
@@ -489,13 +481,10 @@ void MyVoteDetailViewController::DoneAction()
         votes::showContent(QStringLiteral("请至少选择一项之后再提交！"));
         return;
     }
-    sending_ = true;
     OAuthClient::sharedClient().adduservotes(
         vote.ID, items, vote.classid, vote.schoolid, vote.gradeid,
         [self, title = vote.title](const QVariantMap& reply) {
             votes::hideLoading();
-            if (self)
-                self->sending_ = false;
             if (!votes::actionSucceeded(reply))
                 return;
             if (!self)
@@ -508,11 +497,7 @@ void MyVoteDetailViewController::DoneAction()
             thanks->titles = title;
             self->navigationController()->pushViewController(thanks, true);
         },
-        [self](JSONReplyOperation*, const ServerError&) {
-            votes::hideLoading();
-            if (self)
-                self->sending_ = false;
-        });
+        [](JSONReplyOperation*, const ServerError&) { votes::hideLoading(); });
 }
 
 // --- the thank-you screen ------------------------------------------------------------------

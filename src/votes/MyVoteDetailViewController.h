@@ -75,7 +75,6 @@ private:
     void optionTapped(int row);
     double optionRowHeight(int row) const;
     //! A ballot or a publish on its way; a ballot that was taken.
-    bool sending_ = false;
     bool voted_ = false;
     ui::TableView* options_ = nullptr;
     ui::TableView* recipients_ = nullptr;

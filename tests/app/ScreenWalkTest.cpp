@@ -7,13 +7,14 @@
 // - the bar follows a change of the screen's navigation item;
 // - every picture the screen names exists, and none is drawn well below
 //   its size;
+// - a web page on the screen shows a page (the web hosts are the demo
+//   server, as scripts/run points them);
 // - leaving the screen (its back button, or dismissing it) works and leaves
 //   no keyboard up.
 // A picture of every screen and size, and one contact sheet of them all, are
 // written to the screenshot folder (walk-<size>/) for review.
-#include "ShellTest.h"
+#include "DemoServerTest.h"
 
-#include "FeatureScreens.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/Button.h"
@@ -101,21 +102,31 @@ struct Size {
     int height;
 };
 
-class ScreenWalkTest : public ShellTest, public ::testing::WithParamInterface<Size> {
+class ScreenWalkTest : public apptest::DemoServerTest, public ::testing::WithParamInterface<Size> {
 protected:
     void SetUp() override
     {
         platform::Device::setScreenSize(QSize(GetParam().width, GetParam().height));
-        ShellTest::SetUp();
-        QString error;
-        ASSERT_GT(server().loadFixtures(QStringLiteral(SCHOOLHOME_DEMO_FIXTURES), &error), 0) << error.toStdString();
-        server().setReply("getcoverimg", QJsonObject{{"code", "0"}, {"coverimg", server().baseUrl().toString() + "cover.svg"}});
-        app::registerFeatureScreens();
+        DemoServerTest::SetUp();
     }
     void TearDown() override
     {
-        ShellTest::TearDown();
+        DemoServerTest::TearDown();
         platform::Device::setScreenSize(QSize(320, 568));
+    }
+
+    //! Whether the page of `web` has loaded and shows some text, within a
+    //! half minute (the engine loads on the first page).
+    bool showsAPage(QPointer<ui::WebView> web)
+    {
+        for (int tries = 0; tries < 60; ++tries) {
+            if (!web)
+                return false;
+            if (!web->isLoading() && !pageText(web).trimmed().isEmpty())
+                return true;
+            (void)until([] { return false; }, 500);
+        }
+        return false;
     }
 
     //! Lets the screen's requests come back and its transitions finish.
@@ -408,6 +419,10 @@ TEST_P(ScreenWalkTest, EveryScreenAsDrawn)
             top = presentedNav->topViewController();
         ASSERT_TRUE(top);
         ui::NavigationController* shownNav = top->navigationController() ? top->navigationController() : n;
+        for (ui::WebView* web : top->view()->findChildren<ui::WebView*>())
+            if (shown(web))
+                EXPECT_TRUE(showsAPage(web)) << "a blank page";
+        letSettle();
 
         const QString file = folder + u'/' + QString(name).replace(u':', u'_').replace(u'/', u'_') + QStringLiteral(".png");
         ui::TestDriver::screenshot(file);

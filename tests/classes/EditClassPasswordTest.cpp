@@ -99,8 +99,11 @@ TEST_F(EditClassPasswordTest, NewPasswordsAndSwitchingOff)
     ASSERT_TRUE(untilRequests(QStringLiteral("setclasspwd")));
     EXPECT_EQ(lastTo(QStringLiteral("setclasspwd")).formValue(QStringLiteral("classpwd")), shown);
 
-    // Off: the empty text and "NO", whatever the panel holds.
-    advance(0.5);
+    // Off, on the screen opened again (the saved one leaves): the empty
+    // text and "NO", whatever the panel holds.
+    advance(2.1);
+    TestDriver::settle();
+    e = openWith(shown);
     ASSERT_TRUE(TestDriver::tap(e->noButton));
     ASSERT_TRUE(TestDriver::tap(e->saveButton));
     ASSERT_TRUE(untilRequests(QStringLiteral("setclasspwd"), 2));

@@ -81,8 +81,8 @@ void ContactsTest::loginApp(const QString& displayName, int port)
     auto& d = platform::UserDefaults::standard();
     d.setString(me_, QStringLiteral("userid"));
     d.setString(displayName, QStringLiteral("userName"));
-    d.setString(QStringLiteral("T_USER"), QStringLiteral("roleid"));
-    state.addUser({me_, displayName, QStringLiteral("13900000000"), QString(), QStringLiteral("T_USER"), QStringLiteral("301")});
+    d.setString(QStringLiteral("P_TEACHER"), QStringLiteral("roleid"));
+    state.addUser({me_, displayName, QStringLiteral("13900000000"), QString(), QStringLiteral("P_TEACHER"), QStringLiteral("301")});
 }
 
 XmppClient& ContactsTest::peer(const QString& displayName, QString* name)

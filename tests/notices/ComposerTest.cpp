@@ -6,6 +6,7 @@
 #include "notices/NoticeSupport.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressOverlay.h"
@@ -73,8 +74,10 @@ TEST_F(ComposerTest, EachKindSendsWithItsOperationAndScope)
         const QString loaded = value(keys::send_SMS_Time);
         ASSERT_TRUE(ui::TestDriver::type(composer->descTextView, "明天开会"));
         const int asked = requestsTo(c.path);
-        composer->sendSMS();
-        composer->sendSMS(); // a second tap while sending sends nothing more
+        composer->view()->endEditing(true); // the keyboard goes, the send button shows
+        ui::TestDriver::settle();
+        ASSERT_TRUE(ui::TestDriver::tap(composer->mSendBtn));
+        ui::TestDriver::tap(composer->mSendBtn); // a second tap while sending sends nothing more
         ASSERT_TRUE(waitFor(c.path, asked + 1));
         for (const auto& [key, v] : c.form)
             EXPECT_EQ(form(c.path, key), v) << c.kind << " " << key.toStdString();

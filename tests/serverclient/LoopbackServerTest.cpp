@@ -2,6 +2,7 @@
 #include "ServerTest.h"
 
 #include "core/AccountsState.h"
+#include "platform/core/UserDefaults.h"
 #include "serverclient/QKHttpTool.h"
 #include "serverclient/UserClient.h"
 
@@ -103,6 +104,22 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return code.has_value(); }));
         return code.value_or("none");
     }
+    QString editCode(const QString& userid, const QString& oldPassword, const QString& newPassword)
+    {
+        std::optional<QString> code;
+        client->editPassword(userid, oldPassword, newPassword, [&](const ResultMsg& r) { code = r.codeText(); }, {});
+        EXPECT_TRUE(waitUntil([&] { return code.has_value(); }));
+        return code.value_or("none");
+    }
+    //! The code of the launch's re-check of a saved password.
+    QString recheckCode(const QString& userid, const QString& password)
+    {
+        platform::UserDefaults::standard().setString(userid, QStringLiteral("userid")); // the home's saved session
+        std::optional<QString> code;
+        client->checkuserpassword(password, [&](const QVariantMap& r) { code = r.value("code").toString(); }, {});
+        EXPECT_TRUE(waitUntil([&] { return code.has_value(); }));
+        return code.value_or("none");
+    }
     QString resetCode(const QString& mobile, const QString& vcode, const QString& password)
     {
         UserClient users(server->baseUrl());
@@ -157,6 +174,28 @@ TEST_F(AccountsStateTest, AResetPasswordReplacesTheOldOneOfADemoAccount)
     EXPECT_EQ(logIn("nobody", "fresh888").first, 1);
 
     EXPECT_EQ(resetCode("13700000000", "123456", "fresh888"), "1"); // no such account
+}
+
+TEST_F(AccountsStateTest, AChangedPasswordHoldsForLoginsAndTheLaunchRecheck)
+{
+    EXPECT_EQ(recheckCode("2001", "abc12345"), "0");
+    EXPECT_EQ(editCode("2001", "wrong111", "changed88"), "1"); // not the current password
+    EXPECT_EQ(logIn("teacher01", "abc12345").first, 0);
+
+    EXPECT_EQ(editCode("2001", "abc12345", "changed88"), "0");
+    EXPECT_EQ(logIn("teacher01", "abc12345").first, 1);
+    EXPECT_EQ(logIn("teacher01", "changed88"), (std::pair{0, QStringLiteral("2001")}));
+    EXPECT_EQ(recheckCode("2001", "changed88"), "0");
+    EXPECT_EQ(recheckCode("2001", "abc12345"), "2"); // a home that saved the old one logs in again
+    EXPECT_EQ(logIn("parent01", "abc12345").first, 0); // others unchanged
+    EXPECT_EQ(recheckCode("1001", "abc12345"), "0");
+
+    // Changed again, from the new one; a reset after it wins as well.
+    EXPECT_EQ(editCode("2001", "changed88", "again777"), "0");
+    EXPECT_EQ(logIn("teacher01", "again777").first, 0);
+    EXPECT_EQ(resetCode("13800000002", "123456", "reset555"), "0");
+    EXPECT_EQ(logIn("teacher01", "again777").first, 1);
+    EXPECT_EQ(recheckCode("2001", "reset555"), "0");
 }
 
 TEST(LoopbackServerParsing, MultipartAndForm)

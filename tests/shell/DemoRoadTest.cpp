@@ -3,8 +3,14 @@
 #include "ShellTest.h"
 
 #include "core/ContactsState.h"
+#include "platform/ui/NavigationController.h"
+#include "shell/LoginState.h"
+#include "shell/PasswordScreens.h"
+#include "shell/XQNavigationController.h"
+#include "core/AccountsState.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/UserDefaults.h"
+#include "serverclient/OAuthClient.h"
 #include "serverclient/http/HttpClient.h"
 #include "shell/SettingViewController.h"
 #include "shell/VersionCheck.h"
@@ -60,6 +66,30 @@ protected:
         // The demo's cover names the server it is served from.
         server().setReply("getcoverimg", QJsonObject{{"code", "0"}, {"coverimg", server().baseUrl().toString() + "cover.svg"}});
     }
+    //! Launches the app to its login page and logs in there as a person does:
+    //! the name typed (unless the page shows it already), the password, the
+    //! keyboard closed, "登录"; until the main tabs show.
+    void logInOnThePage(const QString& username, const QString& password)
+    {
+        launch();
+        ASSERT_TRUE(until([&] { return rootAs<shell::LoginPageViewController>() != nullptr; }));
+        ui::TestDriver::settle();
+        auto* page = rootAs<shell::LoginPageViewController>();
+        if (page->userName()->text() != username)
+            ASSERT_TRUE(ui::TestDriver::type(page->userName(), username));
+        ASSERT_TRUE(ui::TestDriver::type(page->pwd(), password));
+        page->view()->endEditing(true);
+        ui::TestDriver::settle();
+        ASSERT_TRUE(ui::TestDriver::tap(page->loginButton()));
+        ASSERT_TRUE(until([&] { return rootAs<shell::MainViewController>() != nullptr; })) << alertMessage().toStdString();
+    }
+    //! A seed of the demo server's state, as scripts/run hands it over.
+    static QJsonObject demoSeed(const char* file)
+    {
+        QFile seed(QStringLiteral(SCHOOLHOME_DEMO_FIXTURES "/../") + QString::fromLatin1(file));
+        EXPECT_TRUE(seed.open(QIODevice::ReadOnly)) << file;
+        return QJsonDocument::fromJson(seed.readAll()).object();
+    }
     //! A picture of the screen for a person to look at.
     void shoot(const QString& name)
     {
@@ -99,9 +129,7 @@ TEST_F(DemoRoadTest, EveryPathTheServerClientSendsHasADemoAnswer)
 {
     // As scripts/run serves them: the fixtures, and the contacts state for its paths.
     loopback::ContactsState contacts;
-    QFile seed(QStringLiteral(SCHOOLHOME_DEMO_FIXTURES "/../contacts-state.json"));
-    ASSERT_TRUE(seed.open(QIODevice::ReadOnly));
-    contacts.load(QJsonDocument::fromJson(seed.readAll()).object());
+    contacts.load(demoSeed("contacts-state.json"));
     contacts.install(server());
 
     const QStringList paths = clientRequestPaths();
@@ -130,7 +158,9 @@ TEST_F(DemoRoadTest, TheDemoAnnouncesANewerVersionWhoseDownloadOpensOnce)
     launch();
     QStringList opened;
     app_->openURLHandler = [&](const QString& url) { opened << url; };
-    ASSERT_TRUE(until([&] { return rootAs<shell::MainViewController>() != nullptr; }));
+    ASSERT_TRUE(until([&] { return rootAs<shell::MainViewController>() != nullptr; }, 5000))
+        << overlayText().toStdString() << "|" << alertMessage().toStdString() << "|"
+        << ui::TestDriver::visibleTexts().join(",").toStdString();
     auto& defaults = platform::UserDefaults::standard();
     ASSERT_TRUE(until([&] { return !defaults.stringForKey("serviceUpdateUrl").isNull(); }));
     const QString manifest = defaults.stringForKey("serviceUpdateUrl");
@@ -150,6 +180,83 @@ TEST_F(DemoRoadTest, TheDemoAnnouncesANewerVersionWhoseDownloadOpensOnce)
     EXPECT_EQ(opened[0], shell::installLink(manifest));
     EXPECT_EQ(opened[0].count(QStringLiteral("itms-services")), 1) << opened[0].toStdString();
 }
+
+TEST_F(DemoRoadTest, APasswordChangedInTheAppLogsInAndKeepsTheHomeLoggedIn)
+{
+    // As scripts/run serves them: the fixtures behind the accounts state.
+    loopback::AccountsState accounts;
+    accounts.load(demoSeed("accounts-state.json"));
+    accounts.install(server());
+
+    logInOnThePage("teacher01", "abc12345");
+    ASSERT_FALSE(HasFatalFailure());
+    ui::TestDriver::settle();
+
+    // 修改密码, as the profile screen presents it.
+    auto* change = new shell::ChangePwdViewController;
+    app_->rootNavigationConroller()->presentViewController(new ui::NavigationController(change), false);
+    ui::TestDriver::settle();
+    const std::pair<ui::TextField*, const char*> typed[] = {
+        {change->old_pwd, "abc12345"}, {change->pwd, "newpass88"}, {change->reNew_Pwd, "newpass88"}};
+    for (const auto& [field, text] : typed) {
+        ASSERT_TRUE(ui::TestDriver::tap(field));
+        ASSERT_TRUE(ui::TestDriver::type(field, text));
+    }
+    ASSERT_TRUE(ui::TestDriver::tap(change->configerBtn));
+    ASSERT_TRUE(until([&] { return overlayText() == QStringLiteral("修改密码成功!"); }));
+    ui::TestDriver::settle(1.5);
+
+    // The next launch of this home re-checks the saved (new) password and stays logged in.
+    server().clearRequests();
+    app_.reset();
+    launch();
+    ASSERT_TRUE(until([&] { return rootAs<shell::MainViewController>() != nullptr; }))
+        << "the home was sent to the login page";
+    EXPECT_EQ(requestsTo("checkuserpassword"), 1);
+    ui::TestDriver::settle();
+
+    // Logged out, the new password logs in (the old one is refused: the server's own test).
+    app_.reset();
+    shell::LoginState::resetToLoggedOut();
+    logInOnThePage("teacher01", "newpass88");
+}
+
+struct DemoAccount {
+    const char* username;
+    const char* role;
+    const char* includeMyself; // of the class's teacher list that "联系老师" asks for
+};
+
+void PrintTo(const DemoAccount& account, std::ostream* os) { *os << account.username; }
+
+class DemoAccountTest : public DemoRoadTest, public ::testing::WithParamInterface<DemoAccount> {};
+
+TEST_P(DemoAccountTest, LogsInWithTheRoleCodeTheAppKnows)
+{
+    const DemoAccount& c = GetParam();
+    logInOnThePage(c.username, "abc12345");
+    ASSERT_FALSE(HasFatalFailure());
+    auto& defaults = platform::UserDefaults::standard();
+    EXPECT_EQ(defaults.stringForKey(QStringLiteral("roleid")), QString::fromLatin1(c.role));
+
+    // The teacher-only branch of the class's teacher list follows the role.
+    server().clearRequests();
+    bool answered = false;
+    serverclient::OAuthClient::sharedClient().getMyClassListMemberByID(
+        defaults.stringForKey(QStringLiteral("userid")), QStringLiteral("c1"), QStringLiteral("linkTeacher"),
+        [&](const auto&) { answered = true; },
+        [&](serverclient::JSONReplyOperation*, const serverclient::ServerError&) { answered = true; });
+    ASSERT_TRUE(until([&] { return answered; }));
+    ASSERT_EQ(requestsTo("getteacherlistbyclassid"), 1);
+    EXPECT_EQ(server().requestsTo("getteacherlistbyclassid").last().formValue("includemyself"),
+              QString::fromLatin1(c.includeMyself));
+}
+
+INSTANTIATE_TEST_SUITE_P(DemoAccounts, DemoAccountTest,
+                         ::testing::Values(DemoAccount{"parent01", "P_USER", "NO"},
+                                           DemoAccount{"teacher01", "P_TEACHER", "YES"},
+                                           DemoAccount{"parent02", "P_USER", "NO"}),
+                         [](const ::testing::TestParamInfo<DemoAccount>& info) { return std::string(info.param.username); });
 
 TEST_F(DemoRoadTest, WrongPasswordIsRefused)
 {

@@ -120,7 +120,7 @@ TEST_F(LoginPageTest, ParentLogsInAndLandsInTheMainTabs)
 
 TEST_F(LoginPageTest, TeacherTagCarriesTheSchoolName)
 {
-    server().setReply("login", loginReply("2001", "T_USER", 0));
+    server().setReply("login", loginReply("2001", "P_TEACHER", 0));
     fill("teacher01", "abc12345");
     page()->login();
     ASSERT_TRUE(inMainTabs());

@@ -53,7 +53,7 @@ protected:
 
 TEST_F(MainTabsTest, FourTabsWithTheirTitlesAndButtons)
 {
-    enter("abc12345", "T_USER", 1);
+    enter("abc12345", "P_TEACHER", 1);
     MainViewController* t = tabs();
     QStringList titles;
     QList<int> tags;
@@ -119,7 +119,7 @@ TEST_F(MainTabsTest, TheNoticesTabShowsItsSearchButtonOnTheInboxOnly)
 {
     QPointer<NoticesTabStandIn> notices;
     shell::ShellScreens::shared().notices = [&notices] { return notices = new NoticesTabStandIn; };
-    enter("abc12345", "T_USER", 1);
+    enter("abc12345", "P_TEACHER", 1);
     MainViewController* t = tabs();
     ASSERT_TRUE(notices);
     ui::View* search = t->searchItem()->customView();
@@ -175,7 +175,7 @@ TEST_F(MainTabsTest, JoinAClassOpensOnlyForAParentWithoutSchools)
         const char* role;
         int schools;
         int screens;
-    } cases[] = {{"P_USER", 0, 2}, {"T_USER", 0, 1}, {"P_USER", 1, 1}};
+    } cases[] = {{"P_USER", 0, 2}, {"P_TEACHER", 0, 1}, {"P_USER", 1, 1}};
     for (const auto& c : cases) {
         app_.reset();
         enter("abc12345", c.role, c.schools);
@@ -209,7 +209,7 @@ TEST_F(MainTabsTest, TheLaunchScreenStaysInFrontOfTheJoinClassScreen)
 
 TEST_F(MainTabsTest, OneVersionOrOfflineAlertAtATime)
 {
-    enter("abc1234", "T_USER", 1);
+    enter("abc1234", "P_TEACHER", 1);
     ASSERT_EQ(ui::TestDriver::currentAlert()->tag, MainViewController::kPasswordAlertTag);
     post("NewVersionNotification");
     post("TakeOffLineNotification");
@@ -225,7 +225,7 @@ TEST_F(MainTabsTest, OneVersionOrOfflineAlertAtATime)
 
 TEST_F(MainTabsTest, ForcedLogoutChangesOnlyTheLoginState)
 {
-    enter("abc12345", "T_USER", 1);
+    enter("abc12345", "P_TEACHER", 1);
     post("TakeOffLineNotification");
     ASSERT_EQ(ui::TestDriver::currentAlert()->message(), "同一账号已在其他设备登录");
     ASSERT_TRUE(ui::TestDriver::tapAlertButton(0));
@@ -292,7 +292,7 @@ protected:
 
 TEST_F(MainTabsChatTest, SoundAtMostEveryThreeSecondsAndANotificationInTheBackground)
 {
-    enter("abc12345", "T_USER", 1);
+    enter("abc12345", "P_TEACHER", 1);
     MainViewController* t = tabs();
     const int before = vibrations();
     t->didReceiveMessage(message(platform::im::MessageBodyType::Text, "hi", false));

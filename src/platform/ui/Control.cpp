@@ -1,5 +1,7 @@
 #include "platform/ui/Control.h"
 
+#include "platform/core/ActionHold.h"
+
 #include <QMouseEvent>
 
 namespace ui {
@@ -25,6 +27,7 @@ void Control::sendActions(ControlEvent event)
         return;
     const auto list = it->second; // a handler may add, remove or delete
     QPointer<Control> self(this);
+    const platform::ActionHold::Acting acting(this); // what the action starts holds this control
     for (const auto& h : list) {
         (*h)();
         if (!self)
@@ -70,7 +73,7 @@ unsigned Control::state() const
 
 void Control::accessibilityActivate()
 {
-    if (!enabled_ || !isUserInteractionEnabled())
+    if (!enabled_ || !isUserInteractionEnabled() || platform::ActionHold::isHeld(this))
         return;
     QPointer<Control> self(this);
     sendActions(ControlEvent::TouchDown);
@@ -136,6 +139,8 @@ void Control::mouseReleaseEvent(QMouseEvent* event)
     View::mouseReleaseEvent(event);
     if (!self)
         return;
+    if (inside && platform::ActionHold::isHeld(this))
+        return; // the work of its last tap still runs: this tap does nothing
     if (inside) {
         touchUpInside();
         if (!self)

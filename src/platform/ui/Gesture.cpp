@@ -1,5 +1,6 @@
 #include "platform/ui/Gesture.h"
 
+#include "platform/core/ActionHold.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/PinchPanGesture.h"
@@ -98,8 +99,11 @@ void GestureRecognizer::fire(GestureState state)
         if (!self)
             return;
     }
-    if (enabled_ && handler_) {
+    // A tap on a view whose last tap's work still runs does nothing.
+    const bool held = recognizes && state == GestureState::Ended && platform::ActionHold::isHeld(view());
+    if (enabled_ && handler_ && !held) {
         auto handler = handler_; // the handler may delete this recognizer's view
+        const platform::ActionHold::Acting acting(view());
         handler(*this);
         if (!self)
             return;

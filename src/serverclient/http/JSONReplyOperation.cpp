@@ -92,7 +92,15 @@ void JSONReplyOperation::resetAcceptableContentTypes()
 
 namespace {
 std::atomic<int> liveOperations{0};
-}
+
+//! A callback runs acting for the view its request holds; the hold ends after it.
+struct HeldCallback {
+    explicit HeldCallback(platform::ActionHold& hold) : hold(hold), acting(hold) {}
+    ~HeldCallback() { hold.release(); }
+    platform::ActionHold& hold;
+    const platform::ActionHold::Acting acting;
+};
+} // namespace
 
 JSONReplyOperation::~JSONReplyOperation() { --liveOperations; }
 
@@ -108,9 +116,11 @@ std::shared_ptr<JSONReplyOperation> JSONReplyOperation::start(const platform::ne
     op->success_ = std::move(success);
     op->failure_ = std::move(failure);
     op->keepAlive_ = op; // released once the callbacks have run
+    op->hold_ = platform::ActionHold::onActing(); // until its callbacks have run
     platform::LaunchHold::whenReleased([op, send = std::move(send)] {
         if (op->cancelled_) {
             op->finished_ = true;
+            op->hold_.release();
             op->keepAlive_.reset();
             return;
         }
@@ -121,8 +131,11 @@ std::shared_ptr<JSONReplyOperation> JSONReplyOperation::start(const platform::ne
         }
         op->finished_ = true;
         auto self = std::move(op->keepAlive_);
-        if (self->failure_)
+        if (!self->failure_)
+            self->hold_.release();
+        else
             platform::MainQueue::async([self] {
+                const HeldCallback held(self->hold_);
                 if (!self->cancelled_)
                     self->failure_(self.get(), ServerError{ServerError::Kind::TimedOut, 0, QStringLiteral("Operation canceled")});
             });
@@ -144,6 +157,7 @@ void JSONReplyOperation::cancel()
     if (cancelled_ || finished_)
         return;
     cancelled_ = true;
+    hold_.release();
     if (reply_)
         reply_->abort();
 }
@@ -190,8 +204,11 @@ void JSONReplyOperation::finished()
     }
 
     if (error) {
-        if (failure_) {
+        if (!failure_)
+            hold_.release();
+        else {
             platform::MainQueue::async([self, e = *error] {
+                const HeldCallback held(self->hold_);
                 if (!self->cancelled_)
                     self->failure_(self.get(), e);
             });
@@ -204,6 +221,7 @@ void JSONReplyOperation::finished()
     // read on the serial queue, so the UI never waits for it.
     auto deliver = [self](bool ok, const QVariant& parsed, const QString& readError, const QString& text) {
         platform::MainQueue::async([self, ok, parsed, readError, text] {
+            const HeldCallback held(self->hold_);
             if (self->cancelled_)
                 return;
             self->parsed_ = parsed;

@@ -2,6 +2,8 @@
 
 #include "serverclient/http/ServerError.h"
 
+#include "platform/core/ActionHold.h"
+
 #include <optional>
 
 #include <QByteArray>
@@ -28,6 +30,8 @@ namespace serverclient {
 //! - "code" "S1" hides the overlay, posts NewVersionNotification and keeps
 //!   "msg" as the update link; "S2" hides the overlay and posts
 //!   TakeOffLineNotification; the success callback runs after them.
+//! A request started by a person's tap holds the tapped view until its
+//! callbacks have run (platform::ActionHold), and they run acting for it.
 //! A body larger than kReadInPlaceBytes is read on one serial queue, a
 //! smaller one on the UI thread; callbacks run on the UI thread.
 class JSONReplyOperation : public std::enable_shared_from_this<JSONReplyOperation> {
@@ -105,6 +109,7 @@ private:
     bool cancelled_ = false;
     bool finished_ = false;
     std::shared_ptr<JSONReplyOperation> keepAlive_;
+    platform::ActionHold hold_;
 };
 
 } // namespace serverclient

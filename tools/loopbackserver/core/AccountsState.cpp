@@ -35,6 +35,10 @@ void AccountsState::install(LoopbackServer& server)
     server.setInterceptor(QStringLiteral("setnewpwd"), [this](RecordedRequest& r, const LoopbackServer::Next& next) {
         return setPassword(r, next);
     });
+    server.setInterceptor(QStringLiteral("editpassword"),
+                          [this](RecordedRequest& r, const LoopbackServer::Next& next) { return editPassword(r, next); });
+    server.setInterceptor(QStringLiteral("checkuserpassword"),
+                          [this](RecordedRequest& r, const LoopbackServer::Next&) { return checkPassword(r); });
     server.setInterceptor(QStringLiteral("login"),
                           [this](RecordedRequest& r, const LoopbackServer::Next&) { return login(r); });
 }
@@ -47,6 +51,7 @@ void AccountsState::load(const QJsonObject& seed)
         Account a;
         a.username = o.value(QStringLiteral("username")).toString();
         a.mobile = o.value(QStringLiteral("mobile")).toString();
+        a.userid = o.value(QStringLiteral("userid")).toString();
         a.fixturePassword = o.value(QStringLiteral("userpwd")).toString();
         a.password = a.fixturePassword;
         if (!a.username.isEmpty() && !a.mobile.isEmpty())
@@ -71,6 +76,16 @@ qsizetype AccountsState::find(const QString& key) const
         if (accounts_.at(i).mobile == key || (!accounts_.at(i).username.isEmpty() && accounts_.at(i).username == key))
             return i;
     }
+    return -1;
+}
+
+qsizetype AccountsState::findUserid(const QString& userid) const
+{
+    if (userid.isEmpty())
+        return -1;
+    for (qsizetype i = 0; i < accounts_.size(); ++i)
+        if (accounts_.at(i).userid == userid)
+            return i;
     return -1;
 }
 
@@ -111,14 +126,44 @@ QJsonValue AccountsState::setPassword(const RecordedRequest& request, const Loop
         if (find(mobile) < 0)
             return refusal(QStringLiteral("该手机号未注册"));
     }
+    return keepNewPasswordIfAccepted(request, next, [this, mobile] { return find(mobile); });
+}
+
+QJsonValue AccountsState::keepNewPasswordIfAccepted(const RecordedRequest& request, const LoopbackServer::Next& next,
+                                                    const std::function<qsizetype()>& account)
+{
     const QJsonObject reply = next(request);
     if (!accepted(reply))
         return reply;
     QMutexLocker lock(&mutex_);
-    const qsizetype i = find(mobile);
+    const qsizetype i = account();
     if (i >= 0)
         accounts_[i].password = request.formValue(QStringLiteral("newpwd"));
     return reply;
+}
+
+QJsonValue AccountsState::editPassword(const RecordedRequest& request, const LoopbackServer::Next& next)
+{
+    const QString userid = request.formValue(QStringLiteral("userid"));
+    {
+        QMutexLocker lock(&mutex_);
+        const qsizetype i = findUserid(userid);
+        if (i < 0)
+            return QJsonValue(QJsonValue::Undefined);
+        if (request.formValue(QStringLiteral("oldpwd")) != accounts_.at(i).password)
+            return refusal(QStringLiteral("旧密码错误"));
+    }
+    return keepNewPasswordIfAccepted(request, next, [this, userid] { return findUserid(userid); });
+}
+
+QJsonValue AccountsState::checkPassword(const RecordedRequest& request)
+{
+    QMutexLocker lock(&mutex_);
+    const qsizetype i = findUserid(request.formValue(QStringLiteral("userid")));
+    if (i < 0 || request.formValue(QStringLiteral("userpwd")) == accounts_.at(i).password)
+        return QJsonValue(QJsonValue::Undefined);
+    // The password was changed since this home saved it.
+    return QJsonObject{{QStringLiteral("code"), QStringLiteral("2")}, {QStringLiteral("msg"), QStringLiteral("密码已修改")}};
 }
 
 QJsonValue AccountsState::login(RecordedRequest& request)

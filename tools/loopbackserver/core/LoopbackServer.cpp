@@ -172,10 +172,14 @@ QJsonValue LoopbackServer::fixtureFor(const RecordedRequest& r, int* turn)
     QJsonValue fixture;
     {
         QMutexLocker lock(&mutex_);
-        if (fixtures_.contains(r.path)) {
-            fixture = fixtures_.value(r.path);
-            *turn = served_.value(r.path, 0);
-            served_[r.path] = *turn + 1;
+        // A folder's address ("campus/pay/") is answered by its index page.
+        QString path = r.path;
+        if (!fixtures_.contains(path) && (path.isEmpty() || path.endsWith(QLatin1Char('/'))))
+            path += QStringLiteral("index.htm");
+        if (fixtures_.contains(path)) {
+            fixture = fixtures_.value(path);
+            *turn = served_.value(path, 0);
+            served_[path] = *turn + 1;
         } else {
             handler = handlers_.value(r.path);
         }

@@ -1,0 +1,332 @@
+// Every screen button that sends a request to the platform server, clicked
+// twice 0.2 s apart as a hurried person does, against the demo server (it
+// answers at once): each sends its request once. The first click's reply has
+// come by the second, so no loading overlay covers the button any more; the
+// screens that leave after a success stay up meanwhile.
+#include "DemoServerTest.h"
+
+#include "classcircle/ClassCircleMemberViewController.h"
+#include "classcircle/PublishNewBlogViewController.h"
+#include "classes/AddClassViewController.h"
+#include "classes/EditClassPasswordViewController.h"
+#include "classes/ManageKidsViewController.h"
+#include "models/session/LoginCache.h"
+#include "notices/NoticeComposers.h"
+#include "notices/NoticeSupport.h"
+#include "platform/core/UserDefaults.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TestDriver.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+#include "serverclient/http/JSONReplyOperation.h"
+#include "shell/AppDelegate.h"
+#include "shell/LoginPageViewController.h"
+#include "shell/MainViewController.h"
+#include "shell/PasswordScreens.h"
+#include "shell/RegisterScreens.h"
+#include "shell/ShellScreens.h"
+#include "shell/XQNavigationController.h"
+#include "votes/MyVoteDetailViewController.h"
+#include "votes/VoteListViewControllers.h"
+
+#include <QPointer>
+
+#include <functional>
+
+using namespace shelltest;
+using ui::TestDriver;
+
+namespace {
+
+class SendButtonsTest;
+
+struct SendButton {
+    const char* id;   //!< the test's name
+    const char* path; //!< the request the button sends
+    //! Opens the screen as a person gets there, fills in what the button
+    //! needs and gives the button as drawn.
+    std::function<ui::View*(SendButtonsTest&)> reach;
+};
+
+void PrintTo(const SendButton& button, std::ostream* os) { *os << button.id; }
+
+class SendButtonsTest : public apptest::DemoServerTest, public ::testing::WithParamInterface<SendButton> {
+public:
+    using ShellTest::rootAs;
+    //! The login page of a home whose user logged out.
+    void launchLoggedOut()
+    {
+        launch();
+        EXPECT_TRUE(until([&] { return rootAs<shell::LoginPageViewController>() != nullptr; }));
+        letSettle();
+    }
+    //! Lets the screen's requests come back and its transitions finish.
+    void letSettle()
+    {
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_TRUE(until([] { return serverclient::JSONReplyOperation::outstanding() == 0; }));
+            TestDriver::settle(0.5);
+        }
+    }
+    //! The main tabs of a home whose user stayed logged in.
+    ui::NavigationController* atMainTabs(const QString& userid = QStringLiteral("1001"),
+                                         const QString& role = QStringLiteral("P_USER"))
+    {
+        storeLoggedInUser(QStringLiteral("abc12345"));
+        platform::UserDefaults::standard().setString(userid, QStringLiteral("userid"));
+        platform::UserDefaults::standard().setString(role, QStringLiteral("roleid"));
+        launch();
+        EXPECT_TRUE(until([&] { return rootAs<shell::MainViewController>() != nullptr; }));
+        letSettle();
+        ui::NavigationController* nav = app_->rootNavigationConroller();
+        nav->popToRootViewController(false); // a parent without classes meets the join wizard first
+        letSettle();
+        return nav;
+    }
+    void push(ui::ViewController* screen)
+    {
+        atMainTabs()->pushViewController(screen, true);
+        letSettle();
+    }
+    void present(ui::ViewController* screen)
+    {
+        ui::NavigationController* nav = atMainTabs();
+        nav->topViewController()->presentViewController(new ui::NavigationController(screen), true);
+        letSettle();
+    }
+    template <typename Field>
+    void typeInto(Field* field, const QString& text)
+    {
+        ASSERT_TRUE(TestDriver::tap(field));
+        ASSERT_TRUE(TestDriver::type(field, text));
+    }
+    //! Taps a row and lets the wizard's 0.3 s step and its request run.
+    void choose(ui::TableView* table, int row, int section = 0)
+    {
+        ASSERT_TRUE(TestDriver::selectRow(table, row, section));
+        advance(0.31);
+        letSettle();
+    }
+};
+
+TEST_P(SendButtonsTest, TwoQuickClicksSendOnce)
+{
+    const SendButton& row = GetParam();
+    QPointer<ui::View> button = row.reach(*this);
+    ASSERT_TRUE(button) << "the screen did not show its button";
+    ASSERT_FALSE(HasFatalFailure());
+    letSettle();
+    server().clearRequests();
+    const QString path = QString::fromLatin1(row.path);
+
+    ASSERT_TRUE(TestDriver::tap(button));
+    // The server answers at once: its reply is handled before the second click.
+    ASSERT_TRUE(until([&] {
+        return requestsTo(path) >= 1 && serverclient::JSONReplyOperation::outstanding() == 0;
+    })) << "the first click sent no " << row.path;
+    advance(0.2);
+    if (button && TestDriver::isOnScreen(button))
+        TestDriver::tryTap(button); // where the button was: a screen over it takes the click
+    letSettle();
+    advance(3); // past every success hint and leave
+    letSettle();
+    EXPECT_EQ(requestsTo(path), 1) << row.path;
+}
+
+ui::View* changePassword(SendButtonsTest& t)
+{
+    auto* s = new shell::ChangePwdViewController;
+    t.present(s);
+    t.typeInto(s->old_pwd, QStringLiteral("abc12345"));
+    t.typeInto(s->pwd, QStringLiteral("abcd12345"));
+    t.typeInto(s->reNew_Pwd, QStringLiteral("abcd12345"));
+    return s->configerBtn;
+}
+
+ui::View* classPassword(SendButtonsTest& t)
+{
+    auto* s = new EditClassPasswordViewController;
+    s->dic = QVariantMap{{"schoolname", QStringLiteral("实验小学")}, {"gradename", QStringLiteral("二年级")},
+                         {"classname", QStringLiteral("一班")}, {"classid", "5002"}, {"classpwd", "123456"}};
+    t.push(s);
+    return s->saveButton;
+}
+
+ui::View* joinClass(SendButtonsTest& t)
+{
+    auto* s = new AddClassViewController;
+    s->showJoinedClass = false;
+    t.push(s);
+    t.choose(s->schoolTypeTableView, 0);
+    TestDriver::settle(0.5);
+    // 实验小学, under "S": a school with classes.
+    t.choose(s->schoolsTableView, 0, int(s->schoolFirstLetters().indexOf(QStringLiteral("S"))));
+    TestDriver::settle(0.5);
+    t.choose(s->classesTableView, 0);
+    TestDriver::settle(0.5);
+    t.typeInto(s->joinCodeField, QStringLiteral("1234"));
+    t.typeInto(s->commentsField, QStringLiteral("小明爸爸"));
+    s->view()->endEditing(true);
+    TestDriver::settle(0.5);
+    return s->joinClassButton;
+}
+
+ui::View* login(SendButtonsTest& t)
+{
+    t.launchLoggedOut();
+    auto* page = t.rootAs<shell::LoginPageViewController>();
+    if (!page)
+        return nullptr;
+    t.typeInto(page->userName(), QStringLiteral("parent01"));
+    t.typeInto(page->pwd(), QStringLiteral("abc12345"));
+    page->view()->endEditing(true);
+    return page->loginButton();
+}
+
+ui::View* resetCode(SendButtonsTest& t)
+{
+    platform::UserDefaults::standard().setString(QStringLiteral("1"), QStringLiteral("resetpwd"));
+    auto* s = new shell::ResetPwdViewController;
+    t.present(s);
+    t.typeInto(s->userName, QStringLiteral("13800000001"));
+    s->view()->endEditing(true);
+    return s->getVCode;
+}
+
+ui::View* resetConfirm(SendButtonsTest& t)
+{
+    auto& d = platform::UserDefaults::standard();
+    d.setString(QStringLiteral("123456"), QStringLiteral("reset_vCode"));
+    d.setString(QStringLiteral("13800000001"), QStringLiteral("reset_phone"));
+    auto* s = new shell::SetPwdViewController;
+    t.present(s);
+    t.typeInto(s->userName, QStringLiteral("fresh8888"));
+    t.typeInto(s->dentify, QStringLiteral("fresh8888"));
+    s->view()->endEditing(true);
+    return s->okBtn;
+}
+
+ui::View* registerAccount(SendButtonsTest& t)
+{
+    auto* s = new shell::RegisterCodeViewController(QStringLiteral("陈家长"), true, QStringLiteral("13911112222"),
+                                                    QStringLiteral("newpass1"));
+    t.push(s); // sends the code as it appears
+    t.typeInto(s->codeField, QStringLiteral("123456"));
+    s->view()->endEditing(true);
+    return s->nextButton;
+}
+
+ui::View* bindChild(SendButtonsTest& t)
+{
+    // parent02 of the demo has a class and a child to bind.
+    ui::NavigationController* nav = t.atMainTabs(QStringLiteral("1003"));
+    if (!shell::ShellScreens::shared().open(QStringLiteral("子女管理"), nav->topViewController(), false))
+        return nullptr;
+    t.letSettle();
+    auto* s = qobject_cast<ManageKidsViewController*>(nav->topViewController());
+    return s ? s->bindButton : nullptr;
+}
+
+ui::View* sendNotice(SendButtonsTest& t)
+{
+    namespace keys = notices::keys;
+    auto& d = platform::UserDefaults::standard();
+    d.setString(QStringLiteral("1"), keys::sendsms_type);
+    d.setString(QStringLiteral("2"), keys::select_count);
+    d.setString(QStringLiteral("1001,1003"), keys::select_userID);
+    d.setString(QStringLiteral("王家长,赵家长"), keys::select_userName);
+    auto* s = new notices::NewSMSViewController;
+    s->classId = QStringLiteral("5001");
+    t.atMainTabs(QStringLiteral("2001"), QStringLiteral("P_TEACHER"))->pushViewController(s, true);
+    t.letSettle();
+    t.typeInto(s->descTextView, QStringLiteral("明天开家长会"));
+    s->view()->endEditing(true);
+    return s->mSendBtn;
+}
+
+ui::View* replyNotice(SendButtonsTest& t)
+{
+    namespace keys = notices::keys;
+    auto& d = platform::UserDefaults::standard();
+    d.setString(QStringLiteral("李老师"), keys::reply_username);
+    d.setString(QStringLiteral("2001"), keys::reply_userid);
+    d.setString(QStringLiteral("88"), keys::reply_smsid);
+    auto* s = new notices::ReceviceSMSViewController;
+    t.push(s);
+    t.typeInto(s->descTextView, QStringLiteral("收到，谢谢老师"));
+    s->view()->endEditing(true);
+    return s->mSendBtn;
+}
+
+ui::View* vote(SendButtonsTest& t)
+{
+    ui::NavigationController* nav = t.atMainTabs();
+    if (!shell::ShellScreens::shared().open(QStringLiteral("vote:v101"), nav->topViewController(), false))
+        return nullptr;
+    t.letSettle();
+    auto* s = qobject_cast<MyVoteDetailViewController*>(nav->topViewController());
+    if (!s || !TestDriver::selectRow(s->optionsTable(), 0))
+        return nullptr;
+    return s->voteBtn;
+}
+
+ui::View* publishVote(SendButtonsTest& t)
+{
+    // The teacher's own unpublished vote, from the list of their votes.
+    ui::NavigationController* nav = t.atMainTabs(QStringLiteral("2001"), QStringLiteral("P_TEACHER"));
+    if (!shell::ShellScreens::shared().open(QStringLiteral("votes.mine"), nav->topViewController(), false))
+        return nullptr;
+    t.letSettle();
+    auto* list = qobject_cast<MyVoteViewController*>(nav->topViewController());
+    if (!list || !TestDriver::selectRow(list->tableView(), 1)) // under its date row
+        return nullptr;
+    t.letSettle();
+    auto* s = qobject_cast<MyVoteDetailViewController*>(nav->topViewController());
+    return s && s->voteBtn->currentTitle() == QStringLiteral("发布") ? s->voteBtn : nullptr;
+}
+
+ui::View* publishPost(SendButtonsTest& t)
+{
+    ui::NavigationController* nav = t.atMainTabs(QStringLiteral("2001"), QStringLiteral("P_TEACHER"));
+    if (!shell::ShellScreens::shared().open(QStringLiteral("classcircle.publish"), nav->topViewController(), false))
+        return nullptr;
+    t.letSettle();
+    auto* s = qobject_cast<classcircle::PublishNewBlogViewController*>(nav->topViewController());
+    if (!s)
+        return nullptr;
+    // The classes: the second row opens their picker.
+    if (!TestDriver::selectRow(s->tableView(), 1))
+        return nullptr;
+    t.letSettle();
+    auto* chooser = qobject_cast<classcircle::ClassCircleMemberViewController*>(nav->topViewController());
+    if (!chooser || !TestDriver::selectRow(TestDriver::find<ui::TableView>(chooser->view()), 0)
+        || !TestDriver::tapText(QStringLiteral("确定")))
+        return nullptr;
+    t.letSettle();
+    t.typeInto(s->textView(), QStringLiteral("运动会照片"));
+    s->view()->endEditing(true);
+    TestDriver::settle(0.5);
+    return TestDriver::find<ui::Button>(s->tableView(), [](ui::Button* b) { return b->currentTitle() == QStringLiteral("发布"); });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryButton, SendButtonsTest,
+    ::testing::Values(SendButton{"LoginPage_Login", "login", login},
+                      SendButton{"ResetPassword_GetCode", "sendvcode", resetCode},
+                      SendButton{"ResetPassword_Confirm", "setnewpwd", resetConfirm},
+                      SendButton{"Register_Register", "register", registerAccount},
+                      SendButton{"ChangePassword_Confirm", "editpassword", changePassword},
+                      SendButton{"ClassPassword_Save", "setclasspwd", classPassword},
+                      SendButton{"JoinForm_JoinClass", "joinclasses", joinClass},
+                      SendButton{"ChildrenList_Bind", "getparentclasslist", bindChild},
+                      SendButton{"NoticeComposer_Send", "sendclasssms", sendNotice},
+                      SendButton{"NoticeReply_Send", "sendreplysms", replyNotice},
+                      SendButton{"VoteDetail_Submit", "adduservotes", vote},
+                      SendButton{"MyVote_Publish", "publishvote", publishVote},
+                      SendButton{"ClassCirclePublish_Publish", "addblog", publishPost}),
+    [](const ::testing::TestParamInfo<SendButton>& info) { return std::string(info.param.id); });
+
+} // namespace

@@ -1,0 +1,113 @@
+// Work a tap started holds the tapped view: further taps on it (and on what
+// lies inside a held view) do nothing until the work ends, and a double tap
+// never acts twice.
+#include "support/ScreenTest.h"
+
+#include "platform/core/ActionHold.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Gesture.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TestDriver.h"
+
+#include <optional>
+
+using namespace ui;
+using platform::ActionHold;
+
+namespace {
+
+class ActionHoldTest : public testsupport::BlankScreenTest {};
+
+TEST_F(ActionHoldTest, AButtonAndATappedLabelActOnceWhileTheirWorkRuns)
+{
+    auto* button = new Button(Rect(10, 100, 140, 44), root);
+    button->setTitle(QStringLiteral("保存"));
+    auto* label = new Label(QStringLiteral("获取验证码"), Rect(170, 100, 140, 44), root);
+    label->setUserInteractionEnabled(true);
+    // Each action starts work that lasts until the test ends it, as a request does.
+    std::optional<ActionHold> buttonWork, labelWork;
+    int buttonActs = 0, labelActs = 0;
+    button->addAction(ControlEvent::TouchUpInside, [&] {
+        ++buttonActs;
+        buttonWork = ActionHold::onActing();
+    });
+    label->addGestureRecognizer(new TapGestureRecognizer([&](GestureRecognizer&) {
+        ++labelActs;
+        labelWork = ActionHold::onActing();
+    }));
+    const struct {
+        View* view;
+        int* acts;
+        std::optional<ActionHold>* work;
+    } cases[] = {{button, &buttonActs, &buttonWork}, {label, &labelActs, &labelWork}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(TestDriver::tap(c.view));
+        ASSERT_EQ(*c.acts, 1);
+        advance(0.2);
+        ASSERT_TRUE(TestDriver::tap(c.view)); // lands, does nothing
+        EXPECT_EQ(*c.acts, 1);
+        advance(2);
+        ASSERT_TRUE(TestDriver::tap(c.view)); // still working
+        EXPECT_EQ(*c.acts, 1);
+        c.work->reset();
+        ASSERT_TRUE(TestDriver::tap(c.view));
+        EXPECT_EQ(*c.acts, 2) << "done: the next tap acts";
+    }
+    // The other one never waited for either.
+    EXPECT_EQ(buttonActs, 2);
+    EXPECT_EQ(labelActs, 2);
+}
+
+TEST_F(ActionHoldTest, QuickWorkStillTakesNoSecondTapOfADoubleTap)
+{
+    auto* button = new Button(Rect(10, 100, 300, 44), root);
+    int acts = 0;
+    button->addAction(ControlEvent::TouchUpInside, [&] {
+        ++acts;
+        ActionHold::onActing().release(); // work that ends at once
+    });
+    ASSERT_TRUE(TestDriver::tap(button));
+    advance(0.2);
+    ASSERT_TRUE(TestDriver::tap(button));
+    EXPECT_EQ(acts, 1);
+    advance(ActionHold::kRepeatedTapSeconds);
+    ASSERT_TRUE(TestDriver::tap(button));
+    EXPECT_EQ(acts, 2);
+
+    // An action that starts no work is never held.
+    auto* plain = new Button(Rect(10, 200, 300, 44), root);
+    int plainActs = 0;
+    plain->addAction(ControlEvent::TouchUpInside, [&] { ++plainActs; });
+    ASSERT_TRUE(TestDriver::tap(plain));
+    ASSERT_TRUE(TestDriver::tap(plain));
+    EXPECT_EQ(plainActs, 2);
+}
+
+TEST_F(ActionHoldTest, AHeldViewHoldsEverythingInIt)
+{
+    auto* screen = new View(Rect(0, 0, 320, 300), root);
+    auto* inner = new Button(Rect(10, 100, 300, 44), screen);
+    auto* outside = new Button(Rect(10, 400, 300, 44), root);
+    int innerActs = 0, outsideActs = 0;
+    inner->addAction(ControlEvent::TouchUpInside, [&] { ++innerActs; });
+    outside->addAction(ControlEvent::TouchUpInside, [&] { ++outsideActs; });
+    {
+        const ActionHold leaving = ActionHold::on(screen);
+        ASSERT_TRUE(TestDriver::tap(inner));
+        ASSERT_TRUE(TestDriver::tap(outside));
+        EXPECT_EQ(innerActs, 0);
+        EXPECT_EQ(outsideActs, 1);
+        (void)TestDriver::press(inner); // the accessibility action as well
+        EXPECT_EQ(innerActs, 0);
+    }
+    ASSERT_TRUE(TestDriver::tap(inner));
+    EXPECT_EQ(innerActs, 1);
+
+    // A hold on a view that goes ends with it.
+    auto* gone = new Button(Rect(10, 500, 300, 44), root);
+    const ActionHold hold = ActionHold::on(gone);
+    delete gone;
+    EXPECT_EQ(hold.source(), nullptr);
+}
+
+} // namespace

@@ -155,7 +155,7 @@ void IndexPageViewController_bak::viewDidLoad()
     dataCollectionView->setAutoresizesHeight(true);
     dataCollectionView->setBackgroundColor(hex(QStringLiteral("#f2f2f2")));
     dataCollectionView->registerCellClass<IndexCollectionViewCell>(QStringLiteral("IndexCollectionViewCell"));
-    dataCollectionView->setContentInset(ui::EdgeInsets(0, 0, 20, 0));
+    dataCollectionView->setContentInset(ui::EdgeInsets{0, 0, 20, 0});
     dataCollectionView->setDataSource(this);
     dataCollectionView->setDelegate(this);
     dataList = initializeData();

@@ -251,7 +251,10 @@ void LoginPageViewController::login()
         [self, name, password](const serverclient::OAuthToken_new& reply) {
             if (!reply.succeeded()) {
                 bridge::hideLoading();
-                const QString message = reply.desc.isEmpty() ? QStringLiteral("登录失败") : reply.desc;
+                // A "0" without the user's record is a failed login; its message
+                // was written for a success.
+                const bool refused = reply.result != 0;
+                const QString message = !refused || reply.desc.isEmpty() ? QStringLiteral("登录失败") : reply.desc;
                 showAlert(QStringLiteral("登录失败"), message, QStringLiteral("确定"), self.data());
                 return;
             }

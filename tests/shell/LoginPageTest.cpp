@@ -137,6 +137,11 @@ TEST_F(LoginPageTest, RefusedLoginStoresNothing)
         {QJsonObject{{"code", "1"}, {"msg", "用户名或密码错误"}}, "用户名或密码错误"},
         {QJsonObject{{"code", 1}}, "登录失败"},
         {QJsonObject{}, "登录失败"},
+        // Success codes without the user's record are failures too.
+        {QJsonObject{{"code", "0"}, {"msg", ""}}, "登录失败"},
+        {QJsonObject{{"code", 0}, {"msg", "登录成功"}}, "登录失败"},
+        {QJsonObject{{"code", "0"}, {"userinfo", "1001"}}, "登录失败"},
+        {QJsonObject{{"code", "0"}, {"userinfo", QJsonObject{{"access_token", "t"}, {"name", "张老师"}}}}, "登录失败"},
     };
     for (const auto& c : cases) {
         server().setReply("login", c.reply);

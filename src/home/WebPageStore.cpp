@@ -233,12 +233,9 @@ void WebPageStore::startFetch(const ui::URLRequest& request, const QString& url,
     r.transferTimeoutMs = int(qMax(1.0, request.timeoutInterval) * 1000);
     for (const auto& [name, value] : request.headers)
         r.setRawHeader(name, value);
+    // Held in memory until it is written: a reply beyond the cap ends as it comes.
+    r.maxBodyBytes = kMaximumCopyBytes;
     platform::net::Reply* reply = network_->get(r);
-    // Held in memory until it is written: a reply beyond the cap is dropped as it comes.
-    QObject::connect(reply, &platform::net::Reply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
-        if (received > kMaximumCopyBytes || total > kMaximumCopyBytes)
-            reply->abort();
-    });
     std::weak_ptr<bool> alive = alive_;
     QObject::connect(reply, &platform::net::Reply::finished, reply, [this, alive, reply, url, started] {
         reply->deleteLater();
@@ -262,7 +259,7 @@ void WebPageStore::startFetch(const ui::URLRequest& request, const QString& url,
             return;
         }
         fetched(url, started, status, mime, encoding, data, error,
-                reply->error() == platform::net::Error::Canceled ? QStringLiteral("larger than the store keeps")
+                reply->error() == platform::net::Error::TooLarge ? QStringLiteral("larger than the store keeps")
                                                                   : reply->errorString());
     });
 }

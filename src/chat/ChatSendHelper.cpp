@@ -3,9 +3,11 @@
 #include "chat/Emoji.h"
 #include "foundation/voice/TSRWDeviceManager.h"
 #include "platform/core/AppHome.h"
+#include "platform/core/FileWrite.h"
 #include "platform/core/Log.h"
 #include "platform/movie/MovieExport.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QUuid>
@@ -28,6 +30,16 @@ MessageType typeOf(int messageType)
     default:
         return MessageType::Chat;
     }
+}
+
+//! A JPEG of `picture` at `path`, whole or not at all: on a full disk no
+//! part of it is left to be sent.
+bool saveJpeg(const QImage& picture, const QString& path, int quality)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    return picture.save(&buffer, "JPEG", quality) && platform::replaceFileContents(path, bytes);
 }
 
 QString newFileBase()
@@ -78,7 +90,7 @@ MessageBody ChatSendHelper::imageBody(const ui::Image& image, const ChatImageOpt
     const QString base = newFileBase();
     const QString path = base + QStringLiteral(".jpg");
     const int quality = int(qBound(0.0, options.compressionQuality, 1.0) * 100);
-    if (!picture.save(path, "JPEG", quality))
+    if (!saveJpeg(picture, path, quality))
         return body;
     body.localPath = path;
     body.width = picture.width();
@@ -87,7 +99,7 @@ MessageBody ChatSendHelper::imageBody(const ui::Image& image, const ChatImageOpt
     const QImage thumb = picture.width() > kThumbnailSide || picture.height() > kThumbnailSide
                              ? picture.scaled(kThumbnailSide, kThumbnailSide, Qt::KeepAspectRatio, Qt::SmoothTransformation)
                              : picture;
-    if (thumb.save(thumbPath, "JPEG", quality))
+    if (saveJpeg(thumb, thumbPath, quality))
         body.thumbnailLocalPath = thumbPath;
     return body;
 }
@@ -104,7 +116,7 @@ VideoAttachment VideoAttachment::withThumbnail(const QString& mp4Path)
         return video;
     }
     const QString thumbPath = newFileBase() + QStringLiteral("-thumb.jpg");
-    if (poster.picture.save(thumbPath, "JPEG", 60))
+    if (saveJpeg(poster.picture, thumbPath, 60))
         video.thumbnailPath = thumbPath;
     else
         platform::log(QStringLiteral("chat: the thumbnail of %1 cannot be written").arg(mp4Path));

@@ -7,6 +7,7 @@
 #include "home/PageBridge.h"
 #include "home/WebPageStore.h"
 #include "platform/core/AppHome.h"
+#include "platform/core/FileWrite.h"
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
 #include "platform/media/PhotoLibrary.h"
@@ -23,7 +24,6 @@
 #include <QDir>
 #include <QFile>
 #include "platform/core/Net.h"
-#include <QSaveFile>
 #include <QStringList>
 
 #include <algorithm>
@@ -82,11 +82,7 @@ void QKWebViewController::saveWebViewToFile(const QString& address)
         if (reply->error() != platform::net::Error::None || status < 200 || status >= 300 || data.isEmpty())
             return;
         QDir().mkpath(QFileInfo(path).absolutePath());
-        QSaveFile file(path);
-        if (file.open(QIODevice::WriteOnly)) {
-            file.write(data);
-            file.commit();
-        }
+        platform::replaceFileContents(path, data);
     });
 }
 

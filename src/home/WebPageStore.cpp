@@ -2,6 +2,7 @@
 
 #include "foundation/Common.h"
 #include "platform/core/AppHome.h"
+#include "platform/core/FileWrite.h"
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
 
@@ -10,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include "platform/core/Net.h"
-#include <QSaveFile>
 #include <QUrlQuery>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -65,11 +65,7 @@ bool writeInfo(const QString& path, const QList<QPair<QString, QString>>& entrie
     w.writeEndElement();
     w.writeEndElement();
     w.writeEndDocument();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(xml);
-    return file.commit();
+    return platform::replaceFileContents(path, xml);
 }
 
 QHash<QString, QString> readInfo(const QString& path)
@@ -294,12 +290,7 @@ void WebPageStore::fetched(const QString& url, double started, int status, const
     // Info first, then the data: a lookup that finds the data finds its info.
     folderReady_ = false;
     writeInfo(cacheFilePath(cacheRequestOtherInfoFileName(url)), entries);
-    QSaveFile file(cacheFilePath(cacheRequestFileName(url)));
-    bool stored = false;
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(data);
-        stored = file.commit();
-    }
+    const bool stored = platform::replaceFileContents(cacheFilePath(cacheRequestFileName(url)), data);
     if (fetchEnded)
         fetchEnded(url, stored);
 }

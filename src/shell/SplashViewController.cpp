@@ -1,6 +1,7 @@
 #include "shell/SplashViewController.h"
 
 #include "platform/core/AppHome.h"
+#include "platform/core/FileWrite.h"
 #include "platform/core/Format.h"
 #include "platform/core/Log.h"
 #include "platform/core/ResetRegistry.h"
@@ -19,8 +20,8 @@
 #include "shell/ShellNotifications.h"
 
 #include "platform/core/Net.h"
+#include <QBuffer>
 #include <QPainter>
-#include <QSaveFile>
 
 #include <utility>
 
@@ -207,14 +208,13 @@ bool SplashViewController::savePicturefromimage(const QImage& image, const QStri
     if (image.isNull())
         return false;
     platform::AppHome::ensureDir(platform::AppHome::documents());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG"))
         return false;
-    if (!image.save(&file, "PNG")) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    // A picture that cannot be written leaves the stored one as it was.
+    return platform::replaceFileContents(path, png);
 }
 
 QImage SplashViewController::getImagefrompath(const QString& path)

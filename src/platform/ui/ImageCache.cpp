@@ -1,6 +1,7 @@
 #include "platform/ui/ImageCache.h"
 
 #include "platform/core/AppHome.h"
+#include "platform/core/FileWrite.h"
 #include "platform/core/ResetRegistry.h"
 #include "platform/core/RunLoop.h"
 
@@ -9,7 +10,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include "platform/core/Net.h"
-#include <QSaveFile>
 
 namespace ui {
 
@@ -30,11 +30,7 @@ qint64 costOf(const Image& image)
 void writeFile(const QString& path, const QByteArray& data)
 {
     platform::AppHome::ensureDir(QFileInfo(path).absolutePath());
-    QSaveFile f(path);
-    if (f.open(QIODevice::WriteOnly)) {
-        f.write(data);
-        f.commit();
-    }
+    platform::replaceFileContents(path, data);
 }
 } // namespace
 

@@ -148,8 +148,11 @@ void LoginPageViewController::viewDidLoad()
 
     // 6, 7.
     defaults().setString(QString(""), QStringLiteral("studentclassid"));
-    userName_->setText(defaults().stringForKey(QString::fromLatin1(LoginState::kLoginName)));
-    pwd_->setText(LoginState::savedPassword());
+    // The saved password only beside the name it belongs to: after the
+    // settings were lost (a file that could not be read) the name is gone.
+    const QString loginName = defaults().stringForKey(QString::fromLatin1(LoginState::kLoginName));
+    userName_->setText(loginName);
+    pwd_->setText(loginName.trimmed().isEmpty() ? QString("") : LoginState::savedPassword());
 
     // 8. Automatic login.
     if (defaults().stringForKey(QString::fromLatin1(LoginState::kLoginAuto)) == QLatin1String("yes") &&

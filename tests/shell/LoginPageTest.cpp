@@ -1,5 +1,6 @@
 #include "ShellTest.h"
 
+#include <QFile>
 #include <QRegularExpression>
 
 #include "platform/ui/Window.h"
@@ -221,6 +222,38 @@ TEST_F(LoginPageTest, FailedRegistrationLeavesTheUserLoggedOut)
     EXPECT_TRUE(page());
     EXPECT_EQ(s("login_type"), "login");
     EXPECT_EQ(s("accessToken"), QString(""));
+}
+
+TEST_F(LoginPageTest, ThePasswordIsShownOnlyBesideItsName)
+{
+    const auto relaunch = [&] {
+        app_.reset();
+        platform::UserDefaults::resetStandard();
+        launch();
+        return until([&] { return page() != nullptr; });
+    };
+    // A logged-out user of an earlier run: both come back.
+    auto& d = platform::UserDefaults::standard();
+    d.setString("parent01", "login_name");
+    d.setString("no", "login_auto");
+    shell::LoginState::setSavedPassword("abc12345");
+    ASSERT_TRUE(d.synchronize());
+    ASSERT_TRUE(relaunch());
+    EXPECT_EQ(page()->userName()->text(), "parent01");
+    EXPECT_EQ(page()->pwd()->text(), "abc12345");
+
+    // The settings file turned unreadable: the name is gone, so is the password.
+    const QString path = platform::UserDefaults::standard().filePath();
+    app_.reset();
+    platform::UserDefaults::resetStandard();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("\xff not a settings file");
+    file.close();
+    ASSERT_TRUE(relaunch());
+    EXPECT_FALSE(platform::UserDefaults::standard().setAsidePath().isEmpty());
+    EXPECT_EQ(page()->userName()->text(), QString(""));
+    EXPECT_EQ(page()->pwd()->text(), QString(""));
 }
 
 TEST_F(LoginPageTest, FieldsStopAtThirtyCharacters)

@@ -285,6 +285,28 @@ TEST_F(XmppMessagingTest, UnknownReceiverAndNoLoginFail)
     EXPECT_EQ(code(events(nobody).sent[0].second), ErrorCode::NotLoggedIn);
 }
 
+TEST_F(XmppMessagingTest, APictureWithoutItsFileFailsAndNothingReachesThePeer)
+{
+    // What the chat hands over when the picture could not be written.
+    QString bob;
+    XmppClient& b = loggedIn("bob", &bob);
+    XmppClient& a = loggedIn("alice");
+    auto m = std::make_shared<Message>();
+    m->to = bob;
+    MessageBody picture;
+    picture.type = MessageBodyType::Image;
+    picture.displayName = "image.jpg";
+    m->messageBodies = {picture};
+    a.asyncSendMessage(m, {});
+    ASSERT_TRUE(waitUntil([&] { return !events(a).sent.empty(); }));
+    EXPECT_TRUE(events(a).sent[0].second.has_value());
+    EXPECT_EQ(m->deliveryState, MessageDeliveryState::Failed);
+    a.asyncSendMessage(makeTextMessage(bob, "after it"), {});
+    ASSERT_TRUE(waitUntil([&] { return !events(b).received.empty(); }));
+    ASSERT_EQ(events(b).received.size(), 1u);
+    EXPECT_EQ(events(b).received[0]->messageBodies[0].text, "after it");
+}
+
 TEST_F(XmppMessagingTest, ACutBeforeTheAcknowledgementSendsOnceMore)
 {
     QString bob;

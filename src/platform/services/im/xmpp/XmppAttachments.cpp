@@ -122,6 +122,12 @@ void XmppClient::uploadAttachments(const QString& messageId)
     for (MessageBody& b : m->messageBodies) {
         if (!b.isAttachment())
             continue;
+        if (b.localPath.isEmpty() && b.remotePath.isEmpty()) {
+            // Its file could not be made (a full disk): the send fails as an upload would.
+            log(QStringLiteral("im: the attachment of %1 has no file; not sent").arg(messageId));
+            finishSend(messageId, Error{kUploadError, QStringLiteral("the attachment has no file")});
+            return;
+        }
         const bool thumbDue = b.type == MessageBodyType::Video && !b.thumbnailLocalPath.isEmpty()
                               && b.thumbnailRemotePath.isEmpty();
         const bool fileDue = !b.localPath.isEmpty() && b.remotePath.isEmpty();

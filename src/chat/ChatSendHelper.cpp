@@ -7,7 +7,6 @@
 #include "platform/core/Log.h"
 #include "platform/movie/MovieExport.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QUuid>
@@ -36,10 +35,8 @@ MessageType typeOf(int messageType)
 //! part of it is left to be sent.
 bool saveJpeg(const QImage& picture, const QString& path, int quality)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    return picture.save(&buffer, "JPEG", quality) && platform::replaceFileContents(path, bytes);
+    const QByteArray bytes = ui::Image(picture).jpegData(quality / 100.0);
+    return !bytes.isEmpty() && platform::replaceFileContents(path, bytes);
 }
 
 QString newFileBase()

@@ -20,7 +20,6 @@
 #include "shell/ShellNotifications.h"
 
 #include "platform/core/Net.h"
-#include <QBuffer>
 #include <QPainter>
 
 #include <utility>
@@ -181,11 +180,8 @@ void SplashViewController::savePicturefromurl(const QString& url, std::function<
     }
     platform::net::Request request{address};
     request.transferTimeoutMs = int(ShellConfig::kSplashTimeout * 1000);
+    request.maxBodyBytes = kMaxPictureBytes;
     platform::net::Reply* reply = network->get(request);
-    QObject::connect(reply, &platform::net::Reply::downloadProgress, reply, [reply](qint64 received, qint64) {
-        if (received > kMaxPictureBytes)
-            reply->abort();
-    });
     QObject::connect(reply, &platform::net::Reply::finished, reply, [reply, done] {
         reply->deleteLater();
         if (reply->error() == platform::net::Error::None) {
@@ -208,13 +204,9 @@ bool SplashViewController::savePicturefromimage(const QImage& image, const QStri
     if (image.isNull())
         return false;
     platform::AppHome::ensureDir(platform::AppHome::documents());
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG"))
-        return false;
     // A picture that cannot be written leaves the stored one as it was.
-    return platform::replaceFileContents(path, png);
+    const QByteArray png = ui::Image(image).pngData();
+    return !png.isEmpty() && platform::replaceFileContents(path, png);
 }
 
 QImage SplashViewController::getImagefrompath(const QString& path)

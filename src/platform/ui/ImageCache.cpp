@@ -201,12 +201,8 @@ void ImageCache::fetch(const QUrl& url)
         network_ = new platform::net::Manager();
     platform::net::Request req(url);
     req.transferTimeoutMs = int(timeout * 1000);
+    req.maxBodyBytes = maximumBytes;
     platform::net::Reply* reply = network_->get(req);
-    const qint64 limit = maximumBytes;
-    QObject::connect(reply, &platform::net::Reply::downloadProgress, reply, [reply, limit](qint64 received, qint64 total) {
-        if (received > limit || total > limit)
-            reply->abort();
-    });
     QObject::connect(reply, &platform::net::Reply::finished, reply, [this, reply, url, generation] {
         reply->deleteLater();
         if (generation != generation_)

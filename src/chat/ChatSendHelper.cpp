@@ -3,6 +3,7 @@
 #include "chat/Emoji.h"
 #include "foundation/voice/TSRWDeviceManager.h"
 #include "platform/core/AppHome.h"
+#include "platform/core/FileWrite.h"
 #include "platform/core/Log.h"
 #include "platform/movie/MovieExport.h"
 
@@ -28,6 +29,14 @@ MessageType typeOf(int messageType)
     default:
         return MessageType::Chat;
     }
+}
+
+//! A JPEG of `picture` at `path`, whole or not at all: on a full disk no
+//! part of it is left to be sent.
+bool saveJpeg(const QImage& picture, const QString& path, int quality)
+{
+    const QByteArray bytes = ui::Image(picture).jpegData(quality / 100.0);
+    return !bytes.isEmpty() && platform::replaceFileContents(path, bytes);
 }
 
 QString newFileBase()
@@ -78,7 +87,7 @@ MessageBody ChatSendHelper::imageBody(const ui::Image& image, const ChatImageOpt
     const QString base = newFileBase();
     const QString path = base + QStringLiteral(".jpg");
     const int quality = int(qBound(0.0, options.compressionQuality, 1.0) * 100);
-    if (!picture.save(path, "JPEG", quality))
+    if (!saveJpeg(picture, path, quality))
         return body;
     body.localPath = path;
     body.width = picture.width();
@@ -87,7 +96,7 @@ MessageBody ChatSendHelper::imageBody(const ui::Image& image, const ChatImageOpt
     const QImage thumb = picture.width() > kThumbnailSide || picture.height() > kThumbnailSide
                              ? picture.scaled(kThumbnailSide, kThumbnailSide, Qt::KeepAspectRatio, Qt::SmoothTransformation)
                              : picture;
-    if (thumb.save(thumbPath, "JPEG", quality))
+    if (saveJpeg(thumb, thumbPath, quality))
         body.thumbnailLocalPath = thumbPath;
     return body;
 }
@@ -104,7 +113,7 @@ VideoAttachment VideoAttachment::withThumbnail(const QString& mp4Path)
         return video;
     }
     const QString thumbPath = newFileBase() + QStringLiteral("-thumb.jpg");
-    if (poster.picture.save(thumbPath, "JPEG", 60))
+    if (saveJpeg(poster.picture, thumbPath, 60))
         video.thumbnailPath = thumbPath;
     else
         platform::log(QStringLiteral("chat: the thumbnail of %1 cannot be written").arg(mp4Path));

@@ -4,6 +4,7 @@
 #include "platform/core/Format.h"
 #include "platform/core/Log.h"
 #include "serverclient/ReplyRule.h"
+#include "serverclient/http/ReplyLog.h"
 
 #include <QRandomGenerator>
 #include <QTextBoundaryFinder>
@@ -46,7 +47,7 @@ void logResult(const QVariantMap& reply)
             brief.insert(QLatin1String(key), reply.value(QLatin1String(key)));
     platform::log(platform::stringWithFormat(QStringLiteral("result is %@"), {QVariant(brief)}));
 #else
-    platform::log(platform::stringWithFormat(QStringLiteral("result is %@"), {redactClassPasswords(reply)}));
+    serverclient::logReply(QStringLiteral("result is %@"), serverclient::replyText(redactClassPasswords(reply)));
 #endif
 }
 

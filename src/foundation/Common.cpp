@@ -38,6 +38,7 @@ const QString kDefaultLookupId = QStringLiteral("1233");
 const QString kDefaultLookupUrl = QStringLiteral("https://store.schoolhome.local/lookup");
 const QString kStoreHost = QStringLiteral("store.schoolhome.local");
 constexpr int kLookupTimeoutMs = 15000;
+constexpr qint64 kLookupMaxBytes = 1024 * 1024; // a lookup answer is a few kB
 
 QString setting(const char* key, const QString& fallback)
 {
@@ -253,6 +254,7 @@ void Common::checkUpdateVersion(bool tellWhenCurrent)
     url.setQuery(query);
     platform::net::Request request(url);
     request.transferTimeoutMs = kLookupTimeoutMs;
+    request.maxBodyBytes = kLookupMaxBytes;
     platform::net::Reply* reply = manager->get(request);
     QObject::connect(reply, &platform::net::Reply::finished, reply, [reply, tellWhenCurrent] {
         const QByteArray body = reply->error() == platform::net::Error::None ? reply->readAll() : QByteArray();

@@ -18,10 +18,9 @@
 #include "platform/ui/Window.h"
 #include "serverclient/OAuthClient.h"
 #include "serverclient/QKHttpTool.h"
+#include "serverclient/http/ReplyLog.h"
 #include "shell/ShellScreens.h"
 #include "shell/XQNavigationController.h"
-
-#include <QJsonDocument>
 
 using serverclient::JSONReplyOperation;
 using serverclient::OAuthClient;
@@ -155,7 +154,7 @@ void IndexPageViewController_bak::viewDidLoad()
     dataCollectionView->setAutoresizesHeight(true);
     dataCollectionView->setBackgroundColor(hex(QStringLiteral("#f2f2f2")));
     dataCollectionView->registerCellClass<IndexCollectionViewCell>(QStringLiteral("IndexCollectionViewCell"));
-    dataCollectionView->setContentInset(ui::EdgeInsets(0, 0, 20, 0));
+    dataCollectionView->setContentInset(ui::EdgeInsets{0, 0, 20, 0});
     dataCollectionView->setDataSource(this);
     dataCollectionView->setDelegate(this);
     dataList = initializeData();
@@ -225,8 +224,8 @@ void IndexPageViewController_bak::loadAdPicList()
 {
     QPointer<IndexPageViewController_bak> self(this);
     QKHttpTool::sharedTool().getAdPicListWithsuccess(
-        [self](JSONReplyOperation*, const QVariantMap& reply) {
-            platform::log(QStringLiteral("result is ") + QString::fromUtf8(QJsonDocument::fromVariant(reply).toJson(QJsonDocument::Compact)));
+        [self](JSONReplyOperation* operation, const QVariantMap& reply) {
+            serverclient::logReply(QStringLiteral("result is %@"), JSONReplyOperation::loggedReply(operation, reply));
             if (!self)
                 return;
             const QVariantList posters = reply.value(QStringLiteral("adpiclist")).toList();

@@ -7,12 +7,14 @@
 #include "home/PageBridge.h"
 #include "home/WebPageStore.h"
 #include "platform/core/AppHome.h"
+#include "platform/core/FileWrite.h"
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
 #include "platform/media/PhotoLibrary.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Gesture.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
@@ -23,7 +25,6 @@
 #include <QDir>
 #include <QFile>
 #include "platform/core/Net.h"
-#include <QSaveFile>
 #include <QStringList>
 
 #include <algorithm>
@@ -41,6 +42,17 @@ const char* kTouchScript =
     "location.href='myweb:touch:move:'+t.clientX+':'+t.clientY;},false);"
     "document.addEventListener('touchcancel',function(e){location.href='myweb:touch:cancel';},false);"
     "document.addEventListener('touchend',function(e){location.href='myweb:touch:end';},false);";
+
+// What a page may hand us: its own copy as the page store keeps one, a picture as a chat's.
+constexpr qint64 kMaxPageBytes = WebPageStore::kMaximumCopyBytes;
+constexpr qint64 kMaxPictureBytes = 20 * 1024 * 1024;
+
+platform::net::Request limitedRequest(const QString& address, qint64 maxBytes)
+{
+    platform::net::Request request{QUrl(address)};
+    request.maxBodyBytes = maxBytes;
+    return request;
+}
 } // namespace
 
 QKWebViewController::QKWebViewController(const QString& path, const QString& title) : webPath(path), webTitle(title)
@@ -74,7 +86,7 @@ void QKWebViewController::saveWebViewToFile(const QString& address)
         return;
     if (!network_)
         network_ = new platform::net::Manager;
-    platform::net::Reply* reply = network_->get(platform::net::Request(QUrl(address)));
+    platform::net::Reply* reply = network_->get(limitedRequest(address, kMaxPageBytes));
     QObject::connect(reply, &platform::net::Reply::finished, reply, [reply, path] {
         reply->deleteLater();
         const int status = reply->statusCode();
@@ -82,11 +94,7 @@ void QKWebViewController::saveWebViewToFile(const QString& address)
         if (reply->error() != platform::net::Error::None || status < 200 || status >= 300 || data.isEmpty())
             return;
         QDir().mkpath(QFileInfo(path).absolutePath());
-        QSaveFile file(path);
-        if (file.open(QIODevice::WriteOnly)) {
-            file.write(data);
-            file.commit();
-        }
+        platform::replaceFileContents(path, data);
     });
 }
 
@@ -353,15 +361,18 @@ void QKWebViewController::savePicture()
             return;
         if (!self->network_)
             self->network_ = new platform::net::Manager;
-        platform::net::Reply* reply = self->network_->get(platform::net::Request(QUrl(src)));
+        platform::net::Reply* reply = self->network_->get(limitedRequest(src, kMaxPictureBytes));
         QObject::connect(reply, &platform::net::Reply::finished, reply, [reply] {
             reply->deleteLater();
             QImage image;
             const bool ok = reply->error() == platform::net::Error::None && image.loadFromData(reply->readAll());
             bool saved = false;
             if (ok) {
+                // Whole or not at all: a full disk says "保存失败..." and leaves no part of a picture.
                 const QString name = QStringLiteral("/IMG_%1.jpg").arg(QDateTime::currentMSecsSinceEpoch());
-                saved = image.save(platform::media::PhotoLibrary::folder() + name, "JPG");
+                const QByteArray jpeg = ui::Image(image).jpegData(0.75);
+                saved = !jpeg.isEmpty()
+                        && platform::replaceFileContents(platform::media::PhotoLibrary::folder() + name, jpeg);
             }
             showAlert(saved ? QStringLiteral("保存成功！") : QStringLiteral("保存失败..."));
         });

@@ -87,7 +87,7 @@ ui::Button* RZBaseNaviController::rightButtonWithTitle(const QString& title, con
     if (!top)
         return nullptr;
     ui::Button* b = makeButton(ui::Rect(0, 0, 50, 44), title, image, hlImage);
-    b->setContentEdgeInsets(ui::EdgeInsets(-20, -30, -20, -20));
+    b->setContentEdgeInsets(ui::EdgeInsets{-20, -30, -20, -20});
     if (action)
         b->addAction(ui::ControlEvent::TouchUpInside, std::move(action));
     else

@@ -2,6 +2,7 @@
 
 #include "foundation/Common.h"
 #include "platform/core/AppHome.h"
+#include "platform/core/FileWrite.h"
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
 
@@ -10,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include "platform/core/Net.h"
-#include <QSaveFile>
 #include <QUrlQuery>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -65,11 +65,7 @@ bool writeInfo(const QString& path, const QList<QPair<QString, QString>>& entrie
     w.writeEndElement();
     w.writeEndElement();
     w.writeEndDocument();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(xml);
-    return file.commit();
+    return platform::replaceFileContents(path, xml);
 }
 
 QHash<QString, QString> readInfo(const QString& path)
@@ -233,12 +229,9 @@ void WebPageStore::startFetch(const ui::URLRequest& request, const QString& url,
     r.transferTimeoutMs = int(qMax(1.0, request.timeoutInterval) * 1000);
     for (const auto& [name, value] : request.headers)
         r.setRawHeader(name, value);
+    // Held in memory until it is written: a reply beyond the cap ends as it comes.
+    r.maxBodyBytes = kMaximumCopyBytes;
     platform::net::Reply* reply = network_->get(r);
-    // Held in memory until it is written: a reply beyond the cap is dropped as it comes.
-    QObject::connect(reply, &platform::net::Reply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
-        if (received > kMaximumCopyBytes || total > kMaximumCopyBytes)
-            reply->abort();
-    });
     std::weak_ptr<bool> alive = alive_;
     QObject::connect(reply, &platform::net::Reply::finished, reply, [this, alive, reply, url, started] {
         reply->deleteLater();
@@ -262,7 +255,7 @@ void WebPageStore::startFetch(const ui::URLRequest& request, const QString& url,
             return;
         }
         fetched(url, started, status, mime, encoding, data, error,
-                reply->error() == platform::net::Error::Canceled ? QStringLiteral("larger than the store keeps")
+                reply->error() == platform::net::Error::TooLarge ? QStringLiteral("larger than the store keeps")
                                                                   : reply->errorString());
     });
 }
@@ -297,12 +290,7 @@ void WebPageStore::fetched(const QString& url, double started, int status, const
     // Info first, then the data: a lookup that finds the data finds its info.
     folderReady_ = false;
     writeInfo(cacheFilePath(cacheRequestOtherInfoFileName(url)), entries);
-    QSaveFile file(cacheFilePath(cacheRequestFileName(url)));
-    bool stored = false;
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(data);
-        stored = file.commit();
-    }
+    const bool stored = platform::replaceFileContents(cacheFilePath(cacheRequestFileName(url)), data);
     if (fetchEnded)
         fetchEnded(url, stored);
 }

@@ -245,7 +245,7 @@ void HtmlViewerController::viewDidLoad()
     view()->setBackgroundColor(Qt::white);
     setTitle(titleStr);
     auto* back = barButton(66, 46, QStringLiteral("back.png"), true);
-    back->setImageEdgeInsets(ui::EdgeInsets(5, 5, 10, 30));
+    back->setImageEdgeInsets(ui::EdgeInsets{5, 5, 10, 30});
     back->setAccessibilityLabel(QStringLiteral("返回"));
     back->addAction(ui::ControlEvent::TouchUpInside, [this] { backAction(); });
     navigationItem()->setLeftBarButtonItem(ui::BarButtonItem::withCustomView(back));
@@ -293,7 +293,7 @@ void HtmlViewerController::setRightButton(bool share)
 {
     shareShown_ = share;
     auto* button = barButton(66, 46, share ? QStringLiteral("share.png") : QStringLiteral("home_logo.png"), true);
-    button->setImageEdgeInsets(ui::EdgeInsets(10, 30, 10, 10));
+    button->setImageEdgeInsets(ui::EdgeInsets{10, 30, 10, 10});
     button->setAccessibilityLabel(share ? QStringLiteral("分享") : QStringLiteral("主页"));
     if (share)
         button->addAction(ui::ControlEvent::TouchUpInside, [this] { shareBtnClicked(); });

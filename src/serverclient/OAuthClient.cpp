@@ -105,9 +105,7 @@ std::shared_ptr<JSONReplyOperation> OAuthClient::send(Call call, DictSuccess suc
         call.path, call.form,
         [successLog, redact, success](JSONReplyOperation* operation, const QVariant& reply) {
             if (!successLog.isNull())
-                platform::logIn(serverclient::kReplyLogCategory,
-                                platform::stringWithFormat(successLog,
-                                                           {JSONReplyOperation::loggedReply(operation, reply, redact)}));
+                logReply(successLog, JSONReplyOperation::loggedReply(operation, reply, redact));
             if (success)
                 success(reply.toMap());
         },

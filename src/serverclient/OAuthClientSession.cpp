@@ -63,7 +63,7 @@ void OAuthClient::uploadPictures(const QString& path, const QList<FilePart>& fil
                     failure(nullptr, *error);
                 return;
             }
-            platform::logIn(serverclient::kReplyLogCategory, platform::stringWithFormat(QStringLiteral("result = %@"), {QString::fromUtf8(body)}));
+            logReply(QStringLiteral("result = %@"), QString::fromUtf8(body));
             if (success)
                 success(body);
         });

@@ -52,7 +52,8 @@ OAuthToken_new OAuthToken_new::fromDict(const QVariantMap& json)
     const int code = integerValue(json.value(QStringLiteral("code")), &ok);
     t.result = ok ? code : kNoResult;
     t.desc = textValue(json.value(QStringLiteral("msg")));
-    const QVariantMap info = json.value(QStringLiteral("userinfo")).toMap();
+    const QVariant record = json.value(QStringLiteral("userinfo"));
+    const QVariantMap info = record.typeId() == QMetaType::QVariantMap ? record.toMap() : QVariantMap();
     t.accessToken = textValue(info.value(QStringLiteral("access_token")));
     t.userid = platform::describe(textValue(info.value(QStringLiteral("userid"))));
     t.schoolid = platform::describe(textValue(info.value(QStringLiteral("schoolid"))));
@@ -63,6 +64,7 @@ OAuthToken_new OAuthToken_new::fromDict(const QVariantMap& json)
     t.schoolname = textValue(info.value(QStringLiteral("schoolname")));
     t.headurl = textValue(info.value(QStringLiteral("headurl")));
     t.usercode = textValue(info.value(QStringLiteral("usercode")));
+    t.hasUserRecord = !textValue(info.value(QStringLiteral("userid"))).trimmed().isEmpty();
     for (const QVariant& element : info.value(QStringLiteral("schoolinfolist")).toList())
         if (element.typeId() == QMetaType::QVariantMap)
             t.schoolinfolist.append(MySchoolInfo::fromDict(element));

@@ -14,7 +14,8 @@ class OAuthToken_new {
 public:
     //! `result` is 0 only for a reply whose "code" is present and is 0 (the
     //! number or its text); a missing code, an empty reply or a code such as
-    //! "S1" gives kNoResult, so they read as failed logins.
+    //! "S1" gives kNoResult, so they read as failed logins. `hasUserRecord`
+    //! says whether "userinfo" is an object that names its user id.
     static OAuthToken_new fromDict(const QVariantMap& json);
     static constexpr int kNoResult = -1;
 
@@ -31,8 +32,11 @@ public:
     QString schoolid;
     QString usercode;
     QList<MySchoolInfo> schoolinfolist;
+    bool hasUserRecord = false;
 
-    bool succeeded() const { return result == 0; }
+    //! A login holds only with code 0 and the user's record: a "0" without
+    //! it would open the main tabs for nobody.
+    bool succeeded() const { return result == 0 && hasUserRecord; }
 };
 
 //! The older, flat token reply; nothing creates it any more.

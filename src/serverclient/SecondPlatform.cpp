@@ -6,6 +6,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/services/ServiceSettings.h"
+#include "serverclient/http/ReplyLog.h"
 
 namespace serverclient {
 
@@ -170,8 +171,8 @@ void UserInfoClient_vt::getUser_vt(const QString& accessToken, OAuthClient::Mode
                  {QStringLiteral("v"), QStringLiteral("1.0")}};
     getWithQuery(
         QString::fromLatin1(SecondPlatformSettings::kGetLoggedInUser), f,
-        [success](JSONReplyOperation*, const QVariant& reply) {
-            platform::log(platform::stringWithFormat(QStringLiteral("result = %@"), {reply}));
+        [success](JSONReplyOperation* operation, const QVariant& reply) {
+            logReply(QStringLiteral("result = %@"), JSONReplyOperation::loggedReply(operation, reply));
             if (success)
                 success(UserInfo_vt::fromDict(reply));
         },
@@ -200,8 +201,8 @@ void UserInfoClient_vt::setpwd(const QString& oldPassword, const QString& newPas
     f.set(QStringLiteral("sig"), signature(fields, SecondPlatformSettings::clientSecret()));
     postForm(
         QString::fromLatin1(SecondPlatformSettings::kPwdSet), f,
-        [success](JSONReplyOperation*, const QVariant& reply) {
-            platform::log(platform::stringWithFormat(QStringLiteral("result = %@"), {reply}));
+        [success](JSONReplyOperation* operation, const QVariant& reply) {
+            logReply(QStringLiteral("result = %@"), JSONReplyOperation::loggedReply(operation, reply));
             if (success)
                 success(ResetPWD::fromDict(reply));
         },

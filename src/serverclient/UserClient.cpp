@@ -47,9 +47,7 @@ void UserClient::post(const QString& path, const FormParams& form, std::function
         path, form,
         [redact, success, logged](JSONReplyOperation* operation, const QVariant& reply) {
             if (logged)
-                platform::logIn(serverclient::kReplyLogCategory,
-                                platform::stringWithFormat(QStringLiteral("result = %@"),
-                                                           {JSONReplyOperation::loggedReply(operation, reply, redact)}));
+                logReply(QStringLiteral("result = %@"), JSONReplyOperation::loggedReply(operation, reply, redact));
             if (success)
                 success(reply.toMap());
         },

@@ -148,8 +148,11 @@ void LoginPageViewController::viewDidLoad()
 
     // 6, 7.
     defaults().setString(QString(""), QStringLiteral("studentclassid"));
-    userName_->setText(defaults().stringForKey(QString::fromLatin1(LoginState::kLoginName)));
-    pwd_->setText(LoginState::savedPassword());
+    // The saved password only beside the name it belongs to: after the
+    // settings were lost (a file that could not be read) the name is gone.
+    const QString loginName = defaults().stringForKey(QString::fromLatin1(LoginState::kLoginName));
+    userName_->setText(loginName);
+    pwd_->setText(loginName.trimmed().isEmpty() ? QString("") : LoginState::savedPassword());
 
     // 8. Automatic login.
     if (defaults().stringForKey(QString::fromLatin1(LoginState::kLoginAuto)) == QLatin1String("yes") &&
@@ -251,7 +254,10 @@ void LoginPageViewController::login()
         [self, name, password](const serverclient::OAuthToken_new& reply) {
             if (!reply.succeeded()) {
                 bridge::hideLoading();
-                const QString message = reply.desc.isEmpty() ? QStringLiteral("登录失败") : reply.desc;
+                // A "0" without the user's record is a failed login; its message
+                // was written for a success.
+                const bool refused = reply.result != 0;
+                const QString message = !refused || reply.desc.isEmpty() ? QStringLiteral("登录失败") : reply.desc;
                 showAlert(QStringLiteral("登录失败"), message, QStringLiteral("确定"), self.data());
                 return;
             }

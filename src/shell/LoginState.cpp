@@ -1,10 +1,15 @@
 #include "shell/LoginState.h"
 
+#include "platform/core/AppHome.h"
 #include "platform/core/CredentialStore.h"
 #include "platform/core/Format.h"
+#include "platform/core/Log.h"
 #include "platform/core/UserDefaults.h"
 #include "serverclient/OAuthToken_new.h"
 #include "shell/SessionBridge.h"
+
+#include <QFile>
+#include <QFileInfo>
 
 namespace shell {
 
@@ -29,6 +34,10 @@ void LoginState::normalize()
     if (!d.contains(key(kPushNotifNum))) {
         d.setString(QStringLiteral("0"), key(kPushNotifNum));
         d.synchronize();
+    }
+    if (QFileInfo::exists(loggedOutMarkPath())) {
+        platform::log(QStringLiteral("login state: the last logout was not stored; logged out now"));
+        resetToLoggedOut();
     }
     if (!isLoggedIn())
         d.setString(QStringLiteral("login"), key(kLoginType));
@@ -65,6 +74,7 @@ void LoginState::markLoggedIn(const serverclient::OAuthToken_new& reply)
                     : platform::stringWithFormat(QStringLiteral("教师,%@"), {reply.schoolname}),
                 QStringLiteral("set_tag"));
     d.setString(QString(""), key(kLoginType));
+    QFile::remove(loggedOutMarkPath());
 }
 
 bool LoginState::isLoggedIn()
@@ -75,6 +85,9 @@ bool LoginState::isLoggedIn()
 
 QString LoginState::savedPassword()
 {
+    // A logout that could not empty the saved password has left its mark.
+    if (QFileInfo::exists(loggedOutMarkPath()))
+        return QString("");
     return platform::CredentialStore::shared().readPassword(key(kLoginPwd));
 }
 
@@ -83,33 +96,52 @@ void LoginState::setSavedPassword(const QString& password)
     platform::CredentialStore::shared().writePassword(key(kLoginPwd), password);
 }
 
-void LoginState::clearCredentials()
+QString LoginState::loggedOutMarkPath()
 {
-    platform::CredentialStore::shared().writePassword(key(kLoginPwd), QString(""));
+    return platform::AppHome::library() + QStringLiteral("/Preferences/logged-out");
+}
+
+bool LoginState::clearCredentials()
+{
+    const bool cleared = platform::CredentialStore::shared().writePassword(key(kLoginPwd), QString(""));
     auto& d = defaults();
     if (d.contains(key(kAccessToken)))
         d.setString(QString(""), key(kAccessToken));
     d.removeObjectForKey(key(kEncipheredPwd));
+    return cleared;
+}
+
+void LoginState::keepLoggedOut(bool credentialsCleared)
+{
+    const QString mark = loggedOutMarkPath();
+    if (defaults().synchronize() && credentialsCleared) {
+        QFile::remove(mark);
+        return;
+    }
+    platform::AppHome::ensureDir(QFileInfo(mark).absolutePath());
+    // An empty file: making it needs no room for data.
+    if (!platform::AppHome::protectFile(mark))
+        platform::log(QStringLiteral("login state: the logout cannot be stored"));
 }
 
 void LoginState::resetToLoggedOut()
 {
-    clearCredentials();
+    const bool cleared = clearCredentials();
     auto& d = defaults();
     d.setString(QStringLiteral("login"), key(kLoginType));
     d.setString(QStringLiteral("no"), key(kLoginAuto));
     d.setString(QStringLiteral("NO"), key(kCheckUserPasswordModified));
-    d.synchronize();
+    keepLoggedOut(cleared);
 }
 
 void LoginState::markPasswordChangedElsewhere()
 {
     auto& d = defaults();
     d.setString(QStringLiteral("YES"), key(kCheckUserPasswordModified));
-    clearCredentials();
+    const bool cleared = clearCredentials();
     d.setString(QStringLiteral("no"), key(kLoginAuto));
     d.setString(QStringLiteral("login"), key(kLoginType));
-    d.synchronize();
+    keepLoggedOut(cleared);
 }
 
 } // namespace shell

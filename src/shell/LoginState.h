@@ -29,7 +29,8 @@ public:
 
     //! Launch normalisation: both check flags "NO", missing names and token
     //! the empty text (and the user id with a missing token), "PushNotifNum"
-    //! "0" when missing, and "login_type" "login" unless it is the empty text.
+    //! "0" when missing, and "login_type" "login" unless it is the empty text
+    //! (or a logout's mark is there: that logout is done again).
     static void normalize();
 
     //! What a successful login keeps, in this order: the reply's token and
@@ -51,7 +52,11 @@ public:
     static void setSavedPassword(const QString& password);
 
     //! Logout and forced logout: nobody is logged in afterwards and no
-    //! credential of the last user is left for later requests.
+    //! credential of the last user is left for later requests. When the store
+    //! cannot keep that (a full disk), an empty mark file beside it does
+    //! (making it needs no room for data): the next launch starts logged out,
+    //! without the saved password, and removes the mark once the store
+    //! holds the logout.
     static void resetToLoggedOut();
     //! The server said the password was changed elsewhere (re-check code 2).
     static void markPasswordChangedElsewhere();
@@ -61,8 +66,14 @@ public:
     //! password, so the rule must stay as it is for those accounts to log in.
     static QString imPassword(const QString& userId) { return userId; }
 
+    //! Where the mark of a logout the store could not keep lies.
+    static QString loggedOutMarkPath();
+
 private:
-    static void clearCredentials();
+    static bool clearCredentials();
+    //! Keeps the logged-out state the store now holds in memory: written,
+    //! or else marked.
+    static void keepLoggedOut(bool credentialsCleared);
 };
 
 } // namespace shell

@@ -1,6 +1,7 @@
 #include "shell/SplashViewController.h"
 
 #include "platform/core/AppHome.h"
+#include "platform/core/FileWrite.h"
 #include "platform/core/Format.h"
 #include "platform/core/Log.h"
 #include "platform/core/ResetRegistry.h"
@@ -20,7 +21,6 @@
 
 #include "platform/core/Net.h"
 #include <QPainter>
-#include <QSaveFile>
 
 #include <utility>
 
@@ -180,11 +180,8 @@ void SplashViewController::savePicturefromurl(const QString& url, std::function<
     }
     platform::net::Request request{address};
     request.transferTimeoutMs = int(ShellConfig::kSplashTimeout * 1000);
+    request.maxBodyBytes = kMaxPictureBytes;
     platform::net::Reply* reply = network->get(request);
-    QObject::connect(reply, &platform::net::Reply::downloadProgress, reply, [reply](qint64 received, qint64) {
-        if (received > kMaxPictureBytes)
-            reply->abort();
-    });
     QObject::connect(reply, &platform::net::Reply::finished, reply, [reply, done] {
         reply->deleteLater();
         if (reply->error() == platform::net::Error::None) {
@@ -207,14 +204,9 @@ bool SplashViewController::savePicturefromimage(const QImage& image, const QStri
     if (image.isNull())
         return false;
     platform::AppHome::ensureDir(platform::AppHome::documents());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (!image.save(&file, "PNG")) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    // A picture that cannot be written leaves the stored one as it was.
+    const QByteArray png = ui::Image(image).pngData();
+    return !png.isEmpty() && platform::replaceFileContents(path, png);
 }
 
 QImage SplashViewController::getImagefrompath(const QString& path)

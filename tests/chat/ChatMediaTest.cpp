@@ -3,6 +3,7 @@
 // message at a time.
 #include "ChatServerTest.h"
 #include "support/HomeFiles.h"
+#include "support/SmallDisk.h"
 
 #include "chat/ChatBubbles.h"
 #include "chat/ChatCells.h"
@@ -26,6 +27,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 
@@ -225,6 +227,33 @@ TEST_F(ChatMediaTest, APictureFromTheLibraryReachesThePeer)
 
 // A received photo shows in its bubble once it is on this machine, and full
 // screen as the picture itself, from the downloaded file.
+class ChatPictureFileTest : public testsupport::AppTest {};
+
+TEST_F(ChatPictureFileTest, APictureThatCannotBeWrittenLeavesNoPartOfItToSend)
+{
+    SCHOOLHOME_ON_SMALL_DISK();
+    testsupport::SmallDisk disk(home());
+    ASSERT_TRUE(disk.mounted()) << disk.error().toStdString();
+    QImage photo(1600, 1200, QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); ++x)
+            photo.setPixel(x, y, qRgb(x * 7 % 256, y * 13 % 256, (x ^ y) % 256));
+    const ui::Image image(photo);
+    const QDir buffer(TSRWDeviceManager::chatBufferFolder());
+
+    const platform::im::MessageBody fits = chat::ChatSendHelper::imageBody(image, {0.6});
+    ASSERT_FALSE(fits.localPath.isEmpty()) << "the photo fits an empty disk";
+    const qint64 photoBytes = QFileInfo(fits.localPath).size();
+    ASSERT_GT(photoBytes, 64 * 1024);
+    QDir(buffer).removeRecursively();
+    ASSERT_TRUE(disk.fill());
+    const platform::im::MessageBody full = chat::ChatSendHelper::imageBody(image, {0.6});
+    EXPECT_TRUE(full.localPath.isEmpty());
+    EXPECT_TRUE(full.thumbnailLocalPath.isEmpty());
+    EXPECT_TRUE(QDir(TSRWDeviceManager::chatBufferFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty())
+        << "no part of a picture is left to be sent";
+}
+
 TEST_F(ChatMediaTest, AReceivedPhotoShowsInItsBubbleAndFullScreen)
 {
     me();

@@ -77,7 +77,9 @@ TEST_F(ChatScreenTest, TextWithEmojiReachesThePeerAsCodesAndTurnsDelivered)
     ui::TestDriver::type(input, "\n");
     chat->waitForRows();
     ASSERT_EQ(rows(chat), (QStringList{"T", QString("hi") + chat::Emoji::emojiWithCode(0x1F60A)}));
-    EXPECT_EQ(chat->dataSource().last().model->status, chat::kSendDelivering);
+    // On its way, or delivered already when the server was the quicker.
+    const int status = chat->dataSource().last().model->status;
+    EXPECT_TRUE(status == chat::kSendDelivering || status == chat::kSendDelivered) << status;
     EXPECT_EQ(chat->messages().size(), 1);
     ASSERT_TRUE(waitUntil([&] { return !peerEvents().received.empty(); }));
     EXPECT_EQ(peerEvents().received[0]->messageBodies[0].text, "hi[):]");
@@ -205,6 +207,13 @@ TEST_F(ChatScreenTest, ASendThroughACutConnectionFailsAndItsRetryDelivers)
 
     proxy.setRefusing(false);
     ASSERT_TRUE(until([&] { return Client::shared().isConnected(); }));
+    // The rows the reconnection rebuilt are on screen before the press, as
+    // they are for a person.
+    chat->waitForRows();
+    chat->tableView()->layoutIfNeeded();
+    cell = qobject_cast<chat::TSChatViewCell*>(
+        chat->tableView()->cellForRow(ui::IndexPath::forRow(int(chat->dataSource().size()) - 1, 0)));
+    ASSERT_TRUE(cell);
     ASSERT_TRUE(ui::TestDriver::tap(cell->retryButton()));
     EXPECT_EQ(chat->dataSource().last().model->status, chat::kSendDelivering);
     ASSERT_TRUE(until([&] {

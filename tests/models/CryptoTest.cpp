@@ -2,6 +2,7 @@
 #include "models/crypto/DesUtil.h"
 #include "models/crypto/XXTEncrypt.h"
 #include "support/AppTest.h"
+#include "support/SmallDisk.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -75,6 +76,21 @@ TEST_F(CryptoTest, SecretKeyIsMadeOncePerInstallAndKeptOwnerOnly) {
     // another install has another key and cannot read it
     XXTEncrypt::setSecretKey("zzzzzzzz@zzzzzzzzz7654321");
     EXPECT_NE(XXTEncrypt::decryptDES(cipher), "secret12");
+}
+
+TEST_F(CryptoTest, AKeyThatCannotBeStoredLeavesNoEmptyKeyFile) {
+    SCHOOLHOME_ON_SMALL_DISK();
+    testsupport::SmallDisk disk(home());
+    ASSERT_TRUE(disk.mounted()) << disk.error().toStdString();
+    ASSERT_TRUE(disk.fill());
+    EXPECT_EQ(XXTEncrypt::SecretKey().size(), 25);
+    EXPECT_FALSE(QFileInfo::exists(XXTEncrypt::secretKeyPath()));
+    EXPECT_FALSE(XXTEncrypt::setSecretKey("zzzzzzzz@zzzzzzzzz7654321"));
+    // With room again, the key is made and kept as on any first start.
+    disk.release();
+    const QString key = XXTEncrypt::SecretKey();
+    EXPECT_EQ(QFileInfo(XXTEncrypt::secretKeyPath()).size(), 25);
+    EXPECT_EQ(XXTEncrypt::SecretKey(), key);
 }
 
 TEST_F(CryptoTest, HexAndBase64) {

@@ -3,14 +3,19 @@
 #include "ServerTest.h"
 
 #include "serverclient/UserClient.h"
+#include "serverclient/http/HttpClient.h"
 #include "serverclient/http/JSONReplyOperation.h"
+#include "serverclient/http/ReplyLog.h"
 #include "serverclient/http/ReplyHooks.h"
 
 #include "models/session/LoginCache.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/RunLoop.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
+#include <QLoggingCategory>
 #include <QThread>
 
 using namespace serverclient;
@@ -184,6 +189,66 @@ TEST_F(ReplyRulesTest, SuccessIsLoggedWithTheReply)
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(lines.first().contains(QStringLiteral("\"msg\":\"bad\""))) << lines.first().toStdString();
     EXPECT_FALSE(lines.first().contains(u'\n'));
+}
+
+TEST_F(ReplyRulesTest, AReplyPastTheBoundIsATransportFailure)
+{
+    const QString body = R"({"code":"0","msg":")" + QString(HttpClient::kMaxReplyBytes, u'x') + R"("})";
+    const Outcome o = run(raw("application/json", body));
+    ASSERT_TRUE(o.failed);
+    EXPECT_EQ(int(o.error->kind), int(ServerError::Kind::Transport));
+    EXPECT_TRUE(logged(QStringLiteral("get token failure,reason = transport error: the reply is larger than")));
+}
+
+TEST_F(ReplyRulesTest, ALongReplyIsLoggedCutAndItsSecretsMasked)
+{
+    // A reply of about 1 MB that is not the login's, with secrets at its start.
+    QJsonArray people;
+    for (int i = 0; i < 20000; ++i)
+        people.append(QJsonObject{{"name", QStringLiteral("家长%1").arg(i)}, {"userpwd", "SECRET-PW"}});
+    const QJsonObject reply{{"access_token", "SECRET-AT"}, {"code", "0"}, {"people", people}};
+    const qsizetype whole = QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact)).size();
+    ASSERT_GT(whole, 500 * 1024);
+
+    const auto replyLines = [&] { return logLines().filter(QStringLiteral("result = ")); };
+    ASSERT_TRUE(run(reply).succeeded);
+    QStringList lines = replyLines();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_LE(lines.first().size(), kLoggedReplyChars + 100);
+    EXPECT_TRUE(lines.first().contains(QStringLiteral("\"access_token\":\"***\"")));
+    EXPECT_TRUE(lines.first().contains(QStringLiteral("\"userpwd\":\"***\"")));
+    EXPECT_TRUE(lines.first().contains(QStringLiteral("characters in all")));
+    EXPECT_FALSE(lines.first().contains(QStringLiteral("SECRET")));
+
+    // The whole reply only at the category's debug level, masked as well.
+    QLoggingCategory::setFilterRules(QStringLiteral("schoolhome.serverclient.replies.debug=true"));
+    const bool ran = run(reply).succeeded;
+    QLoggingCategory::setFilterRules(QString());
+    ASSERT_TRUE(ran);
+    lines = replyLines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_GE(lines.last().size(), whole - 20000 * qsizetype(QStringLiteral("SECRET-PW").size()));
+    EXPECT_FALSE(lines.last().contains(QStringLiteral("SECRET")));
+    EXPECT_FALSE(lines.last().contains(QStringLiteral("characters in all")));
+}
+
+TEST(ReplyLog, SecretsAreMaskedWhereverTheCutFalls)
+{
+    const struct {
+        const char* json;
+        qsizetype maxChars;
+        const char* shown;
+    } cases[] = {
+        {R"({"token":"T1","code":"0"})", -1, R"({"token":"***","code":"0"})"},
+        {R"({"info":{"Access_Token" : "a\"b"}})", -1, R"({"info":{"Access_Token" : "***"}})"},
+        {R"({"classpwd":123456,"new_pwd":"x","vcode":"654321"})", -1, R"({"classpwd":"***","new_pwd":"***","vcode":"***"})"},
+        {R"({"client_secret":"S","mobile":"13800000000"})", -1, R"({"client_secret":"***","mobile":"13800000000"})"},
+        // Cut inside a secret value: what is left of it is masked too.
+        {R"({"code":"0","access_token":"ABCDEFGH"})", 32, R"({"code":"0","access_token":"***"… (38 characters in all))"},
+        {R"({"msg":"token","pwd_hint":1})", -1, R"({"msg":"token","pwd_hint":"***"})"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(maskedReplyText(QString::fromUtf8(c.json), c.maxChars), QString::fromUtf8(c.shown)) << c.json;
 }
 
 TEST_F(ReplyRulesTest, CancelledRequestCallsNeitherCallback)

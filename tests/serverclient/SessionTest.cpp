@@ -47,6 +47,26 @@ TEST(LoginReply, ResultIsZeroOnlyForAPresentZeroCode)
     EXPECT_FALSE(OAuthToken_new::fromDict({}).succeeded());
 }
 
+TEST(LoginReply, SucceedsOnlyWithTheUsersRecord)
+{
+    struct Case {
+        const char* reply;
+        bool succeeded;
+    } cases[] = {
+        {R"({"code":"0","userinfo":{"userid":"1001"}})", true},
+        {R"({"code":0,"userinfo":{"userid":815}})", true},
+        {R"({"code":"0","msg":""})", false},
+        {R"({"code":"0","userinfo":null})", false},
+        {R"({"code":"0","userinfo":"1001"})", false},
+        {R"({"code":"0","userinfo":[{"userid":"1001"}]})", false},
+        {R"({"code":"0","userinfo":{"access_token":"AT","name":"n"}})", false},
+        {R"({"code":"0","userinfo":{"userid":" "}})", false},
+        {R"({"code":"1","userinfo":{"userid":"1001"}})", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(OAuthToken_new::fromDict(json(c.reply)).succeeded(), c.succeeded) << c.reply;
+}
+
 TEST(LoginReply, FieldsFromUserinfo)
 {
     const auto t = OAuthToken_new::fromDict(json(R"({"code":"0","msg":"ok","userinfo":{

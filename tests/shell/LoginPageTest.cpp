@@ -1,5 +1,6 @@
 #include "ShellTest.h"
 
+#include <QFile>
 #include <QRegularExpression>
 
 #include "platform/ui/Window.h"
@@ -137,6 +138,11 @@ TEST_F(LoginPageTest, RefusedLoginStoresNothing)
         {QJsonObject{{"code", "1"}, {"msg", "用户名或密码错误"}}, "用户名或密码错误"},
         {QJsonObject{{"code", 1}}, "登录失败"},
         {QJsonObject{}, "登录失败"},
+        // Success codes without the user's record are failures too.
+        {QJsonObject{{"code", "0"}, {"msg", ""}}, "登录失败"},
+        {QJsonObject{{"code", 0}, {"msg", "登录成功"}}, "登录失败"},
+        {QJsonObject{{"code", "0"}, {"userinfo", "1001"}}, "登录失败"},
+        {QJsonObject{{"code", "0"}, {"userinfo", QJsonObject{{"access_token", "t"}, {"name", "张老师"}}}}, "登录失败"},
     };
     for (const auto& c : cases) {
         server().setReply("login", c.reply);
@@ -216,6 +222,38 @@ TEST_F(LoginPageTest, FailedRegistrationLeavesTheUserLoggedOut)
     EXPECT_TRUE(page());
     EXPECT_EQ(s("login_type"), "login");
     EXPECT_EQ(s("accessToken"), QString(""));
+}
+
+TEST_F(LoginPageTest, ThePasswordIsShownOnlyBesideItsName)
+{
+    const auto relaunch = [&] {
+        app_.reset();
+        platform::UserDefaults::resetStandard();
+        launch();
+        return until([&] { return page() != nullptr; });
+    };
+    // A logged-out user of an earlier run: both come back.
+    auto& d = platform::UserDefaults::standard();
+    d.setString("parent01", "login_name");
+    d.setString("no", "login_auto");
+    shell::LoginState::setSavedPassword("abc12345");
+    ASSERT_TRUE(d.synchronize());
+    ASSERT_TRUE(relaunch());
+    EXPECT_EQ(page()->userName()->text(), "parent01");
+    EXPECT_EQ(page()->pwd()->text(), "abc12345");
+
+    // The settings file turned unreadable: the name is gone, so is the password.
+    const QString path = platform::UserDefaults::standard().filePath();
+    app_.reset();
+    platform::UserDefaults::resetStandard();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("\xff not a settings file");
+    file.close();
+    ASSERT_TRUE(relaunch());
+    EXPECT_FALSE(platform::UserDefaults::standard().setAsidePath().isEmpty());
+    EXPECT_EQ(page()->userName()->text(), QString(""));
+    EXPECT_EQ(page()->pwd()->text(), QString(""));
 }
 
 TEST_F(LoginPageTest, FieldsStopAtThirtyCharacters)

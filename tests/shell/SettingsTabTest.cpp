@@ -5,6 +5,7 @@
 #include "platform/core/AppHome.h"
 #include "serverclient/http/JSONReplyOperation.h"
 #include "platform/core/Bundle.h"
+#include "platform/core/CredentialStore.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/services/im/LocalClient.h"
 #include "platform/ui/AlertView.h"
@@ -13,6 +14,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TestDriver.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 #include "shell/AppDelegate.h"
 #include "shell/LoginPageViewController.h"
@@ -22,9 +24,11 @@
 #include "shell/ShellScreens.h"
 #include "shell/VersionCheck.h"
 #include "shell/XQNavigationController.h"
+#include "support/SmallDisk.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 using namespace shelltest;
 using shell::SettingViewController;
@@ -182,6 +186,47 @@ TEST_F(SettingsTabTest, LogoutHoldsThreeSecondsThenShowsTheLoginPage)
     advance(0.2);
     ASSERT_TRUE(until([&] { return rootAs<shell::LoginPageViewController>() != nullptr; }));
     EXPECT_TRUE(app_->window()->isUserInteractionEnabled());
+}
+
+TEST_F(SettingsTabTest, ALogoutOnAFullDiskStillLeavesTheNextLaunchOnTheLoginPage)
+{
+    SCHOOLHOME_ON_SMALL_DISK();
+    testsupport::SmallDisk disk(home());
+    ASSERT_TRUE(disk.mounted()) << disk.error().toStdString();
+    SettingViewController* s = enterSettings();
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(d().synchronize());
+    ASSERT_TRUE(disk.fill());
+
+    ui::TableView* t = s->tableView();
+    t->setContentOffset({0, qMax(0.0, t->contentSize().height() - t->height())});
+    ui::TestDriver::settle();
+    ASSERT_TRUE(ui::TestDriver::tap(s->logoutButton()));
+    ASSERT_TRUE(until([&] { return !shell::LoginState::isLoggedIn(); }));
+    advance(3.1);
+    ASSERT_TRUE(until([&] { return rootAs<shell::LoginPageViewController>() != nullptr; }));
+
+    // The next launch reads what the disk holds.
+    const auto relaunch = [&] {
+        app_.reset();
+        platform::UserDefaults::resetStandard();
+        platform::CredentialStore::resetShared();
+        launch();
+        return until([&] { return rootAs<shell::LoginPageViewController>() != nullptr; });
+    };
+    ASSERT_TRUE(relaunch()) << "the launch after the logout goes to the login page";
+    auto* page = rootAs<shell::LoginPageViewController>();
+    EXPECT_EQ(page->userName()->text(), "parent01");
+    EXPECT_EQ(page->pwd()->text(), QString("")) << "the saved password went with the logout";
+    EXPECT_FALSE(shell::LoginState::isLoggedIn());
+
+    // With room again, the logout is stored and its mark goes.
+    disk.release();
+    ASSERT_TRUE(relaunch());
+    EXPECT_FALSE(QFileInfo::exists(shell::LoginState::loggedOutMarkPath()));
+    platform::CredentialStore::resetShared();
+    EXPECT_EQ(platform::CredentialStore::shared().readPassword("login_pwd"), QString(""));
+    EXPECT_EQ(rootAs<shell::LoginPageViewController>()->pwd()->text(), QString(""));
 }
 
 TEST_F(SettingsTabTest, ContactPageCallsMailsAndLogsOutAsTheSettingsTabDoes)

@@ -10,8 +10,10 @@
 #include "shell/LoginPageViewController.h"
 #include "shell/ShellConfig.h"
 #include "shell/SplashViewController.h"
+#include "support/SmallDisk.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 
 #include <thread>
@@ -94,6 +96,23 @@ TEST_F(SplashTest, UndecodablePictureKeepsTheOldFile)
     server().setFixture("bad.png", QJsonObject{{"loopback", QJsonObject{{"contentType", "image/png"}, {"rawBody", "not a picture"}}}});
     launch();
     ASSERT_TRUE(leftSplash());
+    EXPECT_EQ(QImage(SplashViewController::picturePath()).pixelColor(5, 5), QColor(Qt::red));
+}
+
+TEST_F(SplashTest, ANewPictureThatFindsNoRoomKeepsTheOldOne)
+{
+    SCHOOLHOME_ON_SMALL_DISK();
+    testsupport::SmallDisk disk(home());
+    ASSERT_TRUE(disk.mounted()) << disk.error().toStdString();
+    QImage red(200, 200, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(SplashViewController::savePicturefromimage(red, SplashViewController::picturePath()));
+    const qint64 stored = QFileInfo(SplashViewController::picturePath()).size();
+    ASSERT_TRUE(disk.fill());
+    serveCover("0", coverUrl());
+    launch();
+    ASSERT_TRUE(leftSplash());
+    EXPECT_EQ(QFileInfo(SplashViewController::picturePath()).size(), stored);
     EXPECT_EQ(QImage(SplashViewController::picturePath()).pixelColor(5, 5), QColor(Qt::red));
 }
 

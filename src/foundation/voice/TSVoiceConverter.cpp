@@ -4,18 +4,30 @@
 
 #include <QFile>
 
+namespace {
+//! A conversion that failed (a full disk among others) leaves no part of its
+//! file, so nothing half written is sent or played.
+int converted(int frames, const QString& savePath)
+{
+    if (frames > 0)
+        return 0;
+    QFile::remove(savePath);
+    return 1;
+}
+} // namespace
+
 int TSVoiceConverter::wavToAmr(const QString& wavPath, const QString& amrSavePath)
 {
-    const int frames = TS_EncodeWAVEFileToAMRFile(QFile::encodeName(wavPath).constData(),
-                                                  QFile::encodeName(amrSavePath).constData(), 1, 16);
-    return frames > 0 ? 0 : 1;
+    return converted(TS_EncodeWAVEFileToAMRFile(QFile::encodeName(wavPath).constData(),
+                                                QFile::encodeName(amrSavePath).constData(), 1, 16),
+                     amrSavePath);
 }
 
 int TSVoiceConverter::amrToWav(const QString& amrPath, const QString& wavSavePath)
 {
-    const int frames = TS_DecodeAMRFileToWAVEFile(QFile::encodeName(amrPath).constData(),
-                                                  QFile::encodeName(wavSavePath).constData());
-    return frames > 0 ? 0 : 1;
+    return converted(TS_DecodeAMRFileToWAVEFile(QFile::encodeName(amrPath).constData(),
+                                                QFile::encodeName(wavSavePath).constData()),
+                     wavSavePath);
 }
 
 bool TSVoiceConverter::isAMRFile(const QString& filePath)

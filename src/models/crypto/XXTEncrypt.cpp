@@ -3,6 +3,7 @@
 #include "foundation/DateFormatter.h"
 #include "models/crypto/DesUtil.h"
 #include "platform/core/AppHome.h"
+#include "platform/core/FileWrite.h"
 #include "platform/core/Format.h"
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
-#include <QSaveFile>
 
 namespace {
 
@@ -38,15 +38,7 @@ QString makeKey() {
 }
 
 bool writeKey(const QString& path, const QString& key) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(key.toUtf8());
-    if (!file.commit())
-        return false;
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return true;
+    return platform::replaceFileContents(path, key.toUtf8());
 }
 
 } // namespace

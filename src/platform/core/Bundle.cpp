@@ -1,12 +1,13 @@
 #include "platform/core/Bundle.h"
 
 #include "platform/core/AppHome.h"
+#include "platform/core/FileWrite.h"
+#include "platform/core/Log.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QHash>
 #include <QLocale>
-#include <QSaveFile>
 #include <QSysInfo>
 #include <QUuid>
 
@@ -121,11 +122,8 @@ QString Device::identifierForVendor()
             return id;
     }
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    QSaveFile out(path);
-    if (out.open(QIODevice::WriteOnly)) {
-        out.write(id.toUtf8());
-        out.commit();
-    }
+    if (!replaceFileContents(path, id.toUtf8()))
+        log(QStringLiteral("device: cannot keep the vendor id in %1").arg(path));
     return id;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/core/CredentialStore.h"
 
 #include "platform/core/AppHome.h"
+#include "platform/core/FileWrite.h"
 #include "platform/core/KeychainModule_p.h"
 #include "platform/core/Log.h"
 #include "platform/core/Module.h"
@@ -10,7 +11,6 @@
 #include <QCborValue>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace platform {
 namespace {
@@ -57,14 +57,11 @@ private:
     bool save(const QCborMap& map) const
     {
         AppHome::ensureDir(QFileInfo(path_).absolutePath());
-        QSaveFile f(path_);
-        if (!f.open(QIODevice::WriteOnly))
+        // Owner-only, whole or not at all: a failed write keeps the old file.
+        if (!replaceFileContents(path_, map.toCborValue().toCbor())) {
+            log(QStringLiteral("credentials: writing %1 failed").arg(path_));
             return false;
-        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        f.write(map.toCborValue().toCbor());
-        if (!f.commit())
-            return false;
-        QFile::setPermissions(path_, QFile::ReadOwner | QFile::WriteOwner);
+        }
         return true;
     }
 

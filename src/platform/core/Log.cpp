@@ -42,10 +42,9 @@ bool logEnabled(const char* category)
     return categoryNamed(category).isInfoEnabled();
 }
 
-void logIn(const char* category, const QString& line)
+namespace {
+void write(const char* category, const QString& line)
 {
-    if (!logEnabled(category))
-        return;
     LogSink sink;
     {
         std::lock_guard lock(sinkMutex());
@@ -61,6 +60,24 @@ void logIn(const char* category, const QString& line)
         std::fprintf(stderr, "[%s] %s\n", category, bytes.constData());
     else
         std::fprintf(stderr, "%s\n", bytes.constData());
+}
+} // namespace
+
+void logIn(const char* category, const QString& line)
+{
+    if (logEnabled(category))
+        write(category, line);
+}
+
+bool logDebugEnabled(const char* category)
+{
+    return categoryNamed(category).isDebugEnabled();
+}
+
+void logDebugIn(const char* category, const QString& line)
+{
+    if (logDebugEnabled(category))
+        write(category, line);
 }
 
 LogSink setLogSink(LogSink sink)

@@ -21,6 +21,11 @@ namespace platform {
 void logIn(const char* category, const QString& line);
 //! Whether lines of `category` are written.
 bool logEnabled(const char* category);
+//! The same at the category's debug level, which is off unless a rule turns
+//! it on (QT_LOGGING_RULES="<category>.debug=true"): for dumps too long for
+//! the usual log.
+void logDebugIn(const char* category, const QString& line);
+bool logDebugEnabled(const char* category);
 
 namespace {
 //! The app's console log, in the category of the library it is called from.

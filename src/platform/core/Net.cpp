@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QRandomGenerator>
 
+#include <utility>
+
 namespace platform::net {
 
 namespace {
@@ -43,9 +45,20 @@ void Reply::attach(std::unique_ptr<ReplyImpl> impl)
         self->finished_ = true;
         emit self->finished();
     };
+    impl_->onHeaders = [self] {
+        if (!self || self->finished_ || self->request_.maxBodyBytes <= 0)
+            return;
+        bool known = false;
+        const qint64 announced = self->impl_->rawHeader("Content-Length").toLongLong(&known);
+        if (known && announced > self->request_.maxBodyBytes)
+            self->refuseTooLarge();
+    };
     impl_->onReadyRead = [self] {
-        if (self && !self->finished_)
-            emit self->readyRead();
+        if (!self || self->finished_)
+            return;
+        if (self->request_.maxBodyBytes > 0 && !self->pull())
+            return;
+        emit self->readyRead();
     };
     impl_->onDownloadProgress = [self](qint64 done, qint64 total) {
         if (self)
@@ -84,9 +97,52 @@ void Reply::fail(const QString& why)
 int Reply::statusCode() const { return impl_ ? impl_->statusCode() : 0; }
 QString Reply::reasonPhrase() const { return impl_ ? impl_->reasonPhrase() : QString(); }
 QByteArray Reply::rawHeader(const QByteArray& name) const { return impl_ ? impl_->rawHeader(name) : QByteArray(); }
-Error Reply::error() const { return impl_ ? impl_->error() : Error::Failed; }
-QString Reply::errorString() const { return impl_ ? impl_->errorString() : failure_; }
-QByteArray Reply::readAll() { return impl_ ? impl_->readAll() : QByteArray(); }
+Error Reply::error() const
+{
+    if (tooLarge_)
+        return Error::TooLarge;
+    return impl_ ? impl_->error() : Error::Failed;
+}
+
+QString Reply::errorString() const
+{
+    if (tooLarge_)
+        return QStringLiteral("the reply is larger than %1 bytes").arg(request_.maxBodyBytes);
+    return impl_ ? impl_->errorString() : failure_;
+}
+
+QByteArray Reply::readAll()
+{
+    if (!impl_)
+        return {};
+    if (request_.maxBodyBytes <= 0)
+        return impl_->readAll();
+    pull();
+    return std::exchange(body_, QByteArray());
+}
+
+bool Reply::pull()
+{
+    if (tooLarge_)
+        return false;
+    const QByteArray chunk = impl_->readAll();
+    received_ += chunk.size();
+    if (received_ > request_.maxBodyBytes) {
+        refuseTooLarge();
+        return false;
+    }
+    body_ += chunk;
+    return true;
+}
+
+void Reply::refuseTooLarge()
+{
+    if (tooLarge_)
+        return;
+    tooLarge_ = true;
+    body_ = QByteArray();
+    impl_->abort(); // `finished` comes from the abort
+}
 
 void Reply::abort()
 {

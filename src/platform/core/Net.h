@@ -14,7 +14,9 @@ class Session;
 
 //! One HTTP request on its way; `finished` comes once, on the main thread,
 //! also for a request that could not be sent. The sender deletes it
-//! (deleteLater) once it has read it.
+//! (deleteLater) once it has read it. With `Request::maxBodyBytes` the reply
+//! counts the body as it arrives and ends as Error::TooLarge the moment it
+//! (or the announced length) passes the limit; what arrived is dropped.
 class Reply : public QObject {
     Q_OBJECT
 public:
@@ -51,12 +53,19 @@ private:
     explicit Reply(const Request& request);
     void attach(std::unique_ptr<ReplyImpl> impl);
     void fail(const QString& why);
+    //! Limited replies: takes what the module holds into `body_`; false once
+    //! the limit is passed (the request is then aborted).
+    bool pull();
+    void refuseTooLarge();
 
     Request request_;
     std::unique_ptr<ReplyImpl> impl_;
     QString failure_; // why it could not be sent
     bool finished_ = false;
     bool progressWatched_ = false;
+    QByteArray body_; // limited replies: arrived, not read yet
+    qint64 received_ = 0;
+    bool tooLarge_ = false;
 };
 
 //! Requests that share one cookie jar (what QNetworkAccessManager is to Qt).

@@ -17,7 +17,9 @@
 namespace platform::net {
 
 //! One request on its way, as the module runs it. The callbacks are set
-//! before anything can happen and run on the thread that sent it.
+//! before anything can happen and run on the thread that sent it. A request
+//! with a body limit keeps no more than a small read buffer of its body
+//! beyond what was read (the reader reads on every onReadyRead).
 class ReplyImpl {
 public:
     virtual ~ReplyImpl() = default;
@@ -33,6 +35,8 @@ public:
     virtual void watchProgress() = 0;
 
     std::function<void()> onFinished;
+    //! The reply's status and headers arrived.
+    std::function<void()> onHeaders;
     std::function<void()> onReadyRead;
     std::function<void(qint64, qint64)> onDownloadProgress;
     std::function<void(qint64, qint64)> onUploadProgress;

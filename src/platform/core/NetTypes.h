@@ -15,6 +15,11 @@ struct Request {
     QList<QPair<QByteArray, QByteArray>> rawHeaders;
     int transferTimeoutMs = 0; //!< 0: no time-out
     bool followRedirects = true; //!< redirects that are not less safe (no https to http), as Qt does
+    //! The most body bytes the request takes (0: no limit). A body that
+    //! passes it, or whose announced length does, ends the request at once as
+    //! Error::TooLarge, and no more than a small read buffer of it waits
+    //! beyond what the reader took.
+    qint64 maxBodyBytes = 0;
 
     Request() = default;
     explicit Request(const QUrl& u) : url(u) {}
@@ -43,6 +48,7 @@ enum class Error {
     Canceled, //!< aborted by the app
     TimedOut, //!< the transfer time-out ran out
     Failed,   //!< anything else: refused, unreachable, TLS, a broken reply, no network module
+    TooLarge, //!< the body passed the request's maxBodyBytes
 };
 
 } // namespace platform::net

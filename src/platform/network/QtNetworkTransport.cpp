@@ -8,6 +8,8 @@
 #include <QNetworkRequest>
 #include <QPointer>
 
+#include <algorithm>
+
 namespace platform::net {
 
 namespace {
@@ -19,6 +21,10 @@ public:
         QObject::connect(reply, &QNetworkReply::finished, reply, [this] {
             if (onFinished)
                 onFinished();
+        });
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [this] {
+            if (onHeaders)
+                onHeaders();
         });
         QObject::connect(reply, &QNetworkReply::readyRead, reply, [this] {
             if (onReadyRead)
@@ -86,6 +92,8 @@ private:
 
 class QtSession : public Session {
 public:
+    static constexpr qint64 kLimitedReadBuffer = 256 * 1024;
+
     std::unique_ptr<ReplyImpl> send(const QByteArray& method, const Request& request, const QByteArray& body,
                                     const QString& bodyFile) override
     {
@@ -115,6 +123,9 @@ public:
             reply = manager_.put(r, body);
         else
             reply = manager_.sendCustomRequest(r, method, body);
+        // Qt reads no more of the connection while this much waits unread.
+        if (request.maxBodyBytes > 0)
+            reply->setReadBufferSize(std::min<qint64>(request.maxBodyBytes + 1, kLimitedReadBuffer));
         return std::make_unique<QtReply>(reply);
     }
 

@@ -1,6 +1,7 @@
 #include "platform/ui/ImageCache.h"
 
 #include "platform/core/AppHome.h"
+#include "platform/core/FileWrite.h"
 #include "platform/core/ResetRegistry.h"
 #include "platform/core/RunLoop.h"
 
@@ -9,7 +10,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include "platform/core/Net.h"
-#include <QSaveFile>
 
 namespace ui {
 
@@ -30,11 +30,7 @@ qint64 costOf(const Image& image)
 void writeFile(const QString& path, const QByteArray& data)
 {
     platform::AppHome::ensureDir(QFileInfo(path).absolutePath());
-    QSaveFile f(path);
-    if (f.open(QIODevice::WriteOnly)) {
-        f.write(data);
-        f.commit();
-    }
+    platform::replaceFileContents(path, data);
 }
 } // namespace
 
@@ -205,12 +201,8 @@ void ImageCache::fetch(const QUrl& url)
         network_ = new platform::net::Manager();
     platform::net::Request req(url);
     req.transferTimeoutMs = int(timeout * 1000);
+    req.maxBodyBytes = maximumBytes;
     platform::net::Reply* reply = network_->get(req);
-    const qint64 limit = maximumBytes;
-    QObject::connect(reply, &platform::net::Reply::downloadProgress, reply, [reply, limit](qint64 received, qint64 total) {
-        if (received > limit || total > limit)
-            reply->abort();
-    });
     QObject::connect(reply, &platform::net::Reply::finished, reply, [this, reply, url, generation] {
         reply->deleteLater();
         if (generation != generation_)

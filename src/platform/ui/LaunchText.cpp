@@ -1,17 +1,18 @@
 #include "platform/ui/LaunchText.h"
 
 #include "platform/core/AppHome.h"
+#include "platform/core/FileWrite.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/ResetRegistry.h"
 #include "platform/core/RunLoop.h"
 
+#include <QBuffer>
 #include <QDataStream>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QPainter>
-#include <QSaveFile>
 #include <QtMath>
 
 #include <algorithm>
@@ -244,18 +245,16 @@ bool LaunchText::save()
         return true;
     const QString path = cachePath();
     platform::AppHome::ensureDir(QFileInfo(path).absolutePath());
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    QByteArray bytes;
+    QBuffer f(&bytes);
+    f.open(QIODevice::WriteOnly);
     QDataStream out(&f);
     out.setVersion(QDataStream::Qt_6_0);
     out << kMagic << kVersion << QString::fromLatin1(qVersion()) << quint32(next.size());
     for (auto it = next.cbegin(); it != next.cend(); ++it)
         write(out, it.key(), it.value());
-    if (out.status() != QDataStream::Ok || !f.commit())
+    if (out.status() != QDataStream::Ok || !platform::replaceFileContents(path, bytes))
         return false;
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     state().file = std::move(next);
     return true;
 }

@@ -55,6 +55,7 @@ platform::net::Request HttpClient::requestForPath(const QString& path) const
     for (const auto& h : headers_)
         request.setRawHeader(h.first, h.second.toUtf8());
     request.transferTimeoutMs = kTimeoutMs;
+    request.maxBodyBytes = kMaxReplyBytes;
     return request;
 }
 

@@ -29,10 +29,15 @@ struct FilePart {
 
 //! The HTTP client under the server clients: one base URL, default headers,
 //! form and multipart posts, every request with a 60-second transfer
-//! time-out and the platform's cookie handling. No retries.
+//! time-out, a bound on its reply's size and the platform's cookie handling.
+//! No retries.
 class HttpClient {
 public:
     static constexpr int kTimeoutMs = 60000;
+    //! A reply body past this (or announced past it) ends its request at once
+    //! as a transport failure. The largest usual reply, an inbox of thousands
+    //! of notices, is a few MB.
+    static constexpr qint64 kMaxReplyBytes = 16 * 1024 * 1024;
 
     explicit HttpClient(const QUrl& baseUrl);
     virtual ~HttpClient();
@@ -45,7 +50,8 @@ public:
 
     //! The base URL with `path` appended ("getusermenus" -> <base>getusermenus).
     QUrl urlForPath(const QString& path) const;
-    //! A request to `path` carrying the default headers and the time-out.
+    //! A request to `path` carrying the default headers, the time-out and the
+    //! reply's size bound.
     platform::net::Request requestForPath(const QString& path) const;
 
     //! POSTs the form (x-www-form-urlencoded; charset=utf-8) and reads the reply as JSON.

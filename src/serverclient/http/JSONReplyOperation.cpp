@@ -9,6 +9,7 @@
 
 #include "serverclient/ResultMsg.h"
 #include "serverclient/http/ReplyHooks.h"
+#include "serverclient/http/ReplyLog.h"
 
 #include "models/session/LoginCache.h"
 
@@ -291,13 +292,13 @@ bool JSONReplyOperation::readReply(const QByteArray& body, const QString& conten
     return true;
 }
 
-QVariant JSONReplyOperation::loggedReply(const JSONReplyOperation* operation, const QVariant& reply,
-                                         const std::function<QVariant(const QVariant&)>& redact)
+QString JSONReplyOperation::loggedReply(const JSONReplyOperation* operation, const QVariant& reply,
+                                        const std::function<QVariant(const QVariant&)>& redact)
 {
     if (redact)
-        return redact(reply);
+        return replyText(redact(reply));
     if (!operation || operation->text_.isNull())
-        return reply;
+        return replyText(reply);
     return operation->text_.trimmed();
 }
 

@@ -84,11 +84,12 @@ public:
     //! outside 2xx, a time-out or cancellation, a transport error; nothing
     //! when it came through. Every request of the client sorts them so.
     static std::optional<ServerError> transportError(platform::net::Reply* reply);
-    //! What a "result = %@" line shows of a reply: its JSON text as it came,
-    //! so logging costs the request no more than the line itself; a reply
-    //! with a secret to take out (`redact`) is written out anew without it.
-    static QVariant loggedReply(const JSONReplyOperation* operation, const QVariant& reply,
-                                const std::function<QVariant(const QVariant&)>& redact = {});
+    //! The JSON text a "result = %@" line starts from (logReply masks and
+    //! cuts it): the reply's text as it came, so logging costs the request no
+    //! more than the line itself; a reply with something to take out
+    //! (`redact`) is written out anew without it.
+    static QString loggedReply(const JSONReplyOperation* operation, const QVariant& reply,
+                               const std::function<QVariant(const QVariant&)>& redact = {});
     //! The "S1"/"S2" codes of a parsed reply, on the UI thread.
     static void applyReplyCodes(const QVariant& reply);
 

@@ -1,6 +1,7 @@
 #include "foundation/voice/AmrFileCodec.h"
 #include "foundation/voice/TSVoiceConverter.h"
 #include "VoiceTestFiles.h"
+#include "support/SmallDisk.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -200,6 +201,21 @@ TEST_F(AmrCodec, FileKindsAndConverterResults)
     writeFile(path("empty.amr"), "#!AMR\n");
     EXPECT_EQ(TSVoiceConverter::amrToWav(path("empty.amr"), path("empty.wav")), 1);
     EXPECT_EQ(TSVoiceConverter::wavToAmr(path("missing.wav"), path("x.amr")), 1);
+    EXPECT_FALSE(QFile::exists(path("empty.wav"))) << "a failed conversion leaves no file";
+}
+
+TEST_F(AmrCodec, AConversionOnAFullDiskLeavesNoPartOfItsFile)
+{
+    SCHOOLHOME_ON_SMALL_DISK();
+    testsupport::SmallDisk disk(dir.path());
+    ASSERT_TRUE(disk.mounted()) << disk.error().toStdString();
+    ASSERT_TRUE(writeFile(path("voice.wav"), wavFile(tone(8000 * 20)))); // 20 s
+    ASSERT_TRUE(writeFile(path("voice.amr"), modeSevenFrames(1000)));
+    ASSERT_TRUE(disk.fill());
+    EXPECT_EQ(TSVoiceConverter::wavToAmr(path("voice.wav"), path("sent.amr")), 1);
+    EXPECT_FALSE(QFile::exists(path("sent.amr")));
+    EXPECT_EQ(TSVoiceConverter::amrToWav(path("voice.amr"), path("played.wav")), 1);
+    EXPECT_FALSE(QFile::exists(path("played.wav")));
 }
 
 } // namespace

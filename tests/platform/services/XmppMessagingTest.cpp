@@ -2,16 +2,14 @@
 #include "ImServerTest.h"
 
 #include "platform/services/im/MessageDocument.h"
+#include "support/FileServer.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimeZone>
 #include <QFile>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QUrlQuery>
 
 using namespace imtest;
 using platform::im::xmpp::Connection;
@@ -55,61 +53,6 @@ struct RawPeer {
         return out;
     }
     void sendXml(const QString& xml) { connection.sendRaw(xml.toUtf8()); }
-};
-
-//! A loopback web server for attachments: GET /<name>?bytes=N&announce=1
-//! answers N bytes, with their length announced or without (the body ends
-//! with the connection); ?stall=1 sends only the head and a little.
-struct FileServer {
-    QTcpServer server;
-    QStringList asked;
-    FileServer()
-    {
-        server.listen(QHostAddress::LocalHost);
-        QObject::connect(&server, &QTcpServer::newConnection, &server, [this] {
-            while (QTcpSocket* socket = server.nextPendingConnection()) {
-                auto buffer = std::make_shared<QByteArray>();
-                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
-                    *buffer += socket->readAll();
-                    if (!buffer->contains("\r\n\r\n"))
-                        return;
-                    const QUrl url("http://h" + buffer->split(' ').value(1));
-                    buffer->clear();
-                    asked << url.path();
-                    const QUrlQuery q(url);
-                    const qint64 bytes = q.queryItemValue("bytes").toLongLong();
-                    const bool announce = q.queryItemValue("announce") == "1";
-                    const bool stall = q.queryItemValue("stall") == "1";
-                    // A body of no announced length comes in chunks on a
-                    // connection that stays, as HTTP/1.1 servers stream one.
-                    // Ended by closing the connection instead, it is now and
-                    // then asked once more by Qt's HTTP client itself: seeing
-                    // that close after the body, Qt sends the request again on
-                    // a new connection and drops it (the engine asks once).
-                    QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n";
-                    head += announce ? "Content-Length: " + QByteArray::number(bytes) + "\r\n" : "Transfer-Encoding: chunked\r\n";
-                    socket->write(head + "\r\n");
-                    const QByteArray chunk(64 * 1024, 'z');
-                    for (qint64 sent = 0; sent < (stall ? 4096 : bytes); sent += chunk.size()) {
-                        const QByteArray part = chunk.left(int(std::min<qint64>(chunk.size(), bytes - sent)));
-                        socket->write(announce ? part : QByteArray::number(part.size(), 16) + "\r\n" + part + "\r\n");
-                    }
-                    if (!announce && !stall)
-                        socket->write("0\r\n\r\n");
-                });
-            }
-        });
-    }
-    QString url(const QString& name, qint64 bytes, bool announce = true, bool stall = false) const
-    {
-        return QString("http://127.0.0.1:%1/%2?bytes=%3&announce=%4&stall=%5")
-            .arg(server.serverPort())
-            .arg(name)
-            .arg(bytes)
-            .arg(announce ? 1 : 0)
-            .arg(stall ? 1 : 0);
-    }
 };
 
 class XmppMessagingTest : public ImServerTest {
@@ -342,6 +285,28 @@ TEST_F(XmppMessagingTest, UnknownReceiverAndNoLoginFail)
     EXPECT_EQ(code(events(nobody).sent[0].second), ErrorCode::NotLoggedIn);
 }
 
+TEST_F(XmppMessagingTest, APictureWithoutItsFileFailsAndNothingReachesThePeer)
+{
+    // What the chat hands over when the picture could not be written.
+    QString bob;
+    XmppClient& b = loggedIn("bob", &bob);
+    XmppClient& a = loggedIn("alice");
+    auto m = std::make_shared<Message>();
+    m->to = bob;
+    MessageBody picture;
+    picture.type = MessageBodyType::Image;
+    picture.displayName = "image.jpg";
+    m->messageBodies = {picture};
+    a.asyncSendMessage(m, {});
+    ASSERT_TRUE(waitUntil([&] { return !events(a).sent.empty(); }));
+    EXPECT_TRUE(events(a).sent[0].second.has_value());
+    EXPECT_EQ(m->deliveryState, MessageDeliveryState::Failed);
+    a.asyncSendMessage(makeTextMessage(bob, "after it"), {});
+    ASSERT_TRUE(waitUntil([&] { return !events(b).received.empty(); }));
+    ASSERT_EQ(events(b).received.size(), 1u);
+    EXPECT_EQ(events(b).received[0]->messageBodies[0].text, "after it");
+}
+
 TEST_F(XmppMessagingTest, ACutBeforeTheAcknowledgementSendsOnceMore)
 {
     QString bob;
@@ -533,7 +498,7 @@ TEST_F(XmppMessagingTest, UnreadableDocumentsOfAPeerAreDropped)
 // from web addresses; a picture sent in the clear is fetched once.
 TEST_F(XmppMessagingTest, AttachmentsAreFetchedWithinLimitsFromTheWebOnly)
 {
-    FileServer files;
+    testsupport::FileServer files;
     ASSERT_TRUE(files.server.isListening());
     QString alice;
     XmppClient& a = loggedIn("alice", &alice);

@@ -1,6 +1,7 @@
 #include "platform/services/push/RemoteNotifications.h"
 
 #include "platform/core/AppHome.h"
+#include "platform/core/FileWrite.h"
 #include "platform/core/Log.h"
 #include "platform/core/ResetRegistry.h"
 #include "platform/core/RunLoop.h"
@@ -13,7 +14,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -69,14 +69,8 @@ QByteArray RemoteNotifications::deviceToken()
     QByteArray token(kTokenBytes, Qt::Uninitialized);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(token.data()), kTokenBytes / 4);
     AppHome::ensureDir(AppHome::library() + QStringLiteral("/push"));
-    QSaveFile out(tokenPath());
-    if (out.open(QIODevice::WriteOnly)) {
-        out.write(token.toHex());
-        out.commit();
-        QFile::setPermissions(tokenPath(), QFile::ReadOwner | QFile::WriteOwner);
-    } else {
+    if (!replaceFileContents(tokenPath(), token.toHex()))
         log(QStringLiteral("push: cannot keep the device token in %1").arg(tokenPath()));
-    }
     return token_ = token;
 }
 

@@ -122,6 +122,12 @@ void XmppClient::uploadAttachments(const QString& messageId)
     for (MessageBody& b : m->messageBodies) {
         if (!b.isAttachment())
             continue;
+        if (b.localPath.isEmpty() && b.remotePath.isEmpty()) {
+            // Its file could not be made (a full disk): the send fails as an upload would.
+            log(QStringLiteral("im: the attachment of %1 has no file; not sent").arg(messageId));
+            finishSend(messageId, Error{kUploadError, QStringLiteral("the attachment has no file")});
+            return;
+        }
         const bool thumbDue = b.type == MessageBodyType::Video && !b.thumbnailLocalPath.isEmpty()
                               && b.thumbnailRemotePath.isEmpty();
         const bool fileDue = !b.localPath.isEmpty() && b.remotePath.isEmpty();
@@ -267,11 +273,10 @@ void XmppClient::fetch(const MessagePtr& message, bool thumbnail, ProgressCallba
     notify([message](Delegate* d) { d->didMessageAttachmentsStatusChanged(message, std::nullopt); });
     QDir().mkpath(filesFolder());
 
-    // The body goes to a file as it arrives; more than the kind's limit ends it.
+    // The body goes to a file as it arrives; the reply itself ends the moment
+    // the body (or its announced length) passes the kind's limit.
     struct Transfer {
         QFile file;
-        qint64 received = 0;
-        bool tooLarge = false;
         bool writeFailed = false;
         bool ended = false;
     };
@@ -281,6 +286,7 @@ void XmppClient::fetch(const MessagePtr& message, bool thumbnail, ProgressCallba
         transfer->writeFailed = true;
     platform::net::Request request(address);
     request.transferTimeoutMs = 60 * 1000;
+    request.maxBodyBytes = limit;
     platform::net::Reply* r = network()->get(request);
     std::weak_ptr<int> alive = aliveToken_;
     // Runs once: when the reply ends, or as soon as the download is refused
@@ -296,7 +302,7 @@ void XmppClient::fetch(const MessagePtr& message, bool thumbnail, ProgressCallba
         const QList<std::function<void(const MessagePtr&, const OptionalError&)>> waiters = fetching_.take(key);
         OptionalError error;
         const int status = r->statusCode();
-        if (transfer->tooLarge) {
+        if (r->error() == platform::net::Error::TooLarge) {
             error = Error{kUploadError, QStringLiteral("the attachment is larger than %1 bytes").arg(limit)};
             log(QStringLiteral("im: the attachment of %1 is larger than %2 bytes; not kept").arg(message->messageId).arg(limit));
         } else if (transfer->writeFailed) {
@@ -333,24 +339,18 @@ void XmppClient::fetch(const MessagePtr& message, bool thumbnail, ProgressCallba
         for (const auto& w : waiters)
             w(message, error);
     };
-    // A refused download ends from the run loop, not inside the reply's signal.
+    // A download that cannot be saved ends from the run loop, not inside the
+    // reply's signal.
     auto refuse = [r, finish] {
         QMetaObject::invokeMethod(r, [r, finish] {
             finish();
             r->abort();
         }, Qt::QueuedConnection);
     };
-    auto take = [r, transfer, limit, refuse] {
-        if (transfer->tooLarge || transfer->writeFailed || transfer->ended)
+    auto take = [r, transfer, refuse] {
+        if (transfer->writeFailed || transfer->ended)
             return;
         const QByteArray chunk = r->readAll();
-        transfer->received += chunk.size();
-        // The announced length, when there is one, is refused before the body.
-        if (transfer->received > limit || r->rawHeader("Content-Length").toLongLong() > limit) {
-            transfer->tooLarge = true;
-            refuse();
-            return;
-        }
         if (!chunk.isEmpty() && transfer->file.write(chunk) != chunk.size()) {
             transfer->writeFailed = true;
             refuse();
@@ -358,15 +358,8 @@ void XmppClient::fetch(const MessagePtr& message, bool thumbnail, ProgressCallba
     };
     QObject::connect(r, &platform::net::Reply::readyRead, r, take);
     QObject::connect(r, &platform::net::Reply::downloadProgress, r,
-                     [this, message, progress, transfer, limit, refuse](qint64 got, qint64 total) {
-        if (transfer->ended || transfer->tooLarge)
-            return;
-        if (total > limit) {
-            transfer->tooLarge = true; // the announced length is too much already
-            refuse();
-            return;
-        }
-        if (total <= 0)
+                     [this, message, progress, transfer, limit](qint64 got, qint64 total) {
+        if (transfer->ended || total <= 0 || total > limit)
             return;
         const float p = float(std::min(got, total)) / float(total);
         if (progress)

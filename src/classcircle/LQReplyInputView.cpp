@@ -219,6 +219,10 @@ void LQReplyInputView::showCommentView()
         tapView_->raise();
     }
     autoResizeOnKeyboardVisibilityChanged = true;
+    // As on the phone, a view off the window cannot take the keyboard: a bar
+    // made before its owner adds it is shown again once it stands there.
+    if (!parentWidget() || !isVisible())
+        return;
     textView_->becomeFirstResponder();
     beganEditing();
 }

@@ -403,8 +403,10 @@ void PostListController::classCircleType(int code, const BlogInfoPtr& post)
         bar->replyTag = indexOfPost(post);
         replyPost_ = post;
         root->addSubview(bar);
-        bar->show();
         bar->raise();
+        // Made off the window, its text view could not take the keyboard
+        // yet: shown again now that it stands on the screen.
+        bar->showCommentView();
         replyView_ = bar;
         break;
     }

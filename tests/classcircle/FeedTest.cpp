@@ -5,6 +5,7 @@
 #include "classcircle/KFTextView.h"
 #include "classcircle/PersonCircleViewController.h"
 #include "classcircle/PostCell.h"
+#include "platform/ui/Keyboard.h"
 #include "models/reply/DirectoryModels.h"
 #include "models/session/LoginCache.h"
 #include "platform/core/NotificationCenter.h"
@@ -263,9 +264,26 @@ TEST_F(FeedTest, CommentBarSendsToItsPostAndRefusesEmoji)
     ClassCircleListViewController* feed = openFeed();
     const int row = postIndex(feed, "102");
     BlogInfoPtr post = feed->mDataArray[row];
-    feed->classCircleType(ClassCircleActionComment, post);
+    // The post's comment button, as drawn: the bar opens with the keyboard under it.
+    // Dragged up until the post's tool bar is on screen, as a person scrolls to it.
+    const auto commentButton = [&]() -> ui::Button* {
+        auto* cell = qobject_cast<ClassCircleListCell*>(feed->tableView()->cellForRow({0, row}));
+        return cell && ui::TestDriver::isOnScreen(cell->replayBtn)
+                       && ui::TestDriver::screenFrame(cell->replayBtn).bottom() < 560
+                   ? cell->replayBtn
+                   : nullptr;
+    };
+    for (int i = 0; i < 8 && !commentButton(); ++i) {
+        ui::TestDriver::drag(ui::Point(160, 400), ui::Point(160, 250));
+        ui::TestDriver::settle();
+    }
+    ASSERT_NE(commentButton(), nullptr);
+    ASSERT_TRUE(ui::TestDriver::tap(commentButton()));
     LQReplyInputView* bar = feed->replyView();
     ASSERT_NE(bar, nullptr);
+    ui::TestDriver::settle();
+    EXPECT_TRUE(bar->textView()->isFirstResponder());
+    EXPECT_NEAR(ui::TestDriver::screenFrame(bar).bottom(), ui::Keyboard::frame().top(), 1) << "the bar sits on the keyboard";
     // The dimming layer covers the whole screen.
     EXPECT_EQ(bar->tapView()->frame(), feed->view()->bounds());
     feed->classCircleType(ClassCircleActionComment, post);

@@ -39,16 +39,19 @@ protected:
         EXPECT_TRUE(untilRequests(QStringLiteral("checkmanager")));
         return screen;
     }
-    //! Every picture of the posts on screen has come (no spinner left), so a screenshot shows them.
+    //! Every picture and avatar of the posts on screen has come (no spinner left), so a screenshot shows them.
     bool picturesShown(ClassCircleListViewController* screen)
     {
         return until(
             [&] {
                 for (ui::TableViewCell* row : screen->tableView()->visibleCells())
-                    if (auto* cell = qobject_cast<ClassCircleListCell*>(row))
+                    if (auto* cell = qobject_cast<ClassCircleListCell*>(row)) {
+                        if (!cell->headImage->isHiddenView() && cell->headImage->image().isNull())
+                            return false;
                         for (ClassCircleImageCell* picture : cell->pictureCells())
                             if (!picture->isHiddenView() && picture->mImageView->image().isNull())
                                 return false;
+                    }
                 return true;
             },
             10000);

@@ -13,6 +13,9 @@ int main(int argc, char** argv)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     // As in the app, GL is set up by the web view on its first page.
     QApplication app(argc, argv);
+    // The caret of a focused field stays drawn: its blink runs on the wall
+    // clock, which a screen's picture must not depend on.
+    QApplication::setCursorFlashTime(0);
     ::testing::InitGoogleTest(&argc, argv);
     // A driver action that hits nothing fails the test at the line that called it.
     ui::TestDriver::setMissHandler([](const char* file, int line, const QString& message) {

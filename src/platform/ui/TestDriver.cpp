@@ -257,22 +257,10 @@ QString TestDriver::tapView(View* view)
 {
     if (!view)
         return QStringLiteral("no view given");
-    if (!isOnScreen(view)) {
-        // Not in the phone window (a screen under test on its own): touch it directly.
-        if (view->window() == &PhoneWindow::shared())
-            return named(view) + QStringLiteral(" is not on screen (hidden, transparent or not in the window)");
-        const QPoint c = view->rect().center();
-        QMouseEvent press(QEvent::MouseButtonPress, QPointF(c), QPointF(view->mapToGlobal(c)), Qt::LeftButton,
-                          Qt::LeftButton, Qt::NoModifier);
-        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(c), QPointF(view->mapToGlobal(c)), Qt::LeftButton,
-                            Qt::NoButton, Qt::NoModifier);
-        QPointer<View> v(view);
-        QApplication::sendEvent(view, &press);
-        if (v)
-            QApplication::sendEvent(view, &release);
-        pump();
-        return {};
-    }
+    if (!isOnScreen(view))
+        return named(view) + (view->window() == &PhoneWindow::shared()
+                                  ? QStringLiteral(" is not on screen (hidden or transparent)")
+                                  : QStringLiteral(" is not in the phone window"));
     const QPoint p = toPhone(view, view->bounds().center());
     QString why = landing(view, p);
     if (!why.isEmpty())
@@ -625,9 +613,7 @@ bool TestDriver::selectRow(TableView* table, int row, int section, Where where)
         const QString why = tapView(cell);
         return check(where, action, why.isEmpty() ? why : QStringLiteral("the row is covered: ") + why);
     }
-    table->tapRow(ip);
-    pump();
-    return true;
+    return check(where, action, QStringLiteral("the row's cell is not on screen"));
 }
 
 bool TestDriver::swipeDelete(TableView* table, int row, int section, Where where)
@@ -639,11 +625,7 @@ bool TestDriver::swipeDelete(TableView* table, int row, int section, Where where
     Button* b = table->deleteConfirmationButton();
     if (!b)
         return check(where, action, QStringLiteral("no delete button came"));
-    QString why;
-    if (isOnScreen(b))
-        why = tapView(b);
-    else
-        table->confirmDelete();
+    const QString why = isOnScreen(b) ? tapView(b) : QStringLiteral("the delete button is not on screen");
     pump();
     return check(where, action, why);
 }
@@ -694,8 +676,7 @@ QString tapPanelButton(Panel* panel, int index)
         for (Button* b : root->template findChildren<Button*>())
             if (b->currentTitle() == title && TestDriver::isOnScreen(b))
                 return TestDriver::tapView(b);
-    panel->pressButton(index);
-    return {};
+    return QStringLiteral("no button titled \"%1\" is drawn").arg(title);
 }
 } // namespace
 

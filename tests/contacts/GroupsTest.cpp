@@ -424,7 +424,7 @@ TEST_F(GroupsTest, OwnerRemovesAMemberInDeleteModeAndDissolvesOnlyAfterTheServer
     auto& center = platform::NotificationCenter::defaultCenter();
     center.addObserver(this, QStringLiteral("RemoveAllMessages"), [&](const platform::Notification&) { ++removeAll; });
     center.addObserver(this, QStringLiteral("ExitGroup"), [&](const platform::Notification&) { ++exits; });
-    detail->dissolveAction();
+    ASSERT_TRUE(TestDriver::tapText(QStringLiteral("解散聊天组")));
     TestDriver::pressEscape();
     TestDriver::settle();
     ASSERT_NE(TestDriver::currentAlert(), nullptr) << "Esc leaves the dissolve question open";
@@ -441,7 +441,7 @@ TEST_F(GroupsTest, OwnerRemovesAMemberInDeleteModeAndDissolvesOnlyAfterTheServer
 
     server().clearFixtures();
     state.install(server());
-    detail->dissolveAction();
+    ASSERT_TRUE(TestDriver::tapText(QStringLiteral("解散聊天组")));
     ASSERT_TRUE(TestDriver::tapAlertButton(0));
     ASSERT_TRUE(until([&] { return exits == 1; }));
     EXPECT_EQ(removeAll, 1);
@@ -501,7 +501,7 @@ TEST_F(GroupsThroughAProxyTest, ADissolveThatFailedAtTheChatServerIsFinishedByTh
     proxy().setRefusing(true);
     proxy().cut();
     ASSERT_TRUE(until([&] { return !app().isConnected(); }));
-    detail->dissolveAction();
+    ASSERT_TRUE(TestDriver::tapText(QStringLiteral("解散聊天组")));
     ASSERT_TRUE(TestDriver::tapAlertButton(0));
     ASSERT_TRUE(until([&] { return TestDriver::showsText(QStringLiteral("解散聊天组失败")); }));
     EXPECT_FALSE(state.hasGroup(g.groupId)) << "the platform has removed it";
@@ -514,7 +514,7 @@ TEST_F(GroupsThroughAProxyTest, ADissolveThatFailedAtTheChatServerIsFinishedByTh
         return app().isConnected();
     }, 30000));
     advance(3); // the failure's text goes
-    detail->dissolveAction();
+    ASSERT_TRUE(TestDriver::tapText(QStringLiteral("解散聊天组")));
     ASSERT_TRUE(TestDriver::tapAlertButton(0));
     ASSERT_TRUE(until([&] { return exits == 1; })) << TestDriver::visibleTexts().join(",").toStdString();
     EXPECT_EQ(removeAll, 1);
@@ -541,7 +541,7 @@ TEST_P(LostDestroyAnswerTest, ADissolveWhoseAnswerWasLostIsFinishedByTheNextTry)
     ASSERT_NO_FATAL_FAILURE(openGroupToDissolve());
     const platform::im::Group& g = group;
     proxy().setDroppingReplies(true);
-    detail->dissolveAction();
+    ASSERT_TRUE(TestDriver::tapText(QStringLiteral("解散聊天组")));
     ASSERT_TRUE(TestDriver::tapAlertButton(0));
     ASSERT_TRUE(until([&] { return !memberIsIn(); })) << "the chat server dissolved the room";
     EXPECT_FALSE(state.hasGroup(g.groupId));
@@ -562,7 +562,7 @@ TEST_P(LostDestroyAnswerTest, ADissolveWhoseAnswerWasLostIsFinishedByTheNextTry)
     }, 30000));
     EXPECT_TRUE(until([&] { return !joined(g.groupId); })) << "entering the room again finds it dissolved";
     advance(3); // the failure's text goes
-    detail->dissolveAction();
+    ASSERT_TRUE(TestDriver::tapText(QStringLiteral("解散聊天组")));
     ASSERT_TRUE(TestDriver::tapAlertButton(0));
     ASSERT_TRUE(until([&] { return exits == 1; })) << TestDriver::visibleTexts().join(",").toStdString();
     EXPECT_EQ(removeAll, 1);

@@ -119,7 +119,7 @@ TEST_F(VoteFormTest, OptionsKeepWhatIsTypedAndRefuseTheSeparatorAndTheFortyFirst
 
     // Typing in an option and tapping add keeps the typed text.
     TestDriver::type(option(0)->textField, QStringLiteral("公园"));
-    option(2)->addOrDeleteAction();
+    ASSERT_TRUE(TestDriver::tap(option(2)->addOrDeleteBtn));
     settle();
     EXPECT_EQ(form_->mCreateInfo->itemvalueArray, (QStringList{"公园", "", ""}));
     EXPECT_FALSE(option(2)->addOrDeleteBtn->isHiddenView());
@@ -127,10 +127,10 @@ TEST_F(VoteFormTest, OptionsKeepWhatIsTypedAndRefuseTheSeparatorAndTheFortyFirst
 
     // The delete button of an option being edited only ends the editing.
     TestDriver::type(option(2)->textField, QStringLiteral("动物园"));
-    option(2)->addOrDeleteAction();
+    ASSERT_TRUE(TestDriver::tap(option(2)->addOrDeleteBtn));
     EXPECT_EQ(form_->mCreateInfo->itemvalueArray.size(), 3);
     EXPECT_EQ(form_->mCreateInfo->itemvalueArray[2], "动物园");
-    option(2)->addOrDeleteAction();
+    ASSERT_TRUE(TestDriver::tap(option(2)->addOrDeleteBtn));
     settle();
     EXPECT_EQ(form_->mCreateInfo->itemvalueArray, (QStringList{"公园", ""}));
 

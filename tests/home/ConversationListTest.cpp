@@ -127,7 +127,7 @@ TEST_F(ConversationListTest, OpeningAConversationMarksItReadOnlyWhenTheChatOpens
     list->openConversation(list->dataSource.at(0), false);
     settle();
     EXPECT_EQ(opened, QStringList{"g77 group"});
-    EXPECT_EQ(top()->title(), QStringLiteral("三班家长群"));
+    EXPECT_EQ(ui::TestDriver::navigationTitle(top()->navigationController()), QStringLiteral("三班家长群"));
     EXPECT_EQ(im->markedRead, QStringList{"g77"});
     nav_->popViewController(false);
     settle();

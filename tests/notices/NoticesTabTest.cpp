@@ -248,7 +248,7 @@ TEST_F(TabTest, AVoteNoticeOpensTheVoteDetail)
     settle();
     voteDetailMaker() = {};
     EXPECT_EQ(asked, "703/55");
-    EXPECT_EQ(top()->title(), "投票详情");
+    EXPECT_EQ(ui::TestDriver::navigationTitle(top()->navigationController()), "投票详情");
 }
 
 TEST_F(TabTest, ASentParentGroupNoticeOpensTheGroupDetailAfterTheKeys)

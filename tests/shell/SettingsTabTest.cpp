@@ -161,11 +161,12 @@ TEST_F(SettingsTabTest, NamedRowsOpenTheirScreens)
     SettingViewController* s = enterSettings();
     ui::TestDriver::selectRow(s->tableView(), 2, 0);
     ui::TestDriver::settle();
-    EXPECT_EQ(app_->rootNavigationConroller()->topViewController()->title(), QStringLiteral("子女管理"));
-    app_->rootNavigationConroller()->popViewController(false);
+    EXPECT_EQ(ui::TestDriver::navigationTitle(app_->rootNavigationConroller()), QStringLiteral("子女管理"));
+    ASSERT_TRUE(ui::TestDriver::tap(app_->rootNavigationConroller()->navigationBar()->backButton()));
+    ui::TestDriver::settle();
     ui::TestDriver::selectRow(s->tableView(), 0, 0);
     ui::TestDriver::settle();
-    EXPECT_EQ(app_->rootNavigationConroller()->topViewController()->title(), QStringLiteral("用户信息"));
+    EXPECT_EQ(ui::TestDriver::navigationTitle(app_->rootNavigationConroller()), QStringLiteral("用户信息"));
 }
 
 TEST_F(SettingsTabTest, LogoutHoldsThreeSecondsThenShowsTheLoginPage)

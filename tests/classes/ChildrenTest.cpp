@@ -251,7 +251,7 @@ TEST_F(ChildrenTest, BindStepsFromTheChildrenList)
 
     // Six characters at most, wherever the cursor is; any characters.
     ASSERT_TRUE(TestDriver::type(bind->m_textField, QStringLiteral("12345")));
-    bind->bindBtnClicked();
+    ASSERT_TRUE(TestDriver::tap(bind->bindButton));
     ASSERT_NE(TestDriver::currentAlert(), nullptr);
     EXPECT_EQ(TestDriver::currentAlert()->message(), QStringLiteral("请输入身份证号后六位"));
     TestDriver::tapAlertButton(0);
@@ -264,15 +264,16 @@ TEST_F(ChildrenTest, BindStepsFromTheChildrenList)
     EXPECT_EQ(bind->m_textField->text(), QStringLiteral("129345"));
 
     // A wrong tail: the server's message, no bind.
-    bind->bindBtnClicked();
+    ASSERT_TRUE(TestDriver::tap(bind->bindButton));
     ASSERT_TRUE(untilRequests(QStringLiteral("checkidcard")));
     EXPECT_EQ(lastTo(QStringLiteral("checkidcard")).formValue(QStringLiteral("studentid")), QStringLiteral("8010"));
     EXPECT_EQ(overlayText(), QStringLiteral("身份证信息不匹配"));
     EXPECT_EQ(requestsTo(QStringLiteral("bind")), 0);
 
+    advance(2); // the message read, the tail typed again
     TestDriver::clear(bind->m_textField);
     ASSERT_TRUE(TestDriver::type(bind->m_textField, QStringLiteral("12345X")));
-    bind->bindBtnClicked();
+    ASSERT_TRUE(TestDriver::tap(bind->bindButton));
     ASSERT_TRUE(untilRequests(QStringLiteral("bind")));
     EXPECT_EQ(lastTo(QStringLiteral("checkidcard")).formValue(QStringLiteral("cardid")), QStringLiteral("12345X"));
     EXPECT_EQ(lastTo(QStringLiteral("bind")).formValue(QStringLiteral("studentid")), QStringLiteral("8010"));
@@ -293,7 +294,7 @@ TEST_F(ChildrenTest, BindFromTheJoinFlowEndsOnAFreshChildrenList)
     EXPECT_FALSE(b->m_studentsView->isHiddenView());
     pickStudent(b, 0, 0);
     ASSERT_TRUE(TestDriver::type(b->m_bindView->m_textField, QStringLiteral("12345X")));
-    b->m_bindView->bindBtnClicked();
+    ASSERT_TRUE(TestDriver::tap(b->m_bindView->bindButton));
     ASSERT_TRUE(untilRequests(QStringLiteral("bind")));
     advance(2.1);
     TestDriver::settle();

@@ -112,12 +112,12 @@ TEST_F(VoteDetailTest, AVoterChoosesOneOptionAndSubmitsOnce)
     EXPECT_EQ(boxes(d), (QList<bool>{false, true, false}));
     tapOption(d, 1);
     EXPECT_EQ(boxes(d), (QList<bool>{false, false, false}));
-    d->DoneAction();
+    ASSERT_TRUE(TestDriver::tap(d->voteBtn));
     EXPECT_EQ(overlayText(), "请至少选择一项之后再提交！");
     EXPECT_EQ(requestsTo("adduservotes"), 0);
 
     tapOption(d, 0);
-    d->DoneAction();
+    ASSERT_TRUE(TestDriver::tap(d->voteBtn));
     ASSERT_TRUE(waitFor("adduservotes"));
     EXPECT_EQ(form("adduservotes", "votesitemid"), "o1");
     EXPECT_EQ(form("adduservotes", "votesid"), "v101");
@@ -257,7 +257,7 @@ TEST_F(VoteDetailTest, TheCreatorPublishesAnUnpublishedVoteBeforeItsDeadline)
 
     bool told = false;
     platform::NotificationCenter::defaultCenter().addObserver(this, votes::kRefreshVoteList, [&](const auto&) { told = true; });
-    d->DoneAction();
+    ASSERT_TRUE(TestDriver::tap(d->voteBtn));
     ASSERT_TRUE(waitFor("publishvote"));
     EXPECT_EQ(form("publishvote", "votesid"), "m201");
     ASSERT_TRUE(until([&] { return told && nav_->viewControllers().size() == 1; }));
@@ -267,7 +267,7 @@ TEST_F(VoteDetailTest, TheCreatorPublishesAnUnpublishedVoteBeforeItsDeadline)
 TEST_F(VoteDetailTest, AnExpiredUnpublishedVoteIsNotSent)
 {
     auto* d = openCreator("m203");
-    d->DoneAction();
+    ASSERT_TRUE(TestDriver::tap(d->voteBtn));
     EXPECT_EQ(overlayText(), "该投票已过期");
     settle();
     EXPECT_EQ(requestsTo("publishvote"), 0);
@@ -286,7 +286,7 @@ TEST_F(VoteDetailTest, APublishedVoteOffersNothingAndVotersNeverPublish)
     // An unpublished vote reaching a voter: no "发布" for them.
     auto* v = open(fixtureVote("getmyvoteslistbyuserid.json", "m201"), true);
     EXPECT_FALSE(buttonShown(v));
-    v->DoneAction();
+    v->DoneAction(); // the button is hidden here: no person can press it
     settle();
     EXPECT_EQ(requestsTo("publishvote"), 0);
 }
@@ -309,7 +309,7 @@ TEST_F(VoteDetailTest, AVoteNoticeOpensByIdAndTheThankYouReturnsToTheListWhenThe
     ASSERT_TRUE(until([&] { return d->mVotesInfo && !d->votesrptlist.isEmpty(); }));
     settle();
     tapOption(d, 2);
-    d->DoneAction();
+    ASSERT_TRUE(TestDriver::tap(d->voteBtn));
     ASSERT_TRUE(until([&] { return topAs<VoteSucessViewController>() != nullptr; }));
     settle();
     auto* thanks = topAs<VoteSucessViewController>();

@@ -132,8 +132,8 @@ TEST_F(GroupsTest, CreationChainChecksCreatesStyleTwoRecordsAndCachesOnce)
     TestDriver::settle();
     EXPECT_EQ(form->source.value_or(QStringList()), QStringList{member});
 
-    form->doneAction();
-    form->doneAction(); // a second "确定" while the chain runs does nothing
+    ASSERT_TRUE(TestDriver::tap(form->doneButton()));
+    ASSERT_TRUE(TestDriver::tap(form->doneButton())); // a second "确定" while the chain runs does nothing
     ASSERT_TRUE(until([&] { return countOf("creategroup") == 1; }));
     TestDriver::settle();
     EXPECT_EQ(countOf("checkgroup"), 1);
@@ -169,12 +169,13 @@ TEST_F(GroupsTest, DetailOfAGroupMadeWithTheDemoServersNamesTheOwnerAndTheSchool
     nav->pushViewController(form, false);
     TestDriver::settle();
     TestDriver::type(form->textField(), QStringLiteral("三年级家校群"));
+    ASSERT_TRUE(TestDriver::pressReturn(form->textField())); // "完成" puts the keyboard away from "确定"
     ASSERT_TRUE(TestDriver::tap(form->schoolButton()));
     TestDriver::settle();
     ASSERT_NE(form->listView(), nullptr);
     ASSERT_TRUE(TestDriver::tap(form->listView()->doneButton()));
     TestDriver::settle();
-    form->doneAction();
+    ASSERT_TRUE(TestDriver::tap(form->doneButton()));
     ASSERT_TRUE(until([&] { return TestDriver::topScreen(nav) != form; })) << "the chain ends";
     ASSERT_EQ(countOf("creategroup"), 1);
     const QString groupId = server().requestsTo("creategroup").first().formValue("xqgroupid");
@@ -199,9 +200,11 @@ TEST_F(GroupsTest, RefusedRegistrationTakesTheImGroupAway)
     server().setReply("creategroup", QJsonObject{{"code", "1"}, {"msg", "服务器拒绝"}});
     auto* form = new CreateGroupViewController;
     open(form);
-    form->textField()->setText(QStringLiteral("兴趣小组"));
-    form->my_schoolid = QStringLiteral("301");
-    form->doneAction();
+    TestDriver::type(form->textField(), QStringLiteral("兴趣小组"));
+    ASSERT_TRUE(TestDriver::pressReturn(form->textField()));
+    TestDriver::settle();
+    form->my_schoolid = QStringLiteral("301"); // the school list's own road is tested above
+    ASSERT_TRUE(TestDriver::tap(form->doneButton()));
     ASSERT_TRUE(until([&] { return countOf("creategroup") == 1; }))
         << countOf("checkgroup") << " " << TestDriver::visibleTexts().join(",").toStdString();
     const QString groupId = server().lastRequest().formValue("xqgroupid");
@@ -229,10 +232,10 @@ TEST_F(GroupsTest, DirectoryFindsGroupsJoinsOpenOnesAndAppliesToTheOthers)
 
     auto* directory = new PublicGroupListViewController;
     auto* nav = open(directory);
-    directory->searchAction();
+    ASSERT_TRUE(TestDriver::tapNavigationBarButton(nav, QStringLiteral("搜索")));
     EXPECT_EQ(countOf("getchatgrouplist"), 0) << "an empty name is not searched";
-    directory->textField()->setText(QStringLiteral("兴趣"));
-    directory->searchAction();
+    TestDriver::type(directory->textField(), QStringLiteral("兴趣"));
+    ASSERT_TRUE(TestDriver::tapNavigationBarButton(nav, QStringLiteral("搜索")));
     ASSERT_TRUE(until([&] { return directory->dataSource.size() == 2; }))
         << server().lastRequest().formValue("schoolid").toStdString() << " " << countOf("getchatgrouplist");
     EXPECT_EQ(server().lastRequest().formValue("schoolid"), QStringLiteral("301"));
@@ -257,7 +260,7 @@ TEST_F(GroupsTest, DirectoryFindsGroupsJoinsOpenOnesAndAppliesToTheOthers)
     EXPECT_FALSE(TestDriver::showsText(QStringLiteral("请输入要查找的聊天组")));
     EXPECT_TRUE(detail->tableView()->textsForRow(ui::IndexPath::forRow(0, 0)).contains(QStringLiteral("李老师")));
     screenshotForReview(QStringLiteral("public-group-detail"));
-    detail->joinAction();
+    ASSERT_TRUE(TestDriver::tap(detail->footerButton()));
     ASSERT_TRUE(until([&] { return joined(open3.groupId); }));
     ASSERT_TRUE(until([&] { return TestDriver::topScreen(nav) == directory; }));
 
@@ -277,7 +280,12 @@ TEST_F(GroupsTest, DirectoryFindsGroupsJoinsOpenOnesAndAppliesToTheOthers)
     detail = qobject_cast<PublicGroupDetailViewController*>(TestDriver::topScreen(nav));
     ASSERT_NE(detail, nullptr);
     ASSERT_TRUE(until([&] { return detail->footerButton()->isEnabled(); }));
-    detail->joinAction();
+    EXPECT_TRUE(until([&] {
+        platform::Clock::advance(0.1); // the loading overlay fades out over the button
+        return !TestDriver::showsText(QStringLiteral("正在加载..."));
+    }));
+    TestDriver::settle(1.0);
+    ASSERT_TRUE(TestDriver::tap(detail->footerButton()));
     ASSERT_NE(TestDriver::currentAlert(), nullptr);
     EXPECT_EQ(TestDriver::currentAlert()->title(), QStringLiteral("是否加入聊天组"));
     ASSERT_TRUE(TestDriver::tapAlertButton(1));
@@ -411,7 +419,7 @@ TEST_F(GroupsTest, OwnerRemovesAMemberInDeleteModeAndDissolvesOnlyAfterTheServer
         if (tile->property("member").toString() == a)
             target = tile;
     ASSERT_NE(target, nullptr);
-    target->deleteAction();
+    ASSERT_TRUE(TestDriver::tap(target->deleteButton()));
     ASSERT_TRUE(until([&] { return countOf("groupdelperson") == 1; }));
     EXPECT_EQ(server().requestsTo("groupdelperson").first().formValue("memberids"), a);
     ASSERT_TRUE(until([&] { return detail->tiles().size() == 2; }));
@@ -596,7 +604,7 @@ TEST_F(GroupsTest, MemberLeavesAfterTheServerAndNicknameIsMirrored)
     int exits = 0;
     platform::NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("ExitGroup"),
                                                               [&](const platform::Notification&) { ++exits; });
-    detail->exitAction();
+    ASSERT_TRUE(TestDriver::tap(detail->exitButton()));
     ASSERT_TRUE(TestDriver::tapAlertButton(0));
     ASSERT_TRUE(until([&] { return exits == 1; }));
     const auto left = server().requestsTo("groupdelperson");
@@ -669,7 +677,7 @@ TEST_F(GroupsTest, MemberBlocksTheGroupInItsSettingsAndHearsItAgainAfterUnblocki
     EXPECT_EQ(settings->tableView()->numberOfRows(0), 2);
     ASSERT_TRUE(TestDriver::tap(settings->blockSwitch()));
     EXPECT_EQ(settings->tableView()->numberOfRows(0), 1) << "the push row hides while blocking";
-    settings->saveAction();
+    ASSERT_TRUE(TestDriver::tapNavigationBarButton(settings->navigationController(), QStringLiteral("保存")));
     ASSERT_TRUE(until([&] { return TestDriver::showsText(QStringLiteral("保存设置成功")); }))
         << TestDriver::visibleTexts().join(",").toStdString();
     EXPECT_TRUE(recordOf().isBlocked);
@@ -683,7 +691,7 @@ TEST_F(GroupsTest, MemberBlocksTheGroupInItsSettingsAndHearsItAgainAfterUnblocki
     EXPECT_EQ(settings->tableView()->numberOfRows(0), 1);
     ASSERT_TRUE(TestDriver::tap(settings->blockSwitch()));
     EXPECT_EQ(settings->tableView()->numberOfRows(0), 2) << "the push row is back before saving";
-    settings->saveAction();
+    ASSERT_TRUE(TestDriver::tapNavigationBarButton(settings->navigationController(), QStringLiteral("保存")));
     ASSERT_TRUE(until([&] { return TestDriver::showsText(QStringLiteral("保存设置成功")); }));
     EXPECT_FALSE(recordOf().isBlocked);
     EXPECT_TRUE(groupMessageArrives());
@@ -743,13 +751,13 @@ TEST_F(GroupsTest, PeripheryScreensShowTheirGroupAndFormForReview)
     auto* bans = new GroupBansViewController(platform::im::Group::withId(g.groupId));
     auto* nav = open(bans);
     ASSERT_TRUE(until([&] { return bans->tiles().size() == 1; }));
-    bans->longPressAction();
-    EXPECT_TRUE(bans->tiles().first()->isEditing());
     // The fetch's overlay fades out on the virtual clock, which nothing else
-    // here moves: the picture is of the list once it has gone.
+    // here moves: the list is pressed, and pictured, once it has gone.
     TestDriver::settle();
+    ASSERT_TRUE(TestDriver::longPress(bans->tiles().first()));
+    EXPECT_TRUE(bans->tiles().first()->isEditing());
     screenshotForReview(QStringLiteral("ban-list"));
-    bans->tiles().first()->deleteAction();
+    ASSERT_TRUE(TestDriver::tap(bans->tiles().first()->deleteButton()));
     ASSERT_TRUE(until([&] { return bans->tiles().isEmpty(); }));
     int changed = 0;
     platform::NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("GroupBansChanged"),

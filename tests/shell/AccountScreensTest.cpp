@@ -259,20 +259,20 @@ TEST_F(AccountScreensTest, RegistrationRoadFromStepOneToTheLoginPage)
     auto* step1 = pushOnNavigation(new RegisterViewController, &nav);
     screenshotForReview("register_step1");
     fill(step1->nameField, "  ");
-    step1->nextButtonClick();
+    ASSERT_TRUE(ui::TestDriver::tap(step1->nextButton));
     EXPECT_EQ(overlayText(), QStringLiteral("姓名不能为空"));
     fill(step1->nameField, " 王五 ");
     fill(step1->phoneNumField, "1380000000");
-    step1->nextButtonClick();
+    ASSERT_TRUE(ui::TestDriver::tap(step1->nextButton));
     EXPECT_EQ(overlayText(), QStringLiteral("手机号不正确"));
     fill(step1->phoneNumField, "13800000000");
     fill(step1->passwordField, " abc12345 ");
-    step1->femaleButtonClick();
+    ASSERT_TRUE(ui::TestDriver::tap(step1->femaleButton));
     EXPECT_FALSE(step1->isMale);
 
     // A second tap while the check runs neither checks again nor pushes twice.
-    step1->nextButtonClick();
-    step1->nextButtonClick();
+    ASSERT_TRUE(ui::TestDriver::tap(step1->nextButton));
+    ASSERT_TRUE(ui::TestDriver::tap(step1->nextButton));
     ASSERT_TRUE(until([&] { return nav->viewControllers().size() == 3; }));
     drain();
     EXPECT_EQ(requestsTo("checkmobile"), 1);
@@ -286,7 +286,7 @@ TEST_F(AccountScreensTest, RegistrationRoadFromStepOneToTheLoginPage)
     screenshotForReview("register_step2");
 
     fill(step2->codeField, "1111");
-    step2->nextButtonClick();
+    ASSERT_TRUE(ui::TestDriver::tap(step2->nextButton));
     EXPECT_EQ(overlayText(), QStringLiteral("验证码错误或已过期，请重新输入或获取新验证码"));
     EXPECT_EQ(requestsTo("register"), 0) << "a wrong code never reaches the server";
 
@@ -295,7 +295,7 @@ TEST_F(AccountScreensTest, RegistrationRoadFromStepOneToTheLoginPage)
     EXPECT_TRUE(step2->resendCodeLabel->isUserInteractionEnabled());
 
     fill(step2->codeField, "8765");
-    step2->nextButtonClick();
+    ASSERT_TRUE(ui::TestDriver::tap(step2->nextButton));
     ASSERT_TRUE(until([&] { return qobject_cast<RegisterSuccessViewController*>(nav->topViewController()) != nullptr; }));
     const auto r = server().requestsTo("register").first();
     EXPECT_EQ(r.formValue("vcode"), "8765");
@@ -303,7 +303,7 @@ TEST_F(AccountScreensTest, RegistrationRoadFromStepOneToTheLoginPage)
     EXPECT_EQ(r.formValue("userpwd"), XXTEncrypt::XXTmd5("abc12345")) << "sent without the spaces";
     ui::TestDriver::settle();
     screenshotForReview("register_done");
-    qobject_cast<RegisterSuccessViewController*>(nav->topViewController())->enterButtonClick();
+    ASSERT_TRUE(ui::TestDriver::tap(qobject_cast<RegisterSuccessViewController*>(nav->topViewController())->enterButton));
     ui::TestDriver::settle();
     EXPECT_EQ(nav->viewControllers().size(), 1);
 }
@@ -369,7 +369,7 @@ TEST_F(AccountScreensTest, RegistrationStopsWhenTheServerRefusesTheNumber)
     fill(step1->nameField, "王五");
     fill(step1->phoneNumField, "13800000000");
     fill(step1->passwordField, "abc12345");
-    step1->nextButtonClick();
+    ASSERT_TRUE(ui::TestDriver::tap(step1->nextButton));
     ASSERT_TRUE(until([&] { return overlayText() == QStringLiteral("该手机号已注册"); }));
     drain();
     EXPECT_EQ(nav->viewControllers().size(), 2);

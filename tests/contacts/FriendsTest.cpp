@@ -384,14 +384,14 @@ TEST_F(FriendsTest, AddFriendSearchesByNameOrMobileAndSendsTheRequestMessage)
     EXPECT_EQ(screen->tableView()->numberOfRows(0), 1) << "only the hint row";
     EXPECT_EQ(rowText(screen->tableView(), 0), QStringLiteral("可通过搜索找到其他好友"));
     screen->textField()->setText(QStringLiteral("钱"));
-    screen->searchAction();
+    ASSERT_TRUE(TestDriver::tapNavigationBarButton(screen->navigationController(), QStringLiteral("搜索")));
     ASSERT_TRUE(until([&] { return screen->dataSource.size() == 1; }));
     EXPECT_EQ(server().lastRequest().formValue("searchinput"), QStringLiteral("钱"));
     EXPECT_TRUE(rowText(screen->tableView(), 0).contains(QStringLiteral("添加")));
     screenshotForReview(QStringLiteral("add-friend-results"));
     // By mobile number too; the user never finds themself.
     screen->textField()->setText(QStringLiteral("139000"));
-    screen->searchAction();
+    ASSERT_TRUE(TestDriver::tapNavigationBarButton(screen->navigationController(), QStringLiteral("搜索")));
     TestDriver::settle();
     // Answered too: the progress overlay over the rows goes with the answer.
     ASSERT_TRUE(until([&] {

@@ -12,6 +12,7 @@
 #include "platform/services/im/LocalClient.h"
 #include "platform/services/im/xmpp/XmppClient.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
 #include "shell/XQNavigationController.h"
 #include "platform/ui/Switch.h"
@@ -335,7 +336,7 @@ TEST_F(ImScreensTest, DiagnosticsShowTheClientVersion)
     EXPECT_GE(firstRowBelowBar(debug->tableView(), nav), 0);
     EXPECT_EQ(debug->tableView()->cellForRow({0, 0})->detailTextLabel()->text(), im().version());
     EXPECT_EQ(debug->title(), QStringLiteral("诊断"));
-    debug->uploadLogAction();
+    ASSERT_TRUE(ui::TestDriver::tap(debug->uploadButton()));
     screenshotForReview("im_diagnostics");
     debug->back();
     ui::TestDriver::settle();

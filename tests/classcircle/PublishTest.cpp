@@ -71,13 +71,13 @@ TEST_F(PublishTest, ChecksInOrderThenPostsTheFormAndSignalsTheLists)
 {
     PublishNewBlogViewController* screen = openPublish();
     EXPECT_EQ(ui::TestDriver::rowTexts(screen->tableView()).size(), 3); // head teacher: the notify row
-    screen->publishAction();
+    ASSERT_TRUE(ui::TestDriver::tapText(QStringLiteral("发布")));
     EXPECT_EQ(overlayText(), "请输入要发布的内容");
     screen->textView()->setText(QStringLiteral("运动会😀"));
-    screen->publishAction();
+    ASSERT_TRUE(ui::TestDriver::tapText(QStringLiteral("发布")));
     EXPECT_EQ(overlayText(), "不支持输入表情符号");
     screen->textView()->setText(QStringLiteral("  "));
-    screen->publishAction();
+    ASSERT_TRUE(ui::TestDriver::tapText(QStringLiteral("发布")));
     EXPECT_EQ(overlayText(), "请选择班级");
     EXPECT_EQ(requestsTo(QStringLiteral("addblog")), 0);
 
@@ -96,14 +96,15 @@ TEST_F(PublishTest, ChecksInOrderThenPostsTheFormAndSignalsTheLists)
         this, QStringLiteral("RefleshClassCircle"), [&](const platform::Notification&) { ++reloads; });
     // A refusal leaves the screen open and says why.
     server().setReply(QStringLiteral("addblog"), QJsonObject{{"code", "1"}, {"msg", "今日发布已达上限"}});
-    screen->publishAction();
+    ASSERT_TRUE(ui::TestDriver::tapText(QStringLiteral("发布")));
     ASSERT_TRUE(untilRequests(QStringLiteral("addblog")));
     EXPECT_EQ(overlayText(), "今日发布已达上限");
     EXPECT_EQ(top(), screen);
     EXPECT_EQ(reloads, 0);
 
     server().setReply(QStringLiteral("addblog"), QJsonObject{{"code", 0}, {"msg", ""}});
-    screen->publishAction();
+    ui::TestDriver::settle(0.5); // a tap again right away is the double tap the button ignores
+    ASSERT_TRUE(ui::TestDriver::tapText(QStringLiteral("发布")));
     ASSERT_TRUE(untilRequests(QStringLiteral("addblog"), 2));
     const loopback::RecordedRequest form = lastTo(QStringLiteral("addblog"));
     EXPECT_EQ(form.formValue("contents"), "今天的运动会");
@@ -182,7 +183,7 @@ TEST_F(PublishTest, PickingARoleEmptiesTheClassesAndHidesTheNotifyRow)
     ui::TestDriver::settle();
     ASSERT_EQ(screen->selectClassAry.size(), 1);
     screen->textView()->setText(QStringLiteral("通知"));
-    screen->publishAction();
+    ASSERT_TRUE(ui::TestDriver::tapText(QStringLiteral("发布")));
     ASSERT_TRUE(untilRequests(QStringLiteral("addblog")));
     EXPECT_EQ(lastValue(QStringLiteral("addblog"), "noticeflag"), "1");
     EXPECT_EQ(lastValue(QStringLiteral("addblog"), "roleid"), "TEACHER");

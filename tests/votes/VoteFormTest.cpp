@@ -50,6 +50,18 @@ protected:
         TestDriver::type(cell->textField, text);
         cell->textField->resignFirstResponder();
     }
+    //! Brings the handle row's button on screen, as a person scrolls to it, and taps it.
+    bool pressOnForm(Button* button, TestDriver::Where where = TestDriver::Where::current())
+    {
+        CreateVoteHandleCell* h = form_->handleCell();
+        if (const auto ip = form_->tableView()->indexPathForCell(h))
+            form_->tableView()->scrollToRow(*ip, ScrollPosition::Bottom, false);
+        return TestDriver::tap(button, where);
+    }
+    bool pressNext(TestDriver::Where where = TestDriver::Where::current())
+    {
+        return pressOnForm(form_->handleCell()->nextButton, where);
+    }
     //! A vote that passes every check.
     void fillValid()
     {
@@ -59,6 +71,7 @@ protected:
         form_->contentCell()->mContentTextView->resignFirstResponder();
         typeOption(0, QStringLiteral("公园"));
         typeOption(1, QStringLiteral("科技馆"));
+        settle(); // the keyboard has slid away
     }
     MyVoteViewController* mine = nullptr;
     CreateNewVoteViewController* form_ = nullptr;
@@ -72,8 +85,9 @@ TEST_F(VoteFormTest, TheNextStepChecksInOrderThenOpensThePreview)
 
     // Nothing touched, even with a description.
     TestDriver::type(form_->contentCell()->mContentTextView, QStringLiteral("说明"));
-    form_->nextAction();
+    ASSERT_TRUE(pressNext());
     EXPECT_EQ(overlayText(), "投票内容不能为空");
+    settle(3.0);
 
     fillValid();
     auto& info = *form_->mCreateInfo;
@@ -95,11 +109,12 @@ TEST_F(VoteFormTest, TheNextStepChecksInOrderThenOpensThePreview)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         c.spoil();
-        form_->nextAction();
+        ASSERT_TRUE(pressNext());
         EXPECT_EQ(overlayText(), QString::fromUtf8(c.message));
+        settle(3.0); // the message lies over "下一步" until it goes
         c.mend();
     }
-    form_->nextAction();
+    ASSERT_TRUE(pressNext());
     settle();
     auto* preview = topAs<VotePreviewViewController>();
     ASSERT_NE(preview, nullptr);
@@ -184,17 +199,17 @@ TEST_F(VoteFormTest, HandleRowSetsTheThreeFlags)
         ++calls;
         previous(single);
     };
-    h->singerAction(); // already single: nothing
+    ASSERT_TRUE(pressOnForm(h->singerButton)); // already single: nothing
     EXPECT_EQ(calls, 0);
-    h->doubleAction();
+    ASSERT_TRUE(pressOnForm(h->doubleButton));
     EXPECT_EQ(info.checkflag, 1);
-    h->singerAction();
+    ASSERT_TRUE(pressOnForm(h->singerButton));
     EXPECT_EQ(info.checkflag, 0);
-    h->hiddenNameAction();
+    ASSERT_TRUE(pressOnForm(h->hiddenNameButton));
     EXPECT_EQ(info.anonymousflag, 1);
-    h->publicAction();
+    ASSERT_TRUE(pressOnForm(h->publicButton));
     EXPECT_EQ(info.openflag, 0);
-    h->publicAction();
+    ASSERT_TRUE(pressOnForm(h->publicButton));
     EXPECT_EQ(info.openflag, 1);
 }
 

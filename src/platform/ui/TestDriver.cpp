@@ -108,6 +108,8 @@ QString named(const QWidget* w)
     QString out = QString::fromLatin1(w->metaObject()->className());
     if (auto* v = qobject_cast<const View*>(w); v && !v->accessibleText().isEmpty())
         out += QStringLiteral(" \"%1\"").arg(v->accessibleText());
+    else if (!w->objectName().isEmpty())
+        out += QStringLiteral(" (%1)").arg(w->objectName());
     return out;
 }
 
@@ -140,7 +142,12 @@ QString landing(View* view, const QPoint& p)
             return {};
         target = covering;
     }
-    return QStringLiteral("%1 lies on top of it at (%2, %3)").arg(named(target)).arg(p.x()).arg(p.y());
+    // A bare view says little: name what holds it as well.
+    QString who = named(target);
+    for (QWidget* w = target ? target->parentWidget() : nullptr; w && w != &PhoneWindow::shared() && who.count(QLatin1Char('<')) < 3;
+         w = w->parentWidget())
+        who += QStringLiteral(" < ") + named(w);
+    return QStringLiteral("%1 lies on top of it at (%2, %3)").arg(who).arg(p.x()).arg(p.y());
 }
 
 } // namespace

@@ -53,12 +53,12 @@ TEST_F(ChooserTest, GroupsBySchoolAndTicksOneClassToPublishTo)
     EXPECT_EQ(ui::TestDriver::rowTexts(chooser->tableView(), 0).value(0).trimmed(), "一年级 1班");
     screenshot("classcircle-class-chooser");
 
-    chooser->didSelectRow(*chooser->tableView(), {1, 0}); // the ticked one: stays
+    ASSERT_TRUE(ui::TestDriver::selectRow(chooser->tableView(), 0, 1)); // the ticked one: stays
     EXPECT_TRUE(chooser->mDic.value("302")[0].selected);
-    chooser->didSelectRow(*chooser->tableView(), {0, 1}); // the tick moves
+    ASSERT_TRUE(ui::TestDriver::selectRow(chooser->tableView(), 1, 0)); // the tick moves
     ASSERT_EQ(chooser->tickedClasses().size(), 1);
     EXPECT_EQ(chooser->tickedClasses()[0].classid, "3");
-    chooser->doneAction();
+    ASSERT_TRUE(ui::TestDriver::tapText(QStringLiteral("确定")));
     ASSERT_EQ(handed.size(), 1);
     EXPECT_EQ(handed[0].classid, "3");
     EXPECT_TRUE(handed[0].selected);
@@ -69,13 +69,13 @@ TEST_F(ChooserTest, FilterTicksManyAndRefusesNone)
     ClassCircleMemberViewController* chooser = openChooser(false);
     EXPECT_EQ(lastValue(QStringLiteral("getblogclasslistbyuid"), "roleid"), "");
     ASSERT_EQ(chooser->mKey.size(), 2);
-    chooser->doneAction();
+    ASSERT_TRUE(ui::TestDriver::tapText(QStringLiteral("确定")));
     EXPECT_EQ(overlayText(), "请选择班级！");
     EXPECT_TRUE(handed.isEmpty());
-    chooser->didSelectRow(*chooser->tableView(), {1, 0});
-    chooser->didSelectRow(*chooser->tableView(), {0, 1});
-    chooser->didSelectRow(*chooser->tableView(), {0, 0});
-    chooser->doneAction();
+    ASSERT_TRUE(ui::TestDriver::selectRow(chooser->tableView(), 0, 1));
+    ASSERT_TRUE(ui::TestDriver::selectRow(chooser->tableView(), 1, 0));
+    ASSERT_TRUE(ui::TestDriver::selectRow(chooser->tableView(), 0, 0));
+    ASSERT_TRUE(ui::TestDriver::tapText(QStringLiteral("确定")));
     ASSERT_EQ(handed.size(), 3);
     EXPECT_EQ(handed[0].classid, "501");
     EXPECT_EQ(handed[1].classid, "502");
@@ -120,7 +120,7 @@ TEST_F(PopUpTest, ActionPanelsAndTheRoleList)
     EXPECT_DOUBLE_EQ(list->tableView()->width(), 280);
     EXPECT_EQ(ui::TestDriver::rowTexts(list->tableView()).size(), 3);
     screenshotForReview("classcircle-role-list");
-    list->didSelectRow(*list->tableView(), {0, 2});
+    ASSERT_TRUE(ui::TestDriver::selectRow(list->tableView(), 2));
     EXPECT_EQ(picked, 2);
 
     // A tap beside the list closes it and calls nothing.

@@ -417,10 +417,18 @@ TEST_F(FeedTest, OwnCommentsOfferDeleteByIdAndManagementIgnoresActions)
 
 TEST_F(FeedTest, EditModeDeletesTheTickedPostsInOneRequest)
 {
+    // In edit mode a person ticks a post by its circle (a tap on its pictures opens them).
+    auto tick = [](ClassCircleListViewController* list, int row) {
+        list->tableView()->scrollToRow(ui::IndexPath::forRow(row, 0), ui::ScrollPosition::None, false);
+        auto* cell = qobject_cast<ClassCircleListCell*>(list->tableView()->cellForRow(ui::IndexPath::forRow(row, 0)));
+        return cell && ui::TestDriver::scrollTo(cell->checkBtn) && ui::TestDriver::tap(cell->checkBtn);
+    };
     ClassCircleListViewController* manage = openFeed(ClassCircleModeManage);
     ASSERT_EQ(manage->mDataArray.size(), 8);
-    manage->didSelectRow(*manage->tableView(), {0, 0}); // a tick before edit mode is cleared on entry
-    manage->editAction();
+    // A tick left from before edit mode is cleared on entry; out of edit mode
+    // no person can tick, so it is set by the handler.
+    manage->didSelectRow(*manage->tableView(), {0, 0});
+    ASSERT_TRUE(ui::TestDriver::tap(manage->editButton()));
     EXPECT_TRUE(manage->isInEdit);
     EXPECT_TRUE(manage->editButton()->isHidden());
     ASSERT_NE(manage->actionView(), nullptr);
@@ -428,20 +436,21 @@ TEST_F(FeedTest, EditModeDeletesTheTickedPostsInOneRequest)
     EXPECT_DOUBLE_EQ(manage->mCellDataArray[0].orign_X, 80);
 
     // Nothing ticked.
-    manage->deleteAction();
+    ASSERT_TRUE(ui::TestDriver::tapText(QStringLiteral("删除"), manage->actionView()));
     EXPECT_EQ(overlayText(), "请至少选择一项之后再删除");
     EXPECT_NE(manage->actionView(), nullptr);
     EXPECT_EQ(requestsTo(QStringLiteral("delblog")), 0);
 
-    manage->didSelectRow(*manage->tableView(), {0, 2});
-    manage->didSelectRow(*manage->tableView(), {0, 5});
+    ASSERT_TRUE(tick(manage, 2));
+    ASSERT_TRUE(tick(manage, 5));
+    manage->tableView()->setContentOffset(ui::Point(0, 0)); // the picture is of the top
     EXPECT_TRUE(manage->mDataArray[2]->isSelect);
     screenshot("classcircle-manage-edit");
     const QString a = manage->mDataArray[2]->blogid, b = manage->mDataArray[5]->blogid;
 
     // A refusal keeps edit mode and offers the panel again.
     server().setReply(QStringLiteral("delblog"), QJsonObject{{"code", 3}, {"msg", "没有权限"}});
-    manage->deleteAction();
+    ASSERT_TRUE(ui::TestDriver::tapText(QStringLiteral("删除"), manage->actionView()));
     ASSERT_TRUE(untilRequests(QStringLiteral("delblog")));
     EXPECT_EQ(overlayText(), "没有权限");
     EXPECT_TRUE(manage->isInEdit);
@@ -452,7 +461,7 @@ TEST_F(FeedTest, EditModeDeletesTheTickedPostsInOneRequest)
     platform::NotificationCenter::defaultCenter().addObserver(
         this, QStringLiteral("RefleshClassCircle"), [&](const platform::Notification&) { ++reloads; });
     server().setReply(QStringLiteral("delblog"), QJsonObject{{"code", "0"}});
-    manage->deleteAction();
+    ASSERT_TRUE(ui::TestDriver::tapText(QStringLiteral("删除"), manage->actionView()));
     ASSERT_TRUE(untilRequests(QStringLiteral("delblog"), 2));
     EXPECT_EQ(lastValue(QStringLiteral("delblog"), "ids"), a + "," + b);
     EXPECT_EQ(overlayText(), "删除成功");
@@ -468,15 +477,15 @@ TEST_F(FeedTest, EditModeDeletesTheTickedPostsInOneRequest)
     ClassCircleListViewController* favourites = openFeed(ClassCircleModeFavourite);
     EXPECT_DOUBLE_EQ(favourites->heightForRow(*favourites->tableView(), {0, 0}),
                      44 + favourites->mCellDataArray[0].contentHeight + favourites->mCellDataArray[0].imageHeight);
-    favourites->editAction();
-    favourites->didSelectRow(*favourites->tableView(), {0, 0});
-    favourites->deleteAction();
+    ASSERT_TRUE(ui::TestDriver::tap(favourites->editButton()));
+    ASSERT_TRUE(tick(favourites, 0));
+    ASSERT_TRUE(ui::TestDriver::tapText(QStringLiteral("删除"), favourites->actionView()));
     ASSERT_TRUE(untilRequests(QStringLiteral("delblogsfavourate")));
     EXPECT_EQ(lastValue(QStringLiteral("delblogsfavourate"), "blogids"), "101");
     EXPECT_EQ(overlayText(), "取消收藏成功");
-    favourites->editAction();
+    ASSERT_TRUE(ui::TestDriver::tap(favourites->editButton()));
     ASSERT_NE(favourites->actionView(), nullptr);
-    favourites->actionView()->tappedCancel();
+    ASSERT_TRUE(ui::TestDriver::tapText(QStringLiteral("取消"), favourites->actionView()));
     EXPECT_FALSE(favourites->isInEdit);
     EXPECT_EQ(favourites->actionView(), nullptr);
     screenshot("classcircle-favourites");
@@ -497,7 +506,9 @@ TEST_F(FeedTest, CellsShowFoldedCommentsLikersAndPictures)
     EXPECT_EQ(cell->foldBtn->titleLabel()->text(), "......");
     EXPECT_FALSE(cell->mDeleteBtn->isHidden()); // the user's own post
     // Unfolding draws every comment.
-    cell->foldAction();
+    ASSERT_TRUE(ui::TestDriver::scrollTo(cell->foldBtn));
+    ASSERT_TRUE(ui::TestDriver::tap(cell->foldBtn));
+    feed->tableView()->setContentOffset(ui::Point(0, 0)); // back to the top, where the checks below read
     cell = qobject_cast<ClassCircleListCell*>(feed->tableView()->cellForRow({0, 0}));
     ASSERT_NE(cell, nullptr);
     EXPECT_EQ(cell->commentViews().size(), 10);

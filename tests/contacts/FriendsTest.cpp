@@ -391,6 +391,7 @@ TEST_F(FriendsTest, AddFriendSearchesByNameOrMobileAndSendsTheRequestMessage)
     screenshotForReview(QStringLiteral("add-friend-results"));
     // By mobile number too; the user never finds themself.
     screen->textField()->setText(QStringLiteral("139000"));
+    TestDriver::settle(0.5); // a second tap on "搜索" at once is a double tap, which sends nothing again
     ASSERT_TRUE(TestDriver::tapNavigationBarButton(screen->navigationController(), QStringLiteral("搜索")));
     TestDriver::settle();
     // Answered too: the progress overlay over the rows goes with the answer.

@@ -725,7 +725,9 @@ TEST_F(GroupsTest, SavingBothSettingsLeavesNoOverlayBehind)
     ASSERT_TRUE(TestDriver::tap(settings->blockSwitch()));
     int hints = 0;
     ASSERT_TRUE(TestDriver::tapNavigationBarButton(nav, QStringLiteral("保存")));
-    EXPECT_GE(overlaysShown(), 1) << "正在保存... while the requests run";
+    // "正在保存..." while the requests run; a chat server quick enough to answer
+    // within the tap's own events has already put the hint in its place.
+    EXPECT_TRUE(overlaysShown() >= 1 || TestDriver::showsText(QStringLiteral("保存设置成功")));
     ASSERT_TRUE(until([&] {
         hints = int(TestDriver::visibleTexts().count(QStringLiteral("保存设置成功")));
         return hints == 2;

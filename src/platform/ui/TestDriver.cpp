@@ -315,6 +315,32 @@ void TestDriver::scrollWheel(const Point& screenPoint, int notches)
     }
 }
 
+bool TestDriver::scrollTo(View* view, Where where)
+{
+    const QString action = QStringLiteral("scrollTo(%1)").arg(named(view));
+    if (!view)
+        return check(where, action, QStringLiteral("no view given"));
+    ScrollView* list = nullptr;
+    for (QWidget* w = view->parentWidget(); w && !list; w = w->parentWidget())
+        list = qobject_cast<ScrollView*>(w);
+    if (!list || !isOnScreen(list))
+        return check(where, action, QStringLiteral("no scroll view on screen holds it"));
+    const QRect screen(QPoint(0, 0), PhoneWindow::shared().screenSize().toSize());
+    const QRect shown = QRect(list->mapTo(&PhoneWindow::shared(), QPoint(0, 0)), list->size()).intersected(screen);
+    if (shown.isEmpty())
+        return check(where, action, QStringLiteral("the scroll view shows nothing"));
+    for (int turn = 0; turn < 200; ++turn) {
+        const int y = view->mapTo(&PhoneWindow::shared(), view->rect().center()).y();
+        if (y >= shown.top() && y <= shown.bottom())
+            return true;
+        const Point before = list->contentOffset();
+        scrollWheel(Point(QPointF(shown.center())), y > shown.bottom() ? -1 : 1);
+        if (list->contentOffset() == before)
+            return check(where, action, QStringLiteral("the list stops before it comes on screen"));
+    }
+    return check(where, action, QStringLiteral("the list never brings it on screen"));
+}
+
 bool TestDriver::longPress(View* view, double seconds, Where where)
 {
     const QString action = QStringLiteral("longPress(%1)").arg(named(view));
@@ -616,6 +642,15 @@ bool TestDriver::selectRow(TableView* table, int row, int section, Where where)
     pump();
     TableViewCell* cell = table->cellForRow(ip);
     if (cell && isOnScreen(cell)) {
+        // A row half under a bar or panel is moved up to the middle first, as
+        // a person would before tapping it.
+        if (!landing(cell, toPhone(cell, cell->bounds().center())).isEmpty()) {
+            table->scrollToRow(ip, ScrollPosition::Middle, false);
+            pump();
+            cell = table->cellForRow(ip);
+            if (!cell || !isOnScreen(cell))
+                return check(where, action, QStringLiteral("the row's cell is not on screen"));
+        }
         // Something lying on top of the row takes the tap, as it would a finger's.
         const QString why = tapView(cell);
         return check(where, action, why.isEmpty() ? why : QStringLiteral("the row is covered: ") + why);

@@ -98,6 +98,10 @@ public:
     //! Turns the mouse wheel over a point of the phone screen by `notches`
     //! (negative: towards the person, the content moves up).
     static void scrollWheel(const Point& screenPoint, int notches);
+    //! Turns the wheel over the scroll view holding `view` until the view's
+    //! middle lies in the part of the screen that list shows; false when the
+    //! list stops first or nothing holds the view.
+    static bool scrollTo(View* view, Where where = Where::current());
     static bool longPress(View* view, double seconds = 1.0, Where where = Where::current());
     //! Drags from one screen point to another (scroll views take drags over).
     static void drag(const Point& from, const Point& to, int steps = 8);

@@ -3,7 +3,9 @@
 #include "ShellTest.h"
 
 #include "FeatureScreens.h"
+#include "platform/ui/TestDriver.h"
 #include "platform/ui/WebView.h"
+#include "serverclient/http/JSONReplyOperation.h"
 
 #include <QJsonObject>
 #include <QPointer>
@@ -35,6 +37,17 @@ protected:
         ShellTest::TearDown();
         for (const char* name : {"SCHOOLHOME_WEB_HOST", "SCHOOLHOME_EDU_HOST", "SCHOOLHOME_PAYMENT_ADDRESS"})
             qunsetenv(name);
+    }
+
+    //! Lets the screen's requests come back and its transitions finish.
+    void letSettle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(until([] { return serverclient::JSONReplyOperation::outstanding() == 0; }))
+                << "a request of the screen got no answer within 20 s";
+            ui::TestDriver::waitForMedia();
+            ui::TestDriver::settle(0.5);
+        }
     }
 
     //! The text the page of `web` shows now ("" for none or no answer).

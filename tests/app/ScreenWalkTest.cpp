@@ -129,17 +129,6 @@ protected:
         return false;
     }
 
-    //! Lets the screen's requests come back and its transitions finish.
-    void letSettle()
-    {
-        for (int i = 0; i < 3; ++i) {
-            ASSERT_TRUE(until([] { return serverclient::JSONReplyOperation::outstanding() == 0; }))
-                << "a request of the screen got no answer within 20 s";
-            ui::TestDriver::waitForMedia();
-            ui::TestDriver::settle(0.5);
-        }
-    }
-
     ui::NavigationController* nav() const { return app_ ? app_->rootNavigationConroller() : nullptr; }
 
     QString sizeName() const { return QStringLiteral("%1x%2").arg(GetParam().width).arg(GetParam().height); }

@@ -1,9 +1,14 @@
 // The kit's views are painted by hand; this gives each one an accessible
 // interface with its own role, text and press action, so screen readers and
 // automation tools see them as the controls they stand for.
+#include "platform/ui/CollectionView.h"
 #include "platform/ui/Control.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Responder_p.h"
-#include "platform/ui/ScrollView.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/ui/TableView.h"
 
 #include <QAccessibleWidget>
 
@@ -13,9 +18,78 @@ namespace ui {
 
 namespace {
 
-//! True when `frame` has no part inside `shown` (an empty frame counts by its point).
-bool outside(const Rect& frame, const Rect& shown)
+//! A picture the screen gave no label and no tap is decoration: no node of
+//! its own (a picture holding other views stays, as the group they lie in).
+bool decoration(const QObject* object)
 {
+    auto* image = qobject_cast<const ImageView*>(object);
+    return image && image->accessibleName().isEmpty() && image->accessibleRole() != QAccessible::Button
+           && image->subviews().isEmpty();
+}
+
+//! Whether `w` lies in a list's cell: a cell is read as one, its name made of
+//! its labels, so the labels are no nodes of their own (its controls are).
+bool inCell(const QWidget* w)
+{
+    for (; w; w = w->parentWidget())
+        if (qobject_cast<const TableViewCell*>(w) || qobject_cast<const CollectionViewCell*>(w))
+            return true;
+    return false;
+}
+
+//! The bars a screen reader reads before the content (the navigation bar) and
+//! after it (the tab bar).
+int readingGroup(const QObject* object)
+{
+    if (qobject_cast<const NavigationBar*>(object))
+        return 0;
+    if (qobject_cast<const TabBar*>(object))
+        return 2;
+    return 1;
+}
+
+QRectF onWindow(const QWidget* w, const QWidget* top)
+{
+    return QRectF(QPointF(w->mapTo(top, QPoint(0, 0))), QSizeF(w->size()));
+}
+
+//! Cuts off the part of `shown` that `sibling` covers when it is a bar on
+//! screen (bars span the screen's width: the one above takes the top, the
+//! one below the bottom).
+void cutBar(QRectF& shown, const QObject* sibling, const QWidget* top)
+{
+    auto* bar = qobject_cast<const View*>(sibling);
+    if (!bar || readingGroup(bar) == 1 || bar->isHidden())
+        return;
+    const QRectF r = onWindow(bar, top);
+    if (!r.intersects(shown))
+        return;
+    if (r.center().y() < shown.center().y())
+        shown.setTop(qMin(shown.bottom(), qMax(shown.top(), r.bottom())));
+    else
+        shown.setBottom(qMax(shown.top(), qMin(shown.bottom(), r.top())));
+}
+
+//! The part of the window where `w` is seen: cut by every view around it
+//! (a scroll view shows its visible part) and by the bars drawn over it.
+QRectF shownPart(const QWidget* w, const QWidget* top)
+{
+    QRectF shown = onWindow(w, top);
+    for (const QWidget* c = w; c != top && c->parentWidget(); c = c->parentWidget()) {
+        const QWidget* p = c->parentWidget();
+        shown &= onWindow(p, top);
+        const QObjectList& siblings = p->children();
+        for (qsizetype i = siblings.indexOf(const_cast<QWidget*>(c)) + 1; i < siblings.size(); ++i)
+            cutBar(shown, siblings.at(i), top);
+    }
+    return shown;
+}
+
+//! True when `frame` has no part inside `shown` (an empty frame counts by its point).
+bool outside(const QRectF& frame, const QRectF& shown)
+{
+    if (shown.isEmpty())
+        return true;
     return frame.bottom() <= shown.top() || frame.top() >= shown.bottom() || frame.right() <= shown.left()
         || frame.left() >= shown.right();
 }
@@ -86,42 +160,56 @@ public:
     }
 };
 
-// A hidden view is not in the tree. The content of a scroll view shows only
-// what lies in its visible part: recycled cells parked there and rows
-// scrolled away are left out, and what is left reads in screen order (top to
-// bottom, then left to right), whatever order the views were added or raised
-// in, as a person's screen reader should read a list.
+// What a screen reader reads, in its order. A hidden view, a view read
+// through its parent (a button's title, a cell's labels) and an unlabelled
+// picture are not in the tree; nor is a view wholly outside the part of the
+// screen where its superview is seen (rows scrolled away or parked in a
+// scroll view, a pull-down header above a list, a footer under the tab bar).
+// The navigation bar reads first, then the content in screen order (top to
+// bottom, then left to right, whatever order the views were added or raised
+// in), then the tab bar.
 QList<QAccessibleInterface*> ViewAccessible::children() const
 {
-    auto* scroll = qobject_cast<ScrollView*>(view()->parentWidget());
-    const bool content = scroll && scroll->contentView() == view();
-    const Rect shown = content ? Rect(scroll->contentOffset().x(), scroll->contentOffset().y(), scroll->width(),
-                                      scroll->height())
-                               : Rect();
-    QList<std::pair<Rect, QAccessibleInterface*>> kept;
+    const QWidget* top = view()->window();
+    const QRectF shown = shownPart(view(), top);
+    const QObjectList& stack = view()->children();
+    const bool cellLabels = inCell(view());
+    struct Kept {
+        int group;
+        QRectF frame;
+        QAccessibleInterface* node;
+    };
+    QList<Kept> kept;
     const int n = QAccessibleWidget::childCount();
     for (int i = 0; i < n; ++i) {
         QAccessibleInterface* c = QAccessibleWidget::child(i);
-        if (!c || !c->object() || c->object()->property(kReadByParent).toBool())
+        if (!c || !c->object() || c->object()->property(kReadByParent).toBool() || decoration(c->object()))
             continue;
         auto* w = qobject_cast<QWidget*>(c->object());
-        if (w && w->isHidden())
+        if (!w) {
+            kept.append({1, QRectF(), c});
             continue;
-        Rect frame;
-        if (auto* v = qobject_cast<View*>(c->object()))
-            frame = v->frame();
-        if (content && outside(frame, shown))
+        }
+        if (w->isHidden() || (cellLabels && qobject_cast<Label*>(w)))
             continue;
-        kept.append({frame, c});
+        const QRectF frame = onWindow(w, top);
+        // The bars stacked over this child cover it too.
+        QRectF part = shown;
+        for (qsizetype k = stack.indexOf(w) + 1; k < stack.size(); ++k)
+            cutBar(part, stack.at(k), top);
+        if (readingGroup(w) == 1 && outside(frame, part))
+            continue;
+        kept.append({readingGroup(w), frame, c});
     }
-    if (content)
-        std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) {
-            return a.first.y() != b.first.y() ? a.first.y() < b.first.y() : a.first.x() < b.first.x();
-        });
+    std::stable_sort(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) {
+        if (a.group != b.group)
+            return a.group < b.group;
+        return a.frame.y() != b.frame.y() ? a.frame.y() < b.frame.y() : a.frame.x() < b.frame.x();
+    });
     QList<QAccessibleInterface*> out;
     out.reserve(kept.size());
-    for (const auto& k : kept)
-        out << k.second;
+    for (const Kept& k : kept)
+        out << k.node;
     return out;
 }
 
@@ -133,6 +221,16 @@ QAccessibleInterface* factory(const QString&, QObject* object)
 }
 
 } // namespace
+
+QString spokenPictureName(const QString& imageName)
+{
+    static const QStringList extensions{QStringLiteral(".png"), QStringLiteral(".jpg"), QStringLiteral(".jpeg"),
+                                        QStringLiteral(".gif"), QStringLiteral(".svg")};
+    for (const QString& extension : extensions)
+        if (imageName.endsWith(extension, Qt::CaseInsensitive))
+            return imageName.chopped(extension.size());
+    return imageName;
+}
 
 void installAccessibility()
 {

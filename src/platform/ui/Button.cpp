@@ -211,11 +211,12 @@ QString Button::accessibleText() const
     const QString t = currentTitle();
     if (!t.isEmpty())
         return t;
+    // A picture only: the reader says the picture's name, never its file name.
     const Image img = currentImage();
     if (!img.name().isEmpty())
-        return img.name();
+        return spokenPictureName(img.name());
     if (!backgroundImageForState(StateNormal).name().isEmpty())
-        return backgroundImageForState(StateNormal).name();
+        return spokenPictureName(backgroundImageForState(StateNormal).name());
     return tag() ? QStringLiteral("button %1").arg(tag()) : QString();
 }
 

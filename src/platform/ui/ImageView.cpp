@@ -2,6 +2,7 @@
 
 #include "platform/core/RunLoop.h"
 #include "platform/ui/ImageCache.h"
+#include "platform/ui/Responder_p.h"
 
 #include <QPainter>
 
@@ -105,16 +106,20 @@ Size ImageView::sizeThatFits(const Size&) const { return image_.size(); }
 
 QAccessible::Role ImageView::accessibleRole() const
 {
-    return (isUserInteractionEnabled() && !gestureRecognizers().isEmpty()) ? QAccessible::Button
-                                                                            : QAccessible::Graphic;
+    if (isUserInteractionEnabled() && !gestureRecognizers().isEmpty())
+        return QAccessible::Button;
+    // An unlabelled picture behind other views only groups them.
+    return accessibleName().isEmpty() && !subviews().isEmpty() ? QAccessible::Grouping : QAccessible::Graphic;
 }
 
 QString ImageView::accessibleText() const
 {
     if (!accessibleName().isEmpty())
         return accessibleName();
-    if (!image_.name().isEmpty())
-        return image_.name();
+    // A tappable picture is a button that shows only its picture; a plain one
+    // says nothing unless the screen labels it.
+    if (accessibleRole() == QAccessible::Button && !image_.name().isEmpty())
+        return spokenPictureName(image_.name());
     return View::accessibleText();
 }
 

@@ -15,6 +15,9 @@ void installAccessibility();
 //! A view with this property true is read through its parent and is no
 //! node of its own on the accessibility bus (a button's title label).
 inline constexpr const char* kReadByParent = "ui_readByParent";
+//! The name a screen reader gives a control that shows only a picture: the
+//! picture's name without its file extension ("back.png" reads "back").
+QString spokenPictureName(const QString& imageName);
 //! A view with this property true holds a Qt editor that is the field on
 //! the bus: the view is a Grouping named only by an explicit label.
 inline constexpr const char* kEditorInside = "ui_editorInside";

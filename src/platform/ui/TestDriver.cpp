@@ -817,6 +817,21 @@ QStringList TestDriver::accessibilityTree(QWidget* root)
     return out;
 }
 
+QStringList TestDriver::spokenTexts(QWidget* root)
+{
+    QStringList out;
+    std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
+        if (!node || node->state().invisible)
+            return;
+        if (const QString name = node->text(QAccessible::Name); !name.isEmpty())
+            out << name;
+        for (int i = 0; i < node->childCount(); ++i)
+            walk(node->child(i));
+    };
+    walk(QAccessible::queryAccessibleInterface(root ? root : &PhoneWindow::shared()));
+    return out;
+}
+
 QList<QAccessibleInterface*> TestDriver::accessibleNodes(QWidget* root, QAccessible::Role role)
 {
     QList<QAccessibleInterface*> out;

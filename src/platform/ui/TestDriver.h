@@ -188,6 +188,10 @@ public:
     //! null), depth first: one line "<role> <name>" per visible node, the
     //! role as Qt names it ("EditableText 请输入用户名", "Button 登录").
     static QStringList accessibilityTree(QWidget* root = nullptr);
+    //! What a screen reader says walking the bus below `root` (the phone
+    //! window when null) in its reading order: the name of each visible node
+    //! that has one.
+    static QStringList spokenTexts(QWidget* root = nullptr);
     //! Every node of `role` below `root` as the bus has them, depth first,
     //! those marked invisible included (a tool may still read and press them).
     static QList<QAccessibleInterface*> accessibleNodes(QWidget* root, QAccessible::Role role);

@@ -176,7 +176,7 @@ TEST_F(ViewTest, ControlsAreAccessibleByRoleNameAndPress)
 
     QAccessibleInterface* ii = QAccessible::queryAccessibleInterface(image);
     EXPECT_EQ(ii->role(), QAccessible::Button);
-    EXPECT_EQ(ii->text(QAccessible::Name), "back.png");
+    EXPECT_EQ(ii->text(QAccessible::Name), "back");
 }
 
 TEST_F(ViewTest, EachFieldIsOneNodeAndATitleIsReadOnce)

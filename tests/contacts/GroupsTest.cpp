@@ -82,10 +82,11 @@ protected:
         return p;
     }
     platform::im::Group create(XmppClient& owner, const QString& subject, platform::im::GroupStyle style,
-                               const QStringList& invitees = {})
+                               const QStringList& invitees = {},
+                               const QString& description = QStringLiteral("每周一次的兴趣活动"))
     {
         platform::im::Group made;
-        owner.asyncCreateGroup(subject, QStringLiteral("每周一次的兴趣活动"), invitees, QStringLiteral(""), style,
+        owner.asyncCreateGroup(subject, description, invitees, QStringLiteral(""), style,
                                [&](const platform::im::Group& g, const platform::im::OptionalError&) { made = g; });
         EXPECT_TRUE(until([&] { return !made.groupId.isEmpty(); }));
         return made;
@@ -339,6 +340,65 @@ TEST_F(GroupsTest, UnknownGroupSaysSoAndKeepsTheButtonOff)
     EXPECT_EQ(ui::BlurredModalView::visibleViews().first()->message(), QStringLiteral("无"));
     TestDriver::pressEscape();
     EXPECT_TRUE(ui::BlurredModalView::visibleViews().isEmpty());
+}
+
+TEST_F(GroupsTest, ALongDescriptionLeavesTheRowItsTitleOnBothDetailScreens)
+{
+    const QString description = QStringLiteral(
+        "本群用于三年级二班家长交流孩子的学习情况、作业完成情况以及学校的各类活动安排，请各位家长文明发言，不发广告，"
+        "不刷屏，有事请私聊班主任老师。每周五下午放学前会在群里发布下周的作业安排和活动通知，请大家及时查看，谢谢大家的理解、配合与支持！");
+    ASSERT_EQ(description.size(), 118);
+    QString ownerName;
+    XmppClient& owner = peer(QStringLiteral("李老师"), &ownerName);
+    const auto g = create(owner, QStringLiteral("家长委员会"), platform::im::GroupStyle::PublicJoinNeedApproval, {me()},
+                          description);
+    ASSERT_TRUE(until([&] { return joined(g.groupId); }));
+
+    auto* nav = open(new ui::ViewController);
+    auto* publicDetail = new PublicGroupDetailViewController(g.groupId);
+    auto* memberDetail = new ChatGroupDetailViewController(g.groupId);
+    const struct {
+        const char* screen;
+        ui::ViewController* detail;
+        std::function<ui::TableView*()> table;
+        int row;
+    } screens[] = {
+        {"public group detail", publicDetail, [&] { return publicDetail->tableView(); }, 1},
+        {"group detail", memberDetail, [&] { return memberDetail->tableView(); }, 3},
+    };
+    for (const auto& c : screens) {
+        SCOPED_TRACE(c.screen);
+        nav->pushViewController(c.detail, true);
+        TestDriver::settle();
+        const ui::IndexPath ip = ui::IndexPath::forRow(c.row, 0);
+        ASSERT_TRUE(until([&] {
+            ui::TableViewCell* cell = c.table()->cellForRow(ip);
+            return cell && cell->detailTextLabel()->text() == description;
+        }));
+        TestDriver::settle(2.5); // the loading hint has gone
+        ui::TableViewCell* cell = c.table()->cellForRow(ip);
+        cell->layoutIfNeeded();
+        ui::Label* title = cell->textLabel();
+        ui::Label* value = cell->detailTextLabel();
+        // The title stands whole at the left; the value takes one line in what is left, cut.
+        EXPECT_TRUE(TestDriver::isOnScreen(title));
+        EXPECT_EQ(title->text(), QStringLiteral("聊天组简介"));
+        EXPECT_GE(title->width(), ui::Text::widthWithFont(title->text(), title->font()));
+        EXPECT_TRUE(TestDriver::isOnScreen(value));
+        EXPECT_LE(TestDriver::screenFrame(title).right(), TestDriver::screenFrame(value).left());
+        EXPECT_LE(TestDriver::screenFrame(value).right(), TestDriver::screenFrame(cell).right());
+        EXPECT_EQ(value->drawnLineRects().size(), 1);
+        // The whole text is one tap away.
+        ASSERT_TRUE(TestDriver::selectRow(c.table(), c.row));
+        TestDriver::settle();
+        ASSERT_EQ(ui::BlurredModalView::visibleViews().size(), 1);
+        EXPECT_EQ(ui::BlurredModalView::visibleViews().first()->message(), description);
+        TestDriver::pressEscape();
+        TestDriver::settle();
+        EXPECT_TRUE(ui::BlurredModalView::visibleViews().isEmpty());
+        nav->popViewController(true);
+        TestDriver::settle();
+    }
 }
 
 TEST_F(GroupsTest, ALongPressOnAMemberTileEntersDeleteModeAndItsButtonRemovesTheMember)

@@ -4,11 +4,13 @@
 #include "home/TimeTableViewController.h"
 #include "home/TimeTableViews.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/PhoneWindow.h"
 #include "platform/ui/TextField.h"
+#include "support/PhoneSizes.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -323,7 +325,10 @@ TEST_F(TimetableTest, TheTimeEditorChecksRangesAndEqualTimesAndCloseSendsNothing
     EXPECT_EQ(requestsTo(QStringLiteral("editcoursetime")), 0);
 }
 
-TEST_F(TimetableTest, TheTimeEditorKeepsItsPanelOnScreenWhileAFieldEditsAndHidesTheStatusBar)
+//! The lesson-time editor on the two small phone sizes, a field editing under the simulated keyboard.
+class TimeEditorKeyboardTest : public testsupport::OnPhoneSize<TimetableTest> {};
+
+TEST_P(TimeEditorKeyboardTest, ThePanelKeepsItsTitleAndButtonsOnScreenAndTheStatusBarHidden)
 {
     HCTimeTableVC* s = openTimetable();
     enterEditMode(s);
@@ -333,15 +338,36 @@ TEST_F(TimetableTest, TheTimeEditorKeepsItsPanelOnScreenWhileAFieldEditsAndHides
     ASSERT_TRUE(editor);
     settle();
     EXPECT_TRUE(ui::PhoneWindow::shared().statusBar()->isHidden());
-    // Typing an hour: the panel moves itself to the top, and nothing lifts it further.
-    ASSERT_TRUE(ui::TestDriver::tap(editor->startTimeHour->timeField));
-    settle();
-    EXPECT_DOUBLE_EQ(ui::TestDriver::screenFrame(editor->bgView).top(), 0);
-    EXPECT_TRUE(ui::TestDriver::isOnScreen(editor->timeShowLabel));
-    EXPECT_TRUE(ui::TestDriver::isOnScreen(editor->startTimeHour->addBut));
-    EXPECT_TRUE(ui::PhoneWindow::shared().statusBar()->isHidden());
+    const double keyboardTop = GetParam().height() - ui::Keyboard::kHeight;
+    // The start hour, then the end minute (the lowest field): the panel moves
+    // itself to the top, and nothing lifts it further.
+    for (HCTimeSelectView* field : {editor->startTimeHour, editor->endTimeMinute}) {
+        SCOPED_TRACE(field->tag());
+        ASSERT_TRUE(ui::TestDriver::tap(field->timeField));
+        settle();
+        ASSERT_TRUE(ui::Keyboard::isVisible());
+        EXPECT_DOUBLE_EQ(ui::TestDriver::screenFrame(editor->bgView).top(), 0);
+        EXPECT_TRUE(ui::TestDriver::isOnScreen(editor->timeShowLabel));
+        EXPECT_GE(ui::TestDriver::screenFrame(editor->timeShowLabel).top(), 0);
+        for (HCTimeSelectView* f : {editor->startTimeHour, editor->startTimeMinute})
+            EXPECT_TRUE(ui::TestDriver::isOnScreen(f->addBut));
+        EXPECT_LE(ui::TestDriver::screenFrame(field->timeField).bottom(), keyboardTop);
+        EXPECT_TRUE(ui::PhoneWindow::shared().statusBar()->isHidden());
+    }
     EXPECT_TRUE(ui::TestDriver::tap(editor->startTimeHour->addBut));
     EXPECT_EQ(editor->startTimeHour->timeField->text(), QStringLiteral("09"));
+    // Typing ends: the panel goes back, the status bar stays hidden until a button closes the editor.
+    ui::TestDriver::pressReturn(editor->endTimeMinute->timeField);
+    settle();
+    EXPECT_DOUBLE_EQ(ui::TestDriver::screenFrame(editor->bgView).top(), 130);
+    EXPECT_TRUE(ui::PhoneWindow::shared().statusBar()->isHidden());
+    ASSERT_TRUE(ui::TestDriver::tap(editor->closeButton));
+    settle();
+    EXPECT_FALSE(row->courseTimeView);
+    EXPECT_FALSE(ui::PhoneWindow::shared().statusBar()->isHidden());
 }
+
+INSTANTIATE_TEST_SUITE_P(PhoneSizes, TimeEditorKeyboardTest, ::testing::Values(QSize(320, 480), QSize(320, 568)),
+                         testsupport::phoneSizeName);
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/TestDriver.h"
+#include "support/PhoneSizes.h"
 
 #include <QPlainTextEdit>
 #include <QTest>
@@ -246,6 +247,61 @@ TEST_F(ComposerTest, AChosenTimeIsSentAsScheduledAndACancelKeepsTheLastConfirmed
     EXPECT_EQ(form("sendclasssms", "reserveflag"), "0");
     EXPECT_EQ(form("sendclasssms", "requestdate"), "2026-12-21 09:15:00");
 }
+
+//! The send-time picker on the two small phone sizes.
+class SendTimePickerTest : public testsupport::OnPhoneSize<ComposerTest> {
+protected:
+    //! Where the hour wheel's centre line stands on the screen.
+    static ui::Point hourWheel(DateTimeViewController* picker)
+    {
+        const ui::Rect r = ui::TestDriver::screenFrame(picker->timePicker());
+        return ui::Point(r.left() + r.width() / 4, r.center().y());
+    }
+};
+
+TEST_P(SendTimePickerTest, TheWheelsAndTheWarningStandOnTheScreenBelowTheBar)
+{
+    NewSMSViewController* c = compose("1", "12");
+    ASSERT_TRUE(ui::TestDriver::tap(c->time_bt));
+    settle();
+    ui::ViewController* shown = c->presentedViewController() ? c->presentedViewController() : nav_->presentedViewController();
+    auto* pickerNav = qobject_cast<ui::NavigationController*>(shown);
+    ASSERT_NE(pickerNav, nullptr);
+    auto* picker = qobject_cast<DateTimeViewController*>(pickerNav->topViewController());
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(ui::TestDriver::navigationTitle(pickerNav), "定时发送");
+
+    const double barBottom = ui::TestDriver::screenFrame(pickerNav->navigationBar()).bottom();
+    const double screenBottom = GetParam().height();
+    const ui::Rect day = ui::TestDriver::screenFrame(picker->dayPicker());
+    const ui::Rect time = ui::TestDriver::screenFrame(picker->timePicker());
+    EXPECT_GE(day.top(), barBottom);
+    EXPECT_LE(day.bottom(), time.top());
+    EXPECT_LE(time.bottom(), screenBottom) << "the time wheel is cut";
+    EXPECT_EQ(picker->timePicker()->wheelTexts().size(), 2);
+
+    // An hour back is in the past: "确定" shows the warning, on the screen
+    // between the wheels, and the picker stays.
+    ui::TestDriver::scrollWheel(hourWheel(picker), 1);
+    EXPECT_EQ(picker->chosenMoment().mid(11, 2), "09");
+    ASSERT_TRUE(ui::TestDriver::tapNavigationBarButton(pickerNav, QStringLiteral("确定")));
+    settle();
+    EXPECT_NE(c->presentedViewController() ? c->presentedViewController() : nav_->presentedViewController(), nullptr);
+    ASSERT_TRUE(ui::TestDriver::showsText(QStringLiteral("请选择晚于当前时间的时间")));
+    const ui::Rect warning = ui::TestDriver::screenFrame(picker->notice_label);
+    EXPECT_GE(warning.top(), day.bottom());
+    EXPECT_LE(warning.bottom(), time.top());
+
+    // An hour ahead is taken, and the composer shows it.
+    ui::TestDriver::scrollWheel(hourWheel(picker), -2);
+    ASSERT_TRUE(ui::TestDriver::tapNavigationBarButton(pickerNav, QStringLiteral("确定")));
+    settle();
+    EXPECT_EQ(c->presentedViewController() ? c->presentedViewController() : nav_->presentedViewController(), nullptr);
+    EXPECT_EQ(c->time_lab->text().mid(11, 2), "11");
+}
+
+INSTANTIATE_TEST_SUITE_P(PhoneSizes, SendTimePickerTest, ::testing::Values(QSize(320, 480), QSize(320, 568)),
+                         testsupport::phoneSizeName);
 
 TEST_F(ComposerTest, KindsDecideTheTokenAndTheReplyCheck)
 {

@@ -10,6 +10,9 @@
 #include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/TestDriver.h"
 
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSet>
 
 namespace {
@@ -355,6 +358,53 @@ TEST_F(PickersTest, AStudentGroupShowsTheParentsNumbers)
     members->setSend();
     EXPECT_EQ(NoticeDefaults::journalKeys(), QStringList{"sendsms_type"});
     EXPECT_EQ(value(keys::sendsms_type), "6");
+}
+
+TEST_F(PickersTest, OneStudentGroupOpensItsMembersAtOnceWhicheverWayTheListComes)
+{
+    // The group list answers while the group picker still slides in (a fast
+    // server), or after it has come to rest (a slow one): either way its one
+    // group is chosen by itself and the members open over it, once.
+    QFile file(QStringLiteral(NOTICE_FIXTURES "/getschgrouplistbyuid.json"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonObject groups = QJsonDocument::fromJson(file.readAll()).object();
+    for (const bool slow : {false, true}) {
+        SCOPED_TRACE(slow ? "slow server" : "fast server");
+        server().setFixture("getschgrouplistbyuid",
+                            slow ? QJsonValue(QJsonObject{{"loopback", QJsonObject{{"delayMs", 300}, {"body", groups}}}})
+                                 : QJsonValue(groups));
+        openTab();
+        ASSERT_TRUE(ui::TestDriver::tap(tab->bt1)); // "群发": the send menu
+        replies();
+        settle();
+        const int asked = requestsTo("getmemberlistbygrpid");
+        ASSERT_TRUE(ui::TestDriver::tapText(QStringLiteral("学生分组通知"), tab->listTableView));
+        ASSERT_NE(topAs<TeacherGroupViewController>(), nullptr);
+        if (slow)
+            settle(); // at rest before its list comes
+        replies();
+        if (!slow)
+            ASSERT_NE(topAs<TeacherGroupViewController>(), nullptr) << "the list came while the picker slid in";
+        settle();
+        replies();
+        settle();
+        auto* members = topAs<TeacherGroupMemberViewController>();
+        ASSERT_NE(members, nullptr) << ui::TestDriver::describeScreen().toStdString();
+        EXPECT_EQ(nav_->count(), 3) << "the send menu, the group picker and its members";
+        EXPECT_EQ(requestsTo("getmemberlistbygrpid"), asked + 1);
+        EXPECT_EQ(form("getmemberlistbygrpid", "groupid"), "803");
+        EXPECT_EQ(ui::TestDriver::navigationTitle(nav_), "学生分组通知");
+        EXPECT_EQ(ui::TestDriver::rowTexts(members->tableView).size(), 2);
+
+        // Back on the group picker its one group is the chosen one.
+        ASSERT_TRUE(ui::TestDriver::tap(ui::TestDriver::navigationBarButtons(nav_).value(0)));
+        settle();
+        auto* picker = topAs<TeacherGroupViewController>();
+        ASSERT_NE(picker, nullptr);
+        ASSERT_EQ(picker->sections.size(), 1);
+        EXPECT_TRUE(picker->sections[0].rows.value(0).isChecked);
+        EXPECT_EQ(picker->sections[0].rows.value(0).id, "803");
+    }
 }
 
 TEST_F(PickersTest, ClassTeacherNoticeChoosesTeachersWithANumber)

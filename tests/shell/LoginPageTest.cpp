@@ -20,6 +20,7 @@
 #include "platform/ui/Window.h"
 #include "serverclient/OAuthClient.h"
 #include "shell/AppDelegate.h"
+#include "support/PhoneSizes.h"
 #include "shell/LoginPageViewController.h"
 #include "shell/LoginState.h"
 #include "shell/MainViewController.h"
@@ -312,20 +313,8 @@ TEST_F(LoginPageTest, DeletingASavedAccountRemovesItsRows)
 }
 
 //! The login page on each phone size, a field editing under the simulated keyboard.
-class LoginKeyboardTest : public LoginPageTest, public ::testing::WithParamInterface<QSize> {
+class LoginKeyboardTest : public testsupport::OnPhoneSize<LoginPageTest> {
 protected:
-    void SetUp() override
-    {
-        platform::Device::setScreenSize(GetParam());
-        ui::TestDriver::resetKit();
-        LoginPageTest::SetUp();
-    }
-    void TearDown() override
-    {
-        LoginPageTest::TearDown();
-        platform::Device::setScreenSize(QSize(320, 568));
-        ui::TestDriver::resetKit();
-    }
     //! "登录", "注册" and "忘记密码?" as drawn lie above the keyboard, the field below the status bar.
     void expectButtonsAboveTheKeyboard(ui::TextField* editing)
     {
@@ -412,8 +401,6 @@ TEST_P(LoginKeyboardTest, NoTextOfThePageShowsUnderTheStatusBarWhileItRises)
 
 INSTANTIATE_TEST_SUITE_P(PhoneSizes, LoginKeyboardTest,
                          ::testing::Values(QSize(320, 480), QSize(320, 568), QSize(375, 667)),
-                         [](const ::testing::TestParamInfo<QSize>& info) {
-                             return "w" + std::to_string(info.param.width()) + "h" + std::to_string(info.param.height());
-                         });
+                         testsupport::phoneSizeName);
 
 } // namespace

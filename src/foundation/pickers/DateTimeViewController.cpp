@@ -43,6 +43,17 @@ QDateTime parseTime(const QString& text)
     return time.isValid() ? QDateTime(now().date(), time) : QDateTime();
 }
 
+//! The picker's screen was drawn 568 points high, its frames in screen
+//! points. Each of its views keeps its distance to the bottom edge (the
+//! screen's, which the view shares), so it stands where the drawing puts it
+//! whether the view starts under the bar or at the top, on any height.
+constexpr double kDrawnHeight = 568;
+
+ui::Rect fromBottom(const ui::View* view, double x, double drawnY, double height)
+{
+    return ui::Rect(x, view->height() - (kDrawnHeight - drawnY), qMax(0.0, view->width() - 2 * x), height);
+}
+
 ui::Button* confirmButton(std::function<void()> action)
 {
     ui::Button* button = foundation::textBarButton(QStringLiteral("确定"), ui::Rect(0, 3, 35, 45), std::move(action));
@@ -63,7 +74,7 @@ void DateTimeViewController::viewDidLoad()
     ui::ViewController::viewDidLoad();
     const ui::Rect screen = ui::PhoneWindow::shared().screenBounds();
     backImage = new ui::ImageView(screen, view());
-    notice_label = new ui::Label(QStringLiteral("请选择晚于当前时间的时间"), ui::Rect(10, 560, 300, 30), view());
+    notice_label = new ui::Label(QStringLiteral("请选择晚于当前时间的时间"), ui::Rect(), view());
     notice_label->setTextColor(Qt::red);
     notice_label->setTextAlignment(ui::TextAlignment::Center);
     notice_label->setHidden(true);
@@ -78,6 +89,23 @@ void DateTimeViewController::viewDidLoad()
     auto* cover = new ui::View(screen);
     cover->setBackgroundColor(QColor(251, 251, 251));
     view()->insertSubviewAbove(cover, backImage);
+    layoutWheels();
+}
+
+void DateTimeViewController::viewDidLayoutSubviews()
+{
+    ui::ViewController::viewDidLayoutSubviews();
+    layoutWheels();
+}
+
+void DateTimeViewController::layoutWheels()
+{
+    if (!dayPicker_ || view()->height() <= 0)
+        return;
+    dayPicker_->setFrame(fromBottom(view(), 10, 168, 116));
+    // The warning line stands between the day wheel and the time wheel.
+    notice_label->setFrame(fromBottom(view(), 10, 289, 36));
+    timePicker_->setFrame(fromBottom(view(), 10, 330, 220));
 }
 
 void DateTimeViewController::createDatePicker()

@@ -46,8 +46,10 @@ public:
 
 protected:
     void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
 
 private:
+    void layoutWheels();
     ui::DatePicker* dayPicker_ = nullptr;
     ui::DatePicker* timePicker_ = nullptr;
 };

@@ -350,6 +350,10 @@ void XmppClient::asyncFetchGroupInfo(const QString& groupId, GroupCompletion com
             else
                 g.members << name;
         }
+        // The chat server lists affiliations in no fixed order: sorted, the
+        // member tiles stand in the same places each time the group is opened.
+        g.members.sort(Qt::CaseInsensitive);
+        g.bans.sort(Qt::CaseInsensitive);
         if (!g.owner.isEmpty())
             g.occupants << g.owner;
         g.occupants << g.members;

@@ -602,9 +602,8 @@ bool TestDriver::clear(TextField* field, Where where)
     if (!check(where, QStringLiteral("clear"), field ? QString() : QStringLiteral("no field given")))
         return false;
     const QString action = QStringLiteral("clear(%1)").arg(named(field));
-    for (View* v : field->findChildren<View*>(Qt::FindDirectChildrenOnly))
-        if (v->accessibleText() == QStringLiteral("清除文本") && isOnScreen(v))
-            return check(where, action, tapView(v));
+    if (View* button = field->clearButton(); button && isOnScreen(button))
+        return check(where, action, tapView(button));
     // No clear button: into the field, select all and delete, as on a keyboard.
     if (!check(where, action, focus(field)) || !check(where, action, keysReach(field)))
         return false;

@@ -74,6 +74,8 @@ public:
     void pressReturn();
     //! The clear button.
     void pressClear();
+    //! The clear button as drawn (hidden while it does not show).
+    View* clearButton() const { return clearButton_; }
     int cursorPosition() const;
     void setCursorPosition(int position);
 

@@ -59,6 +59,16 @@ Button* panelButton(View* panel, const QString& title, bool bold, bool destructi
     return b;
 }
 
+//! Closing the phone window takes every alert and sheet with it.
+void dismissAllWhenThePhoneCloses()
+{
+    static QPointer<PhoneWindow> watched;
+    if (watched == &PhoneWindow::shared())
+        return;
+    watched = &PhoneWindow::shared();
+    QObject::connect(watched.data(), &PhoneWindow::closing, &AlertView::dismissAll);
+}
+
 } // namespace
 
 namespace detail {
@@ -192,6 +202,7 @@ void AlertView::show()
     if (queued_ || done_)
         return;
     queued_ = true;
+    dismissAllWhenThePhoneCloses();
     alertQueue().removeAll(nullptr);
     alertQueue() << this;
     if (alertQueue().first() == this)
@@ -390,6 +401,7 @@ void ActionSheet::showInView(View*)
 {
     if (visible_ || done_)
         return;
+    dismissAllWhenThePhoneCloses();
     auto* win = makeWindow();
     window_ = win;
     QPointer<ActionSheet> self(this);

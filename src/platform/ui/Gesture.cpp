@@ -4,8 +4,7 @@
 #include "platform/core/RunLoop.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/PinchPanGesture.h"
-#include "platform/ui/TextField.h"
-#include "platform/ui/TextView.h"
+#include "platform/ui/Responder.h"
 #include "platform/ui/Touches_p.h"
 #include "platform/ui/View.h"
 
@@ -121,7 +120,7 @@ ControlsKeepTouches& ControlsKeepTouches::shared()
 bool ControlsKeepTouches::gestureRecognizerShouldReceiveTouch(GestureRecognizer& recognizer, View* touched)
 {
     for (QWidget* w = touched; w && w != recognizer.view(); w = w->parentWidget())
-        if (qobject_cast<Control*>(w) || qobject_cast<TextField*>(w) || qobject_cast<TextView*>(w))
+        if (qobject_cast<Control*>(w) || qobject_cast<ResponderView*>(w)) // controls, fields and text views
             return false;
     return true;
 }

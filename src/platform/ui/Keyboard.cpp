@@ -3,11 +3,8 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/Font.h"
-#include "platform/ui/GrowingTextView.h"
 #include "platform/ui/PhoneWindow.h"
 #include "platform/ui/Responder_p.h"
-#include "platform/ui/TextField.h"
-#include "platform/ui/TextView.h"
 
 #include <QEvent>
 #include <QMouseEvent>
@@ -46,24 +43,14 @@ BottomRow bottomRow(double w, double h)
 //! What the return key does: a field hears its return, a text view gets a line break.
 void pressReturnKey()
 {
-    ResponderView* r = Keyboard::firstResponder();
-    if (auto* field = qobject_cast<TextField*>(r))
-        field->pressReturn();
-    else if (auto* text = qobject_cast<TextView*>(r))
-        text->insertText(QStringLiteral("\n"));
+    if (ResponderView* r = Keyboard::firstResponder())
+        r->returnKeyPressed();
 }
 
 //! The return key's title for the kind of key the editing field asks for.
 QString returnKeyTitle(const ResponderView* r)
 {
-    ReturnKeyType kind = ReturnKeyType::Default;
-    if (auto* field = qobject_cast<const TextField*>(r))
-        kind = field->returnKeyType;
-    else if (auto* text = qobject_cast<const TextView*>(r)) {
-        auto* growing = qobject_cast<const GrowingTextView*>(text->parentWidget());
-        kind = growing && growing->internalTextView() == text ? growing->returnKeyType : text->returnKeyType;
-    }
-    switch (kind) {
+    switch (r ? r->returnKeyKind() : ReturnKeyType::Default) {
     case ReturnKeyType::Go:
         return QStringLiteral("前往");
     case ReturnKeyType::Next:

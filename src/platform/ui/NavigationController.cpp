@@ -775,4 +775,15 @@ void NavigationController::setViewControllers(const QList<ViewController*>& cont
     transition(from, to, animated, true, removed);
 }
 
+std::optional<Rect> NavigationController::childContentFrame() const
+{
+    return isViewLoaded() ? std::optional<Rect>(contentFrame()) : std::nullopt;
+}
+
+void NavigationController::childToolbarItemsChanged(ViewController* child)
+{
+    if (topViewController() == child)
+        refreshToolbar();
+}
+
 } // namespace ui

@@ -143,6 +143,10 @@ protected:
     void loadView() override;
     void viewRequested() override;
     QList<ViewController*> appearanceChildren() const override;
+    //! A screen loads below the bar, at the content area's size.
+    std::optional<Rect> childContentFrame() const override;
+    void childToolbarItemsChanged(ViewController* child) override;
+    NavigationController* asNavigationController() override { return this; }
 
 private:
     friend class NavigationBar;

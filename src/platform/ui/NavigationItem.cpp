@@ -151,4 +151,35 @@ void NavigationItem::setHidesBackButton(bool hides)
     emit changed();
 }
 
+TabBarItem::TabBarItem(const QString& title, const QString& imageName, int tag, QObject* parent)
+    : QObject(parent), title_(title), image_(imageName), tag_(tag)
+{
+}
+
+void TabBarItem::setTitle(const QString& title)
+{
+    title_ = title;
+    emit changed();
+}
+void TabBarItem::setImageName(const QString& name)
+{
+    image_ = name;
+    emit changed();
+}
+void TabBarItem::setSelectedImageName(const QString& name)
+{
+    selectedImage_ = name;
+    emit changed();
+}
+void TabBarItem::setBadgeValue(const QString& value)
+{
+    badge_ = value;
+    emit changed();
+}
+void TabBarItem::setEnabled(bool enabled)
+{
+    enabled_ = enabled;
+    emit changed();
+}
+
 } // namespace ui

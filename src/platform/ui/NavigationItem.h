@@ -93,4 +93,37 @@ private:
     bool hidesBack_ = false;
 };
 
+//! What a tab shows for its screen.
+class TabBarItem : public QObject {
+    Q_OBJECT
+public:
+    explicit TabBarItem(QObject* parent = nullptr) : QObject(parent) {}
+    TabBarItem(const QString& title, const QString& imageName, int tag, QObject* parent = nullptr);
+
+    QString title() const { return title_; }
+    void setTitle(const QString& title);
+    QString imageName() const { return image_; }
+    void setImageName(const QString& name);
+    QString selectedImageName() const { return selectedImage_; }
+    void setSelectedImageName(const QString& name);
+    int tag() const { return tag_; }
+    void setTag(int tag) { tag_ = tag; }
+    //! Text of the red badge; null or empty shows none.
+    QString badgeValue() const { return badge_; }
+    void setBadgeValue(const QString& value);
+    bool isEnabled() const { return enabled_; }
+    void setEnabled(bool enabled);
+
+signals:
+    void changed();
+
+private:
+    QString title_;
+    QString image_;
+    QString selectedImage_;
+    QString badge_;
+    int tag_ = 0;
+    bool enabled_ = true;
+};
+
 } // namespace ui

@@ -2,14 +2,11 @@
 
 #include "platform/core/Bundle.h"
 #include "platform/core/NotificationCenter.h"
-#include "platform/core/ResetRegistry.h"
 #include "platform/core/RunLoop.h"
-#include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/LaunchText.h"
-#include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
 
 #include <QCloseEvent>
@@ -301,14 +298,8 @@ void PhoneWindow::closeEvent(QCloseEvent* event)
     // Closing the panel answers the alert on top as Esc does (its cancel
     // button, nothing when it has none); the others go without a press.
     pressEscape();
-    AlertView::dismissAll();
+    emit closing();
     QWidget::closeEvent(event);
 }
 
 } // namespace ui
-
-namespace {
-// Tests put this single instance back to its start state between cases.
-const platform::RegisteredReset resetRegistration(platform::ResetStage::Screens, "ui kit",
-                                                  [] { ui::TestDriver::resetKit(); });
-} // namespace

@@ -70,6 +70,10 @@ public:
     //! Esc, or the window closing: asks the handlers newest first; true when one took it.
     bool pressEscape();
 
+signals:
+    //! The window closes, after Esc went to the topmost alert: the rest go.
+    void closing();
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

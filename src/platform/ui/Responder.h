@@ -32,6 +32,10 @@ public:
     //! Shows the current input view and accessory view now, when this view is
     //! the first responder (the keyboard then posts its frame change).
     void reloadInputViews();
+    //! The keyboard's return key, pressed while this view edits.
+    virtual void returnKeyPressed() {}
+    //! The kind of return key the keyboard shows while this view edits.
+    virtual ReturnKeyType returnKeyKind() const { return ReturnKeyType::Default; }
 
 protected:
     //! Hooks for subclasses: asked before taking/giving up the keyboard, told after.

@@ -1,43 +1,11 @@
 #pragma once
 
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/ViewController.h"
 
 namespace ui {
 
 class TabBarController;
-
-//! What a tab shows for its screen.
-class TabBarItem : public QObject {
-    Q_OBJECT
-public:
-    explicit TabBarItem(QObject* parent = nullptr) : QObject(parent) {}
-    TabBarItem(const QString& title, const QString& imageName, int tag, QObject* parent = nullptr);
-
-    QString title() const { return title_; }
-    void setTitle(const QString& title);
-    QString imageName() const { return image_; }
-    void setImageName(const QString& name);
-    QString selectedImageName() const { return selectedImage_; }
-    void setSelectedImageName(const QString& name);
-    int tag() const { return tag_; }
-    void setTag(int tag) { tag_ = tag; }
-    //! Text of the red badge; null or empty shows none.
-    QString badgeValue() const { return badge_; }
-    void setBadgeValue(const QString& value);
-    bool isEnabled() const { return enabled_; }
-    void setEnabled(bool enabled);
-
-signals:
-    void changed();
-
-private:
-    QString title_;
-    QString image_;
-    QString selectedImage_;
-    QString badge_;
-    int tag_ = 0;
-    bool enabled_ = true;
-};
 
 //! The 49-point bar at the bottom of a tab bar controller.
 class TabBar : public View {
@@ -95,6 +63,7 @@ public:
 protected:
     void loadView() override;
     QList<ViewController*> appearanceChildren() const override;
+    TabBarController* asTabBarController() override { return this; }
 
 private:
     friend class TabBar;

@@ -1,5 +1,6 @@
 #include "platform/ui/TestDriver.h"
 
+#include "platform/core/ResetRegistry.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
@@ -871,3 +872,9 @@ QStringList TestDriver::menuItemTitles()
 }
 
 } // namespace ui
+
+namespace {
+// Tests put the kit back to its start state between cases.
+const platform::RegisteredReset resetRegistration(platform::ResetStage::Screens, "ui kit",
+                                                  [] { ui::TestDriver::resetKit(); });
+} // namespace

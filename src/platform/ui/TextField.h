@@ -109,6 +109,8 @@ protected:
     void didBeginEditing() override;
     void didEndEditing() override;
     QWidget* focusTarget() override;
+    void returnKeyPressed() override { pressReturn(); }
+    ReturnKeyType returnKeyKind() const override { return returnKeyType; }
     void layoutSubviews() override;
     void paintContent(QPainter& painter) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

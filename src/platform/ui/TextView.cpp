@@ -3,6 +3,7 @@
 
 #include "platform/ui/Application.h"
 #include "platform/ui/Font.h"
+#include "platform/ui/GrowingTextView.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextEditing_p.h"
 #include "platform/ui/Touches_p.h"
@@ -383,6 +384,13 @@ void TextView::didEndEditing()
 }
 
 QWidget* TextView::focusTarget() { return edit_; }
+
+ReturnKeyType TextView::returnKeyKind() const
+{
+    // A growing text view's inner view shows the key its owner asks for.
+    auto* growing = qobject_cast<const GrowingTextView*>(parentWidget());
+    return growing && growing->internalTextView() == this ? growing->returnKeyType : returnKeyType;
+}
 
 void TextView::layoutSubviews()
 {

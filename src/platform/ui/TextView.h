@@ -116,6 +116,9 @@ protected:
     void didBeginEditing() override;
     void didEndEditing() override;
     QWidget* focusTarget() override;
+    //! The return key types a line break.
+    void returnKeyPressed() override { insertText(QStringLiteral("\n")); }
+    ReturnKeyType returnKeyKind() const override;
     void layoutSubviews() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     //! A wheel over the text: false when the text scrolls with it, else passed to the scroll view around it.

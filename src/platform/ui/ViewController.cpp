@@ -1,9 +1,7 @@
 #include "platform/ui/ViewController.h"
 
-#include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/PhoneWindow.h"
-#include "platform/ui/TabBarController.h"
 #include "platform/ui/Transitions_p.h"
 #include "platform/ui/UiThread.h"
 #include "platform/ui/Window.h"
@@ -54,8 +52,8 @@ View* ViewController::view()
             setView(new View(PhoneWindow::shared().screenBounds()));
         // A screen on a navigation stack lays itself out at the size it will
         // have there (below an opaque bar, the screen less the bar).
-        if (auto* nav = qobject_cast<NavigationController*>(parent_.data()); nav && nav->isViewLoaded())
-            view_->setFrame(nav->contentFrame());
+        if (const std::optional<Rect> frame = parent_ ? parent_->childContentFrame() : std::nullopt)
+            view_->setFrame(*frame);
         viewDidLoad();
         followBottomEdge(view_);
         emit viewLoaded();
@@ -118,8 +116,11 @@ void ViewController::setToolbarItems(const QList<BarButtonItem*>& items, bool)
             i->setParent(this);
         toolbarItems_ << i;
     }
-    if (NavigationController* nav = navigationController(); nav && nav->topViewController() == this)
-        nav->refreshToolbar();
+    for (ViewController* p = parent_; p; p = p->parent_)
+        if (p->asNavigationController()) {
+            p->childToolbarItemsChanged(this);
+            break;
+        }
 }
 
 TabBarItem* ViewController::tabBarItem()
@@ -134,7 +135,7 @@ TabBarItem* ViewController::tabBarItem()
 NavigationController* ViewController::navigationController() const
 {
     for (ViewController* p = parent_; p; p = p->parent_)
-        if (auto* nav = qobject_cast<NavigationController*>(p))
+        if (NavigationController* nav = p->asNavigationController())
             return nav;
     return nullptr;
 }
@@ -142,7 +143,7 @@ NavigationController* ViewController::navigationController() const
 TabBarController* ViewController::tabBarController() const
 {
     for (ViewController* p = parent_; p; p = p->parent_)
-        if (auto* tab = qobject_cast<TabBarController*>(p))
+        if (TabBarController* tab = p->asTabBarController())
             return tab;
     // A screen presented over the tabs is not in them.
     return nullptr;

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <optional>
+
 namespace ui {
 
 class BarButtonItem;
@@ -100,6 +102,15 @@ protected:
     virtual QList<ViewController*> appearanceChildren() const;
     //! The controller whose view a modal presentation covers (itself by default).
     ViewController* presentationRoot();
+
+    // Container hooks (navigation and tab bar controllers answer them) ------
+    //! The frame a child's view takes when it loads; none keeps the screen's.
+    virtual std::optional<Rect> childContentFrame() const { return std::nullopt; }
+    //! A screen below this container changed its toolbar items.
+    virtual void childToolbarItemsChanged(ViewController* child) {}
+    //! A container names itself here, so the screens below it find it.
+    virtual NavigationController* asNavigationController() { return nullptr; }
+    virtual TabBarController* asTabBarController() { return nullptr; }
 
 private:
     friend class View;

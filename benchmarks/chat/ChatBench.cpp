@@ -6,7 +6,7 @@
 #include "chat/Emoji.h"
 #include "ConversationBench.h"
 #include "platform/core/Log.h"
-#include "platform/ui/TextLayout.h"
+#include "platform/ui/text/TextLayout.h"
 
 #include <QApplication>
 #include <QImage>

@@ -18,10 +18,10 @@
 #include "platform/core/RunLoop.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/services/im/xmpp/XmppClient.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/TestDriver.h"
-#include "platform/ui/TextLayout.h"
-#include "platform/ui/View.h"
+#include "platform/ui/navigation/NavigationController.h"
+#include "platform/testing/TestDriver.h"
+#include "platform/ui/text/TextLayout.h"
+#include "platform/ui/core/View.h"
 
 #include <QAbstractListModel>
 #include <QCoreApplication>

@@ -8,10 +8,10 @@
 #include "classcircle/ClassCircleData.h"
 #include "classcircle/ClassCircleScreens.h"
 #include "classcircle/PostCell.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/Image.h"
-#include "platform/ui/ImageCache.h"
-#include "platform/ui/TableView.h"
+#include "platform/ui/core/Font.h"
+#include "platform/ui/core/Image.h"
+#include "platform/ui/core/ImageCache.h"
+#include "platform/ui/lists/TableView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

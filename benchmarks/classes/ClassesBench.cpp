@@ -9,10 +9,10 @@
 #include "foundation/ChineseToPinyin.h"
 #include "platform/core/AppHome.h"
 #include "platform/core/RunLoop.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/PhoneWindow.h"
-#include "platform/ui/TableView.h"
-#include "platform/ui/TestDriver.h"
+#include "platform/ui/navigation/NavigationController.h"
+#include "platform/ui/core/PhoneWindow.h"
+#include "platform/ui/lists/TableView.h"
+#include "platform/testing/TestDriver.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

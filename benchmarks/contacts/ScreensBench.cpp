@@ -16,8 +16,8 @@
 #include "models/store/ChatDB.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/services/im/LocalClient.h"
-#include "platform/ui/ScrollView.h"
-#include "platform/ui/TableView.h"
+#include "platform/ui/core/ScrollView.h"
+#include "platform/ui/lists/TableView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -11,8 +11,8 @@
 #include "home/WebPageStore.h"
 #include "platform/core/AppHome.h"
 #include "platform/core/Reachability.h"
-#include "platform/ui/CollectionView.h"
-#include "platform/ui/Label.h"
+#include "platform/ui/lists/CollectionView.h"
+#include "platform/ui/controls/Label.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,7 +2,7 @@
 // table views whose cells carry twelve labels on 90 points (a notice or member
 // row), at 100 to 10,000 rows. Run with QT_QPA_PLATFORM=offscreen.
 
-#include "platform/ui/TableView.h"
+#include "platform/ui/lists/TableView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -8,8 +8,8 @@
 #include "notices/XxtPageViewController.h"
 #include "platform/core/AppHome.h"
 #include "platform/core/Reachability.h"
-#include "platform/ui/PhoneWindow.h"
-#include "platform/ui/TableView.h"
+#include "platform/ui/core/PhoneWindow.h"
+#include "platform/ui/lists/TableView.h"
 
 #include <benchmark/benchmark.h>
 

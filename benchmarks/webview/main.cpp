@@ -2,11 +2,11 @@
 // view made but no page opened (the engine must not load), and with a page open.
 // Each case runs in a child process; the figures are printed as ratios to the first.
 #include "platform/core/RunLoop.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/PhoneWindow.h"
-#include "platform/ui/TabBarController.h"
-#include "platform/ui/WebView.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/core/PhoneWindow.h"
+#include "platform/ui/navigation/TabBarController.h"
+#include "platform/ui/web/WebView.h"
+#include "platform/ui/core/Window.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

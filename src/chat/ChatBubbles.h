@@ -1,7 +1,7 @@
 #pragma once
 
 #include "chat/MessageModel.h"
-#include "platform/ui/View.h"
+#include "platform/ui/core/View.h"
 
 #include <QList>
 #include <QMetaType>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "chat/MessageModel.h"
-#include "platform/ui/TableView.h"
+#include "platform/ui/lists/TableView.h"
 
 namespace ui {
 class ActivityIndicator;

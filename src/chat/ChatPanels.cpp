@@ -2,9 +2,9 @@
 #include "chat/ChatPanels.h"
 
 #include "chat/Emoji.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/Label.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/core/Font.h"
+#include "platform/ui/controls/Label.h"
 
 namespace chat {
 

@@ -6,7 +6,7 @@
 #include "models/reply/ChatContactModels.h"
 #include "platform/core/Log.h"
 #include "platform/core/ResetRegistry.h"
-#include "platform/ui/MoviePlayerViewController.h"
+#include "platform/ui/media/MoviePlayerViewController.h"
 #include "serverclient/OAuthClient.h"
 #include "shell/ShellScreens.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/services/im/ImClient.h"
-#include "platform/ui/Geometry.h"
-#include "platform/ui/Image.h"
+#include "platform/ui/core/Geometry.h"
+#include "platform/ui/core/Image.h"
 
 #include <QString>
 #include <QVariantMap>

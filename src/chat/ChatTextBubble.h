@@ -5,7 +5,7 @@
 #include <QList>
 #include <QUrl>
 
-#include "platform/ui/TextLayout.h"
+#include "platform/ui/text/TextLayout.h"
 
 namespace ui {
 class Label;

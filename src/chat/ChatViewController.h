@@ -7,9 +7,9 @@
 #include "foundation/voice/TSRWDeviceManager.h"
 #include "platform/core/RunLoop.h"
 #include "platform/services/im/ImClient.h"
-#include "platform/ui/ImagePickerController.h"
-#include "platform/ui/TableView.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/media/ImagePickerController.h"
+#include "platform/ui/lists/TableView.h"
+#include "platform/ui/core/ViewController.h"
 
 #include <QPointer>
 #include <QDateTime>

@@ -2,10 +2,10 @@
 
 #include "chat/ChatResources.h"
 #include "foundation/hud/UIViewControllerHUD.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/NavigationItem.h"
-#include "platform/ui/StaticMapView.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/navigation/NavigationController.h"
+#include "platform/ui/core/NavigationItem.h"
+#include "platform/ui/media/StaticMapView.h"
 
 namespace chat {
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "chat/ChatPanels.h"
-#include "platform/ui/View.h"
-#include "platform/ui/Weak.h"
+#include "platform/ui/core/View.h"
+#include "platform/ui/core/Weak.h"
 
 #include <memory>
 

@@ -1,12 +1,12 @@
 #include "chat/TSChatToolBar.h"
 
 #include "platform/core/NotificationCenter.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/Keyboard.h"
-#include "platform/ui/PhoneWindow.h"
-#include "platform/ui/TableView.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/core/Font.h"
+#include "platform/ui/core/Keyboard.h"
+#include "platform/ui/core/PhoneWindow.h"
+#include "platform/ui/lists/TableView.h"
+#include "platform/ui/core/ViewController.h"
 
 #include <algorithm>
 

@@ -2,8 +2,8 @@
 
 #include "classcircle/KFTextView.h"
 #include "platform/core/Bundle.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/Label.h"
+#include "platform/ui/core/Font.h"
+#include "platform/ui/controls/Label.h"
 
 #include <cmath>
 

@@ -3,8 +3,8 @@
 // publish to, or any number to filter the feed by.
 
 #include "models/reply/DirectoryModels.h"
-#include "platform/ui/TableView.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/lists/TableView.h"
+#include "platform/ui/core/ViewController.h"
 
 #include <QHash>
 #include <functional>

@@ -2,10 +2,10 @@
 // The class circle's small pop-ups: the bottom action panel, the feed's
 // drop-down menu, the single-choice list, and two carriers of row indexes.
 
-#include "platform/ui/AlertView.h"
-#include "platform/ui/ImagePickerController.h"
-#include "platform/ui/TableView.h"
-#include "platform/ui/View.h"
+#include "platform/ui/overlays/AlertView.h"
+#include "platform/ui/media/ImagePickerController.h"
+#include "platform/ui/lists/TableView.h"
+#include "platform/ui/core/View.h"
 
 #include <QStringList>
 #include <QVariant>

@@ -1,8 +1,8 @@
 #include "classcircle/KFTextView.h"
 
 #include "platform/core/RunLoop.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/Gesture.h"
+#include "platform/ui/core/Font.h"
+#include "platform/ui/core/Gesture.h"
 
 #include <QPainter>
 

@@ -4,8 +4,8 @@
 
 #include "classcircle/BlogModels.h"
 #include "classcircle/ClassCircleData.h"
-#include "platform/ui/TextLayout.h"
-#include "platform/ui/View.h"
+#include "platform/ui/text/TextLayout.h"
+#include "platform/ui/core/View.h"
 
 #include <functional>
 

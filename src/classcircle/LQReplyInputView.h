@@ -2,8 +2,8 @@
 // The comment bar: dims the screen above it, rides on the keyboard, grows
 // with its text up to 78 pt and hands the text to its delegate.
 
-#include "platform/ui/View.h"
-#include "platform/ui/Weak.h"
+#include "platform/ui/core/View.h"
+#include "platform/ui/core/Weak.h"
 
 #include <QPointer>
 

@@ -3,9 +3,9 @@
 // on the user's own page the cover can be changed.
 
 #include "classcircle/PostListController.h"
-#include "platform/ui/Image.h"
-#include "platform/ui/ImageCropperViewController.h"
-#include "platform/ui/ImagePickerController.h"
+#include "platform/ui/core/Image.h"
+#include "platform/ui/media/ImageCropperViewController.h"
+#include "platform/ui/media/ImagePickerController.h"
 
 namespace ui {
 class ImageView;

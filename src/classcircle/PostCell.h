@@ -8,7 +8,7 @@
 #include "classcircle/BlogModels.h"
 #include "classcircle/ClassCircleData.h"
 #include "classcircle/ClassCircleViews.h"
-#include "platform/ui/TableView.h"
+#include "platform/ui/lists/TableView.h"
 
 #include <QPointer>
 

@@ -8,8 +8,8 @@
 #include "classcircle/ClassCircleData.h"
 #include "classcircle/ClassCircleViews.h"
 #include "classcircle/LQReplyInputView.h"
-#include "platform/ui/TableView.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/lists/TableView.h"
+#include "platform/ui/core/ViewController.h"
 
 #include <QPointer>
 

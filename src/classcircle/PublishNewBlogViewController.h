@@ -5,10 +5,10 @@
 
 #include "models/reply/DirectoryModels.h"
 #include "models/reply/VoteModels.h"
-#include "platform/ui/CollectionView.h"
-#include "platform/ui/ImagePickerController.h"
-#include "platform/ui/TableView.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/lists/CollectionView.h"
+#include "platform/ui/media/ImagePickerController.h"
+#include "platform/ui/lists/TableView.h"
+#include "platform/ui/core/ViewController.h"
 #include "votes/picker/PKRImagePickerController.h"
 
 #include <functional>

@@ -3,8 +3,8 @@
 #include "classes/ClassesLogic.h"
 #include "classes/EditClassPasswordViewController.h"
 #include "foundation/screens/BaseViewControllers.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/TableView.h"
+#include "platform/ui/overlays/AlertView.h"
+#include "platform/ui/lists/TableView.h"
 
 #include <QPointer>
 #include <QStringList>

@@ -5,8 +5,8 @@
 #include "classes/ManageKidsViewController.h"
 #include "foundation/screens/LeaveAfterSuccess.h"
 #include "platform/core/RunLoop.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/NavigationItem.h"
+#include "platform/ui/navigation/NavigationController.h"
+#include "platform/ui/core/NavigationItem.h"
 #include "serverclient/QKHttpTool.h"
 
 using classes::rgb;

@@ -3,12 +3,12 @@
 #include "classes/ClassesLogic.h"
 #include "classes/ClassesUi.h"
 #include "foundation/UIButtonStateTint.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/Keyboard.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/TextField.h"
+#include "platform/ui/overlays/AlertView.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/core/Font.h"
+#include "platform/ui/core/Keyboard.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/text/TextField.h"
 
 using classes::rgb;
 

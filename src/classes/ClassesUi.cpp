@@ -3,13 +3,13 @@
 #include "classes/ClassesLogic.h"
 
 #include "foundation/hud/LoadingClass.h"
-#include "platform/ui/ProgressOverlay.h"
-#include "platform/ui/Window.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/PhoneWindow.h"
-#include "platform/ui/View.h"
+#include "platform/ui/overlays/ProgressOverlay.h"
+#include "platform/ui/core/Window.h"
+#include "platform/ui/core/Font.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/navigation/NavigationController.h"
+#include "platform/ui/core/PhoneWindow.h"
+#include "platform/ui/core/View.h"
 
 static void initClassesResources() { Q_INIT_RESOURCE(classes); }
 

@@ -4,7 +4,7 @@
 
 #include "foundation/screens/BaseViewControllers.h"
 #include "foundation/screens/ContentTop.h"
-#include "platform/ui/Geometry.h"
+#include "platform/ui/core/Geometry.h"
 
 #include <QColor>
 #include <QString>

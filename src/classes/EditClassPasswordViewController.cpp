@@ -4,11 +4,11 @@
 #include "classes/ClassesUi.h"
 #include "foundation/screens/LeaveAfterSuccess.h"
 #include "platform/core/RunLoop.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/NavigationItem.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/core/Font.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/navigation/NavigationController.h"
+#include "platform/ui/core/NavigationItem.h"
 #include "serverclient/QKHttpTool.h"
 
 using classes::rgb;

@@ -2,8 +2,8 @@
 
 #include "classes/BindKidsViewController.h"
 #include "foundation/screens/BaseViewControllers.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/TableView.h"
+#include "platform/ui/overlays/AlertView.h"
+#include "platform/ui/lists/TableView.h"
 
 #include <QVariantList>
 

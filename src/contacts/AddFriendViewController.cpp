@@ -8,10 +8,10 @@
 #include "models/store/NoticeCommand.h"
 #include "platform/core/Format.h"
 #include "platform/core/UserDefaults.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/NavigationItem.h"
-#include "platform/ui/TextField.h"
+#include "platform/ui/core/Font.h"
+#include "platform/ui/navigation/NavigationController.h"
+#include "platform/ui/core/NavigationItem.h"
+#include "platform/ui/text/TextField.h"
 #include "serverclient/OAuthClient.h"
 
 #include <QPointer>

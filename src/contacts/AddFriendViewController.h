@@ -5,9 +5,9 @@
 #include "foundation/cells/BaseTableViewCell.h"
 #include "models/reply/ChatContactModels.h"
 #include "platform/services/im/ImMessage.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/TableView.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/overlays/AlertView.h"
+#include "platform/ui/lists/TableView.h"
+#include "platform/ui/core/ViewController.h"
 
 namespace ui {
 class TextField;

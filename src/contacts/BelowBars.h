@@ -1,7 +1,7 @@
 #pragma once
 
 #include "foundation/screens/BaseViewControllers.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/core/ViewController.h"
 
 namespace contacts {
 

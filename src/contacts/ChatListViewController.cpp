@@ -8,10 +8,10 @@
 #include "models/crypto/ConverUtil.h"
 #include "models/store/ChatDB.h"
 #include "platform/core/Format.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/NavigationItem.h"
-#include "platform/ui/PhoneWindow.h"
-#include "platform/ui/RefreshControl.h"
+#include "platform/ui/core/Font.h"
+#include "platform/ui/core/NavigationItem.h"
+#include "platform/ui/core/PhoneWindow.h"
+#include "platform/ui/lists/RefreshControl.h"
 
 #include <QPointer>
 

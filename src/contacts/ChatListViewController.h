@@ -4,10 +4,10 @@
 
 #include "foundation/screens/BaseViewControllers.h"
 #include "platform/services/im/ImClient.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/TableView.h"
+#include "platform/ui/overlays/AlertView.h"
+#include "platform/ui/controls/ImageView.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/lists/TableView.h"
 
 #include <QPointer>
 #include <QUrl>

@@ -10,10 +10,10 @@
 #include "models/crypto/ConverUtil.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/UserDefaults.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/NavigationItem.h"
-#include "platform/ui/RefreshControl.h"
+#include "platform/ui/core/Font.h"
+#include "platform/ui/navigation/NavigationController.h"
+#include "platform/ui/core/NavigationItem.h"
+#include "platform/ui/lists/RefreshControl.h"
 #include "serverclient/OAuthClient.h"
 
 #include <QPointer>

@@ -3,8 +3,8 @@
 #include "contacts/BelowBars.h"
 
 #include "platform/services/im/ImClient.h"
-#include "platform/ui/TableView.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/lists/TableView.h"
+#include "platform/ui/core/ViewController.h"
 
 class GroupInfoCell;
 namespace ui {

@@ -6,11 +6,11 @@
 #include "models/crypto/ConverUtil.h"
 #include "models/store/ChatDB.h"
 #include "platform/core/UserDefaults.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/NavigationItem.h"
-#include "platform/ui/ScrollView.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/core/Font.h"
+#include "platform/ui/navigation/NavigationController.h"
+#include "platform/ui/core/NavigationItem.h"
+#include "platform/ui/core/ScrollView.h"
 
 #include <QPointer>
 

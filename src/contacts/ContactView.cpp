@@ -1,6 +1,6 @@
 #include "contacts/ContactView.h"
 
-#include "platform/ui/Button.h"
+#include "platform/ui/controls/Button.h"
 
 namespace contacts {
 

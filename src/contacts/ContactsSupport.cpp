@@ -5,8 +5,8 @@
 #include "platform/core/Format.h"
 #include "platform/core/Log.h"
 #include "platform/core/Strings.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/navigation/NavigationController.h"
+#include "platform/ui/core/ViewController.h"
 #include "serverclient/OAuthClient.h"
 #include "shell/ShellScreens.h"
 
@@ -173,11 +173,11 @@ QString cutToUnits(const QString& text, int units)
 
 } // namespace contacts
 
-#include "platform/ui/Button.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/NavigationItem.h"
-#include "platform/ui/TextField.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/core/Font.h"
+#include "platform/ui/controls/ImageView.h"
+#include "platform/ui/core/NavigationItem.h"
+#include "platform/ui/text/TextField.h"
 
 namespace contacts {
 

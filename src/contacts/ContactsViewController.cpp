@@ -18,12 +18,12 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/UserDefaults.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/Gesture.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/PhoneWindow.h"
-#include "platform/ui/TextField.h"
+#include "platform/ui/core/Font.h"
+#include "platform/ui/core/Gesture.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/navigation/NavigationController.h"
+#include "platform/ui/core/PhoneWindow.h"
+#include "platform/ui/text/TextField.h"
 #include "serverclient/OAuthClient.h"
 
 #include <algorithm>

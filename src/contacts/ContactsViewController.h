@@ -7,8 +7,8 @@
 #include "models/reply/ChatContactModels.h"
 #include "platform/services/im/ImDelegate.h"
 #include "platform/services/im/ImMessage.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/TableView.h"
+#include "platform/ui/overlays/AlertView.h"
+#include "platform/ui/lists/TableView.h"
 
 #include <QHash>
 #include <QSet>

@@ -3,8 +3,8 @@
 #include "contacts/BelowBars.h"
 
 #include "foundation/screens/TSChooseViewController.h"
-#include "platform/ui/PopoverListView.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/overlays/PopoverListView.h"
+#include "platform/ui/core/ViewController.h"
 
 #include <QMap>
 #include <QPointer>

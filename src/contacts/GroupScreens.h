@@ -7,9 +7,9 @@
 #include "foundation/screens/BaseViewControllers.h"
 #include "foundation/screens/TSChooseViewController.h"
 #include "platform/services/im/ImClient.h"
-#include "platform/ui/ProgressOverlay.h"
-#include "platform/ui/TableView.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/overlays/ProgressOverlay.h"
+#include "platform/ui/lists/TableView.h"
+#include "platform/ui/core/ViewController.h"
 
 #include <QPointer>
 

@@ -1,8 +1,8 @@
 #include "contacts/ListSearch.h"
 
 #include "foundation/cells/BaseTableViewCell.h"
-#include "platform/ui/TableView.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/lists/TableView.h"
+#include "platform/ui/core/ViewController.h"
 
 namespace contacts {
 

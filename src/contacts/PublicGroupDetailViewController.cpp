@@ -4,11 +4,11 @@
 #include "foundation/hud/UIViewControllerHUD.h"
 #include "platform/core/Format.h"
 #include "platform/core/RunLoop.h"
-#include "platform/ui/BlurredModalView.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/NavigationController.h"
+#include "platform/ui/overlays/BlurredModalView.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/ImageView.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/navigation/NavigationController.h"
 #include "serverclient/OAuthClient.h"
 
 #include <QPointer>

@@ -3,9 +3,9 @@
 #include "contacts/BelowBars.h"
 
 #include "platform/services/im/ImMessage.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/TableView.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/overlays/AlertView.h"
+#include "platform/ui/lists/TableView.h"
+#include "platform/ui/core/ViewController.h"
 
 #include <optional>
 

@@ -6,10 +6,10 @@
 #include "foundation/hud/LoadingClass.h"
 #include "foundation/hud/UIViewControllerHUD.h"
 #include "platform/core/Format.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/NavigationItem.h"
-#include "platform/ui/RefreshControl.h"
-#include "platform/ui/TextField.h"
+#include "platform/ui/navigation/NavigationController.h"
+#include "platform/ui/core/NavigationItem.h"
+#include "platform/ui/lists/RefreshControl.h"
+#include "platform/ui/text/TextField.h"
 #include "serverclient/OAuthClient.h"
 
 #include <QPointer>

@@ -4,8 +4,8 @@
 
 #include "models/reply/ChatContactModels.h"
 #include "platform/services/im/ImMessage.h"
-#include "platform/ui/TableView.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/lists/TableView.h"
+#include "platform/ui/core/ViewController.h"
 
 namespace ui {
 class RefreshHeader;

@@ -8,7 +8,7 @@
 #include "platform/core/Reachability.h"
 #include "platform/core/ResetRegistry.h"
 #include "platform/services/ServiceSettings.h"
-#include "platform/ui/AlertView.h"
+#include "platform/ui/overlays/AlertView.h"
 
 #include <QCryptographicHash>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/ui/Geometry.h"
-#include "platform/ui/Image.h"
-#include "platform/ui/Label.h"
+#include "platform/ui/core/Geometry.h"
+#include "platform/ui/core/Image.h"
+#include "platform/ui/controls/Label.h"
 
 #include <QColor>
 #include <QDateTime>

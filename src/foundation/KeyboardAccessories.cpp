@@ -2,12 +2,12 @@
 
 #include "foundation/internal/FoundationImages.h"
 #include "platform/core/NotificationCenter.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Gesture.h"
-#include "platform/ui/Keyboard.h"
-#include "platform/ui/PhoneWindow.h"
-#include "platform/ui/Responder.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/core/Gesture.h"
+#include "platform/ui/core/Keyboard.h"
+#include "platform/ui/core/PhoneWindow.h"
+#include "platform/ui/core/Responder.h"
+#include "platform/ui/core/ViewController.h"
 
 #include <QPointer>
 #include <QTextBlock>

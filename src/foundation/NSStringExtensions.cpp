@@ -1,7 +1,7 @@
 #include "foundation/NSStringExtensions.h"
 
 #include "platform/core/Format.h"
-#include "platform/ui/Label.h"
+#include "platform/ui/controls/Label.h"
 
 #include <QCryptographicHash>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "foundation/UIViewUtils.h"
 
-#include "platform/ui/Gesture.h"
-#include "platform/ui/ScrollView.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/core/Gesture.h"
+#include "platform/ui/core/ScrollView.h"
+#include "platform/ui/core/ViewController.h"
 
 #include <QPointer>
 

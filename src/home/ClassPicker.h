@@ -1,8 +1,8 @@
 #pragma once
 
 #include "models/reply/DirectoryModels.h"
-#include "platform/ui/TableView.h"
-#include "platform/ui/Weak.h"
+#include "platform/ui/lists/TableView.h"
+#include "platform/ui/core/Weak.h"
 
 #include <QList>
 #include <QStringList>

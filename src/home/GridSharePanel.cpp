@@ -1,12 +1,12 @@
 #include "home/GridSharePanel.h"
 
 #include "foundation/AppWindow.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/Gesture.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/PhoneWindow.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/core/Font.h"
+#include "platform/ui/core/Gesture.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/core/PhoneWindow.h"
+#include "platform/ui/core/Window.h"
 #include "platform/core/RunLoop.h"
 
 #include <cmath>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/ui/Image.h"
-#include "platform/ui/View.h"
-#include "platform/ui/Weak.h"
+#include "platform/ui/core/Image.h"
+#include "platform/ui/core/View.h"
+#include "platform/ui/core/Weak.h"
 
 #include <QList>
 #include <QStringList>

@@ -2,8 +2,8 @@
 
 #include "platform/services/im/ImClient.h"
 #include "platform/services/im/ImDelegate.h"
-#include "platform/ui/TableView.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/lists/TableView.h"
+#include "platform/ui/core/ViewController.h"
 
 #include <QList>
 #include <QPointer>

@@ -6,7 +6,7 @@
 #include "home/HomeSupport.h"
 #include "home/QKWebViewController.h"
 #include "home/RZBaseNaviController.h"
-#include "platform/ui/Label.h"
+#include "platform/ui/controls/Label.h"
 #include "platform/core/Log.h"
 
 #include "home/IndexPageViewController.h"
@@ -14,7 +14,7 @@
 #include "home/WebPageStore.h"
 #include "home/WebScreens.h"
 #include "platform/core/ResetRegistry.h"
-#include "platform/ui/WebView.h"
+#include "platform/ui/web/WebView.h"
 #include "shell/AppDelegate.h"
 #include "shell/ShellScreens.h"
 

@@ -3,9 +3,9 @@
 #include "foundation/UIColorHexTone.h"
 #include "foundation/screens/ContentTop.h"
 #include "platform/core/UserDefaults.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/NavigationController.h"
+#include "platform/ui/overlays/AlertView.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/navigation/NavigationController.h"
 #include "shell/AppDelegate.h"
 #include "shell/XQNavigationController.h"
 

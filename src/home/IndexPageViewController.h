@@ -3,7 +3,7 @@
 #include "foundation/screens/BaseViewControllers.h"
 #include "models/reply/DirectoryModels.h"
 #include "models/reply/SessionModels.h"
-#include "platform/ui/CollectionView.h"
+#include "platform/ui/lists/CollectionView.h"
 
 #include <QList>
 #include <QPointer>

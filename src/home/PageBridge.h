@@ -1,7 +1,7 @@
 #pragma once
 
 #include "home/WebPageStore.h"
-#include "platform/ui/WebView.h"
+#include "platform/ui/web/WebView.h"
 
 #include <QString>
 

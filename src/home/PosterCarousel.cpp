@@ -1,8 +1,8 @@
 #include "home/PosterCarousel.h"
 
 #include "platform/core/RunLoop.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/PageControl.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/PageControl.h"
 
 namespace home {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/ui/ImageView.h"
-#include "platform/ui/ScrollView.h"
+#include "platform/ui/controls/ImageView.h"
+#include "platform/ui/core/ScrollView.h"
 
 #include <QList>
 #include <QPointer>

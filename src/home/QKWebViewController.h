@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/ui/ViewController.h"
-#include "platform/ui/WebView.h"
+#include "platform/ui/core/ViewController.h"
+#include "platform/ui/web/WebView.h"
 
 #include <QPointer>
 

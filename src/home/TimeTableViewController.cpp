@@ -3,10 +3,10 @@
 #include "home/HomeSupport.h"
 #include "models/reply/ReplyModel.h"
 #include "home/TimeTableViews.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/NavigationItem.h"
-#include "platform/ui/PhoneWindow.h"
+#include "platform/ui/core/Font.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/core/NavigationItem.h"
+#include "platform/ui/core/PhoneWindow.h"
 #include "serverclient/OAuthClient.h"
 
 using serverclient::OAuthClient;

@@ -2,7 +2,7 @@
 
 #include "home/TimeTableModels.h"
 #include "models/reply/DirectoryModels.h"
-#include "platform/ui/View.h"
+#include "platform/ui/core/View.h"
 
 #include <QList>
 #include <QPointer>

@@ -2,8 +2,8 @@
 
 #include "foundation/screens/BaseViewControllers.h"
 #include "home/PageBridge.h"
-#include "platform/ui/ViewController.h"
-#include "platform/ui/WebView.h"
+#include "platform/ui/core/ViewController.h"
+#include "platform/ui/web/WebView.h"
 
 #include <QPointer>
 

@@ -1,7 +1,7 @@
 #include "notices/NoticeCells.h"
 
 #include "platform/core/Bundle.h"
-#include "platform/ui/Font.h"
+#include "platform/ui/core/Font.h"
 
 namespace notices {
 

@@ -3,9 +3,9 @@
 // send-menu entry. Each builds its views once, at fixed places for the width
 // of the screen, and the lists fill them.
 
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/TableView.h"
+#include "platform/ui/controls/ImageView.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/lists/TableView.h"
 
 namespace notices {
 

@@ -3,11 +3,11 @@
 // text rules (no emoji, no typed line breaks, 120 UTF-16 units) and the
 // recipients panel.
 
-#include "platform/ui/Button.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/TextView.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/ImageView.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/text/TextView.h"
+#include "platform/ui/core/ViewController.h"
 
 namespace notices {
 

@@ -1,7 +1,7 @@
 #include "notices/NoticeDetails.h"
 
-#include "platform/ui/ProgressOverlay.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/overlays/ProgressOverlay.h"
+#include "platform/ui/core/Window.h"
 #include "foundation/hud/LoadingClass.h"
 #include "notices/NoticeCells.h"
 #include "notices/NoticeComposers.h"
@@ -9,10 +9,10 @@
 #include "platform/core/Format.h"
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/NavigationController.h"
+#include "platform/ui/core/Application.h"
+#include "platform/ui/core/Font.h"
+#include "platform/ui/controls/ImageView.h"
+#include "platform/ui/navigation/NavigationController.h"
 #include "serverclient/OAuthClient.h"
 
 namespace notices {

@@ -3,11 +3,11 @@
 // recipient's push and read state, and a parent-group notice with its classes.
 
 #include "models/ReplyModels.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/TableView.h"
-#include "platform/ui/TextView.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/lists/TableView.h"
+#include "platform/ui/text/TextView.h"
+#include "platform/ui/core/ViewController.h"
 
 #include <QPointer>
 #include <QStringList>

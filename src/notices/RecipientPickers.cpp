@@ -1,8 +1,8 @@
 #include "notices/RecipientPickers.h"
 
 #include "foundation/cells/FileItemTableCell.h"
-#include "platform/ui/ProgressOverlay.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/overlays/ProgressOverlay.h"
+#include "platform/ui/core/Window.h"
 #include "foundation/hud/LoadingClass.h"
 #include "notices/NoticeCells.h"
 #include "notices/NoticeComposers.h"
@@ -10,11 +10,11 @@
 #include "platform/core/Format.h"
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/Gesture.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/NavigationItem.h"
+#include "platform/ui/core/Font.h"
+#include "platform/ui/core/Gesture.h"
+#include "platform/ui/controls/ImageView.h"
+#include "platform/ui/navigation/NavigationController.h"
+#include "platform/ui/core/NavigationItem.h"
 #include "serverclient/OAuthClient.h"
 
 #include <exception>

@@ -4,11 +4,11 @@
 // the flow-flag pop) and nine pickers that each state their own rules.
 
 #include "models/ReplyModels.h"
-#include "platform/ui/Button.h"
+#include "platform/ui/controls/Button.h"
 #include "serverclient/OAuthClient.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/TableView.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/lists/TableView.h"
+#include "platform/ui/core/ViewController.h"
 
 #include <QPointer>
 #include <QStringList>

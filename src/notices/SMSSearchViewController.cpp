@@ -4,9 +4,9 @@
 #include "notices/NoticeCells.h"
 #include "notices/NoticeSupport.h"
 #include "platform/core/RunLoop.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/NavigationItem.h"
+#include "platform/ui/core/Font.h"
+#include "platform/ui/navigation/NavigationController.h"
+#include "platform/ui/core/NavigationItem.h"
 
 namespace notices {
 

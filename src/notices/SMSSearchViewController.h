@@ -2,11 +2,11 @@
 // The notice query screen: a date range and a keyword, handed to the notices
 // tab through the search keys.
 
-#include "platform/ui/Button.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/PickerView.h"
-#include "platform/ui/TextField.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/controls/PickerView.h"
+#include "platform/ui/text/TextField.h"
+#include "platform/ui/core/ViewController.h"
 
 #include <QDate>
 #include <QPointer>

@@ -3,9 +3,9 @@
 #include "platform/services/im/ImDelegate.h"
 #include "platform/services/push/RemoteNotifications.h"
 #include "platform/services/share/ShareService.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/Geometry.h"
-#include "platform/ui/Image.h"
+#include "platform/ui/core/Application.h"
+#include "platform/ui/core/Geometry.h"
+#include "platform/ui/core/Image.h"
 
 #include <QObject>
 #include <QPointer>

@@ -10,7 +10,7 @@
 #include "platform/core/Strings.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/services/im/ImClient.h"
-#include "platform/ui/AlertView.h"
+#include "platform/ui/overlays/AlertView.h"
 #include "shell/ShellScreens.h"
 
 namespace shell {

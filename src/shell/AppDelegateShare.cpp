@@ -5,9 +5,9 @@
 #include "platform/core/Format.h"
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
-#include "platform/ui/ImageCache.h"
-#include "platform/ui/SharePanel.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/core/ImageCache.h"
+#include "platform/ui/overlays/SharePanel.h"
+#include "platform/ui/core/Window.h"
 #include "shell/SessionBridge.h"
 
 #include <QBuffer>

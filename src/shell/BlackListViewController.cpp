@@ -6,9 +6,9 @@
 #include "platform/core/Log.h"
 #include "platform/core/Strings.h"
 #include "platform/services/im/ImClient.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/RefreshControl.h"
+#include "platform/ui/controls/ImageView.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/lists/RefreshControl.h"
 #include "shell/SessionBridge.h"
 
 #include <algorithm>

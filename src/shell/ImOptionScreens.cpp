@@ -3,11 +3,11 @@
 #include "foundation/hud/UIViewControllerHUD.h"
 #include "platform/core/Strings.h"
 #include "platform/services/im/ImClient.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/NavigationItem.h"
-#include "platform/ui/Switch.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/navigation/NavigationController.h"
+#include "platform/ui/core/NavigationItem.h"
+#include "platform/ui/controls/Switch.h"
 
 namespace shell {
 

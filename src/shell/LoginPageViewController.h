@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/ui/AlertView.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/overlays/AlertView.h"
+#include "platform/ui/core/ViewController.h"
 
 namespace ui {
 class Button;

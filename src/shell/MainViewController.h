@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/services/im/ImDelegate.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/TabBarController.h"
+#include "platform/ui/overlays/AlertView.h"
+#include "platform/ui/navigation/TabBarController.h"
 
 #include <QDateTime>
 #include <QPointer>

@@ -15,7 +15,7 @@
 #include "platform/core/UserDefaults.h"
 #include "platform/services/im/ImClient.h"
 #include "platform/services/push/RemoteNotifications.h"
-#include "platform/ui/AlertView.h"
+#include "platform/ui/overlays/AlertView.h"
 #include "serverclient/OAuthClient.h"
 #include "shell/AppDelegate.h"
 

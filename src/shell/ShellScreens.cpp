@@ -1,10 +1,10 @@
 #include "shell/ShellScreens.h"
 
 #include "platform/core/ResetRegistry.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/View.h"
+#include "platform/ui/core/Font.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/navigation/NavigationController.h"
+#include "platform/ui/core/View.h"
 
 namespace shell {
 

@@ -1,8 +1,8 @@
 #include "shell/XQNavigationController.h"
 
-#include "platform/ui/FirstPaint.h"
-#include "platform/ui/Image.h"
-#include "platform/ui/Label.h"
+#include "platform/ui/core/FirstPaint.h"
+#include "platform/ui/core/Image.h"
+#include "platform/ui/controls/Label.h"
 
 namespace shell {
 

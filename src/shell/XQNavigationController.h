@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/PhoneWindow.h"
+#include "platform/ui/navigation/NavigationController.h"
+#include "platform/ui/core/PhoneWindow.h"
 
 namespace shell {
 

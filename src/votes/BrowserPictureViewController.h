@@ -4,7 +4,7 @@
 // web addresses.
 
 #include "models/reply/VoteModels.h"
-#include "platform/ui/PictureBrowser.h"
+#include "platform/ui/media/PictureBrowser.h"
 
 #include <variant>
 

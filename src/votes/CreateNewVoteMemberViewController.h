@@ -3,7 +3,7 @@
 // school, grade by grade) and saving or publishing.
 
 #include "models/reply/VoteCreateInfo.h"
-#include "platform/ui/TableView.h"
+#include "platform/ui/lists/TableView.h"
 #include "votes/VoteScreen.h"
 
 #include <QMap>

@@ -5,8 +5,8 @@
 // checks it before the preview.
 
 #include "models/reply/VoteCreateInfo.h"
-#include "platform/ui/ImagePickerController.h"
-#include "platform/ui/TableView.h"
+#include "platform/ui/media/ImagePickerController.h"
+#include "platform/ui/lists/TableView.h"
 #include "votes/VoteScreen.h"
 #include "votes/picker/PKRImagePickerController.h"
 

@@ -5,8 +5,8 @@
 // reply and recipient tap.
 
 #include "models/reply/VoteModels.h"
-#include "platform/ui/CollectionView.h"
-#include "platform/ui/TableView.h"
+#include "platform/ui/lists/CollectionView.h"
+#include "platform/ui/lists/TableView.h"
 #include "votes/VoteScreen.h"
 
 #include <QMap>

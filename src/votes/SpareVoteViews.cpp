@@ -2,12 +2,12 @@
 
 #include "foundation/AppWindow.h"
 #include "foundation/UIButtonStateTint.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/PhoneWindow.h"
-#include "platform/ui/TextField.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/core/Font.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/core/PhoneWindow.h"
+#include "platform/ui/text/TextField.h"
+#include "platform/ui/core/Window.h"
 #include "votes/cells/CreateVoteCells.h"
 #include "votes/cells/VoteCells.h"
 

@@ -2,8 +2,8 @@
 // Two vote views no screen shows today: a title-and-text collection cell and
 // a full-screen prompt for one line of text.
 
-#include "platform/ui/CollectionView.h"
-#include "platform/ui/View.h"
+#include "platform/ui/lists/CollectionView.h"
+#include "platform/ui/core/View.h"
 
 #include <functional>
 

@@ -6,7 +6,7 @@
 
 #include "models/reply/VoteModels.h"
 #include "votes/VoteScreen.h"
-#include "platform/ui/TableView.h"
+#include "platform/ui/lists/TableView.h"
 
 #include <variant>
 

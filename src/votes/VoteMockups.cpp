@@ -1,13 +1,13 @@
 #include "votes/VoteMockups.h"
 
 #include "foundation/UIViewUtils.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/NavigationItem.h"
-#include "platform/ui/PhoneWindow.h"
-#include "platform/ui/ScrollView.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/core/Font.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/navigation/NavigationController.h"
+#include "platform/ui/core/NavigationItem.h"
+#include "platform/ui/core/PhoneWindow.h"
+#include "platform/ui/core/ScrollView.h"
 
 #include <QPointer>
 

@@ -2,8 +2,8 @@
 // Sample vote screens with fixed content (no server, no state): a vote list,
 // the own votes and a vote detail with a thank-you view. Nothing opens them.
 
-#include "platform/ui/TableView.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/lists/TableView.h"
+#include "platform/ui/core/ViewController.h"
 
 namespace ui {
 class Button;

@@ -3,8 +3,8 @@
 // and the choice of recipients.
 
 #include "models/reply/VoteCreateInfo.h"
-#include "platform/ui/CollectionView.h"
-#include "platform/ui/TableView.h"
+#include "platform/ui/lists/CollectionView.h"
+#include "platform/ui/lists/TableView.h"
 #include "votes/VoteScreen.h"
 
 #include <memory>

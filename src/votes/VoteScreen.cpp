@@ -1,10 +1,10 @@
 #include "votes/VoteScreen.h"
 
 #include "foundation/hud/LoadingClass.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/NavigationController.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/core/Font.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/navigation/NavigationController.h"
 #include "votes/VotesResources.h"
 
 #include <QPointer>

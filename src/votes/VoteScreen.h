@@ -2,7 +2,7 @@
 // The frame of every vote screen: its own 64-point title bar (RGB 74,174,204)
 // with a back button, the system navigation bar hidden while it shows.
 
-#include "platform/ui/ViewController.h"
+#include "platform/ui/core/ViewController.h"
 
 #include <QString>
 
@@ -57,7 +57,7 @@ void hideLoading();
 
 } // namespace votes
 
-#include "platform/ui/NavigationController.h"
+#include "platform/ui/navigation/NavigationController.h"
 
 template <class T>
 T* votes::firstOnStack(ui::ViewController* from)

@@ -3,8 +3,8 @@
 #include "ShellTest.h"
 
 #include "FeatureScreens.h"
-#include "platform/ui/TestDriver.h"
-#include "platform/ui/WebView.h"
+#include "platform/testing/TestDriver.h"
+#include "platform/ui/web/WebView.h"
 #include "serverclient/http/JSONReplyOperation.h"
 
 #include <QJsonObject>

@@ -5,9 +5,9 @@
 
 #include "home/WebScreens.h"
 #include "platform/core/UserDefaults.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/TestDriver.h"
-#include "platform/ui/WebView.h"
+#include "platform/ui/navigation/NavigationController.h"
+#include "platform/testing/TestDriver.h"
+#include "platform/ui/web/WebView.h"
 #include "serverclient/http/JSONReplyOperation.h"
 #include "shell/AppDelegate.h"
 #include "shell/MainViewController.h"

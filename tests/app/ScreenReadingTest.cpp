@@ -5,10 +5,10 @@
 // no picture file names, and for lying where they are drawn in sight.
 #include "DemoServerTest.h"
 
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/PhoneWindow.h"
-#include "platform/ui/TabBarController.h"
-#include "platform/ui/TestDriver.h"
+#include "platform/ui/navigation/NavigationController.h"
+#include "platform/ui/core/PhoneWindow.h"
+#include "platform/ui/navigation/TabBarController.h"
+#include "platform/testing/TestDriver.h"
 #include "shell/AppDelegate.h"
 #include "shell/MainViewController.h"
 #include "shell/XQNavigationController.h"

@@ -2,9 +2,9 @@
 
 #include "chat/CallSessionViewController.h"
 #include "platform/core/NotificationCenter.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/TestDriver.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/testing/TestDriver.h"
 
 #include <gtest/gtest.h>
 

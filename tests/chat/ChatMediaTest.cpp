@@ -18,12 +18,12 @@
 #include "platform/core/Strings.h"
 #include "platform/media/PhotoLibrary.h"
 #include "platform/movie/MovieExport.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Gesture.h"
-#include "platform/ui/ImagePickerController.h"
-#include "platform/ui/MoviePlayerViewController.h"
-#include "platform/ui/PictureBrowser.h"
-#include "platform/ui/TestDriver.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/core/Gesture.h"
+#include "platform/ui/media/ImagePickerController.h"
+#include "platform/ui/media/MoviePlayerViewController.h"
+#include "platform/ui/media/PictureBrowser.h"
+#include "platform/testing/TestDriver.h"
 
 #include <QDir>
 #include <QFile>

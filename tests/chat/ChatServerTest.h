@@ -6,7 +6,7 @@
 #include "chat/ChatViewController.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/services/im/xmpp/XmppClient.h"
-#include "platform/ui/NavigationController.h"
+#include "platform/ui/navigation/NavigationController.h"
 #include "support/ScreenTest.h"
 #include "ProsodyServer.h"
 #include "TcpProxy.h"

@@ -5,12 +5,12 @@
 #include "chat/ChatPanels.h"
 #include "chat/MessageToolBar.h"
 
-#include "platform/ui/Button.h"
-#include "platform/ui/Keyboard.h"
-#include "platform/ui/PhoneWindow.h"
-#include "platform/ui/TableView.h"
-#include "platform/ui/TestDriver.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/core/Keyboard.h"
+#include "platform/ui/core/PhoneWindow.h"
+#include "platform/ui/lists/TableView.h"
+#include "platform/testing/TestDriver.h"
+#include "platform/ui/core/ViewController.h"
 #include "support/ScreenTest.h"
 
 #include <gtest/gtest.h>

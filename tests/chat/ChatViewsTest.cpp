@@ -6,12 +6,12 @@
 #include "chat/Emoji.h"
 #include "chat/MessageToolBar.h"
 #include "foundation/UIViewUtils.h"
-#include "platform/ui/ActivityIndicator.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/TestDriver.h"
-#include "platform/ui/TextView.h"
+#include "platform/ui/controls/ActivityIndicator.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/ImageView.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/testing/TestDriver.h"
+#include "platform/ui/text/TextView.h"
 #include "support/ScreenTest.h"
 
 #include <QApplication>

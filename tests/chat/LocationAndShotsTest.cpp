@@ -9,10 +9,10 @@
 #include "platform/media/Location.h"
 #include "chat/ChatCells.h"
 #include "platform/core/AppHome.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/StaticMapView.h"
-#include "platform/ui/TestDriver.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/media/StaticMapView.h"
+#include "platform/testing/TestDriver.h"
 #include "shell/ShellScreens.h"
 
 #include <QDir>

@@ -4,7 +4,7 @@
 #include "support/AppTest.h"
 
 #include "platform/core/AppHome.h"
-#include "platform/ui/ImageView.h"
+#include "platform/ui/controls/ImageView.h"
 
 #include <QDir>
 #include <QImage>

@@ -3,7 +3,7 @@
 
 #include "platform/core/AppHome.h"
 #include "platform/movie/MovieExport.h"
-#include "platform/ui/ImagePickerController.h"
+#include "platform/ui/media/ImagePickerController.h"
 
 #include <QDir>
 #include <QFile>

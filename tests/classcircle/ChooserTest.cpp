@@ -2,10 +2,10 @@
 
 #include "classcircle/ClassCircleMemberViewController.h"
 #include "classcircle/ClassCircleViews.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/TableView.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/ImageView.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/lists/TableView.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

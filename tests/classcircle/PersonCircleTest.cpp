@@ -4,11 +4,11 @@
 #include "classcircle/PersonCircleViewController.h"
 #include "classcircle/PostCell.h"
 #include "platform/media/PhotoLibrary.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/TableView.h"
+#include "platform/ui/overlays/AlertView.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/ImageView.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/lists/TableView.h"
 
 #include <QDir>
 #include <QJsonObject>

@@ -5,12 +5,12 @@
 #include "classcircle/PublishNewBlogViewController.h"
 #include "models/session/LoginCache.h"
 #include "platform/core/NotificationCenter.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/CollectionView.h"
-#include "platform/ui/Keyboard.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/TableView.h"
-#include "platform/ui/TextView.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/lists/CollectionView.h"
+#include "platform/ui/core/Keyboard.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/lists/TableView.h"
+#include "platform/ui/text/TextView.h"
 #include "votes/cells/VoteImageCell.h"
 
 #include <QJsonArray>

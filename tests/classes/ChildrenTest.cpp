@@ -3,11 +3,11 @@
 #include "classes/AddClassViewController.h"
 #include "classes/BindKidsViewController.h"
 #include "classes/ManageKidsViewController.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Keyboard.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/TextField.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/core/Keyboard.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/navigation/NavigationController.h"
+#include "platform/ui/text/TextField.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

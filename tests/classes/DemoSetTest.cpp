@@ -7,8 +7,8 @@
 #include "classes/ClassesScreens.h"
 #include "classes/ManageKidsViewController.h"
 #include "platform/core/UserDefaults.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/TextField.h"
+#include "platform/ui/navigation/NavigationController.h"
+#include "platform/ui/text/TextField.h"
 #include "shell/ShellScreens.h"
 
 using ui::TestDriver;

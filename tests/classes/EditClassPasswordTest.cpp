@@ -1,8 +1,8 @@
 #include "ClassesTest.h"
 
 #include "classes/EditClassPasswordViewController.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Label.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/Label.h"
 
 #include <QJsonObject>
 

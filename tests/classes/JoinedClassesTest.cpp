@@ -4,12 +4,12 @@
 #include "classes/EditClassPasswordViewController.h"
 #include "foundation/alerts/BlockTextPromptAlertView.h"
 #include "platform/core/UserDefaults.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/TextField.h"
-#include "platform/ui/Window.h"
-#include "platform/ui/PhoneWindow.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/navigation/NavigationController.h"
+#include "platform/ui/text/TextField.h"
+#include "platform/ui/core/Window.h"
+#include "platform/ui/core/PhoneWindow.h"
 
 #include <QJsonArray>
 

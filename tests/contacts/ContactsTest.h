@@ -12,9 +12,9 @@
 
 #include "platform/services/im/ImClient.h"
 #include "platform/services/im/xmpp/XmppClient.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/TestDriver.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/navigation/NavigationController.h"
+#include "platform/testing/TestDriver.h"
+#include "platform/ui/core/ViewController.h"
 
 #include <QTemporaryDir>
 

@@ -12,9 +12,9 @@
 #include "models/store/NoticeCommand.h"
 #include "models/store/StoreOwner.h"
 #include "platform/core/UserDefaults.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/TextField.h"
+#include "platform/ui/overlays/AlertView.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/text/TextField.h"
 #include "serverclient/http/JSONReplyOperation.h"
 
 using namespace contactstest;

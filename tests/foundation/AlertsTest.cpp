@@ -4,11 +4,11 @@
 #include "foundation/alerts/BackdropAlertView.h"
 #include "foundation/alerts/BlockBackground.h"
 #include "foundation/alerts/BlockTextPromptAlertView.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Keyboard.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/ProgressOverlay.h"
-#include "platform/ui/TextField.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/core/Keyboard.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/overlays/ProgressOverlay.h"
+#include "platform/ui/text/TextField.h"
 
 namespace {
 

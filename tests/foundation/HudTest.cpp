@@ -4,8 +4,8 @@
 #include "foundation/hud/LoadingClass.h"
 #include "foundation/hud/UIViewControllerHUD.h"
 #include "platform/core/Bundle.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/ProgressOverlay.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/overlays/ProgressOverlay.h"
 
 namespace {
 

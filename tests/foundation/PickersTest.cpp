@@ -3,9 +3,9 @@
 #include "foundation/pickers/DateTimeViewController.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/UserDefaults.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/NavigationItem.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/navigation/NavigationController.h"
+#include "platform/ui/core/NavigationItem.h"
 
 namespace {
 

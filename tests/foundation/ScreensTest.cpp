@@ -5,10 +5,10 @@
 #include "foundation/screens/TSChooseViewController.h"
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/NavigationItem.h"
-#include "platform/ui/ProgressOverlay.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/navigation/NavigationController.h"
+#include "platform/ui/core/NavigationItem.h"
+#include "platform/ui/overlays/ProgressOverlay.h"
 
 #include <QLocale>
 

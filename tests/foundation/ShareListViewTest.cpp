@@ -2,10 +2,10 @@
 #include "support/ScreenTest.h"
 
 #include "foundation/views/ShareListView.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/PhoneWindow.h"
-#include "platform/ui/TestDriver.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/core/PhoneWindow.h"
+#include "platform/testing/TestDriver.h"
 
 #include <QPointer>
 

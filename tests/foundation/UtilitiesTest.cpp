@@ -7,7 +7,7 @@
 #include "platform/core/Bundle.h"
 #include "platform/core/Reachability.h"
 #include "platform/services/ServiceSettings.h"
-#include "platform/ui/AlertView.h"
+#include "platform/ui/overlays/AlertView.h"
 #include "support/AppTest.h"
 
 #include <QCryptographicHash>

@@ -7,8 +7,8 @@
 #include "foundation/internal/FoundationImages.h"
 #include "foundation/search/TSSearch.h"
 #include "foundation/views/WHScrollAndPageView.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Keyboard.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/core/Keyboard.h"
 
 #include <QRegularExpression>
 #include <QTextCursor>

@@ -1,9 +1,9 @@
 #include "HomeTest.h"
 
 #include "home/PosterCarousel.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/PageControl.h"
-#include "platform/ui/ScrollView.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/controls/PageControl.h"
+#include "platform/ui/core/ScrollView.h"
 
 using home::LandscapeScrollView;
 

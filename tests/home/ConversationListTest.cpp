@@ -4,7 +4,7 @@
 #include "platform/core/UserDefaults.h"
 #include "home/HomeConversationList.h"
 #include "platform/services/im/LocalClient.h"
-#include "platform/ui/NavigationController.h"
+#include "platform/ui/navigation/NavigationController.h"
 #include "shell/ShellScreens.h"
 
 using namespace home;

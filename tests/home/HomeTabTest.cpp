@@ -6,9 +6,9 @@
 #include "home/TimeTableViewController.h"
 #include "home/WebScreens.h"
 #include "platform/core/UserDefaults.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/ScrollView.h"
+#include "platform/ui/overlays/AlertView.h"
+#include "platform/ui/navigation/NavigationController.h"
+#include "platform/ui/core/ScrollView.h"
 #include "shell/ShellScreens.h"
 
 #include <QJsonArray>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/LoopbackServer.h"
-#include "platform/ui/TestDriver.h"
+#include "platform/testing/TestDriver.h"
 #include "support/ScreenTest.h"
 
 #include <QString>

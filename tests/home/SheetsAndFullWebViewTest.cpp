@@ -4,13 +4,13 @@
 #include "home/GridSharePanel.h"
 #include "home/QKWebViewController.h"
 #include "home/RZBaseNaviController.h"
-#include "platform/ui/ProgressView.h"
-#include "platform/ui/ImageView.h"
+#include "platform/ui/controls/ProgressView.h"
+#include "platform/ui/controls/ImageView.h"
 #include "platform/core/Reachability.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/NavigationItem.h"
-#include "platform/ui/PhoneWindow.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/core/NavigationItem.h"
+#include "platform/ui/core/PhoneWindow.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,15 +1,15 @@
 #include "HomeTest.h"
 
-#include "platform/ui/TestDriver.h"
+#include "platform/testing/TestDriver.h"
 
 #include "home/PageBridge.h"
 #include "home/WebPageStore.h"
 #include "home/WebScreens.h"
 #include "platform/core/Reachability.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/NavigationItem.h"
-#include "platform/ui/PhoneWindow.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/navigation/NavigationController.h"
+#include "platform/ui/core/NavigationItem.h"
+#include "platform/ui/core/PhoneWindow.h"
+#include "platform/ui/core/ViewController.h"
 
 #include <QJsonObject>
 

@@ -5,12 +5,12 @@
 #include "notices/NoticeComposers.h"
 #include "notices/NoticeSupport.h"
 #include "platform/core/UserDefaults.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Keyboard.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/ProgressOverlay.h"
-#include "platform/ui/TestDriver.h"
+#include "platform/ui/overlays/AlertView.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/core/Keyboard.h"
+#include "platform/ui/navigation/NavigationController.h"
+#include "platform/ui/overlays/ProgressOverlay.h"
+#include "platform/testing/TestDriver.h"
 #include "support/PhoneSizes.h"
 
 #include <QPlainTextEdit>

@@ -3,8 +3,8 @@
 #include "notices/NoticeComposers.h"
 #include "notices/NoticeDetails.h"
 #include "notices/NoticeSupport.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/TestDriver.h"
+#include "platform/ui/core/Application.h"
+#include "platform/testing/TestDriver.h"
 
 #include <QJsonArray>
 

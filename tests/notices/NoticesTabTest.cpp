@@ -10,12 +10,12 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Reachability.h"
 #include "platform/core/UserDefaults.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/Keyboard.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/ProgressOverlay.h"
-#include "platform/ui/TabBarController.h"
-#include "platform/ui/TestDriver.h"
+#include "platform/ui/core/Application.h"
+#include "platform/ui/core/Keyboard.h"
+#include "platform/ui/navigation/NavigationController.h"
+#include "platform/ui/overlays/ProgressOverlay.h"
+#include "platform/ui/navigation/TabBarController.h"
+#include "platform/testing/TestDriver.h"
 
 #include <QJsonArray>
 

@@ -6,9 +6,9 @@
 #include "notices/NoticeSupport.h"
 #include "notices/RecipientPickers.h"
 #include "notices/XxtPageViewController.h"
-#include "platform/ui/NavigationItem.h"
-#include "platform/ui/ProgressOverlay.h"
-#include "platform/ui/TestDriver.h"
+#include "platform/ui/core/NavigationItem.h"
+#include "platform/ui/overlays/ProgressOverlay.h"
+#include "platform/testing/TestDriver.h"
 
 #include <QFile>
 #include <QJsonDocument>

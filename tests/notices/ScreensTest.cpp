@@ -7,9 +7,9 @@
 #include "notices/XxtPageViewController.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/services/push/RemoteNotifications.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/TabBarController.h"
-#include "platform/ui/TestDriver.h"
+#include "platform/ui/core/Application.h"
+#include "platform/ui/navigation/TabBarController.h"
+#include "platform/testing/TestDriver.h"
 #include "shell/AppDelegate.h"
 
 #include <QDir>

@@ -6,7 +6,7 @@
 #include "platform/services/ServiceSettings.h"
 #include "platform/services/im/ImClient.h"
 #include "platform/services/im/xmpp/XmppClient.h"
-#include "platform/ui/TextField.h"
+#include "platform/ui/text/TextField.h"
 #include "shell/AppDelegate.h"
 #include "shell/LoginPageViewController.h"
 #include "shell/MainViewController.h"

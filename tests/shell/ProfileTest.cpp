@@ -5,12 +5,12 @@
 #include "shell/AppDelegate.h"
 
 #include "platform/core/UserDefaults.h"
-#include "platform/ui/ImageCropperViewController.h"
-#include "platform/ui/ImagePickerController.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/NavigationController.h"
+#include "platform/ui/media/ImageCropperViewController.h"
+#include "platform/ui/media/ImagePickerController.h"
+#include "platform/ui/controls/ImageView.h"
+#include "platform/ui/navigation/NavigationController.h"
 #include "shell/XQNavigationController.h"
-#include "platform/ui/TestDriver.h"
+#include "platform/testing/TestDriver.h"
 #include "shell/MyProfileViewController.h"
 #include "shell/PasswordScreens.h"
 

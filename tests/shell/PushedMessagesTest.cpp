@@ -5,11 +5,11 @@
 #include "shell/AppDelegate.h"
 
 #include "foundation/cells/InterfaceCells.h"
-#include "platform/ui/Keyboard.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/PhoneWindow.h"
-#include "platform/ui/ProgressOverlay.h"
-#include "platform/ui/TestDriver.h"
+#include "platform/ui/core/Keyboard.h"
+#include "platform/ui/navigation/NavigationController.h"
+#include "platform/ui/core/PhoneWindow.h"
+#include "platform/ui/overlays/ProgressOverlay.h"
+#include "platform/testing/TestDriver.h"
 #include "shell/MyNoticeViewController.h"
 
 #include <QJsonArray>

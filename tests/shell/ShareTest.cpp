@@ -8,10 +8,10 @@
 
 #include "platform/services/ServiceSettings.h"
 #include "platform/services/share/ShareService.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/ImageCache.h"
-#include "platform/ui/SharePanel.h"
-#include "platform/ui/TestDriver.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/core/ImageCache.h"
+#include "platform/ui/overlays/SharePanel.h"
+#include "platform/testing/TestDriver.h"
 #include "shell/AppDelegate.h"
 #include "shell/LoginPageViewController.h"
 

@@ -8,7 +8,7 @@
 //                            testsupport::phoneSizeName);
 
 #include "platform/core/Bundle.h"
-#include "platform/ui/TestDriver.h"
+#include "platform/testing/TestDriver.h"
 
 #include <QSize>
 #include <gtest/gtest.h>

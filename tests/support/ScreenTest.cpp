@@ -2,11 +2,11 @@
 
 #include "core/LoopbackServer.h"
 #include "platform/core/RunLoop.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/TestDriver.h"
-#include "platform/ui/View.h"
-#include "platform/ui/ViewController.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/overlays/AlertView.h"
+#include "platform/testing/TestDriver.h"
+#include "platform/ui/core/View.h"
+#include "platform/ui/core/ViewController.h"
+#include "platform/ui/core/Window.h"
 
 #include <QCoreApplication>
 #include <QDir>

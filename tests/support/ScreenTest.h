@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/ui/TestDriver.h"
-#include "platform/ui/View.h"
-#include "platform/ui/ViewController.h"
-#include "platform/ui/Window.h"
+#include "platform/testing/TestDriver.h"
+#include "platform/ui/core/View.h"
+#include "platform/ui/core/ViewController.h"
+#include "platform/ui/core/Window.h"
 #include "support/AppTest.h"
 
 #include <QImage>

@@ -1,5 +1,5 @@
 // Test entry: a headless Qt application around GoogleTest.
-#include "platform/ui/TestDriver.h"
+#include "platform/testing/TestDriver.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>

@@ -2,11 +2,11 @@
 
 #include "platform/media/PhotoLibrary.h"
 #include "platform/services/ServiceSettings.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/ImagePickerController.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/PhoneWindow.h"
+#include "platform/ui/overlays/AlertView.h"
+#include "platform/ui/media/ImagePickerController.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/navigation/NavigationController.h"
+#include "platform/ui/core/PhoneWindow.h"
 #include "votes/VotesResources.h"
 #include "votes/picker/PKRImagePickerController.h"
 

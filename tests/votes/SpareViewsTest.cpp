@@ -1,12 +1,12 @@
 #include "VotesTest.h"
 
-#include "platform/ui/Button.h"
-#include "platform/ui/Keyboard.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/TextField.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/core/Keyboard.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/text/TextField.h"
 #include "votes/SpareVoteViews.h"
 #include "votes/VoteMockups.h"
-#include "platform/ui/PhoneWindow.h"
+#include "platform/ui/core/PhoneWindow.h"
 
 using namespace ui;
 using namespace votestest;

@@ -1,16 +1,16 @@
 #include "VotesTest.h"
 
 #include "platform/core/NotificationCenter.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/CollectionView.h"
-#include "platform/ui/Label.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/lists/CollectionView.h"
+#include "platform/ui/controls/Label.h"
 #include "votes/BrowserPictureViewController.h"
 #include "votes/MyVoteDetailViewController.h"
 #include "votes/VoteListViewControllers.h"
 #include "votes/cells/VoteCells.h"
 #include "votes/cells/VoteImageCell.h"
-#include "platform/ui/ActivityIndicator.h"
-#include "platform/ui/ImageView.h"
+#include "platform/ui/controls/ActivityIndicator.h"
+#include "platform/ui/controls/ImageView.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

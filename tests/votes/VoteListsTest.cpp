@@ -1,12 +1,12 @@
 #include "VotesTest.h"
 
 #include "platform/core/NotificationCenter.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/EmptyView.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/RefreshControl.h"
+#include "platform/ui/overlays/AlertView.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/EmptyView.h"
+#include "platform/ui/controls/ImageView.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/lists/RefreshControl.h"
 #include "votes/VoteListViewControllers.h"
 #include "votes/cells/VoteCells.h"
 

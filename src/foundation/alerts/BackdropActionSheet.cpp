@@ -2,10 +2,10 @@
 
 #include "foundation/alerts/BlockBackground.h"
 #include "foundation/internal/FoundationImages.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/core/Font.h"
+#include "platform/ui/controls/ImageView.h"
+#include "platform/ui/controls/Label.h"
 
 namespace {
 QFont titleFont() { return ui::Font::systemFont(18); }

@@ -2,8 +2,8 @@
 
 #include "foundation/alerts/BlockBackground.h"
 #include "foundation/internal/FoundationImages.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Font.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/core/Font.h"
 
 BackdropPanel::~BackdropPanel()
 {

@@ -1,10 +1,10 @@
 #include "foundation/alerts/BlockBackground.h"
 
 #include "platform/core/Log.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/Gesture.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/PhoneWindow.h"
+#include "platform/ui/core/Font.h"
+#include "platform/ui/core/Gesture.h"
+#include "platform/ui/controls/ImageView.h"
+#include "platform/ui/core/PhoneWindow.h"
 
 #include <QPainter>
 #include <QRadialGradient>

@@ -1,11 +1,11 @@
 #include "foundation/alerts/BlockTextPromptAlertView.h"
 
 #include "platform/core/RunLoop.h"
-#include "platform/ui/Keyboard.h"
-#include "platform/ui/PhoneWindow.h"
+#include "platform/ui/core/Keyboard.h"
+#include "platform/ui/core/PhoneWindow.h"
 #include "foundation/hud/TimedText.h"
-#include "platform/ui/ProgressOverlay.h"
-#include "platform/ui/TextField.h"
+#include "platform/ui/overlays/ProgressOverlay.h"
+#include "platform/ui/text/TextField.h"
 
 #include <algorithm>
 

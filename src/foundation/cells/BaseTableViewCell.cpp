@@ -1,7 +1,7 @@
 #include "foundation/cells/BaseTableViewCell.h"
 
-#include "platform/ui/Font.h"
-#include "platform/ui/Gesture.h"
+#include "platform/ui/core/Font.h"
+#include "platform/ui/core/Gesture.h"
 
 BaseTableViewCell::BaseTableViewCell(ui::CellStyle style, const QString& reuseIdentifier)
     : ui::TableViewCell(style, reuseIdentifier)

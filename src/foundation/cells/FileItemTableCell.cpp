@@ -1,7 +1,7 @@
 #include "foundation/cells/FileItemTableCell.h"
 
 #include "foundation/internal/FoundationImages.h"
-#include "platform/ui/Font.h"
+#include "platform/ui/core/Font.h"
 
 namespace {
 

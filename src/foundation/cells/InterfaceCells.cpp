@@ -1,6 +1,6 @@
 #include "foundation/cells/InterfaceCells.h"
 
-#include "platform/ui/Font.h"
+#include "platform/ui/core/Font.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include "foundation/AppWindow.h"
 #include "foundation/hud/TimedText.h"
-#include "platform/ui/ProgressOverlay.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/overlays/ProgressOverlay.h"
+#include "platform/ui/core/Window.h"
 
 #include <mutex>
 

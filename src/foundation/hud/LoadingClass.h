@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/ui/ProgressOverlay.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/overlays/ProgressOverlay.h"
+#include "platform/ui/core/Window.h"
 
 #include <QPointer>
 #include <QString>

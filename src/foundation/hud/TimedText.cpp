@@ -1,6 +1,6 @@
 #include "foundation/hud/TimedText.h"
 
-#include "platform/ui/ProgressOverlay.h"
+#include "platform/ui/overlays/ProgressOverlay.h"
 
 namespace foundation {
 

@@ -3,11 +3,11 @@
 #include "foundation/AppWindow.h"
 #include "foundation/internal/FoundationImages.h"
 #include "platform/core/Bundle.h"
-#include "platform/ui/ImageView.h"
+#include "platform/ui/controls/ImageView.h"
 #include "foundation/hud/TimedText.h"
-#include "platform/ui/ProgressOverlay.h"
-#include "platform/ui/ViewController.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/overlays/ProgressOverlay.h"
+#include "platform/ui/core/ViewController.h"
+#include "platform/ui/core/Window.h"
 
 namespace {
 

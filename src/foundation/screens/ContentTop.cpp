@@ -1,7 +1,7 @@
 #include "foundation/screens/ContentTop.h"
 
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/PhoneWindow.h"
+#include "platform/ui/navigation/NavigationController.h"
+#include "platform/ui/core/PhoneWindow.h"
 
 double contentTop(ui::ViewController* screen)
 {

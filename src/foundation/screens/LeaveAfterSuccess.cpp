@@ -2,8 +2,8 @@
 
 #include "platform/core/ActionHold.h"
 #include "platform/core/RunLoop.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/navigation/NavigationController.h"
+#include "platform/ui/core/ViewController.h"
 
 #include <QPointer>
 

@@ -3,11 +3,11 @@
 #include "foundation/UIViewUtils.h"
 #include "foundation/hud/UIViewControllerHUD.h"
 #include "foundation/internal/FoundationStrings.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/NavigationItem.h"
-#include "platform/ui/PhoneWindow.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/core/Font.h"
+#include "platform/ui/navigation/NavigationController.h"
+#include "platform/ui/core/NavigationItem.h"
+#include "platform/ui/core/PhoneWindow.h"
 
 #include <algorithm>
 

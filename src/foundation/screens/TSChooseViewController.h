@@ -1,8 +1,8 @@
 #pragma once
 
 #include "foundation/IndexedCollation.h"
-#include "platform/ui/TableView.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/lists/TableView.h"
+#include "platform/ui/core/ViewController.h"
 
 #include <QPointer>
 #include <QVariant>

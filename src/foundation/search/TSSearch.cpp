@@ -2,8 +2,8 @@
 
 #include "foundation/cells/BaseTableViewCell.h"
 #include "foundation/internal/FoundationStrings.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Font.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/core/Font.h"
 
 // TSSearchBar -------------------------------------------------------------------
 

@@ -1,10 +1,10 @@
 #include "foundation/views/ShareListView.h"
 
 #include "foundation/AppWindow.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/PhoneWindow.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/core/Font.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/core/PhoneWindow.h"
 
 ShareListView::ShareListView(const QStringList& titles, const QStringList& imageNames)
 {

@@ -2,7 +2,7 @@
 
 #include "platform/core/Bundle.h"
 #include "platform/core/RunLoop.h"
-#include "platform/ui/Gesture.h"
+#include "platform/ui/core/Gesture.h"
 
 #include <QPainter>
 

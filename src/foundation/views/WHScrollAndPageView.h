@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/ui/PageControl.h"
-#include "platform/ui/ScrollView.h"
+#include "platform/ui/controls/PageControl.h"
+#include "platform/ui/core/ScrollView.h"
 
 #include <QPointer>
 

@@ -1,7 +1,7 @@
 // Movies through Qt Multimedia: a video widget over a media player with its
 // audio output. Built as the "movieplayer" module.
 #include "platform/core/MediaBackend_p.h"
-#include "platform/ui/MoviePlayerModule_p.h"
+#include "platform/ui/media/MoviePlayerModule_p.h"
 
 #include <QAudioOutput>
 #include <QMediaPlayer>

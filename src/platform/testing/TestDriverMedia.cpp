@@ -1,12 +1,12 @@
 // The test driver's two-finger gestures and the media screens (picker, camera, cropper).
 #include "platform/core/RunLoop.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/CollectionView.h"
-#include "platform/ui/ImageCropperViewController.h"
-#include "platform/ui/ImagePickerController.h"
-#include "platform/ui/PinchPanGesture.h"
-#include "platform/ui/TableView.h"
-#include "platform/ui/TestDriver.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/lists/CollectionView.h"
+#include "platform/ui/media/ImageCropperViewController.h"
+#include "platform/ui/media/ImagePickerController.h"
+#include "platform/ui/core/PinchPanGesture.h"
+#include "platform/ui/lists/TableView.h"
+#include "platform/testing/TestDriver.h"
 
 namespace ui {
 

@@ -1,9 +1,9 @@
 // The test driver's reading of the navigation bar: what the bar draws, never
 // what a screen's navigation item asks for.
-#include "platform/ui/Button.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/TestDriver.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/navigation/NavigationController.h"
+#include "platform/testing/TestDriver.h"
 
 #include <QCoreApplication>
 

@@ -1,5 +1,5 @@
 // The web view's engine on Qt WebEngine, loaded by the kit on the first page.
-#include "platform/ui/WebEngineBackend_p.h"
+#include "platform/ui/web/WebEngineBackend_p.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

@@ -5,8 +5,8 @@
 // through callbacks and never touch the vote being composed.
 
 #include "models/reply/VoteModels.h"
-#include "platform/ui/CollectionView.h"
-#include "platform/ui/TableView.h"
+#include "platform/ui/lists/CollectionView.h"
+#include "platform/ui/lists/TableView.h"
 
 #include <functional>
 

@@ -1,8 +1,8 @@
 #include "votes/cells/MemberSelectCell.h"
 
-#include "platform/ui/Button.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/Label.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/core/Font.h"
+#include "platform/ui/controls/Label.h"
 
 using namespace ui;
 

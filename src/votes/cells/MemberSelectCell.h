@@ -2,7 +2,7 @@
 // The tick row of the class choosers (votes and the class circle): a check
 // button whose selected state shows the tick, and the row's title.
 
-#include "platform/ui/TableView.h"
+#include "platform/ui/lists/TableView.h"
 
 namespace ui {
 class Button;

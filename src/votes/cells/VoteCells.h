@@ -3,7 +3,7 @@
 // row with its result bar, recipient-group row).
 
 #include "models/reply/VoteModels.h"
-#include "platform/ui/TableView.h"
+#include "platform/ui/lists/TableView.h"
 
 #include <functional>
 

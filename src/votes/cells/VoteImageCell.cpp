@@ -1,8 +1,8 @@
 #include "votes/cells/VoteImageCell.h"
 
-#include "platform/ui/ActivityIndicator.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/ImageView.h"
+#include "platform/ui/controls/ActivityIndicator.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/ImageView.h"
 
 using namespace ui;
 

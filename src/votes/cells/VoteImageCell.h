@@ -4,7 +4,7 @@
 // the picture is fetched or uploaded, and the delete callback. Users give each
 // cell its picture's index as the cell's tag.
 
-#include "platform/ui/CollectionView.h"
+#include "platform/ui/lists/CollectionView.h"
 
 #include <functional>
 

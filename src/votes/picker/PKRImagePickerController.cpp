@@ -3,14 +3,14 @@
 #include "foundation/hud/LoadingClass.h"
 #include "platform/core/ResetRegistry.h"
 #include "platform/core/RunLoop.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/AssetThumbnail.h"
-#include "platform/ui/Gesture.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/ImagePickerController.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/NavigationItem.h"
-#include "platform/ui/PhoneWindow.h"
+#include "platform/ui/overlays/AlertView.h"
+#include "platform/ui/media/AssetThumbnail.h"
+#include "platform/ui/core/Gesture.h"
+#include "platform/ui/core/Font.h"
+#include "platform/ui/media/ImagePickerController.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/core/NavigationItem.h"
+#include "platform/ui/core/PhoneWindow.h"
 
 #include <QPainter>
 #include <QPointer>

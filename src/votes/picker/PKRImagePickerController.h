@@ -4,10 +4,10 @@
 // Pictures are handed back in the order they were chosen, up to a limit.
 
 #include "platform/media/PhotoLibrary.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/TableView.h"
-#include "platform/ui/Weak.h"
+#include "platform/ui/controls/ImageView.h"
+#include "platform/ui/navigation/NavigationController.h"
+#include "platform/ui/lists/TableView.h"
+#include "platform/ui/core/Weak.h"
 
 #include <QList>
 #include <QStringList>

@@ -4,10 +4,10 @@
 #include "support/ScreenTest.h"
 
 #include "platform/core/ActionHold.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Gesture.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/TestDriver.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/core/Gesture.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/testing/TestDriver.h"
 
 #include <optional>
 

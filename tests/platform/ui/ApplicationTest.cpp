@@ -1,7 +1,7 @@
 // The phone's application life-cycle follows the desktop's focus: the
 // delegate hears each event first, then the notification of its name goes out.
 #include "platform/core/NotificationCenter.h"
-#include "platform/ui/Application.h"
+#include "platform/ui/core/Application.h"
 #include "support/AppTest.h"
 
 #include <QGuiApplication>

@@ -1,8 +1,8 @@
 #include "support/ScreenTest.h"
 
-#include "platform/ui/Keyboard.h"
-#include "platform/ui/TextField.h"
-#include "platform/ui/TextView.h"
+#include "platform/ui/core/Keyboard.h"
+#include "platform/ui/text/TextField.h"
+#include "platform/ui/text/TextView.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>

@@ -1,9 +1,9 @@
 #include "support/ScreenTest.h"
 
-#include "platform/ui/Label.h"
-#include "platform/ui/MenuController.h"
-#include "platform/ui/Pasteboard.h"
-#include "platform/ui/PhoneWindow.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/overlays/MenuController.h"
+#include "platform/ui/core/Pasteboard.h"
+#include "platform/ui/core/PhoneWindow.h"
 
 
 using namespace ui;

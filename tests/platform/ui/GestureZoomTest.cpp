@@ -1,14 +1,14 @@
 #include "support/ScreenTest.h"
 
 #include "platform/core/RunLoop.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/PhoneWindow.h"
-#include "platform/ui/PinchPanGesture.h"
-#include "platform/ui/ScrollView.h"
-#include "platform/ui/TextField.h"
-#include "platform/ui/TestDriver.h"
-#include "platform/ui/TextView.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/ImageView.h"
+#include "platform/ui/core/PhoneWindow.h"
+#include "platform/ui/core/PinchPanGesture.h"
+#include "platform/ui/core/ScrollView.h"
+#include "platform/ui/text/TextField.h"
+#include "platform/testing/TestDriver.h"
+#include "platform/ui/text/TextView.h"
 
 #include <QApplication>
 #include <QMouseEvent>

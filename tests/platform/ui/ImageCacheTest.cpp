@@ -1,7 +1,7 @@
 #include "support/ScreenTest.h"
 
-#include "platform/ui/ImageCache.h"
-#include "platform/ui/ImageView.h"
+#include "platform/ui/core/ImageCache.h"
+#include "platform/ui/controls/ImageView.h"
 
 #include "platform/core/RunLoop.h"
 

@@ -1,16 +1,16 @@
 #include "support/ScreenTest.h"
 
 #include "platform/core/Bundle.h"
-#include "platform/ui/Keyboard.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/KeyboardManager.h"
-#include "platform/ui/PhoneWindow.h"
-#include "platform/ui/ScrollView.h"
-#include "platform/ui/TextField.h"
-#include "platform/ui/TextView.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/Gesture.h"
+#include "platform/ui/core/Keyboard.h"
+#include "platform/ui/navigation/NavigationController.h"
+#include "platform/ui/text/KeyboardManager.h"
+#include "platform/ui/core/PhoneWindow.h"
+#include "platform/ui/core/ScrollView.h"
+#include "platform/ui/text/TextField.h"
+#include "platform/ui/text/TextView.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/core/Gesture.h"
 
 using namespace ui;
 

@@ -3,8 +3,8 @@
 // and a cached picture the fonts now draw otherwise is replaced and announced.
 #include "platform/core/ResetRegistry.h"
 #include "platform/core/RunLoop.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/LaunchText.h"
+#include "platform/ui/core/Font.h"
+#include "platform/ui/core/LaunchText.h"
 #include "support/AppTest.h"
 
 #include <QFile>

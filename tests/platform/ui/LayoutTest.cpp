@@ -1,13 +1,13 @@
 #include "support/ScreenTest.h"
 
-#include "platform/ui/Button.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/NavigationItem.h"
-#include "platform/ui/TableView.h"
-#include "platform/ui/PhoneWindow.h"
-#include "platform/ui/TestDriver.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/core/Font.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/navigation/NavigationController.h"
+#include "platform/ui/core/NavigationItem.h"
+#include "platform/ui/lists/TableView.h"
+#include "platform/ui/core/PhoneWindow.h"
+#include "platform/testing/TestDriver.h"
 
 using namespace ui;
 
@@ -191,7 +191,7 @@ TEST_F(LayoutTest, ScreenHearsWillAndDidLayoutAroundEveryLayoutOfItsView)
 
 } // namespace
 
-#include "platform/ui/UiThread.h"
+#include "platform/ui/core/UiThread.h"
 
 #include <thread>
 

@@ -5,10 +5,10 @@
 #include "platform/media/PhotoLibrary.h"
 #include "platform/media/ThumbnailLoader.h"
 #include "platform/services/ServiceSettings.h"
-#include "platform/ui/ImageCropperViewController.h"
-#include "platform/ui/ImagePickerController.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/TableView.h"
+#include "platform/ui/media/ImageCropperViewController.h"
+#include "platform/ui/media/ImagePickerController.h"
+#include "platform/ui/navigation/NavigationController.h"
+#include "platform/ui/lists/TableView.h"
 
 #include <QDir>
 #include <QFile>

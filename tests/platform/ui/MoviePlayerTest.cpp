@@ -4,10 +4,10 @@
 #include "support/HomeFiles.h"
 
 #include "platform/core/AppHome.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/MoviePlayerViewController.h"
-#include "platform/ui/TestDriver.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/media/MoviePlayerViewController.h"
+#include "platform/testing/TestDriver.h"
 
 #include <QFile>
 

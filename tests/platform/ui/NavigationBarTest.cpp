@@ -2,12 +2,12 @@
 // screen's navigation item, and a screen's view and scroll view keep clear of it.
 #include "support/ScreenTest.h"
 
-#include "platform/ui/Button.h"
-#include "platform/ui/Image.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/NavigationItem.h"
-#include "platform/ui/TableView.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/core/Image.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/navigation/NavigationController.h"
+#include "platform/ui/core/NavigationItem.h"
+#include "platform/ui/lists/TableView.h"
 
 #include <cmath>
 

@@ -1,10 +1,10 @@
 #include "support/ScreenTest.h"
 
-#include "platform/ui/Button.h"
-#include "platform/ui/NotificationBanner.h"
-#include "platform/ui/ProgressOverlay.h"
-#include "platform/ui/ViewController.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/overlays/NotificationBanner.h"
+#include "platform/ui/overlays/ProgressOverlay.h"
+#include "platform/ui/core/ViewController.h"
+#include "platform/ui/core/Window.h"
 
 using namespace ui;
 

@@ -1,12 +1,12 @@
 // The popover list, the blurred modal view, and the window closing over an alert.
 #include "support/ScreenTest.h"
 
-#include "platform/ui/AlertView.h"
-#include "platform/ui/BlurredModalView.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/PhoneWindow.h"
-#include "platform/ui/PopoverListView.h"
-#include "platform/ui/TestDriver.h"
+#include "platform/ui/overlays/AlertView.h"
+#include "platform/ui/overlays/BlurredModalView.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/core/PhoneWindow.h"
+#include "platform/ui/overlays/PopoverListView.h"
+#include "platform/testing/TestDriver.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

@@ -3,16 +3,16 @@
 // at all; nothing outside the part of the screen where it is drawn.
 #include "support/ScreenTest.h"
 
-#include "platform/ui/Button.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/NavigationItem.h"
-#include "platform/ui/RefreshControl.h"
-#include "platform/ui/ScrollView.h"
-#include "platform/ui/TabBarController.h"
-#include "platform/ui/TableView.h"
-#include "platform/ui/TestDriver.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/ImageView.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/navigation/NavigationController.h"
+#include "platform/ui/core/NavigationItem.h"
+#include "platform/ui/lists/RefreshControl.h"
+#include "platform/ui/core/ScrollView.h"
+#include "platform/ui/navigation/TabBarController.h"
+#include "platform/ui/lists/TableView.h"
+#include "platform/testing/TestDriver.h"
 
 #include <QAccessible>
 

@@ -1,13 +1,13 @@
 #include "support/ScreenTest.h"
 
-#include "platform/ui/AlertView.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/NavigationItem.h"
-#include "platform/ui/PhoneWindow.h"
-#include "platform/ui/TableView.h"
-#include "platform/ui/Window.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/Label.h"
+#include "platform/ui/overlays/AlertView.h"
+#include "platform/ui/navigation/NavigationController.h"
+#include "platform/ui/core/NavigationItem.h"
+#include "platform/ui/core/PhoneWindow.h"
+#include "platform/ui/lists/TableView.h"
+#include "platform/ui/core/Window.h"
+#include "platform/ui/core/Font.h"
+#include "platform/ui/controls/Label.h"
 #include "platform/core/Bundle.h"
 
 #include <QImage>

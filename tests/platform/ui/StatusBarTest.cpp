@@ -2,9 +2,9 @@
 // changes; its text comes from launch text pictures, which a launch finds in
 // the cache that an earlier one left.
 #include "platform/core/ResetRegistry.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/LaunchText.h"
-#include "platform/ui/PhoneWindow.h"
+#include "platform/ui/core/Application.h"
+#include "platform/ui/core/LaunchText.h"
+#include "platform/ui/core/PhoneWindow.h"
 #include "support/AppTest.h"
 
 #include <QFile>

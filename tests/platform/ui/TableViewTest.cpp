@@ -1,10 +1,10 @@
 #include "support/ScreenTest.h"
 
-#include "platform/ui/Button.h"
-#include "platform/ui/TestDriver.h"
-#include "platform/ui/Gesture.h"
-#include "platform/ui/TableView.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/testing/TestDriver.h"
+#include "platform/ui/core/Gesture.h"
+#include "platform/ui/lists/TableView.h"
+#include "platform/ui/core/ViewController.h"
 
 #include <QAccessibleActionInterface>
 

@@ -1,9 +1,9 @@
 #include "support/ScreenTest.h"
 
-#include "platform/ui/Application.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/PhoneWindow.h"
-#include "platform/ui/TextView.h"
+#include "platform/ui/core/Application.h"
+#include "platform/ui/core/Font.h"
+#include "platform/ui/core/PhoneWindow.h"
+#include "platform/ui/text/TextView.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-#include "platform/ui/Font.h"
-#include "platform/ui/TextLayout.h"
+#include "platform/ui/core/Font.h"
+#include "platform/ui/text/TextLayout.h"
 
 #include <QGuiApplication>
 #include <QImage>

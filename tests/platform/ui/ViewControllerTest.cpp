@@ -1,12 +1,12 @@
 #include "support/ScreenTest.h"
 
 #include "platform/core/RunLoop.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/NavigationItem.h"
-#include "platform/ui/TabBarController.h"
-#include "platform/ui/TableView.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/navigation/NavigationController.h"
+#include "platform/ui/core/NavigationItem.h"
+#include "platform/ui/navigation/TabBarController.h"
+#include "platform/ui/lists/TableView.h"
+#include "platform/ui/core/Window.h"
 
 using namespace ui;
 

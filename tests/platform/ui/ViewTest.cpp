@@ -1,15 +1,15 @@
 #include "support/ScreenTest.h"
 
-#include "platform/ui/Button.h"
-#include "platform/ui/FirstPaint.h"
-#include "platform/ui/Gesture.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/TextField.h"
-#include "platform/ui/TextView.h"
-#include "platform/ui/ViewController.h"
-#include "platform/ui/Window.h"
-#include "platform/ui/Font.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/core/FirstPaint.h"
+#include "platform/ui/core/Gesture.h"
+#include "platform/ui/controls/ImageView.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/text/TextField.h"
+#include "platform/ui/text/TextView.h"
+#include "platform/ui/core/ViewController.h"
+#include "platform/ui/core/Window.h"
+#include "platform/ui/core/Font.h"
 
 #include <QLineEdit>
 #include <QPainter>

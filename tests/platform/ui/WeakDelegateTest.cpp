@@ -1,9 +1,9 @@
 #include "support/ScreenTest.h"
 
-#include "platform/ui/AlertView.h"
-#include "platform/ui/CollectionView.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/TableView.h"
+#include "platform/ui/overlays/AlertView.h"
+#include "platform/ui/lists/CollectionView.h"
+#include "platform/ui/navigation/NavigationController.h"
+#include "platform/ui/lists/TableView.h"
 
 using namespace ui;
 

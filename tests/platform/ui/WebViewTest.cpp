@@ -3,8 +3,8 @@
 // app's own schemes served by a handler.
 #include "support/ScreenTest.h"
 
-#include "platform/ui/PhoneWindow.h"
-#include "platform/ui/WebView.h"
+#include "platform/ui/core/PhoneWindow.h"
+#include "platform/ui/web/WebView.h"
 
 #include "platform/core/RunLoop.h"
 

@@ -1,14 +1,14 @@
 // The kit's views are painted by hand; this gives each one an accessible
 // interface with its own role, text and press action, so screen readers and
 // automation tools see them as the controls they stand for.
-#include "platform/ui/CollectionView.h"
-#include "platform/ui/Control.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/Responder_p.h"
-#include "platform/ui/TabBarController.h"
-#include "platform/ui/TableView.h"
+#include "platform/ui/lists/CollectionView.h"
+#include "platform/ui/core/Control.h"
+#include "platform/ui/controls/ImageView.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/navigation/NavigationController.h"
+#include "platform/ui/core/Responder_p.h"
+#include "platform/ui/navigation/TabBarController.h"
+#include "platform/ui/lists/TableView.h"
 
 #include <QAccessibleWidget>
 

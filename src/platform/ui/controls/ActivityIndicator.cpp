@@ -1,4 +1,4 @@
-#include "platform/ui/ActivityIndicator.h"
+#include "platform/ui/controls/ActivityIndicator.h"
 
 #include "platform/core/RunLoop.h"
 

@@ -1,8 +1,8 @@
-#include "platform/ui/Button.h"
-#include "platform/ui/Responder_p.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/core/Responder_p.h"
 
-#include "platform/ui/Font.h"
-#include "platform/ui/ImageView.h"
+#include "platform/ui/core/Font.h"
+#include "platform/ui/controls/ImageView.h"
 
 #include <QPainter>
 

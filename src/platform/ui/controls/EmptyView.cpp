@@ -1,9 +1,9 @@
-#include "platform/ui/EmptyView.h"
+#include "platform/ui/controls/EmptyView.h"
 
-#include "platform/ui/Font.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/ScrollView.h"
+#include "platform/ui/core/Font.h"
+#include "platform/ui/controls/ImageView.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/core/ScrollView.h"
 
 namespace ui {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/ui/Image.h"
-#include "platform/ui/View.h"
+#include "platform/ui/core/Image.h"
+#include "platform/ui/core/View.h"
 
 namespace ui {
 

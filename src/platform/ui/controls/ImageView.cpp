@@ -1,8 +1,8 @@
-#include "platform/ui/ImageView.h"
+#include "platform/ui/controls/ImageView.h"
 
 #include "platform/core/RunLoop.h"
-#include "platform/ui/ImageCache.h"
-#include "platform/ui/Responder_p.h"
+#include "platform/ui/core/ImageCache.h"
+#include "platform/ui/core/Responder_p.h"
 
 #include <QPainter>
 

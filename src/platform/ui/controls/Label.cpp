@@ -1,6 +1,6 @@
-#include "platform/ui/Label.h"
+#include "platform/ui/controls/Label.h"
 
-#include "platform/ui/Font.h"
+#include "platform/ui/core/Font.h"
 
 #include <QFontMetricsF>
 #include <QGlyphRun>

@@ -1,7 +1,7 @@
-#include "platform/ui/PickerView.h"
+#include "platform/ui/controls/PickerView.h"
 
 #include "platform/core/RunLoop.h"
-#include "platform/ui/Font.h"
+#include "platform/ui/core/Font.h"
 
 #include <QTimeZone>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/ui/Control.h"
-#include "platform/ui/Weak.h"
+#include "platform/ui/core/Control.h"
+#include "platform/ui/core/Weak.h"
 
 #include <QDateTime>
 #include <QLocale>

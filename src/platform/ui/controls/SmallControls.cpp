@@ -1,11 +1,11 @@
 // Switch, segmented control, page dots and progress bar.
-#include "platform/ui/Font.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/PageControl.h"
-#include "platform/ui/ProgressView.h"
-#include "platform/ui/SegmentedControl.h"
-#include "platform/ui/Switch.h"
+#include "platform/ui/core/Font.h"
+#include "platform/ui/controls/ImageView.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/controls/PageControl.h"
+#include "platform/ui/controls/ProgressView.h"
+#include "platform/ui/controls/SegmentedControl.h"
+#include "platform/ui/controls/Switch.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "platform/ui/Animator_p.h"
+#include "platform/ui/core/Animator_p.h"
 
 #include "platform/core/RunLoop.h"
 

@@ -1,8 +1,8 @@
-#include "platform/ui/Application.h"
+#include "platform/ui/core/Application.h"
 
 #include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"
-#include "platform/ui/PhoneWindow.h"
+#include "platform/ui/core/PhoneWindow.h"
 
 #include <QDesktopServices>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "platform/ui/Control.h"
+#include "platform/ui/core/Control.h"
 
 #include "platform/core/ActionHold.h"
 

@@ -1,4 +1,4 @@
-#include "platform/ui/FirstPaint.h"
+#include "platform/ui/core/FirstPaint.h"
 
 #include <QEvent>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "platform/ui/Font.h"
+#include "platform/ui/core/Font.h"
 
 #include <QFontMetricsF>
 

@@ -1,12 +1,12 @@
-#include "platform/ui/Gesture.h"
+#include "platform/ui/core/Gesture.h"
 
 #include "platform/core/ActionHold.h"
 #include "platform/core/RunLoop.h"
-#include "platform/ui/Control.h"
-#include "platform/ui/PinchPanGesture.h"
-#include "platform/ui/Responder.h"
-#include "platform/ui/Touches_p.h"
-#include "platform/ui/View.h"
+#include "platform/ui/core/Control.h"
+#include "platform/ui/core/PinchPanGesture.h"
+#include "platform/ui/core/Responder.h"
+#include "platform/ui/core/Touches_p.h"
+#include "platform/ui/core/View.h"
 
 #include <QLineF>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/ui/Geometry.h"
-#include "platform/ui/Weak.h"
+#include "platform/ui/core/Geometry.h"
+#include "platform/ui/core/Weak.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "platform/ui/Image.h"
+#include "platform/ui/core/Image.h"
 
 #include <cmath>
 

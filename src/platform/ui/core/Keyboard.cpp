@@ -1,10 +1,10 @@
-#include "platform/ui/Keyboard.h"
+#include "platform/ui/core/Keyboard.h"
 
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/RunLoop.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/PhoneWindow.h"
-#include "platform/ui/Responder_p.h"
+#include "platform/ui/core/Font.h"
+#include "platform/ui/core/PhoneWindow.h"
+#include "platform/ui/core/Responder_p.h"
 
 #include <QEvent>
 #include <QMouseEvent>

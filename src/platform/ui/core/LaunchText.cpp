@@ -1,4 +1,4 @@
-#include "platform/ui/LaunchText.h"
+#include "platform/ui/core/LaunchText.h"
 
 #include "platform/core/AppHome.h"
 #include "platform/core/FileWrite.h"

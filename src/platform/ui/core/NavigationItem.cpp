@@ -1,4 +1,4 @@
-#include "platform/ui/NavigationItem.h"
+#include "platform/ui/core/NavigationItem.h"
 
 namespace ui {
 

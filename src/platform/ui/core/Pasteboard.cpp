@@ -1,4 +1,4 @@
-#include "platform/ui/Pasteboard.h"
+#include "platform/ui/core/Pasteboard.h"
 
 #include "platform/core/ResetRegistry.h"
 

@@ -1,13 +1,13 @@
-#include "platform/ui/PhoneWindow.h"
+#include "platform/ui/core/PhoneWindow.h"
 
 #include "platform/core/Bundle.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/RunLoop.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/Keyboard.h"
-#include "platform/ui/LaunchText.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/core/Application.h"
+#include "platform/ui/core/Font.h"
+#include "platform/ui/core/Keyboard.h"
+#include "platform/ui/core/LaunchText.h"
+#include "platform/ui/core/Window.h"
 
 #include <QCloseEvent>
 #include <QHash>

@@ -1,7 +1,7 @@
-#include "platform/ui/PinchPanGesture.h"
+#include "platform/ui/core/PinchPanGesture.h"
 
 #include "platform/core/RunLoop.h"
-#include "platform/ui/View.h"
+#include "platform/ui/core/View.h"
 
 #include <QApplication>
 #include <QKeyEvent>

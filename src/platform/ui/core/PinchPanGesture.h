@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ui/Gesture.h"
+#include "platform/ui/core/Gesture.h"
 
 #include <QPointer>
 

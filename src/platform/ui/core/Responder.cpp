@@ -1,7 +1,7 @@
-#include "platform/ui/Responder.h"
+#include "platform/ui/core/Responder.h"
 
-#include "platform/ui/Keyboard.h"
-#include "platform/ui/Responder_p.h"
+#include "platform/ui/core/Keyboard.h"
+#include "platform/ui/core/Responder_p.h"
 
 namespace ui {
 

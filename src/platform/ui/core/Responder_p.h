@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ui/Responder.h"
+#include "platform/ui/core/Responder.h"
 
 namespace ui {
 //! Makes the first responder resign when it lies within `root`; with `force`

@@ -1,7 +1,7 @@
-#include "platform/ui/ScrollView.h"
+#include "platform/ui/core/ScrollView.h"
 
 #include "platform/core/RunLoop.h"
-#include "platform/ui/Touches_p.h"
+#include "platform/ui/core/Touches_p.h"
 
 #include <QMouseEvent>
 #include <QPainter>

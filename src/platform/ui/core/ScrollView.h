@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/ui/View.h"
-#include "platform/ui/Weak.h"
+#include "platform/ui/core/View.h"
+#include "platform/ui/core/Weak.h"
 
 #include <memory>
 

@@ -2,8 +2,8 @@
 // painting follows the frame, as image views do), the content size follows the
 // zoom view, and the content point under the fingers stays under them.
 #include "platform/core/RunLoop.h"
-#include "platform/ui/PinchPanGesture.h"
-#include "platform/ui/ScrollView.h"
+#include "platform/ui/core/PinchPanGesture.h"
+#include "platform/ui/core/ScrollView.h"
 
 #include <cmath>
 

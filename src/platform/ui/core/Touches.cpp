@@ -1,9 +1,9 @@
-#include "platform/ui/Touches_p.h"
+#include "platform/ui/core/Touches_p.h"
 
-#include "platform/ui/Control.h"
-#include "platform/ui/Gesture.h"
-#include "platform/ui/ScrollView.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/core/Control.h"
+#include "platform/ui/core/Gesture.h"
+#include "platform/ui/core/ScrollView.h"
+#include "platform/ui/core/Window.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -1,8 +1,8 @@
-#include "platform/ui/Transitions_p.h"
+#include "platform/ui/core/Transitions_p.h"
 
 #include "platform/core/ResetRegistry.h"
 #include "platform/core/RunLoop.h"
-#include "platform/ui/PhoneWindow.h"
+#include "platform/ui/core/PhoneWindow.h"
 
 #include <QApplication>
 #include <QMouseEvent>

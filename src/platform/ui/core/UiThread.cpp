@@ -1,4 +1,4 @@
-#include "platform/ui/UiThread.h"
+#include "platform/ui/core/UiThread.h"
 
 #include "platform/core/RunLoop.h"
 

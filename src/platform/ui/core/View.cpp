@@ -1,13 +1,13 @@
-#include "platform/ui/View.h"
+#include "platform/ui/core/View.h"
 
-#include "platform/ui/Animator_p.h"
-#include "platform/ui/BarInsets_p.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/Gesture.h"
-#include "platform/ui/Touches_p.h"
-#include "platform/ui/Responder_p.h"
-#include "platform/ui/UiThread.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/core/Animator_p.h"
+#include "platform/ui/core/BarInsets_p.h"
+#include "platform/ui/core/Font.h"
+#include "platform/ui/core/Gesture.h"
+#include "platform/ui/core/Touches_p.h"
+#include "platform/ui/core/Responder_p.h"
+#include "platform/ui/core/UiThread.h"
+#include "platform/ui/core/ViewController.h"
 
 #include "platform/core/RunLoop.h"
 

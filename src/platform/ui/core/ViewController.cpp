@@ -1,10 +1,10 @@
-#include "platform/ui/ViewController.h"
+#include "platform/ui/core/ViewController.h"
 
-#include "platform/ui/NavigationItem.h"
-#include "platform/ui/PhoneWindow.h"
-#include "platform/ui/Transitions_p.h"
-#include "platform/ui/UiThread.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/core/NavigationItem.h"
+#include "platform/ui/core/PhoneWindow.h"
+#include "platform/ui/core/Transitions_p.h"
+#include "platform/ui/core/UiThread.h"
+#include "platform/ui/core/Window.h"
 
 namespace ui {
 

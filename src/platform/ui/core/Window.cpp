@@ -1,7 +1,7 @@
-#include "platform/ui/Window.h"
+#include "platform/ui/core/Window.h"
 
-#include "platform/ui/PhoneWindow.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/core/PhoneWindow.h"
+#include "platform/ui/core/ViewController.h"
 
 namespace ui {
 

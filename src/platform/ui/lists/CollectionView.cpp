@@ -1,10 +1,10 @@
-#include "platform/ui/CollectionView.h"
+#include "platform/ui/lists/CollectionView.h"
 
-#include "platform/ui/SectionedCells_p.h"
+#include "platform/ui/lists/SectionedCells_p.h"
 
 #include "platform/core/Log.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Label.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/Label.h"
 
 #include <QMouseEvent>
 

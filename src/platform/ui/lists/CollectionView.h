@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/ui/ScrollView.h"
-#include "platform/ui/SectionedCells_p.h"
+#include "platform/ui/core/ScrollView.h"
+#include "platform/ui/lists/SectionedCells_p.h"
 
 #include <QHash>
 

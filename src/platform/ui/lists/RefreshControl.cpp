@@ -1,10 +1,10 @@
-#include "platform/ui/RefreshControl.h"
+#include "platform/ui/lists/RefreshControl.h"
 
 #include "platform/core/RunLoop.h"
 #include "platform/core/UserDefaults.h"
-#include "platform/ui/ActivityIndicator.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/ScrollView.h"
+#include "platform/ui/controls/ActivityIndicator.h"
+#include "platform/ui/core/Font.h"
+#include "platform/ui/core/ScrollView.h"
 
 #include <QKeyEvent>
 #include <QWheelEvent>

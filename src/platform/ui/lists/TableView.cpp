@@ -1,12 +1,12 @@
-#include "platform/ui/TableView.h"
+#include "platform/ui/lists/TableView.h"
 
-#include "platform/ui/SectionedCells_p.h"
+#include "platform/ui/lists/SectionedCells_p.h"
 
 #include "platform/core/Log.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/Keyboard.h"
-#include "platform/ui/Responder.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/core/Font.h"
+#include "platform/ui/core/Keyboard.h"
+#include "platform/ui/core/Responder.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,6 +1,6 @@
-#include "platform/ui/Button.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/TableView.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/core/Font.h"
+#include "platform/ui/lists/TableView.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,7 +1,7 @@
-#include "platform/ui/AssetThumbnail.h"
+#include "platform/ui/media/AssetThumbnail.h"
 
 #include "platform/media/ThumbnailLoader.h"
-#include "platform/ui/ImageView.h"
+#include "platform/ui/controls/ImageView.h"
 
 #include <QPointer>
 

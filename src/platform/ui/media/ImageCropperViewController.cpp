@@ -1,10 +1,10 @@
-#include "platform/ui/ImageCropperViewController.h"
+#include "platform/ui/media/ImageCropperViewController.h"
 
 #include "platform/core/Log.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/PinchPanGesture.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/core/Font.h"
+#include "platform/ui/controls/ImageView.h"
+#include "platform/ui/core/PinchPanGesture.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/ui/Image.h"
-#include "platform/ui/ViewController.h"
-#include "platform/ui/Weak.h"
+#include "platform/ui/core/Image.h"
+#include "platform/ui/core/ViewController.h"
+#include "platform/ui/core/Weak.h"
 
 namespace ui {
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/media/PhotoLibrary.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/Weak.h"
+#include "platform/ui/navigation/NavigationController.h"
+#include "platform/ui/core/Weak.h"
 
 #include <QPointer>
 #include <QStringList>

@@ -1,11 +1,11 @@
-#include "platform/ui/MoviePlayerViewController.h"
+#include "platform/ui/media/MoviePlayerViewController.h"
 
 #include "platform/core/Log.h"
 #include "platform/core/Module.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/MoviePlayerModule_p.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/core/Font.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/media/MoviePlayerModule_p.h"
 
 namespace ui {
 

@@ -1,12 +1,12 @@
-#include "platform/ui/PictureBrowser.h"
+#include "platform/ui/media/PictureBrowser.h"
 
 #include "platform/core/Log.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/PhoneWindow.h"
-#include "platform/ui/PinchPanGesture.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/ImageView.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/navigation/NavigationController.h"
+#include "platform/ui/core/PhoneWindow.h"
+#include "platform/ui/core/PinchPanGesture.h"
 
 #include <QPointer>
 

@@ -10,10 +10,10 @@
 // a page (`scrollToPage`), follow the page shown (`pageChanged`) or present the
 // screen its own way.
 
-#include "platform/ui/Gesture.h"
-#include "platform/ui/Image.h"
-#include "platform/ui/ScrollView.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/core/Gesture.h"
+#include "platform/ui/core/Image.h"
+#include "platform/ui/core/ScrollView.h"
+#include "platform/ui/core/ViewController.h"
 
 #include <QList>
 #include <QUrl>

@@ -1,4 +1,4 @@
-#include "platform/ui/StaticMapView.h"
+#include "platform/ui/media/StaticMapView.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,20 +1,20 @@
-#include "platform/ui/NavigationController.h"
+#include "platform/ui/navigation/NavigationController.h"
 
 #include "platform/core/ResetRegistry.h"
 
 #include "platform/core/Log.h"
-#include "platform/ui/BarInsets_p.h"
-#include "platform/ui/BarItemView_p.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/NavigationItem.h"
-#include "platform/ui/PhoneWindow.h"
-#include "platform/ui/Responder_p.h"
-#include "platform/ui/ScrollView.h"
-#include "platform/ui/TabBarController.h"
-#include "platform/ui/Toolbar.h"
-#include "platform/ui/Transitions_p.h"
+#include "platform/ui/core/BarInsets_p.h"
+#include "platform/ui/navigation/BarItemView_p.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/core/Font.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/core/NavigationItem.h"
+#include "platform/ui/core/PhoneWindow.h"
+#include "platform/ui/core/Responder_p.h"
+#include "platform/ui/core/ScrollView.h"
+#include "platform/ui/navigation/TabBarController.h"
+#include "platform/ui/navigation/Toolbar.h"
+#include "platform/ui/core/Transitions_p.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/ui/NavigationItem.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/core/NavigationItem.h"
+#include "platform/ui/core/ViewController.h"
 
 namespace ui {
 

@@ -1,9 +1,9 @@
-#include "platform/ui/Toolbar.h"
+#include "platform/ui/navigation/Toolbar.h"
 
-#include "platform/ui/BarItemView_p.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/NavigationItem.h"
+#include "platform/ui/navigation/BarItemView_p.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/core/Font.h"
+#include "platform/ui/core/NavigationItem.h"
 
 #include <QPainter>
 

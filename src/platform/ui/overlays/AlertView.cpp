@@ -1,13 +1,13 @@
-#include "platform/ui/AlertView.h"
+#include "platform/ui/overlays/AlertView.h"
 
-#include "platform/ui/DimWindow_p.h"
+#include "platform/ui/core/DimWindow_p.h"
 
-#include "platform/ui/Button.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/PhoneWindow.h"
-#include "platform/ui/TextField.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/core/Font.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/core/PhoneWindow.h"
+#include "platform/ui/text/TextField.h"
+#include "platform/ui/core/Window.h"
 
 #include <QPainter>
 

@@ -1,10 +1,10 @@
-#include "platform/ui/BlurredModalView.h"
+#include "platform/ui/overlays/BlurredModalView.h"
 
-#include "platform/ui/Font.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/PhoneWindow.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/core/Font.h"
+#include "platform/ui/controls/ImageView.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/core/PhoneWindow.h"
+#include "platform/ui/core/Window.h"
 
 #include <QGraphicsBlurEffect>
 #include <QGraphicsPixmapItem>

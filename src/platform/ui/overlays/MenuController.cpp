@@ -1,12 +1,12 @@
-#include "platform/ui/MenuController.h"
+#include "platform/ui/overlays/MenuController.h"
 
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/ResetRegistry.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/PhoneWindow.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/core/Font.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/core/PhoneWindow.h"
+#include "platform/ui/core/Window.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,11 +1,11 @@
-#include "platform/ui/NotificationBanner.h"
+#include "platform/ui/overlays/NotificationBanner.h"
 
 #include "platform/core/RunLoop.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/PhoneWindow.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/core/Font.h"
+#include "platform/ui/controls/ImageView.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/core/PhoneWindow.h"
+#include "platform/ui/core/Window.h"
 
 #include <QList>
 

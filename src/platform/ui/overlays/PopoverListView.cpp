@@ -1,11 +1,11 @@
-#include "platform/ui/PopoverListView.h"
+#include "platform/ui/overlays/PopoverListView.h"
 
-#include "platform/ui/Button.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/PhoneWindow.h"
-#include "platform/ui/DimWindow_p.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/core/Font.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/core/PhoneWindow.h"
+#include "platform/ui/core/DimWindow_p.h"
+#include "platform/ui/core/Window.h"
 
 #include <QMouseEvent>
 

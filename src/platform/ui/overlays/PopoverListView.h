@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/ui/TableView.h"
-#include "platform/ui/Weak.h"
+#include "platform/ui/lists/TableView.h"
+#include "platform/ui/core/Weak.h"
 
 #include <QPointer>
 

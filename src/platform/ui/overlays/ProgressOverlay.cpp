@@ -1,8 +1,8 @@
-#include "platform/ui/ProgressOverlay.h"
+#include "platform/ui/overlays/ProgressOverlay.h"
 
 #include "platform/core/RunLoop.h"
-#include "platform/ui/ActivityIndicator.h"
-#include "platform/ui/Font.h"
+#include "platform/ui/controls/ActivityIndicator.h"
+#include "platform/ui/core/Font.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,6 +1,6 @@
-#include "platform/ui/GrowingTextView.h"
+#include "platform/ui/text/GrowingTextView.h"
 
-#include "platform/ui/Font.h"
+#include "platform/ui/core/Font.h"
 
 #include <algorithm>
 #include <cmath>

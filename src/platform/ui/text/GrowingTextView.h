@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/ui/TextField.h"
-#include "platform/ui/TextView.h"
-#include "platform/ui/View.h"
-#include "platform/ui/Weak.h"
+#include "platform/ui/text/TextField.h"
+#include "platform/ui/text/TextView.h"
+#include "platform/ui/core/View.h"
+#include "platform/ui/core/Weak.h"
 
 namespace ui {
 

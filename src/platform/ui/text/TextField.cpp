@@ -1,9 +1,9 @@
-#include "platform/ui/TextField.h"
-#include "platform/ui/Responder_p.h"
+#include "platform/ui/text/TextField.h"
+#include "platform/ui/core/Responder_p.h"
 
-#include "platform/ui/Font.h"
-#include "platform/ui/TextEditing_p.h"
-#include "platform/ui/Touches_p.h"
+#include "platform/ui/core/Font.h"
+#include "platform/ui/text/TextEditing_p.h"
+#include "platform/ui/core/Touches_p.h"
 
 #include <QEvent>
 #include <QLineEdit>

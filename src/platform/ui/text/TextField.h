@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/ui/Control.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/Responder.h"
-#include "platform/ui/TextEditing_p.h"
+#include "platform/ui/core/Control.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/core/Responder.h"
+#include "platform/ui/text/TextEditing_p.h"
 
 class QLineEdit;
 

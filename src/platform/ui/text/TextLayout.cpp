@@ -1,7 +1,7 @@
-#include "platform/ui/TextLayout.h"
+#include "platform/ui/text/TextLayout.h"
 
 #include "platform/core/ResetRegistry.h"
-#include "platform/ui/TextView.h"
+#include "platform/ui/text/TextView.h"
 
 #include <QFontMetricsF>
 #include <QHash>

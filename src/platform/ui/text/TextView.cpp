@@ -1,12 +1,12 @@
-#include "platform/ui/TextView.h"
-#include "platform/ui/Responder_p.h"
+#include "platform/ui/text/TextView.h"
+#include "platform/ui/core/Responder_p.h"
 
-#include "platform/ui/Application.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/GrowingTextView.h"
-#include "platform/ui/ScrollView.h"
-#include "platform/ui/TextEditing_p.h"
-#include "platform/ui/Touches_p.h"
+#include "platform/ui/core/Application.h"
+#include "platform/ui/core/Font.h"
+#include "platform/ui/text/GrowingTextView.h"
+#include "platform/ui/core/ScrollView.h"
+#include "platform/ui/text/TextEditing_p.h"
+#include "platform/ui/core/Touches_p.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/ui/Label.h"
-#include "platform/ui/Responder.h"
-#include "platform/ui/TextEditing_p.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/core/Responder.h"
+#include "platform/ui/text/TextEditing_p.h"
 
 #include <QList>
 #include <QUrl>

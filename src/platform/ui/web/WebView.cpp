@@ -1,9 +1,9 @@
-#include "platform/ui/WebView.h"
+#include "platform/ui/web/WebView.h"
 
 #include "platform/core/Log.h"
 #include "platform/core/Module.h"
 #include "platform/core/RunLoop.h"
-#include "platform/ui/WebEngineBackend_p.h"
+#include "platform/ui/web/WebEngineBackend_p.h"
 
 #include <QCoreApplication>
 #include <QHash>

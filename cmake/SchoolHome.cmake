@@ -47,7 +47,8 @@ endfunction()
 
 # schoolhome_benchmark(<name> DEPS ...)
 # One Google Benchmark program per benchmark folder; built with the project,
-# run by hand (speed targets live here, never in tests).
+# run by hand (speed targets live here, never in tests). Benchmarks drive
+# screens as tests do, so each links the test driver.
 function(schoolhome_benchmark name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
@@ -56,7 +57,7 @@ function(schoolhome_benchmark name)
   endif()
   add_executable(${name} ${srcs})
   target_compile_options(${name} PRIVATE ${SCHOOLHOME_WARNINGS})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} platform_ui_testing benchmark::benchmark)
 endfunction()
 
 # schoolhome_module(<name> SOURCES ... DEPS ...)

@@ -81,8 +81,9 @@ TSMessageModelPtr TSMessageModelManager::modelWithMessage(const MessagePtr& mess
         model->content = body.text;
         break;
     case kBodyImage:
+        // The own picture itself, read at the size its bubble draws it.
         if (model->isSender)
-            model->image = ui::Image::fromFile(body.localPath);
+            model->picturePath = body.localPath;
         break;
     case kBodyVideo:
         model->thumbnailSize = model->size = ui::Size();

@@ -137,10 +137,8 @@ void TSChatImageBubbleView::setModel(const MessageModelPtr& model)
     TSChatBaseBubbleView::setModel(model);
     if (!model)
         return;
-    model->loadPictures();
-    ui::Image picture = model->isSender ? model->image : model->thumbnailImage;
-    if (picture.isNull())
-        picture = model->image;
+    // Decoded at the size the bubble draws it, however large the file.
+    ui::Image picture = model->bubblePicture(scaledSize(model->size));
     if (picture.isNull())
         picture = ui::Image::named(QStringLiteral("imageDownloadFail.png"));
     imageView_->setImage(picture);

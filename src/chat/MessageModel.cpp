@@ -1,14 +1,9 @@
 #include "chat/MessageModel.h"
 
 #include "chat/Emoji.h"
-#include "platform/core/ResetRegistry.h"
 #include "platform/core/RunLoop.h"
 #include "platform/services/im/ImClient.h"
-
-#include <QCache>
-#include <QDateTime>
-#include <QFileInfo>
-#include <QMutex>
+#include "platform/ui/core/ImageCache.h"
 
 namespace chat {
 
@@ -22,61 +17,15 @@ QString MessageModel::messageId() const
     return message->messageId;
 }
 
-namespace {
-
-// Decoded pictures by file, kept while the file is unchanged (its size and
-// time); bounded by their bytes.
-class DecodedPictures {
-public:
-    static DecodedPictures& shared()
-    {
-        static DecodedPictures pictures;
-        return pictures;
-    }
-    ui::Image picture(const QString& path)
-    {
-        if (path.isEmpty())
-            return {};
-        const QFileInfo info(path);
-        if (!info.isFile())
-            return {};
-        const QString key = path + QLatin1Char('|') + QString::number(info.size()) + QLatin1Char('|')
-                          + QString::number(info.lastModified().toMSecsSinceEpoch());
-        {
-            const QMutexLocker lock(&mutex_);
-            if (const QImage* known = images_.object(key))
-                return ui::Image(*known);
-        }
-        const ui::Image decoded = ui::Image::fromFile(path);
-        if (!decoded.isNull()) {
-            const QMutexLocker lock(&mutex_);
-            images_.insert(key, new QImage(decoded.qimage()), qMax<qsizetype>(1, decoded.qimage().sizeInBytes() / 1024));
-        }
-        return decoded;
-    }
-    void clear()
-    {
-        const QMutexLocker lock(&mutex_);
-        images_.clear();
-    }
-
-private:
-    QMutex mutex_;
-    QCache<QString, QImage> images_{32 * 1024}; // kB
-};
-
-const platform::RegisteredReset resetRegistration(platform::ResetStage::Features, "Chat decoded pictures",
-                                                  [] { DecodedPictures::shared().clear(); });
-
-} // namespace
-
-void MessageModel::loadPictures()
+ui::Image MessageModel::bubblePicture(const ui::Size& points) const
 {
-    if (picturesLoaded)
-        return;
-    picturesLoaded = true;
-    thumbnailImage = DecodedPictures::shared().picture(thumbnailPicturePath);
-    image = picturePath == thumbnailPicturePath ? thumbnailImage : DecodedPictures::shared().picture(picturePath);
+    auto picture = [&points](const ui::Image& inMemory, const QString& path) {
+        return inMemory.isNull() ? ui::ImageCache::shared().fitted(path, points) : inMemory;
+    };
+    if (isSender)
+        return picture(image, picturePath);
+    const ui::Image thumbnail = picture(thumbnailImage, thumbnailPicturePath);
+    return thumbnail.isNull() ? picture(image, picturePath) : thumbnail;
 }
 
 MessageModelPtr MessageModelManager::modelWithMessage(const MessagePtr& message)
@@ -122,14 +71,12 @@ MessageModelPtr MessageModelManager::modelWithMessage(const MessagePtr& message,
                 if (body.attachmentDownloadStatus == AttachmentDownloadState::Successed)
                     model->picturePath = body.localPath;
             }
-            model->picturesLoaded = false;
             break;
         case kBodyVideo:
             model->thumbnailSize = ui::Size(body.width, body.height);
             model->size = model->thumbnailSize;
             model->localPath = body.thumbnailLocalPath;
             model->thumbnailPicturePath = model->picturePath = body.thumbnailLocalPath;
-            model->picturesLoaded = false;
             break;
         case kBodyLocation:
             model->address = body.address;

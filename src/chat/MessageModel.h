@@ -48,17 +48,20 @@ struct MessageModel {
     double longitude = 0;
     platform::im::MessageBody messageBody;
     platform::im::MessagePtr message;
-    //! The files `image` and `thumbnailImage` come from, decoded by loadPictures().
+    //! The files the picture and its thumbnail come from, read by
+    //! bubblePicture() when `image` and `thumbnailImage` are not in memory.
     QString picturePath;
     QString thumbnailPicturePath;
-    bool picturesLoaded = true;
 
     //! The id of the message, read from it on every call.
     QString messageId() const;
-    //! Decodes `image` and `thumbnailImage` on first use (when the row comes
-    //! on screen), not when the model is built: a page load builds the models
-    //! of every row. Decoded pictures are shared by path.
-    void loadPictures();
+    //! What a picture bubble draws in `points`: for a sent message the
+    //! picture, for a received one its thumbnail, else the picture; null when
+    //! there is none. `image` and `thumbnailImage` win when they are set;
+    //! files are decoded at the size they are drawn at, in the kit's picture
+    //! cache (bounded by bytes): the model keeps no decode of its own, so
+    //! the pictures a chat holds follow the rows on screen, not the rows loaded.
+    ui::Image bubblePicture(const ui::Size& points) const;
 };
 using MessageModelPtr = std::shared_ptr<MessageModel>;
 

@@ -3,6 +3,7 @@
 // message at a time.
 #include "ChatServerTest.h"
 #include "support/HomeFiles.h"
+#include "support/LargePhoto.h"
 #include "support/SmallDisk.h"
 
 #include "chat/ChatBubbles.h"
@@ -20,6 +21,7 @@
 #include "platform/movie/MovieExport.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/core/Gesture.h"
+#include "platform/ui/core/ImageCache.h"
 #include "platform/ui/media/ImagePickerController.h"
 #include "platform/ui/media/MoviePlayerViewController.h"
 #include "platform/ui/media/PictureBrowser.h"
@@ -28,8 +30,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
+#include <QtMath>
 
 #include <gtest/gtest.h>
 
@@ -225,8 +229,6 @@ TEST_F(ChatMediaTest, APictureFromTheLibraryReachesThePeer)
     EXPECT_TRUE(until([&] { return chat->dataSource().last().model->status == chat::kSendDelivered; }));
 }
 
-// A received photo shows in its bubble once it is on this machine, and full
-// screen as the picture itself, from the downloaded file.
 class ChatPictureFileTest : public testsupport::AppTest {};
 
 TEST_F(ChatPictureFileTest, APictureThatCannotBeWrittenLeavesNoPartOfItToSend)
@@ -254,34 +256,56 @@ TEST_F(ChatPictureFileTest, APictureThatCannotBeWrittenLeavesNoPartOfItToSend)
         << "no part of a picture is left to be sent";
 }
 
-TEST_F(ChatMediaTest, AReceivedPhotoShowsInItsBubbleAndFullScreen)
+// A peer's camera photos (6000 x 4000) show in their bubbles decoded at the
+// size the bubbles draw them, and one tapped opens full screen as the photo
+// itself, full size. The kit's picture cache holds the bubbles' pixels and
+// nothing more: the full decode is the browser page's alone.
+TEST_F(ChatMediaTest, LargePhotosShowAtBubbleSizeAndOneOpensFullSize)
 {
     me();
     QString peerName;
     XmppClient& peerClient = peer(&peerName);
     auto* chat = open(peerName);
-    QImage photo(400, 300, QImage::Format_RGB32);
-    photo.fill(QColor(30, 160, 90));
-    const QString path = QDir(home()).filePath("photo.jpg");
-    ASSERT_TRUE(photo.save(path, "JPEG"));
-    MessageBody b;
-    b.type = MessageBodyType::Image;
-    b.localPath = path;
-    b.displayName = "image.jpg";
-    b.width = 400;
-    b.height = 300;
-    auto m = std::make_shared<Message>();
-    m->to = myName_;
-    m->messageBodies = {b};
-    peerClient.asyncSendMessage(m, nullptr);
-    const int row = rowOf(chat, chat::kBodyImage);
-    ASSERT_GE(row, 0);
-    ASSERT_TRUE(until([&] {
+    constexpr int kPhotos = 4;
+    for (int i = 0; i < kPhotos; ++i) {
+        MessageBody b;
+        b.type = MessageBodyType::Image;
+        b.localPath = QDir(home()).filePath(QString("photo%1.jpg").arg(i));
+        ASSERT_TRUE(testsupport::writeLargePhoto(b.localPath, QSize(6000, 4000)));
+        b.displayName = "image.jpg";
+        b.width = 6000;
+        b.height = 4000;
+        auto m = std::make_shared<Message>();
+        m->to = myName_;
+        m->messageBodies = {b};
+        peerClient.asyncSendMessage(m, nullptr);
+    }
+    const double dpr = qApp->devicePixelRatio();
+    const QSize drawn(qCeil(120 * dpr), qCeil(80 * dpr));
+    const auto nearMiddle = [](const QImage& picture) {
+        const QColor c = picture.pixelColor(picture.rect().center());
+        return qAbs(c.green() - testsupport::largePhotoMiddle().green()) < 24
+               && qAbs(c.red() - testsupport::largePhotoMiddle().red()) < 24;
+    };
+    int first = -1;
+    for (int n = 0; n < kPhotos; ++n) {
+        SCOPED_TRACE(n);
+        const int row = rowOf(chat, chat::kBodyImage, n);
+        ASSERT_GE(row, 0);
+        first = first < 0 ? row : first;
         auto* bubble = bubbleAt<chat::TSChatImageBubbleView>(chat, row);
-        return bubble && bubble->imageView()->image().size() == ui::Size(400, 300);
-    })) << "the picture, not the download-failed placeholder";
+        ASSERT_TRUE(bubble);
+        const ui::Image shown = bubble->imageView()->image();
+        EXPECT_EQ(shown.size(), ui::Size(120, 80)) << "the photo, not the download-failed placeholder";
+        EXPECT_EQ(shown.qimage().size(), drawn) << "decoded at the size it is drawn";
+        EXPECT_EQ(bubble->imageView()->frame().size(), ui::Size(120, 80));
+        EXPECT_TRUE(nearMiddle(shown.qimage()));
+    }
+    ui::ImageCache& cache = ui::ImageCache::shared();
+    const qint64 bubbles = qint64(kPhotos) * drawn.width() * drawn.height() * 4;
+    EXPECT_LE(cache.memoryCost(), bubbles) << "the bubbles' pixels, no full decode";
 
-    ASSERT_TRUE(ui::TestDriver::tap(bubbleAt<chat::TSChatImageBubbleView>(chat, row)));
+    ASSERT_TRUE(ui::TestDriver::tap(bubbleAt<chat::TSChatImageBubbleView>(chat, first)));
     ui::PictureBrowserViewController* browser = nullptr;
     ASSERT_TRUE(until([&] {
         ui::TestDriver::settle();
@@ -289,15 +313,22 @@ TEST_F(ChatMediaTest, AReceivedPhotoShowsInItsBubbleAndFullScreen)
         browser = nav ? qobject_cast<ui::PictureBrowserViewController*>(nav->topViewController()) : nullptr;
         return browser && browser->browserView() && browser->browserView()->pager();
     }));
-    ui::ImageView* shown = nullptr;
+    ui::ImageView* full = nullptr;
     EXPECT_TRUE(until([&] {
         ui::PhotoScrollView* page = browser->browserView()->pager()->page(0);
-        shown = page ? qobject_cast<ui::ImageView*>(page->childView()) : nullptr;
-        return shown && !shown->image().isNull();
+        full = page ? qobject_cast<ui::ImageView*>(page->childView()) : nullptr;
+        return full && !full->image().isNull();
     })) << "the full-screen picture stays black";
-    ASSERT_TRUE(shown);
-    EXPECT_EQ(shown->image().size(), ui::Size(400, 300));
-    EXPECT_LT(std::abs(shown->image().qimage().pixelColor(200, 150).green() - 160), 24) << "the photo's own colour";
+    ASSERT_TRUE(full);
+    EXPECT_EQ(full->image().qimage().size(), QSize(6000, 4000)) << "full size";
+    EXPECT_TRUE(nearMiddle(full->image().qimage()));
+
+    ASSERT_TRUE(ui::TestDriver::tap(browser->browserView()->backButton()));
+    EXPECT_TRUE(until([&] {
+        ui::TestDriver::settle();
+        return !nav_->presentedViewController();
+    })) << "the browser closes";
+    EXPECT_LE(cache.memoryCost(), bubbles) << "no full decode stays in the cache";
 }
 
 // A received picture that cannot be decoded ends as a failed download does:

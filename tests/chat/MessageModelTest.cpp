@@ -72,15 +72,14 @@ TEST_F(MessageModelTest, PicturesBySide)
     img.thumbnailLocalPath = thumb;
     img.remotePath = "http://files/x.jpg";
     auto sent = MessageModelManager::modelWithMessage(message("me", img), "me");
-    sent->loadPictures();
-    EXPECT_FALSE(sent->image.isNull());
+    EXPECT_EQ(sent->bubblePicture(ui::Size(120, 80)).size(), ui::Size(30, 20));
     EXPECT_TRUE(sent->imageRemoteURL.isEmpty());
     EXPECT_EQ(sent->size, ui::Size(300, 200));
     auto received = MessageModelManager::modelWithMessage(message("peer", img), "me");
-    received->loadPictures();
-    EXPECT_TRUE(received->image.isNull());
-    EXPECT_FALSE(received->thumbnailImage.isNull());
+    EXPECT_TRUE(received->picturePath.isEmpty()) << "not downloaded yet";
+    EXPECT_EQ(received->bubblePicture(ui::Size(120, 80)).size(), ui::Size(30, 20)) << "its thumbnail";
     EXPECT_EQ(received->imageRemoteURL, QUrl("http://files/x.jpg"));
+    EXPECT_TRUE(received->image.isNull() && received->thumbnailImage.isNull()) << "the model keeps no decode";
 
     // Pictures are decoded when a bubble shows the model.
     auto shown = MessageModelManager::modelWithMessage(message("peer", img), "me");

@@ -549,28 +549,52 @@ TEST_F(XmppMessagingTest, AttachmentsAreFetchedWithinLimitsFromTheWebOnly)
     EXPECT_FALSE(fetchAgain(picture, false));
     EXPECT_EQ(files.asked.count("/p.jpg"), 1) << "fetched once";
 
-    // Over the kind's limit: announced (refused before the body comes), or
-    // streamed without a length (cut off at the limit); nothing is kept.
+    // At and over the kind's limit, with the length announced (refused before
+    // the body comes) or streamed without one (cut where it passes the
+    // limit): a body of exactly the limit is kept whole, one byte more leaves
+    // nothing, and a 150 MB one is read no further than the connection's
+    // buffers hold beyond the limit (the kernel's socket buffers on loopback:
+    // a few MB here, at most tens under load; the body is 150).
     const QDir folder(QFileInfo(picture->messageBodies[0].localPath).absolutePath());
     const int kept = int(folder.entryList(QDir::Files).size());
-    MessagePtr announced = send("audio", files.url("v1.amr", a.attachmentLimits.voice + 1, true, true));
-    EXPECT_EQ(announced->messageBodies[0].attachmentDownloadStatus, AttachmentDownloadState::Failure);
-    a.attachmentLimits.voice = 100 * 1024;
-    MessagePtr streamed = send("audio", files.url("v2.amr", 400 * 1024, false));
-    EXPECT_EQ(streamed->messageBodies[0].attachmentDownloadStatus, AttachmentDownloadState::Failure);
-    EXPECT_TRUE(streamed->messageBodies[0].localPath.isEmpty());
-    EXPECT_TRUE(logged("is larger than 102400 bytes"));
-    MessagePtr fits = send("audio", files.url("v3.amr", 90 * 1024, false));
-    EXPECT_EQ(fits->messageBodies[0].attachmentDownloadStatus, AttachmentDownloadState::Successed);
-    EXPECT_EQ(QFileInfo(fits->messageBodies[0].localPath).size(), 90 * 1024);
-    EXPECT_EQ(int(folder.entryList(QDir::Files).size()), kept + 1) << "no part of a refused file stays";
+    constexpr qint64 kLimit = 1024 * 1024;
+    constexpr qint64 kBuffers = 40 * 1024 * 1024;
+    a.attachmentLimits.voice = kLimit;
+    const struct {
+        const char* name;
+        qint64 bytes;
+        bool announce;
+        bool fits;
+    } cases[] = {
+        {"exact.amr", kLimit, true, true},
+        {"exact-streamed.amr", kLimit, false, true},
+        {"over.amr", kLimit + 1, true, false},
+        {"over-streamed.amr", kLimit + 1, false, false},
+        {"huge.amr", 150 * kLimit, true, false},
+        {"huge-streamed.amr", 150 * kLimit, false, false},
+    };
+    int fitted = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MessagePtr m = send("audio", files.url(c.name, c.bytes, c.announce));
+        const MessageBody& got = m->messageBodies[0];
+        EXPECT_EQ(got.attachmentDownloadStatus, c.fits ? AttachmentDownloadState::Successed : AttachmentDownloadState::Failure);
+        EXPECT_EQ(got.localPath.isEmpty(), !c.fits);
+        if (c.fits)
+            EXPECT_EQ(QFileInfo(got.localPath).size(), c.bytes) << "kept whole";
+        fitted += c.fits ? 1 : 0;
+        EXPECT_EQ(int(folder.entryList(QDir::Files).size()), kept + fitted) << "no part of a refused file stays";
+        EXPECT_LE(files.sent.value(QStringLiteral("/") + c.name), c.fits ? c.bytes : kLimit + kBuffers)
+            << "read no further than the limit and the connection's buffers";
+    }
+    EXPECT_TRUE(logged("is larger than 1048576 bytes"));
 
     // Only web addresses are fetched.
     for (const QString& address : {QString("file:///etc/passwd"), QString("ftp://127.0.0.1/x")}) {
         MessagePtr m = send("video", address);
         EXPECT_EQ(m->messageBodies[0].attachmentDownloadStatus, AttachmentDownloadState::Failure) << address.toStdString();
     }
-    EXPECT_EQ(files.asked.size(), 4) << files.asked.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(files.asked.size(), 7) << files.asked.join(QLatin1Char(' ')).toStdString();
 }
 
 } // namespace

@@ -4,9 +4,12 @@
 #include "platform/ui/controls/ImageView.h"
 
 #include "platform/core/RunLoop.h"
+#include "support/LargePhoto.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QTemporaryDir>
+#include <QtMath>
 
 #include <atomic>
 
@@ -156,6 +159,55 @@ TEST_F(ImageCacheTest, MemoryIsBoundedByCostDroppingTheLeastRecentlyUsed)
     EXPECT_FALSE(cache.inMemory(QUrl("http://host/huge.png")));
     EXPECT_EQ(cache.cached(QUrl("http://host/b.png")).size(), Size(20, 20)) << "the disk cache keeps what memory dropped";
     EXPECT_EQ(fetches, 4);
+}
+
+// A photo drawn small costs the pixels it is drawn at: the reader scales it
+// while it decodes, the memory cache counts those bytes, a picture that
+// already fits is not enlarged, and a file written again is read again.
+TEST_F(ImageCacheTest, APhotoFittedToItsViewCostsTheViewsPixels)
+{
+    QTemporaryDir dir;
+    const QString large = dir.filePath("large.jpg");
+    ASSERT_TRUE(testsupport::writeLargePhoto(large, QSize(6000, 4000)));
+    const auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    };
+    const QString small = write("small.png", png(Qt::blue, 30));
+    ImageCache& cache = ImageCache::shared();
+    const double dpr = qApp->devicePixelRatio();
+    const struct {
+        const char* name;
+        QString path;
+        Size points;
+        Size shown; // in points; 0 x 0: no picture
+    } cases[] = {
+        {"large", large, Size(120, 80), Size(120, 80)},
+        {"large in a square", large, Size(120, 120), Size(120, 80)},
+        {"small", small, Size(120, 120), Size(30, 30)},
+        {"no picture", write("notes.jpg", "\xff\xd8 not a picture"), Size(120, 120), Size(0, 0)},
+        {"missing", dir.filePath("gone.jpg"), Size(120, 120), Size(0, 0)},
+        {"no size", large, Size(0, 0), Size(0, 0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 before = cache.memoryCost();
+        const Image got = cache.fitted(c.path, c.points);
+        EXPECT_EQ(got.size(), c.shown);
+        EXPECT_LE(got.qimage().width(), qCeil(c.points.width() * dpr));
+        EXPECT_LE(got.qimage().height(), qCeil(c.points.height() * dpr));
+        EXPECT_EQ(cache.memoryCost() - before, got.qimage().sizeInBytes()) << "counted by its bytes";
+    }
+    const Image bubble = cache.fitted(large, Size(120, 80));
+    EXPECT_EQ(bubble.qimage().size(), QSize(qCeil(120 * dpr), qCeil(80 * dpr)));
+    EXPECT_LT(qAbs(bubble.qimage().pixelColor(bubble.qimage().rect().center()).green()
+                   - testsupport::largePhotoMiddle().green()), 24) << "the photo itself";
+    EXPECT_EQ(cache.fitted(large, Size(120, 80)).qimage().cacheKey(), bubble.qimage().cacheKey()) << "from memory";
+
+    write("small.png", png(Qt::red, 40)); // another size: known as another file
+    EXPECT_EQ(cache.fitted(small, Size(120, 120)).size(), Size(40, 40)) << "the file as it is now";
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "platform/ui/core/PinchPanGesture.h"
 
 #include <QPainter>
+#include <QTemporaryDir>
 
 using namespace ui;
 
@@ -188,6 +189,54 @@ TEST_F(PictureBrowserTest, TapTogglesTheBarAndBackPops)
     ASSERT_TRUE(TestDriver::tap(view->backButton()));
     advance(1);
     EXPECT_EQ(nav->viewControllers().size(), 1);
+}
+
+// However many pictures it pages through, only the page shown and its
+// neighbours hold theirs, full size: a page given by address lets its picture
+// go as it moves away and loads it again when it comes back.
+TEST_F(PictureBrowserTest, OnlyThePageShownAndItsNeighboursHoldTheirPicture)
+{
+    QTemporaryDir dir;
+    QList<BrowserPicture> items;
+    const QColor colours[] = {Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::cyan, Qt::magenta};
+    for (int i = 0; i < 6; ++i) {
+        const QString path = dir.filePath(QString("p%1.png").arg(i));
+        ASSERT_TRUE(picture(colours[i], 600, 400).qimage().save(path));
+        items.append(BrowserPicture(QUrl::fromLocalFile(path).toString()));
+    }
+    PhotoBrowserView* view = open(items, 0);
+    PhotoBrowserScrollView* pager = view->pager();
+    auto holding = [&] {
+        QList<int> pages;
+        for (int i = 0; i < pager->numberOfPages(); ++i) {
+            const Image shown = qobject_cast<ImageView*>(pager->page(i)->childView())->image();
+            if (!shown.isNull()) {
+                EXPECT_EQ(shown.size(), Size(600, 400)) << "page " << i << " full size";
+                EXPECT_EQ(shown.qimage().pixelColor(300, 200), colours[i]) << "page " << i;
+                pages << i;
+            }
+        }
+        return pages;
+    };
+    EXPECT_TRUE(waitUntil([&] { return holding() == QList<int>{0, 1}; })) << "opened";
+    const double w = pager->width();
+    const struct {
+        double drag;
+        int times;
+        QList<int> held;
+    } swipes[] = {
+        {-w / 2, 1, {0, 1, 2}},
+        {-w / 2, 3, {3, 4, 5}},
+        {w / 2, 5, {0, 1}},
+    };
+    for (const auto& s : swipes) {
+        for (int i = 0; i < s.times; ++i) {
+            pager->drag(Point(s.drag, 0));
+            advance(1);
+        }
+        SCOPED_TRACE(view->numberLabel()->text().toStdString());
+        EXPECT_TRUE(waitUntil([&] { return holding() == s.held; }));
+    }
 }
 
 TEST_F(PictureBrowserTest, AnEmptyListBuildsAnEmptyView)

@@ -5,11 +5,16 @@
 #include "platform/core/ResetRegistry.h"
 #include "platform/core/RunLoop.h"
 
+#include "platform/core/Net.h"
+#include "platform/media/ThumbnailLoader.h"
+
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include "platform/core/Net.h"
+#include <QGuiApplication>
+#include <QtMath>
 
 namespace ui {
 
@@ -82,6 +87,32 @@ Image ImageCache::cached(const QUrl& url)
         }
     }
     return {};
+}
+
+Image ImageCache::fitted(const QString& path, const Size& points)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isFile() || !(points.width() > 0) || !(points.height() > 0))
+        return {};
+    // Pixels of the screen the picture is drawn on (bounded: a view's size
+    // comes from a peer's numbers).
+    const double dpr = qBound(1.0, qGuiApp ? qGuiApp->devicePixelRatio() : 1.0, 4.0);
+    const QSize box(qBound(1, qCeil(points.width() * dpr), 4096), qBound(1, qCeil(points.height() * dpr), 4096));
+    // The file's size and time in the key: a file written again is read again.
+    const QString key = QStringLiteral("fitted:%1x%2:%3:%4:").arg(box.width()).arg(box.height())
+                            .arg(info.size()).arg(info.lastModified().toMSecsSinceEpoch())
+                      + QUrl::fromLocalFile(info.absoluteFilePath()).toString(QUrl::FullyEncoded);
+    if (const Image* hit = memory_.object(key))
+        return *hit;
+    const QImage decoded = platform::media::ThumbnailLoader::decodeFitted(path, box);
+    if (decoded.isNull())
+        return {};
+    // A picture made smaller has the screen's pixels per point; one that
+    // already fitted keeps its own size in points.
+    const bool reduced = decoded.width() == box.width() || decoded.height() == box.height();
+    const Image image(decoded, reduced ? dpr : 1.0);
+    keep(key, image);
+    return image;
 }
 
 void ImageCache::store(const QUrl& url, const Image& image)

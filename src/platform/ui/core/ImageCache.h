@@ -19,7 +19,8 @@ namespace ui {
 //! writing happen on worker threads; callbacks arrive on the UI thread (through
 //! the main queue; tests wait for them with waitUntil). The memory cache holds
 //! decoded pictures up to memoryLimit() bytes, dropping the least recently
-//! used first.
+//! used first: full decodes (load, cached, store) and the pictures fitted to
+//! the size they are drawn at (fitted) alike.
 class ImageCache {
 public:
     using Completion = std::function<void(const Image& image, const QString& error)>;
@@ -32,6 +33,14 @@ public:
     //! The picture when it is in memory or on disk now, else a null image. A
     //! disk copy is decoded on the calling thread: screens use load().
     Image cached(const QUrl& url);
+    //! The picture file at `path` decoded to the pixels `points` take on the
+    //! screen (aspect kept, upright, never enlarged; the reader scales a JPEG
+    //! while it decodes), so a 24-megapixel photo drawn in a bubble costs the
+    //! bubble's pixels, not the photo's. Kept in memory while the file is
+    //! unchanged (its size and time). Decodes on the calling thread (the UI
+    //! thread: the memory cache lives there); a file that is no picture gives
+    //! a null image.
+    Image fitted(const QString& path, const Size& points);
     //! Keeps `image` for `url` (in memory now, on disk from a worker).
     void store(const QUrl& url, const Image& image);
     void clearMemory();

@@ -185,13 +185,9 @@ void PhotoBrowserScrollView::setArrayUrl(const QList<BrowserPicture>& items)
         page->setBackgroundColor(Qt::transparent);
         pages_.push_back(page);
 
+        // Empty until the page comes near the one shown (keepPicturesAround).
         auto* picture = new ImageView(Rect(0, 0, w, h));
         picture->setContentMode(ContentMode::ScaleAspectFit);
-        const BrowserPicture& item = items[i];
-        if (!item.image.isNull())
-            picture->setImage(item.image);
-        else if (item.url.isValid() && !item.url.isEmpty())
-            picture->setImageWithURL(item.url);
         page->setContentSize(Size(w, h));
         page->setChildView(picture);
         page->setZoomScale(1, false);
@@ -205,7 +201,38 @@ void PhotoBrowserScrollView::setArrayUrl(const QList<BrowserPicture>& items)
         picture->addGestureRecognizer(tap);
     }
     setContentSize(Size(w * items.size(), height()));
+    picturesAround_ = -1;
     setContentOffset(Point(currenIndex * w, 0));
+    keepPicturesAround(qBound(0, currenIndex, qMax(0, int(pages_.size()) - 1)));
+}
+
+void PhotoBrowserScrollView::didScroll()
+{
+    if (pages_.empty() || width() <= 0)
+        return;
+    // The page nearest the offset, also halfway through a swipe.
+    keepPicturesAround(qBound(0, qRound(contentOffset().x() / width()), int(pages_.size()) - 1));
+}
+
+void PhotoBrowserScrollView::keepPicturesAround(int shown)
+{
+    if (shown == picturesAround_ || pages_.size() != size_t(items_.size()))
+        return;
+    const int before = picturesAround_;
+    picturesAround_ = shown;
+    const auto near = [](int page, int centre) { return centre >= 0 && std::abs(page - centre) <= kPicturesAround; };
+    for (int i = 0; i < int(pages_.size()); ++i) {
+        auto* picture = qobject_cast<ImageView*>(pages_[size_t(i)]->childView());
+        if (!picture || near(i, before) == near(i, shown))
+            continue;
+        const BrowserPicture& item = items_[i];
+        if (!near(i, shown))
+            picture->setImage({}); // also drops a load still under way
+        else if (!item.image.isNull())
+            picture->setImage(item.image);
+        else if (item.url.isValid() && !item.url.isEmpty())
+            picture->setImageWithURL(item.url);
+    }
 }
 
 void PhotoBrowserScrollView::imageClick(GestureRecognizer&)

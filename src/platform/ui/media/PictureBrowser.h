@@ -8,7 +8,8 @@
 // (bar and pager), PhotoBrowserScrollView (the pager) and PhotoScrollView (a page).
 // The pieces are separate so a screen can host the browser view itself, jump to
 // a page (`scrollToPage`), follow the page shown (`pageChanged`) or present the
-// screen its own way.
+// screen its own way. Only the page shown and its neighbours hold their
+// picture (full size), however many pictures the browser pages through.
 
 #include "platform/ui/core/Gesture.h"
 #include "platform/ui/core/Image.h"
@@ -122,10 +123,21 @@ public:
 
     void imageClick(GestureRecognizer& tap);
 
+    //! Pages either side of the one shown that hold their picture too, so a
+    //! swipe finds the next one drawn; the pictures of pages farther off are
+    //! let go (a page given by address loads again when it comes near).
+    static constexpr int kPicturesAround = 1;
+
+protected:
+    void didScroll() override;
+
 private:
     void setBackdropForScale(double scale);
+    //! Gives the pages near `page` their picture and takes it from the rest.
+    void keepPicturesAround(int page);
     QList<BrowserPicture> items_;
     std::vector<PhotoScrollView*> pages_;
+    int picturesAround_ = -1;
 };
 
 //! The browser view: the black top bar (back button, counter) over the pager.

@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMetaObject>
 #include <QMimeDatabase>
 #include "platform/core/Net.h"
 #include <QRegularExpression>
@@ -339,21 +338,17 @@ void XmppClient::fetch(const MessagePtr& message, bool thumbnail, ProgressCallba
         for (const auto& w : waiters)
             w(message, error);
     };
-    // A download that cannot be saved ends from the run loop, not inside the
-    // reply's signal.
-    auto refuse = [r, finish] {
-        QMetaObject::invokeMethod(r, [r, finish] {
-            finish();
-            r->abort();
-        }, Qt::QueuedConnection);
-    };
-    auto take = [r, transfer, refuse] {
-        if (transfer->writeFailed || transfer->ended)
+    // A download that cannot be saved ends at once, as one over its limit
+    // does: nothing more of it is read (the abort brings `finished`).
+    // Read on every signal, also once the file cannot be written: what is
+    // left unread waits in the reply, in memory.
+    auto take = [r, transfer] {
+        if (transfer->ended)
             return;
         const QByteArray chunk = r->readAll();
-        if (!chunk.isEmpty() && transfer->file.write(chunk) != chunk.size()) {
+        if (transfer->writeFailed || (!chunk.isEmpty() && transfer->file.write(chunk) != chunk.size())) {
             transfer->writeFailed = true;
-            refuse();
+            r->abort();
         }
     };
     QObject::connect(r, &platform::net::Reply::readyRead, r, take);

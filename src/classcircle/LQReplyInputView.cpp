@@ -218,6 +218,9 @@ void LQReplyInputView::showCommentView()
         tapView_->setAlpha(0.6);
         tapView_->raise();
     }
+    // Only the screen above the bar is dimmed: the bar stays over its layer,
+    // so its text and send button take their taps.
+    raise();
     autoResizeOnKeyboardVisibilityChanged = true;
     // As on the phone, a view off the window cannot take the keyboard: a bar
     // made before its owner adds it is shown again once it stands there.

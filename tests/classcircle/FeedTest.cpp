@@ -56,6 +56,40 @@ protected:
             },
             10000);
     }
+    //! The cell of post `row`, its row brought on screen first.
+    static ClassCircleListCell* postCell(ClassCircleListViewController* list, int row)
+    {
+        list->tableView()->scrollToRow(ui::IndexPath::forRow(row, 0), ui::ScrollPosition::None, false);
+        ui::TestDriver::settle(0.1);
+        return qobject_cast<ClassCircleListCell*>(list->tableView()->cellForRow(ui::IndexPath::forRow(row, 0)));
+    }
+    //! Taps the drawn character `index` of comment `comment` under post `row`
+    //! (-1: its last, beside the names), scrolled into sight; false when the
+    //! line is not drawn.
+    static bool tapComment(ClassCircleListViewController* list, int row, int comment, int index)
+    {
+        ClassCircleListCell* cell = postCell(list, row);
+        auto* line = cell ? ui::TestDriver::find<KFTextView>(cell, [comment](KFTextView* v) {
+            return !v->isFavView && v->commentIndex == comment;
+        })
+                          : nullptr;
+        if (!line || !ui::TestDriver::scrollTo(line))
+            return false;
+        const QList<ui::Rect> glyph =
+            line->getSelectedCGRectWithClickRange(index < 0 ? int(line->textString.size()) - 1 : index, 1);
+        if (glyph.isEmpty())
+            return false;
+        ui::TestDriver::tapAt(ui::TestDriver::screenFrame(line).topLeft() + glyph.first().center());
+        return true;
+    }
+    //! Taps the fold button of post `row` as drawn (展开 or 收起).
+    static bool tapFold(ClassCircleListViewController* list, int row)
+    {
+        ClassCircleListCell* cell = postCell(list, row);
+        const bool tapped = cell && ui::TestDriver::scrollTo(cell->foldBtn) && ui::TestDriver::tap(cell->foldBtn);
+        ui::TestDriver::settle(0.5);
+        return tapped;
+    }
     int postIndex(ClassCircleListViewController* screen, const QString& blogid)
     {
         for (int i = 0; i < screen->mDataArray.size(); ++i)
@@ -122,7 +156,7 @@ TEST_F(FeedTest, MenuOffersManagementToManagersAndFiltersByClass)
 {
     ClassCircleListViewController* feed = openFeed();
     EXPECT_EQ(feed->manageflag.toString(), "1");
-    feed->moreAction();
+    ASSERT_TRUE(ui::TestDriver::tap(feed->moreButton()));
     ASSERT_NE(feed->menu(), nullptr);
     QList<int> tags;
     QStringList titles;
@@ -171,7 +205,7 @@ TEST_F(FeedTest, MenuOffersManagementToManagersAndFiltersByClass)
     // Without the manager flag there is no management item.
     server().setReply(QStringLiteral("checkmanager"), QJsonObject{{"code", 1}, {"manageflag", "1"}});
     ClassCircleListViewController* other = openFeed();
-    other->moreAction();
+    ASSERT_TRUE(ui::TestDriver::tap(other->moreButton()));
     EXPECT_EQ(other->menu()->items().size(), 3);
     EXPECT_DOUBLE_EQ(other->menu()->menu()->height(), 90);
 }
@@ -298,10 +332,11 @@ TEST_F(FeedTest, CommentBarSendsToItsPostAndRefusesEmoji)
     screenshot("classcircle-comment-bar");
 
     // Empty text: nothing.
-    bar->sendButtonPressed();
+    ASSERT_TRUE(ui::TestDriver::tap(bar->sendButton()));
     EXPECT_EQ(feed->replyView(), bar);
     ASSERT_TRUE(ui::TestDriver::type(bar->textView(), QStringLiteral("谢谢")));
-    bar->sendButtonPressed();
+    ui::TestDriver::settle(0.5); // the first tap's hold
+    ASSERT_TRUE(ui::TestDriver::tap(bar->sendButton()));
     ASSERT_TRUE(untilRequests(QStringLiteral("addblogscomments")));
     EXPECT_EQ(lastValue(QStringLiteral("addblogscomments"), "blogsid"), "102");
     EXPECT_EQ(lastValue(QStringLiteral("addblogscomments"), "contents"), "谢谢");
@@ -382,9 +417,13 @@ TEST_F(FeedTest, OwnCommentsOfferDeleteByIdAndManagementIgnoresActions)
     ASSERT_GE(row, 0);
     // Someone else's comment: nothing.
     const int otherComment = comment == 0 ? 1 : 0;
-    feed->replayTextClick(row, otherComment);
+    ASSERT_TRUE(tapComment(feed, row, otherComment, -1));
+    ui::TestDriver::settle(0.5);
     EXPECT_EQ(feed->actionView(), nullptr);
-    feed->replayTextClick(row, comment);
+    // The own comment lies in the folded part: the post is unfolded first.
+    ASSERT_TRUE(feed->mCellDataArray[row].isFold);
+    ASSERT_TRUE(tapFold(feed, row));
+    ASSERT_TRUE(tapComment(feed, row, comment, -1));
     ASSERT_NE(feed->actionView(), nullptr);
     screenshot("classcircle-action-sheet");
     const QString id = feed->mDataArray[row]->commentlist[comment].Id;
@@ -406,12 +445,12 @@ TEST_F(FeedTest, OwnCommentsOfferDeleteByIdAndManagementIgnoresActions)
     EXPECT_FALSE(manage->editButton()->isHidden());
     manage->classCircleType(ClassCircleActionLike, manage->mDataArray[0]);
     manage->classCircleType(ClassCircleActionComment, manage->mDataArray[0]);
-    manage->replayNameClick(0, 0);
+    ASSERT_TRUE(tapComment(manage, 0, 0, 0)); // the first name of the first comment
     EXPECT_EQ(requestsTo(QStringLiteral("setblogspraise")), 0);
     EXPECT_EQ(manage->replyView(), nullptr);
     EXPECT_EQ(top(), manage);
     ASSERT_TRUE(manage->mCellDataArray[0].isFold);
-    manage->foldAction(false, manage->mDataArray[0]);
+    ASSERT_TRUE(tapFold(manage, 0));
     EXPECT_FALSE(manage->mCellDataArray[0].isFold);
 }
 

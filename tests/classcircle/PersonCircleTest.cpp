@@ -20,6 +20,17 @@ namespace {
 
 class PersonCircleTest : public ClassCircleTest {
 protected:
+    //! Taps the cover at `point` of its header, as drawn.
+    static void tapCover(PersonCircleViewController* page, const ui::Point& point)
+    {
+        ui::TestDriver::tapAt(ui::TestDriver::screenFrame(page->headView()).topLeft() + point);
+        ui::TestDriver::settle(0.5);
+    }
+    //! The first post's cell as the list draws it.
+    static PersonCircleCell* firstCell(PersonCircleViewController* page)
+    {
+        return qobject_cast<PersonCircleCell*>(page->tableView()->cellForRow({0, 0}));
+    }
     PersonCircleViewController* openPerson(const QString& userId, const QString& name)
     {
         auto* screen = new PersonCircleViewController;
@@ -55,7 +66,7 @@ TEST_F(PersonCircleTest, OwnPageHasPublishingAndACoverSheet)
     EXPECT_EQ(page->nameLabel()->text(), "李老师");
 
     // Own posts show delete instead of more.
-    auto* cell = qobject_cast<PersonCircleCell*>(page->cellForRow(*page->tableView(), {0, 0}));
+    PersonCircleCell* cell = firstCell(page);
     ASSERT_NE(cell, nullptr);
     EXPECT_FALSE(cell->mDeleteBtn->isHidden());
     EXPECT_TRUE(cell->showDetailBtn->isHidden());
@@ -63,15 +74,15 @@ TEST_F(PersonCircleTest, OwnPageHasPublishingAndACoverSheet)
     EXPECT_EQ(cell->monthLab->text(), "十二月");
 
     // The avatar takes no cover tap; elsewhere the cover opens the sheet.
-    page->changeHeadImage({250, 300});
+    tapCover(page, {250, 300});
     EXPECT_EQ(page->actionView(), nullptr);
-    page->changeHeadImage({100, 150});
+    tapCover(page, {100, 150});
     ASSERT_NE(page->actionView(), nullptr);
     ui::TestDriver::settle();
     ASSERT_TRUE(until([&] { return !page->mDataArray.isEmpty(); }, 10000)) << "the own circle's posts never came";
     screenshot("classcircle-own-circle");
     // No camera here: the alert, no picker.
-    page->takePhotoAction();
+    ASSERT_TRUE(ui::TestDriver::tapText(QStringLiteral("拍照"), page->actionView()));
     EXPECT_EQ(page->actionView(), nullptr);
     ASSERT_NE(ui::TestDriver::currentAlert(), nullptr);
     EXPECT_EQ(ui::TestDriver::currentAlert()->message(), "该设备不支持拍照功能");
@@ -89,19 +100,23 @@ TEST_F(PersonCircleTest, AnotherMembersPageHasNoPublishingAndNoEmojiTest)
     EXPECT_EQ(page->titleLabel()->text(), "王家长的动态");
     EXPECT_TRUE(page->publishBtn()->isHidden());
     ASSERT_FALSE(page->mDataArray.isEmpty());
-    auto* cell = qobject_cast<PersonCircleCell*>(page->cellForRow(*page->tableView(), {0, 0}));
+    PersonCircleCell* cell = firstCell(page);
     ASSERT_NE(cell, nullptr);
     EXPECT_TRUE(cell->mDeleteBtn->isHidden());
     EXPECT_FALSE(cell->showDetailBtn->isHidden());
     // The more sheet: "收藏" sends code 1, "举报" code 5.
     QList<int> codes;
     cell->classCircleTypeCallBack = [&](int code, const BlogInfoPtr&) { codes.append(code); };
-    cell->showDetailAction();
+    ASSERT_TRUE(ui::TestDriver::scrollTo(cell->showDetailBtn));
+    ASSERT_TRUE(ui::TestDriver::tap(cell->showDetailBtn));
+    ui::TestDriver::settle(0.5);
     ASSERT_NE(cell->actionView(), nullptr);
-    cell->sheetFavAction();
+    ASSERT_TRUE(ui::TestDriver::tapText(QStringLiteral("收藏"), cell->actionView()));
     EXPECT_EQ(cell->actionView(), nullptr);
-    cell->showDetailAction();
-    cell->reportAction();
+    ui::TestDriver::settle(0.5);
+    ASSERT_TRUE(ui::TestDriver::tap(cell->showDetailBtn));
+    ui::TestDriver::settle(0.5);
+    ASSERT_TRUE(ui::TestDriver::tapText(QStringLiteral("举报"), cell->actionView()));
     EXPECT_EQ(codes, (QList<int>{1, 5}));
 
     // Comments are sent as typed, emoji included.
@@ -159,8 +174,8 @@ TEST_F(PersonCircleTest, CoverFromTheLibraryGoesThroughTheCropper)
     big.fill(QColor(74, 174, 204));
     ASSERT_TRUE(big.save(dir.filePath(QStringLiteral("班级活动/p1.jpg"))));
     PersonCircleViewController* page = openPerson("2001", "李老师");
-    page->changeHeadImage({100, 150});
-    page->choosePhotoAction();
+    tapCover(page, {100, 150});
+    ASSERT_TRUE(ui::TestDriver::tapText(QStringLiteral("从相册中选择"), page->actionView()));
     ui::TestDriver::settle();
     auto presented = [&]() -> ui::ViewController* {
         return page->presentedViewController() ? page->presentedViewController() : nav_->presentedViewController();

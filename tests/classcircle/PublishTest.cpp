@@ -15,6 +15,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QPlainTextEdit>
 
 using namespace classcircle;
 
@@ -54,7 +55,7 @@ protected:
     static ui::Point middleOf(ui::View* view) { return ui::TestDriver::screenFrame(view).center(); }
     static bool editing(PublishNewBlogViewController* screen)
     {
-        return screen->textView()->isFirstResponder() && ui::Keyboard::isVisible();
+        return screen->textView()->isFirstResponder() && !ui::TestDriver::keyboardOnScreen().isEmpty();
     }
     static ClassListInfo chosenClass(const QString& id)
     {
@@ -86,7 +87,7 @@ TEST_F(PublishTest, ChecksInOrderThenPostsTheFormAndSignalsTheLists)
     ASSERT_TRUE(until([&] { return screen->updateImageAry.size() == 2; }));
     EXPECT_EQ(screen->updateImageAry[0].image.width(), 320);
     screen->selectClassAry = {chosenClass("501")};
-    screen->didSelectRow(*screen->tableView(), {0, 2});
+    ASSERT_TRUE(ui::TestDriver::selectRow(screen->tableView(), 2));
     EXPECT_TRUE(screen->isSwitchOn);
     screen->textView()->setText(QStringLiteral("今天的运动会"));
     screenshot("classcircle-publish");
@@ -151,9 +152,10 @@ TEST_F(PublishTest, StripGrowsByRowsAndNineCountPendingPictures)
     for (int i = 0; i < 7; ++i)
         screen->updateImageAry.append(VotePictureInfo());
     screen->selectImageAry = pictures(2);
-    screen->takePictureAction();
+    ASSERT_TRUE(ui::TestDriver::tapText(QStringLiteral("相册"), screen->view()));
     EXPECT_EQ(overlayText(), "最大上传数量不能超过九张！");
-    screen->takePhotoAction();
+    ui::TestDriver::settle(2.5); // the message goes
+    ASSERT_TRUE(ui::TestDriver::tapText(QStringLiteral("拍照"), screen->view()));
     EXPECT_EQ(overlayText(), "最大上传数量不能超过九张！");
 }
 
@@ -162,24 +164,26 @@ TEST_F(PublishTest, PickingARoleEmptiesTheClassesAndHidesTheNotifyRow)
     PublishNewBlogViewController* screen = openPublish();
     screen->selectClassAry = {chosenClass("501")};
     screen->isSwitchOn = true;
-    screen->didSelectRow(*screen->tableView(), {0, 0});
+    ASSERT_TRUE(ui::TestDriver::selectRow(screen->tableView(), 0));
+    ui::TestDriver::settle();
     auto* list = ui::TestDriver::find<DataItemSelectView>(nullptr);
     ASSERT_NE(list, nullptr);
-    list->didSelectRow(*list->tableView(), {0, 1});
+    ASSERT_TRUE(ui::TestDriver::selectRow(list->tableView(), 1));
     EXPECT_EQ(screen->selectRoleIndex, 1);
     EXPECT_TRUE(screen->selectClassAry.isEmpty());
     EXPECT_EQ(ui::TestDriver::rowTexts(screen->tableView()).size(), 2);
 
     // The class row opens the chooser in publishing mode for the chosen role.
-    screen->didSelectRow(*screen->tableView(), {0, 1});
+    ui::TestDriver::settle();
+    ASSERT_TRUE(ui::TestDriver::selectRow(screen->tableView(), 1));
     ui::TestDriver::settle();
     auto* chooser = qobject_cast<ClassCircleMemberViewController*>(top());
     ASSERT_NE(chooser, nullptr);
     EXPECT_TRUE(chooser->isPublish);
     ASSERT_TRUE(untilRequests(QStringLiteral("getblogclasslistbyuid")));
     EXPECT_EQ(lastValue(QStringLiteral("getblogclasslistbyuid"), "roleid"), "TEACHER");
-    chooser->didSelectRow(*chooser->tableView(), {0, 0});
-    chooser->doneAction();
+    ASSERT_TRUE(ui::TestDriver::selectRow(chooser->tableView(), 0));
+    ASSERT_TRUE(ui::TestDriver::tapText(QStringLiteral("确定")));
     ui::TestDriver::settle();
     ASSERT_EQ(screen->selectClassAry.size(), 1);
     screen->textView()->setText(QStringLiteral("通知"));
@@ -246,7 +250,7 @@ TEST_F(PublishTest, ATapAnywhereOrADragEndsEditingAndTheTextDecidesThePlaceholde
     ui::TestDriver::tapAt(ui::Point(area.right() - 40, area.top() + 120));
     ui::TestDriver::settle();
     EXPECT_FALSE(editing(screen));
-    EXPECT_FALSE(ui::Keyboard::isVisible());
+    EXPECT_TRUE(ui::TestDriver::keyboardOnScreen().isEmpty());
     EXPECT_TRUE(placeholder->isHiddenView()); // the text is there
 
     // With the keyboard up, the row "谁可以看" first takes the keyboard down; the
@@ -259,7 +263,7 @@ TEST_F(PublishTest, ATapAnywhereOrADragEndsEditingAndTheTextDecidesThePlaceholde
     ui::TestDriver::tapAt(middleOf(screen->tableView()->cellForRow({0, 1})));
     ui::TestDriver::settle();
     EXPECT_NE(top(), screen);
-    EXPECT_FALSE(ui::Keyboard::isVisible());
+    EXPECT_TRUE(ui::TestDriver::keyboardOnScreen().isEmpty());
     nav_->popViewController(false);
     ui::TestDriver::settle();
 
@@ -279,8 +283,8 @@ TEST_F(PublishTest, ATapAnywhereOrADragEndsEditingAndTheTextDecidesThePlaceholde
     // Emptied by the person, the placeholder is back once editing ends.
     startEditing();
     while (!screen->textView()->text().isEmpty())
-        screen->textView()->deleteBackward();
-    screen->tapAction();
+        ui::TestDriver::key(screen->textView()->textEdit(), Qt::Key_Backspace);
+    ui::TestDriver::tapAt(ui::Point(area.right() - 40, area.top() + 120)); // beside the picture buttons
     ui::TestDriver::settle();
     EXPECT_FALSE(placeholder->isHiddenView());
 }

@@ -145,7 +145,7 @@ TEST_F(ChildrenTest, BindButtonOpensTheBindWizardOrTheJoinWizard)
     ASSERT_NE(bind, nullptr);
     EXPECT_EQ(bind->m_array.size(), 4);
     EXPECT_FALSE(bind->enterFormAddClass);
-    bind->backBtnClicked();
+    ASSERT_TRUE(TestDriver::tapNavigationBarButton(nav(), QStringLiteral("back")));
     TestDriver::settle();
 
     server().setReply(QStringLiteral("getparentclasslist"), QJsonObject{{"code", "0"}, {"classinfolist", QJsonArray()}});
@@ -164,9 +164,10 @@ TEST_F(ChildrenTest, BindButtonOpensTheBindWizardOrTheJoinWizard)
     EXPECT_TRUE(untilRequests(QStringLiteral("getschooltypelist"))); // straight on the wizard
 
     // Back from the children list goes to the navigation root, past the screens beneath.
-    nav()->popViewController(false);
+    ASSERT_TRUE(TestDriver::tapNavigationBarButton(nav(), QStringLiteral("back")));
     TestDriver::settle();
-    s->backBtnClicked();
+    ASSERT_EQ(top(), s);
+    ASSERT_TRUE(TestDriver::tapNavigationBarButton(nav(), QStringLiteral("back")));
     TestDriver::settle();
     EXPECT_EQ(top(), root_);
 }
@@ -223,7 +224,7 @@ TEST_F(ChildrenTest, BindStepsFromTheChildrenList)
     auto tapLetter = [&](QChar letter) {
         auto* button = qobject_cast<ui::Button*>(students->m_buttonView->viewWithTag(letter.unicode() - 54));
         ASSERT_NE(button, nullptr);
-        students->alphaBtnClicked(button);
+        ASSERT_TRUE(TestDriver::tap(button));
         advance(1);
     };
     // Where the list lands is what counts here, not its glide.
@@ -319,7 +320,7 @@ TEST_F(ChildrenTest, RefusedStudentListLeavesTheEmptyClassStepAndEmojiIsRefused)
     EXPECT_FALSE(field->insertText(QStringLiteral("1")));
     EXPECT_EQ(overlayText(), QStringLiteral("不支持输入表情符号"));
     EXPECT_FALSE(field->isFirstResponder());
-    b->backBtnClicked();
+    ASSERT_TRUE(TestDriver::tapNavigationBarButton(nav(), QStringLiteral("back")));
     TestDriver::settle();
     EXPECT_EQ(top(), root_);
 }

@@ -4,9 +4,11 @@
 
 #include "classes/AddClassViewController.h"
 #include "classes/BindKidsViewController.h"
+#include "classes/BindKidsViews.h"
 #include "classes/ClassesScreens.h"
 #include "classes/ManageKidsViewController.h"
 #include "platform/core/UserDefaults.h"
+#include "platform/ui/controls/Button.h"
 #include "platform/ui/navigation/NavigationController.h"
 #include "platform/ui/text/TextField.h"
 #include "shell/ShellScreens.h"
@@ -59,14 +61,14 @@ TEST_F(DemoSetTest, ParentWithoutClassesIsSentToTheJoinWizard)
     auto* add = qobject_cast<AddClassViewController*>(top());
     ASSERT_TRUE(untilRequests(QStringLiteral("getmemberlistbyuid")));
     EXPECT_FALSE(add->m_noClassLabel->isHiddenView());
-    nav()->popViewController(false);
+    ASSERT_TRUE(TestDriver::tapNavigationBarButton(nav(), QStringLiteral("back")));
     TestDriver::settle();
 
     open(shell::ShellScreens::shared().makeScreen(QStringLiteral("子女管理")));
     ASSERT_TRUE(untilRequests(QStringLiteral("getchildlist")));
     auto* kids = qobject_cast<ManageKidsViewController*>(top());
     ASSERT_NE(kids, nullptr);
-    kids->bindBtnClicked();
+    ASSERT_TRUE(TestDriver::tap(kids->bindButton));
     ASSERT_TRUE(untilRequests(QStringLiteral("getparentclasslist")));
     advance(2.1);
     TestDriver::settle();
@@ -80,7 +82,7 @@ TEST_F(DemoSetTest, ParentWithAChildToBindBindsIt)
     ASSERT_TRUE(untilRequests(QStringLiteral("getchildlist")));
     auto* kids = qobject_cast<ManageKidsViewController*>(top());
     ASSERT_NE(kids, nullptr);
-    kids->bindBtnClicked();
+    ASSERT_TRUE(TestDriver::tap(kids->bindButton));
     ASSERT_TRUE(untilRequests(QStringLiteral("getparentclasslist")));
     TestDriver::settle();
     auto* bind = qobject_cast<BindKidsViewController*>(top());
@@ -89,7 +91,7 @@ TEST_F(DemoSetTest, ParentWithAChildToBindBindsIt)
     ASSERT_TRUE(untilRequests(QStringLiteral("getmemberlistbyclassid")));
     ASSERT_TRUE(TestDriver::selectRow(bind->m_studentsView->m_tableView, 0, 0));
     ASSERT_TRUE(TestDriver::type(bind->m_bindView->m_textField, QStringLiteral("12345X")));
-    bind->m_bindView->bindBtnClicked();
+    ASSERT_TRUE(TestDriver::tap(bind->m_bindView->bindButton));
     ASSERT_TRUE(untilRequests(QStringLiteral("bind")));
     advance(2.1);
     ASSERT_TRUE(untilRequests(QStringLiteral("getchildlist"), 2)); // the list is told and reloads

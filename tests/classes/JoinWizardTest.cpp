@@ -47,9 +47,18 @@ protected:
     {
         TestDriver::clear(field);
         ASSERT_TRUE(TestDriver::type(field, text));
-        s_->backgroundClick(); // the keyboard bar's close button
+        advance(0.3); // the keyboard has come in
+        ASSERT_TRUE(TestDriver::tapText(QStringLiteral("收起键盘"))); // the keyboard bar's close button
         advance(0.5);
     }
+    //! The bar's back arrow; the page fade and the arrow's hold run out after it.
+    void back()
+    {
+        ASSERT_TRUE(TestDriver::tapNavigationBarButton(nav(), QStringLiteral("back")));
+        advance(0.5);
+    }
+    //! The 下一步 button drawn at the bottom of a page.
+    void next(ui::View* page) { ASSERT_TRUE(TestDriver::tapText(QStringLiteral("下一步"), page)); }
     static int schoolCount() { return int(platform::UserDefaults::standard().integerForKey(QStringLiteral("schoolinfolist"))); }
 
     AddClassViewController* s_ = nullptr;
@@ -153,13 +162,12 @@ TEST_F(JoinWizardTest, SchoolWithoutClassesStaysAndBackGoesOnePage)
     EXPECT_EQ(overlayText(), QStringLiteral("没有班级可选"));
     EXPECT_EQ(s->currentType, StepSchool);
     EXPECT_TRUE(onTop(s->schoolsView));
-    s->backAction(nullptr);
-    advance(0.5);
+    back();
     EXPECT_EQ(s->currentType, StepSchoolType);
     EXPECT_TRUE(onTop(s->schoolTypeView));
     EXPECT_EQ(s->selectSchool.section, -1);
     EXPECT_EQ(s->selectSchoolType, 0); // the earlier choice stays
-    s->backAction(nullptr); // opened on the wizard: Back from the first step closes the screen
+    back(); // opened on the wizard: Back from the first step closes the screen
     TestDriver::settle();
     EXPECT_EQ(top(), root_);
 }
@@ -168,12 +176,12 @@ TEST_F(JoinWizardTest, AlreadyJoinedClassAndEmptyNextButtons)
 {
     AddClassViewController* s = openWizard();
     toClasses(QStringLiteral("S"), 0);
-    s->classesNextButtonClick(nullptr);
+    next(s->classesView);
     EXPECT_EQ(overlayText(), QStringLiteral("请选择班级"));
     choose(s->classesTableView, 0, 1, QStringLiteral("getcourseclasslistbyuid")); // 5002, joined already
     EXPECT_EQ(overlayText(), QStringLiteral("您已加入本班"));
     EXPECT_EQ(s->currentType, StepClass);
-    s->backAction(nullptr);
+    back();
     EXPECT_EQ(s->currentType, StepSchool);
     EXPECT_EQ(s->selectClass.row, -1);
 }
@@ -191,7 +199,7 @@ TEST_F(JoinWizardTest, TeacherOfTheSchoolChoosesKindAndCourseAndReturnsToTheJoin
     EXPECT_EQ(rows(s->rolesTableView),
               QStringList({QStringLiteral("家长"), QStringLiteral("班主任"), QStringLiteral("任课老师")}));
     screenshot(QStringLiteral("classes-wizard-roles"));
-    s->rolesNextButtonClick(nullptr);
+    next(s->rolesView);
     EXPECT_EQ(overlayText(), QStringLiteral("请选择角色"));
     choose(s->rolesTableView, 1, 0, QStringLiteral("getcourselist"));
     EXPECT_EQ(s->currentType, StepCourse);
@@ -205,14 +213,14 @@ TEST_F(JoinWizardTest, TeacherOfTheSchoolChoosesKindAndCourseAndReturnsToTheJoin
     screenshot(QStringLiteral("classes-join-form-teacher"));
 
     // Back from each page, the choices before it kept.
-    s->backAction(nullptr);
+    back();
     EXPECT_EQ(s->currentType, StepCourse);
     EXPECT_EQ(s->selectCourse, 0);
-    s->backAction(nullptr);
+    back();
     EXPECT_EQ(s->currentType, StepRole);
     EXPECT_EQ(s->selectCourse, -1);
     advance(0.5);
-    EXPECT_FALSE(ui::Keyboard::isVisible());
+    EXPECT_TRUE(TestDriver::keyboardOnScreen().isEmpty());
     choose(s->rolesTableView, 1, 0, QStringLiteral("getcourselist"), 2);
     choose(s->coursesTableView, 0, 0, QString());
     advance(0.31);
@@ -231,7 +239,7 @@ TEST_F(JoinWizardTest, TeacherOfTheSchoolChoosesKindAndCourseAndReturnsToTheJoin
     EXPECT_FALSE(s->showJoinedClass);
     EXPECT_TRUE(onTop(s->joinedClassesView));
     EXPECT_EQ(s->selectCourse, -1);
-    s->backAction(nullptr); // closes the screen although the joined list is on top
+    back(); // closes the screen although the joined list is on top
     TestDriver::settle();
     EXPECT_EQ(top(), root_);
 }
@@ -246,12 +254,11 @@ TEST_F(JoinWizardTest, TeachersWhoJoinAsParents)
     EXPECT_EQ(requestsTo(QStringLiteral("getclassmembertypelist")), 0);
     EXPECT_EQ(s->currentType, StepForm);
     EXPECT_FALSE(s->isLocalTeacher);
-    s->backAction(nullptr);
+    back();
     EXPECT_EQ(s->currentType, StepClass);
 
     // A teacher of the school choosing "家长" fills the parent form.
-    s->backAction(nullptr);
-    advance(0.5);
+    back();
     choose(s->schoolsTableView, 0, section(QStringLiteral("S")), QStringLiteral("getclasseslistbyschoolid"), 2);
     choose(s->classesTableView, 1, 0, QStringLiteral("getclassmembertypelist"));
     choose(s->rolesTableView, 0, 0, QString());
@@ -261,13 +268,17 @@ TEST_F(JoinWizardTest, TeachersWhoJoinAsParents)
     EXPECT_FALSE(s->commentsView->isHiddenView());
     EXPECT_TRUE(s->joinCodeView->isHiddenView()); // 5003 needs no password
     EXPECT_EQ(s->commentsView->frame().y(), s->joinCodeView->frame().y());
+    // Back from this form goes to the roles (a screen leaving after a join takes no taps).
+    back();
+    EXPECT_EQ(s->currentType, StepRole);
+    choose(s->rolesTableView, 0, 0, QString());
+    advance(0.31);
+    ASSERT_EQ(s->currentType, StepForm);
     typeInto(s->commentsField, QStringLiteral("小明爸爸"));
     ASSERT_TRUE(TestDriver::tap(s->joinClassButton));
     ASSERT_TRUE(untilRequests(QStringLiteral("joinclasses")));
     EXPECT_EQ(lastTo(QStringLiteral("joinclasses")).formValue(QStringLiteral("classpwd")), QStringLiteral("无"));
     EXPECT_EQ(lastTo(QStringLiteral("joinclasses")).formValue(QStringLiteral("membertypeid")), QStringLiteral("PARENT"));
-    s->backAction(nullptr);
-    EXPECT_EQ(s->currentType, StepRole);
 }
 
 TEST_F(JoinWizardTest, RefusedAndForcedOfflineJoinsCountNothing)
@@ -306,8 +317,7 @@ TEST_F(JoinWizardTest, StartFromTheJoinedListAndBackToIt)
     EXPECT_NE(s->schoolTypeTableView->tableHeaderView(), nullptr);
     TestDriver::tapAt(ui::Point(banner.right() - 20, banner.center().y()));
     EXPECT_EQ(s->schoolTypeTableView->tableHeaderView(), nullptr);
-    s->backAction(nullptr);
-    advance(0.5);
+    back();
     EXPECT_EQ(s->currentType, StepJoined);
     EXPECT_EQ(TestDriver::navigationTitle(nav()), QStringLiteral("我的班级"));
     EXPECT_TRUE(onTop(s->joinedClassesView));

@@ -92,7 +92,7 @@ TEST_F(JoinedClassesTest, EmptyListShowsTheNoClassText)
     EXPECT_FALSE(s->m_noClassLabel->isHiddenView());
     EXPECT_EQ(s->m_noClassLabel->text(), QStringLiteral("您还没有加入班级"));
     // Back on the joined list closes the screen.
-    s->backAction(nullptr);
+    ASSERT_TRUE(TestDriver::tapNavigationBarButton(nav(), QStringLiteral("back")));
     TestDriver::settle();
     EXPECT_EQ(top(), root_);
 }
@@ -168,6 +168,7 @@ TEST_F(JoinedClassesTest, RemarkChecksLengthAndEmojiBeforeSending)
 TEST_F(JoinedClassesTest, UnusedRemarkSetterSendsOnlyForParentRows)
 {
     AddClassViewController* s = openJoined();
+    // No control calls this setter: it is reached only by name.
     s->modifyRemarkOrPassword(1, QStringLiteral("x"));
     s->modifyRemarkOrPassword(7, QStringLiteral("x"));
     s->modifyRemarkOrPassword(0, QStringLiteral("一二三四五六七八九十"));
@@ -186,7 +187,7 @@ TEST_F(JoinedClassesTest, HeadTeacherOpensThePasswordEditorAndItsSaveReloadsTheL
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->dic.value(QStringLiteral("classid")).toString(), QStringLiteral("5002"));
     EXPECT_EQ(editor->pwdLabel->text(), QStringLiteral("654321"));
-    editor->saveBtnClicked();
+    ASSERT_TRUE(TestDriver::tap(editor->saveButton));
     ASSERT_TRUE(untilRequests(QStringLiteral("getmemberlistbyuid"), 2)); // told at once
     EXPECT_EQ(top(), editor);
     advance(2.1);

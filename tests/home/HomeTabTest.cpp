@@ -7,6 +7,7 @@
 #include "home/WebScreens.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/overlays/AlertView.h"
+#include "platform/ui/lists/CollectionView.h"
 #include "platform/ui/navigation/NavigationController.h"
 #include "platform/ui/core/ScrollView.h"
 #include "shell/ShellScreens.h"
@@ -38,6 +39,16 @@ protected:
         return out;
     }
     int indexOf(IndexPageViewController_bak* tab, const QString& name) const { return int(names(tab).indexOf(name)); }
+    //! Taps the grid's item `index` as drawn, scrolled on screen first.
+    void tapItem(IndexPageViewController_bak* tab, int index)
+    {
+        ui::CollectionView* grid = tab->dataCollectionView;
+        grid->scrollToItem(ui::IndexPath{0, index}, false);
+        drain();
+        ui::CollectionViewCell* cell = grid->cellForItem(ui::IndexPath{0, index});
+        ASSERT_NE(cell, nullptr) << index;
+        ASSERT_TRUE(ui::TestDriver::tap(cell)) << index;
+    }
     //! The web page the last tap pushed, with its address set.
     home::HtmlViewerController* pushedPage()
     {
@@ -96,7 +107,7 @@ TEST_F(HomeTabTest, WebItemsCarryTheUserIdInTheirQuery)
 {
     platform::UserDefaults::standard().setString(QStringLiteral("10 01&x"), QStringLiteral("userid"));
     IndexPageViewController_bak* tab = openHome();
-    tab->didSelectItemAt(indexOf(tab, QStringLiteral("新闻资讯")));
+    tapItem(tab, indexOf(tab, QStringLiteral("新闻资讯")));
     home::HtmlViewerController* page = pushedPage();
     ASSERT_TRUE(page);
     EXPECT_EQ(page->titleStr, QStringLiteral("新闻资讯"));
@@ -105,7 +116,7 @@ TEST_F(HomeTabTest, WebItemsCarryTheUserIdInTheirQuery)
     nav_->popViewController(false);
     settle();
 
-    tab->didSelectItemAt(indexOf(tab, QStringLiteral("平安校园"))); // its address has a query already
+    tapItem(tab, indexOf(tab, QStringLiteral("平安校园"))); // its address has a query already
     page = pushedPage();
     ASSERT_TRUE(page);
     EXPECT_EQ(page->titleStr, QStringLiteral("微门户"));
@@ -120,7 +131,7 @@ TEST_F(HomeTabTest, ThePaymentPageGetsATokenMadeAtTheTap)
     IndexPageViewController_bak* tab = openHome();
     const int payment = indexOf(tab, QStringLiteral("校园缴费"));
     EXPECT_FALSE(tab->dataList.at(payment).url.contains(QLatin1String("token=")));
-    tab->didSelectItemAt(payment);
+    tapItem(tab, payment);
     home::HtmlViewerController* page = pushedPage();
     ASSERT_TRUE(page);
     const QString token = QUrlQuery(page->uurl).queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded);
@@ -140,31 +151,31 @@ TEST_F(HomeTabTest, NativeFeaturesOpenByNameAndTheRestSayComingSoon)
                       menus({QJsonObject{{QStringLiteral("name"), QStringLiteral("投票调查")}, {QStringLiteral("url"), QString()}},
                              QJsonObject{{QStringLiteral("name"), QStringLiteral("新功能")}, {QStringLiteral("url"), QString()}}}));
     IndexPageViewController_bak* tab = openHome();
-    tab->didSelectItemAt(int(tab->dataList.size()) - 2); // the server's "投票调查" acts as the built-in one
+    tapItem(tab, int(tab->dataList.size()) - 2); // the server's "投票调查" acts as the built-in one
     settle();
     EXPECT_EQ(votes, 1);
     nav_->popViewController(false);
     settle();
-    tab->didSelectItemAt(indexOf(tab, QStringLiteral("班级圈"))); // nothing registered: nothing opens
+    tapItem(tab, indexOf(tab, QStringLiteral("班级圈"))); // nothing registered: nothing opens
     settle();
     EXPECT_EQ(top(), tab);
     EXPECT_TRUE(logged(QStringLiteral("no screen registered under 班级圈")));
-    tab->didSelectItemAt(int(tab->dataList.size()) - 1);
+    tapItem(tab, int(tab->dataList.size()) - 1);
     EXPECT_EQ(overlayText(), QStringLiteral("即将推出，敬请期待"));
 }
 
 TEST_F(HomeTabTest, TheLastItemsHomeButtonReloadsTheMenus)
 {
     IndexPageViewController_bak* tab = openHome();
-    tab->didSelectItemAt(int(tab->dataList.size()) - 1);
+    tapItem(tab, int(tab->dataList.size()) - 1);
     home::HtmlViewerController* page = pushedPage();
     ASSERT_TRUE(page && page->mRefreshDataBlock);
-    page->closeBtnClicked();
+    ASSERT_TRUE(ui::TestDriver::tapNavigationBarButton(nav_, QStringLiteral("主页")));
     ASSERT_TRUE(untilRequests(QStringLiteral("getusermenus"), 2));
     settle();
     EXPECT_EQ(top(), tab);
 
-    tab->didSelectItemAt(0);
+    tapItem(tab, 0);
     page = pushedPage();
     ASSERT_TRUE(page);
     EXPECT_FALSE(page->mRefreshDataBlock);
@@ -175,7 +186,7 @@ TEST_F(HomeTabTest, TheTimetableAsksForAClassFirst)
     server().setReply(QStringLiteral("getcourseclasslistbyuid"),
                       QJsonObject{{QStringLiteral("code"), QStringLiteral("0")}, {QStringLiteral("classlist"), QJsonArray{}}});
     IndexPageViewController_bak* tab = openHome();
-    tab->didSelectItemAt(indexOf(tab, QStringLiteral("课程表")));
+    tapItem(tab, indexOf(tab, QStringLiteral("课程表")));
     EXPECT_EQ(alertMessage(), QStringLiteral("您还没有加入班级"));
     EXPECT_FALSE(tab->timeTableView);
 }
@@ -183,7 +194,7 @@ TEST_F(HomeTabTest, TheTimetableAsksForAClassFirst)
 TEST_F(HomeTabTest, TheClassPickerGroupsBySchoolAndOpensTheChosenClass)
 {
     IndexPageViewController_bak* tab = openHome();
-    tab->didSelectItemAt(indexOf(tab, QStringLiteral("课程表")));
+    tapItem(tab, indexOf(tab, QStringLiteral("课程表")));
     QPointer<home::HCTimeTabelView> picker = tab->timeTableView;
     ASSERT_TRUE(picker);
     EXPECT_EQ(picker->sectionArray, (QStringList{QStringLiteral("第一中学"), QStringLiteral("实验小学")}));
@@ -203,7 +214,7 @@ TEST_F(HomeTabTest, TheClassPickerGroupsBySchoolAndOpensTheChosenClass)
 TEST_F(HomeTabTest, ATapOutsideThePanelClosesThePicker)
 {
     IndexPageViewController_bak* tab = openHome();
-    tab->didSelectItemAt(indexOf(tab, QStringLiteral("课程表")));
+    tapItem(tab, indexOf(tab, QStringLiteral("课程表")));
     QPointer<home::HCTimeTabelView> picker = tab->timeTableView;
     ASSERT_TRUE(picker);
     settle();
@@ -227,7 +238,7 @@ TEST_F(HomeTabTest, PostersOpenTheirPageWithTheUserIdAndAFallbackTitle)
     auto* page = qobject_cast<home::JSBridgeHtmlViewController*>(presented->topViewController());
     ASSERT_TRUE(page);
     advance(0.25);
-    EXPECT_EQ(page->title(), QStringLiteral("详情"));
+    EXPECT_EQ(ui::TestDriver::navigationTitle(presented), QStringLiteral("详情"));
     EXPECT_TRUE(page->uurl.toString().endsWith(QLatin1String("/mobile/news/detail/2.htm?userid=1001")));
 }
 

@@ -101,7 +101,7 @@ TEST_F(SheetsTest, SecondNavigationControllerTitleAndButtons)
     EXPECT_EQ(title->frame().x(), 65);
     EXPECT_EQ(title->frame().width(), 320 - 130);
     EXPECT_EQ(nav->navigationBar()->barTintColor(), QColor(0x00, 0xBC, 0xD4));
-    left->sendActions(ui::ControlEvent::TouchUpInside);
+    ASSERT_TRUE(ui::TestDriver::tap(left));
     EXPECT_EQ(taps, 1);
 
     auto* empty = new RZBaseNaviController(nullptr);

@@ -73,16 +73,36 @@ protected:
     }
     static HCLessionUnit* cell(HCTimeTableVC* s, int day, int row) { return s->viewArray.at(day)->viewArray.at(row); }
     static HCCourseTimeUnitView* timeRow(HCTimeTableVC* s, int row) { return s->perCourseTimeView->timeViewArray.at(row); }
+    //! "编辑" on the bar; the lock reply turns edit mode on.
     void enterEditMode(HCTimeTableVC* s)
     {
-        s->getcoursetablelock();
+        ASSERT_TRUE(ui::TestDriver::tapNavigationBarButton(nav_, QStringLiteral("编辑")));
         ASSERT_TRUE(until([&] { return s->isEditing(); }));
+        settle();
     }
+    //! The lesson's pencil opens the course chooser.
     HCCourseNameView* openChooser(HCLessionUnit* c)
     {
-        c->getcoursebygradeid();
+        EXPECT_TRUE(ui::TestDriver::tap(c->editBut));
         EXPECT_TRUE(until([&] { return c->courseNameView != nullptr; }));
+        settle();
         return c->courseNameView;
+    }
+    //! The lesson-time row's pencil opens the time editor.
+    static HCCourseTimeView* openTimeEditor(HCCourseTimeUnitView* row)
+    {
+        EXPECT_TRUE(ui::TestDriver::tap(row->editBut));
+        ui::TestDriver::settle();
+        return row->courseTimeView;
+    }
+    //! Types `text` over what a time field holds, then puts the keyboard away with Return.
+    static void typeTime(HCTimeSelectView* field, const QString& text)
+    {
+        ASSERT_TRUE(ui::TestDriver::tap(field->timeField));
+        ASSERT_TRUE(ui::TestDriver::clear(field->timeField));
+        ASSERT_TRUE(ui::TestDriver::type(field->timeField, text));
+        ASSERT_TRUE(ui::TestDriver::pressReturn(field->timeField));
+        ui::TestDriver::settle();
     }
 };
 
@@ -142,7 +162,7 @@ TEST_F(TimetableTest, ALockedTimetableStaysInDisplayMode)
 {
     HCTimeTableVC* s = openTimetable();
     server().setReply(QStringLiteral("getcoursetablelock"), QJsonObject{{QStringLiteral("locked"), true}});
-    s->getcoursetablelock();
+    ASSERT_TRUE(ui::TestDriver::tapNavigationBarButton(nav_, QStringLiteral("编辑")));
     ASSERT_TRUE(untilRequests(QStringLiteral("getcoursetablelock")));
     EXPECT_EQ(alertMessage(), QStringLiteral("课程表已被班主任锁定,无法修改"));
     EXPECT_FALSE(s->isEditing());
@@ -231,8 +251,9 @@ TEST_F(TimetableTest, ARefusedOrFailedSaveIsReportedAndTheChooserStays)
     server().setReply(QStringLiteral("addeditcoursetable"),
                       QJsonObject{{QStringLiteral("code"), QStringLiteral("3")}, {QStringLiteral("msg"), QStringLiteral("无权修改")}});
     HCCourseNameView* chooser = openChooser(c);
+    ASSERT_NE(chooser, nullptr);
     ASSERT_TRUE(ui::TestDriver::type(chooser->textFiled, QStringLiteral("书法")));
-    chooser->closeView(1002);
+    ASSERT_TRUE(ui::TestDriver::tap(chooser->commitBut));
     ASSERT_TRUE(untilRequests(QStringLiteral("addeditcoursetable")));
     EXPECT_EQ(lastTo(QStringLiteral("addeditcoursetable")).formValue(QStringLiteral("coursename")), QStringLiteral("书法"));
     ASSERT_TRUE(ui::TestDriver::currentAlert());
@@ -246,14 +267,15 @@ TEST_F(TimetableTest, ARefusedOrFailedSaveIsReportedAndTheChooserStays)
     server().setFixture(QStringLiteral("addeditcoursetable"),
                         QJsonObject{{QStringLiteral("loopback"), QJsonObject{{QStringLiteral("status"), 500},
                                                                              {QStringLiteral("rawBody"), QStringLiteral("x")}}}});
-    chooser->closeView(1002);
+    ui::TestDriver::settle(0.5); // the first tap's hold
+    ASSERT_TRUE(ui::TestDriver::tap(chooser->commitBut));
     ASSERT_TRUE(untilRequests(QStringLiteral("addeditcoursetable"), 2));
     EXPECT_TRUE(until([] { return ui::TestDriver::currentAlert() != nullptr; }));
     EXPECT_TRUE(c->courseNameView);
 
     // Closing sends nothing.
     ui::TestDriver::tapAlertButton(0);
-    chooser->closeView(1001);
+    ASSERT_TRUE(ui::TestDriver::tap(chooser->closeBut));
     drain();
     EXPECT_FALSE(c->courseNameView);
     EXPECT_EQ(requestsTo(QStringLiteral("addeditcoursetable")), 2);
@@ -264,31 +286,30 @@ TEST_F(TimetableTest, TimeFieldsWrapAndTheEditorSendsTheValuesItChecked)
     HCTimeTableVC* s = openTimetable();
     enterEditMode(s);
     HCCourseTimeUnitView* row = timeRow(s, 1); // 08:55-09:40
-    row->editCourseTime();
-    HCCourseTimeView* editor = row->courseTimeView;
+    HCCourseTimeView* editor = openTimeEditor(row);
     ASSERT_TRUE(editor);
     EXPECT_EQ(editor->startTimeHour->timeField->text(), QStringLiteral("08"));
     EXPECT_EQ(editor->endTimeMinute->timeField->text(), QStringLiteral("40"));
     settle();
     screenshotForReview(QStringLiteral("lesson-time-editor"));
 
-    editor->startTimeMinute->changeTime(1001);
+    ASSERT_TRUE(ui::TestDriver::tap(editor->startTimeMinute->addBut));
     EXPECT_EQ(editor->startTimeMinute->timeField->text(), QStringLiteral("56"));
-    editor->endTimeHour->timeField->setText(QStringLiteral("23"));
-    editor->endTimeHour->readCounter();
-    editor->endTimeHour->changeTime(1001);
+    typeTime(editor->endTimeHour, QStringLiteral("23"));
+    ASSERT_TRUE(ui::TestDriver::tap(editor->endTimeHour->addBut));
     EXPECT_EQ(editor->endTimeHour->timeField->text(), QStringLiteral("00"));
     EXPECT_EQ(editor->timeShowLabel->text(), QStringLiteral("08:56-00:40"));
 
     // Reversed: refused, the editor stays and nothing is sent.
-    editor->buttonClick(1001);
+    ASSERT_TRUE(ui::TestDriver::tap(editor->confirmButton));
     EXPECT_EQ(alertMessage(), QStringLiteral("您选择的时间不正确"));
     ui::TestDriver::tapAlertButton(0);
     EXPECT_TRUE(row->courseTimeView);
+    EXPECT_EQ(requestsTo(QStringLiteral("editcoursetime")), 0);
 
-    // A value typed in without reformatting is what the check reads and what goes out.
-    editor->endTimeHour->timeField->setText(QStringLiteral("9"));
-    editor->buttonClick(1001);
+    // A single typed digit is what the check reads and what goes out, as two digits.
+    typeTime(editor->endTimeHour, QStringLiteral("9"));
+    ASSERT_TRUE(ui::TestDriver::tap(editor->confirmButton));
     ASSERT_TRUE(untilRequests(QStringLiteral("editcoursetime")));
     const loopback::RecordedRequest sent = lastTo(QStringLiteral("editcoursetime"));
     EXPECT_EQ(sent.formValue(QStringLiteral("starttime")), QStringLiteral("08:56"));
@@ -305,21 +326,20 @@ TEST_F(TimetableTest, TheTimeEditorChecksRangesAndEqualTimesAndCloseSendsNothing
     HCTimeTableVC* s = openTimetable();
     enterEditMode(s);
     HCCourseTimeUnitView* row = timeRow(s, 5); // no slot: 00:00-00:00
-    row->editCourseTime();
-    HCCourseTimeView* editor = row->courseTimeView;
+    HCCourseTimeView* editor = openTimeEditor(row);
     ASSERT_TRUE(editor);
     EXPECT_TRUE(editor->startTimeHour->timeField->text().isEmpty());
     EXPECT_EQ(editor->startTimeHour->timeField->placeholder(), QStringLiteral("00"));
-    editor->buttonClick(1001); // equal times
+    ASSERT_TRUE(ui::TestDriver::tap(editor->confirmButton)); // equal times
     EXPECT_EQ(alertMessage(), QStringLiteral("您选择的时间不正确"));
     ui::TestDriver::tapAlertButton(0);
-    editor->startTimeMinute->changeTime(1002);
+    ASSERT_TRUE(ui::TestDriver::tap(editor->startTimeMinute->reduceBut));
     EXPECT_EQ(editor->startTimeMinute->timeField->text(), QStringLiteral("59"));
-    editor->endTimeHour->timeField->setText(QStringLiteral("99"));
-    editor->buttonClick(1001);
+    typeTime(editor->endTimeHour, QStringLiteral("99"));
+    ASSERT_TRUE(ui::TestDriver::tap(editor->confirmButton));
     EXPECT_EQ(alertMessage(), QStringLiteral("您选择的时间不正确"));
     ui::TestDriver::tapAlertButton(0);
-    editor->buttonClick(1002);
+    ASSERT_TRUE(ui::TestDriver::tap(editor->closeButton));
     drain();
     EXPECT_FALSE(row->courseTimeView);
     EXPECT_EQ(requestsTo(QStringLiteral("editcoursetime")), 0);
@@ -345,7 +365,7 @@ TEST_P(TimeEditorKeyboardTest, ThePanelKeepsItsTitleAndButtonsOnScreenAndTheStat
         SCOPED_TRACE(field->tag());
         ASSERT_TRUE(ui::TestDriver::tap(field->timeField));
         settle();
-        ASSERT_TRUE(ui::Keyboard::isVisible());
+        ASSERT_FALSE(ui::TestDriver::keyboardOnScreen().isEmpty());
         EXPECT_DOUBLE_EQ(ui::TestDriver::screenFrame(editor->bgView).top(), 0);
         EXPECT_TRUE(ui::TestDriver::isOnScreen(editor->timeShowLabel));
         EXPECT_GE(ui::TestDriver::screenFrame(editor->timeShowLabel).top(), 0);

@@ -75,6 +75,8 @@ TEST_F(WebScreensTest, ThePortalAnswersTheBridgeAndSharesThePage)
     EXPECT_EQ(tab->mWebView()->request().url, QUrl(tab->requestUrl));
     EXPECT_TRUE(ui::TestDriver::navigationBarButtonTitles(nav_).filter(QStringLiteral("分享")).isEmpty()); // no "needshare=true"
 
+    // No share button shows on the portal (no "needshare=true"): what the
+    // bridge hands over is checked through the screen's share by name.
     tab->shareAction();
     ASSERT_TRUE(until([&] { return !shared.isEmpty(); }, kEngineWait));
     EXPECT_EQ(shared.value(0), tab->requestUrl);
@@ -148,7 +150,7 @@ TEST_F(WebScreensTest, PopOutLinksOfAPushedPageArePushedAndPosterPagesCloseWholl
     advance(0.25);
     EXPECT_EQ(ui::TestDriver::navigationTitle(nav_), QStringLiteral("家庭教育"));
     EXPECT_TRUE(popped->uurl.toString().endsWith(QLatin1String("&userid=1001")));
-    popped->backAction(); // pushed: pops back to the page
+    ASSERT_TRUE(ui::TestDriver::tapNavigationBarButton(nav_, QStringLiteral("返回"))); // pushed: pops back to the page
     settle();
     EXPECT_EQ(top(), page);
 
@@ -156,7 +158,7 @@ TEST_F(WebScreensTest, PopOutLinksOfAPushedPageArePushedAndPosterPagesCloseWholl
     auto* presented = new ui::NavigationController(poster);
     root_->presentViewController(presented, false);
     settle();
-    poster->backAction(); // presented: the whole navigation controller goes
+    ASSERT_TRUE(ui::TestDriver::tapNavigationBarButton(presented, QStringLiteral("返回"))); // presented: the whole navigation controller goes
     settle();
     EXPECT_FALSE(root_->presentedViewController());
 }
@@ -176,7 +178,7 @@ TEST_F(WebScreensTest, SharedDataStaysWithThePageAndThePageKeepsItsAddress)
         shared << link << title << text << image;
     };
     auto* tab = new AddNewTypeViewController;
-    tab->requestUrl = url(QStringLiteral("mobile/share/7.htm"));
+    tab->requestUrl = url(QStringLiteral("mobile/share/7.htm?needshare=true"));
     tab->titleStr = QStringLiteral("微门户");
     open(tab);
     advance(0.2);
@@ -205,7 +207,7 @@ TEST_F(WebScreensTest, SharedDataStaysWithThePageAndThePageKeepsItsAddress)
     eval(web, QStringLiteral("document.getElementById('uid').click()"));
     ASSERT_TRUE(until([&] { return web->title() == QStringLiteral("用户1001"); }, kEngineWait));
 
-    tab->shareAction();
+    ASSERT_TRUE(ui::TestDriver::tapNavigationBarButton(nav_, QStringLiteral("分享")));
     ASSERT_TRUE(until([&] { return !shared.isEmpty(); }, kEngineWait));
     EXPECT_EQ(shared, (QStringList{tab->requestUrl, QStringLiteral("用户1001"), QStringLiteral("活动介绍"),
                                    QStringLiteral("http://img.example/p.png")}));

@@ -160,11 +160,11 @@ TEST_F(ComposerTest, SendIsReachedByATapBesideTheTextOrAReturn)
         ASSERT_TRUE(ui::TestDriver::tap(c->descTextView));
         ASSERT_TRUE(ui::TestDriver::type(c->descTextView, "明天春游"));
         settle();
-        ASSERT_TRUE(ui::Keyboard::isVisible());
+        ASSERT_FALSE(ui::TestDriver::keyboardOnScreen().isEmpty());
         EXPECT_FALSE(ui::TestDriver::tryTap(c->mSendBtn)) << "under the keyboard";
         way.close(c);
         settle();
-        EXPECT_FALSE(ui::Keyboard::isVisible());
+        EXPECT_TRUE(ui::TestDriver::keyboardOnScreen().isEmpty());
         EXPECT_EQ(c->descTextView->text(), "明天春游");
         ASSERT_TRUE(ui::TestDriver::tap(c->mSendBtn));
         ASSERT_TRUE(waitFor("sendclasssms"));
@@ -399,7 +399,7 @@ TEST_F(ReplyTest, SendsToTheSenderAndGoesBackToTheDetail)
 TEST_F(ReplyTest, AConfirmedTimeMakesAScheduledReply)
 {
     ReceviceSMSViewController* r = reply();
-    r->pickerAction();
+    ASSERT_TRUE(ui::TestDriver::tapText(QStringLiteral("定时发送"), r->send_view));
     settle();
     ui::ViewController* picker = nav_->presentedViewController();
     ASSERT_NE(picker, nullptr);
@@ -439,14 +439,14 @@ TEST_F(ReplyTest, WhileTypingTheInputAreaStaysBelowTheBarAndReturnClosesTheKeybo
         ASSERT_TRUE(ui::TestDriver::type(r->descTextView, "收到"));
         settle();
         const double barBottom = ui::TestDriver::screenFrame(nav_->navigationBar()).bottom();
-        const double keyboardTop = ui::Keyboard::frame().top();
+        const double keyboardTop = ui::TestDriver::keyboardOnScreen().top();
         const ui::Rect recipient = ui::TestDriver::screenFrame(r->select_count);
         EXPECT_GE(recipient.top(), barBottom) << "\"张老师\" shows below the bar";
         EXPECT_LE(ui::TestDriver::screenFrame(r->descTextView).bottom(), keyboardTop);
         EXPECT_GE(ui::TestDriver::screenFrame(r->descTextView).top(), barBottom);
         way.close(r);
         settle();
-        EXPECT_FALSE(ui::Keyboard::isVisible());
+        EXPECT_TRUE(ui::TestDriver::keyboardOnScreen().isEmpty());
         EXPECT_EQ(r->replyText(), "收到");
         EXPECT_DOUBLE_EQ(ui::TestDriver::screenFrame(r->send_view).top(), ui::TestDriver::screenFrame(r->reply_txt).bottom());
         EXPECT_TRUE(ui::TestDriver::isOnScreen(r->mSendBtn));

@@ -142,14 +142,20 @@ TEST_F(DetailsTest, SentDetailCountsReadersAndDialsOnlyPlainNumbers)
     ASSERT_EQ(rows.size(), 4);
     EXPECT_TRUE(rows[1].contains("未读"));
 
-    auto* row2 = qobject_cast<SendSMSDetailViewCell*>(d->cellForRow(*d->tableView, ui::IndexPath::forRow(2, 0)));
-    EXPECT_TRUE(row2->callBtn->isHidden());
-    d->callAction(10);
+    // The rows as the list draws them: a call button only beside a number.
+    const auto drawnRow = [d](int row) {
+        return qobject_cast<SendSMSDetailViewCell*>(d->tableView->cellForRow(ui::IndexPath::forRow(row, 0)));
+    };
+    ASSERT_NE(drawnRow(2), nullptr);
+    EXPECT_FALSE(ui::TestDriver::isOnScreen(drawnRow(2)->callBtn));
+    ASSERT_NE(drawnRow(0), nullptr);
+    ASSERT_TRUE(ui::TestDriver::tap(drawnRow(0)->callBtn));
     EXPECT_EQ(opened.value(0).toString(), "tel://13912345678");
+    // A number with more in it, as the server may send, is not dialled.
     d->_tablist[1].mobile = "139;reboot";
-    d->callAction(11);
+    ASSERT_NE(drawnRow(1), nullptr);
+    ASSERT_TRUE(ui::TestDriver::tap(drawnRow(1)->callBtn));
     EXPECT_EQ(opened.size(), 1);
-    delete row2;
 
     // The office notices show no class line.
     set(keys::send_msgTypeName, "办公通知");

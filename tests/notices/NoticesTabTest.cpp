@@ -28,10 +28,19 @@ class TabTest : public NoticesTest {
 protected:
     XxtPageViewController* tab = nullptr;
 
-    void open()
+    ui::TabBarController* tabs = nullptr;
+
+    //! The tab alone, or (`inTabBar`) in a tab bar as the app holds it, which draws its badge.
+    void open(bool inTabBar = false)
     {
         tab = new XxtPageViewController;
-        showRoot(tab);
+        if (inTabBar) {
+            tabs = new ui::TabBarController;
+            tabs->setViewControllers({tab});
+            showRoot(tabs);
+        } else {
+            showRoot(tab);
+        }
         ASSERT_TRUE(waitFor("getsmsreceivelist"));
         replies();
         ASSERT_TRUE(until([&] { return tab->receivedRows.size() == 20; }));
@@ -39,14 +48,22 @@ protected:
         ASSERT_TRUE(until([&] { return tab->receviePushNum == 3 && tab->m_sendSmsList.size() == 7; }));
         replies();
     }
-    //! What a fresh row of section `s` shows as its read-state image.
+    //! What the first row of section `s` shows as its read-state image, as
+    //! drawn once the list shows that row.
     QString image(int s)
     {
-        auto* cell = qobject_cast<ReceviceSMSTableViewCell*>(
-            tab->cellForRow(*tab->listTableView, ui::IndexPath::forRow(0, s)));
+        const ui::IndexPath row = ui::IndexPath::forRow(0, s);
+        tab->listTableView->scrollToRow(row, ui::ScrollPosition::None, false);
+        drain();
+        auto* cell = qobject_cast<ReceviceSMSTableViewCell*>(tab->listTableView->cellForRow(row));
         return cell ? cell->image->accessibilityLabel() : QString();
     }
-    void tapSection(int s) { tab->listTableView->tapRow(ui::IndexPath::forRow(0, s)); }
+    void tapSection(int s)
+    {
+        replies(); // a person waits for the spinner to go
+        settle(0.5);
+        ASSERT_TRUE(ui::TestDriver::selectRow(tab->listTableView, 0, s));
+    }
     QVariantList copyOf(const QString& box, const QString& user)
     {
         return platform::UserDefaults::standard().arrayForKey(offlineCopyKey(box, user));
@@ -178,7 +195,7 @@ TEST_F(TabTest, WithoutNetworkOnlyThisUsersOfflineCopyIsShown)
 
 TEST_F(TabTest, BadgesShowTheCountAndTheIconNeverGoesNegative)
 {
-    open();
+    open(true);
     const struct {
         const char* count;
         const char* badge;
@@ -191,7 +208,7 @@ TEST_F(TabTest, BadgesShowTheCountAndTheIconNeverGoesNegative)
         ASSERT_TRUE(waitFor("getunreadcount", asked + 1));
         EXPECT_TRUE(until([&] { return value(keys::unreadCountNumber) == QString::number(std::max(0, QString(c.count).toInt())); }, 10000))
             << "the stored count for " << c.count;
-        EXPECT_EQ(tab->tabBarItem()->badgeValue(), QString::fromLatin1(c.badge)) << c.count;
+        EXPECT_EQ(ui::TestDriver::tabBadge(tabs, 0), QString::fromLatin1(c.badge)) << c.count;
         EXPECT_EQ(ui::Application::applicationIconBadgeNumber(), c.icon) << c.count;
         EXPECT_GE(value(keys::unreadCountNumber).toInt(), 0);
     }
@@ -199,12 +216,11 @@ TEST_F(TabTest, BadgesShowTheCountAndTheIconNeverGoesNegative)
 
 TEST_F(TabTest, OpeningARecentUnreadNoticeLowersTheCountAndReportsIt)
 {
-    open();
+    open(true);
     tapSection(1);
     settle();
     EXPECT_EQ(tab->receviePushNum, 2);
     EXPECT_EQ(value(keys::unreadCountNumber), "2");
-    EXPECT_EQ(tab->tabBarItem()->badgeValue(), "2");
     EXPECT_EQ(image(1), "yd");
     ASSERT_TRUE(waitFor("setpushmsgstatus"));
     EXPECT_EQ(form("setpushmsgstatus", "msgid"), "119");
@@ -217,6 +233,7 @@ TEST_F(TabTest, OpeningARecentUnreadNoticeLowersTheCountAndReportsIt)
     settle();
     ASSERT_TRUE(until([&] { return tab->receviePushNum == 3; }));
     replies();
+    EXPECT_EQ(ui::TestDriver::tabBadge(tabs, 0), "3");
 
     // Three calendar days old: reported read, the count stays.
     tapSection(8);
@@ -257,7 +274,7 @@ TEST_F(TabTest, ASentParentGroupNoticeOpensTheGroupDetailAfterTheKeys)
     tab->bt3_click();
     ASSERT_TRUE(until([&] { return tab->sentRows.size() == 20; }));
     NoticeDefaults::startJournal();
-    tab->listTableView->tapRow(ui::IndexPath::forRow(0, 1)); // a parent-group notice
+    tapSection(1); // a parent-group notice
     settle();
     EXPECT_EQ(NoticeDefaults::journalKeys(),
               (QStringList{"send_smsid", "send_smscontent", "send_msgType", "send_msgTypeName", "send_msgSchoolName",
@@ -266,7 +283,7 @@ TEST_F(TabTest, ASentParentGroupNoticeOpensTheGroupDetailAfterTheKeys)
     EXPECT_NE(topAs<SendGroupSMSDetailViewController>(), nullptr);
     nav_->popViewController(false);
     settle();
-    tab->listTableView->tapRow(ui::IndexPath::forRow(0, 0));
+    tapSection(0);
     settle();
     EXPECT_NE(topAs<SendSMSDetailViewController>(), nullptr);
 }
@@ -332,6 +349,7 @@ TEST_F(TabTest, SearchListsResultsWithoutReplacingTheOfflineCopy)
 TEST_F(TabTest, TheQueryScreenHandsItsPeriodAndKeywordToTheInbox)
 {
     open();
+    // The search button is the main tab bar's (the shell's), not this screen's.
     tab->searchxxtAction();
     settle();
     auto* nav = qobject_cast<ui::NavigationController*>(nav_->presentedViewController());
@@ -344,7 +362,7 @@ TEST_F(TabTest, TheQueryScreenHandsItsPeriodAndKeywordToTheInbox)
     ASSERT_TRUE(ui::TestDriver::type(query->userName, QStringLiteral("家长会")));
     ASSERT_TRUE(ui::TestDriver::pressReturn(query->userName));
     settle(); // the keyboard goes down
-    EXPECT_FALSE(ui::Keyboard::isVisible());
+    EXPECT_TRUE(ui::TestDriver::keyboardOnScreen().isEmpty());
     auto* calendarButton = ui::TestDriver::find<ui::Button>(
         query->view(), [](ui::Button* b) { return b->accessibilityLabel() == QStringLiteral("日历"); });
     ASSERT_TRUE(ui::TestDriver::tap(calendarButton));

@@ -6,6 +6,7 @@
 #include "notices/NoticeSupport.h"
 #include "notices/RecipientPickers.h"
 #include "notices/XxtPageViewController.h"
+#include "platform/ui/controls/Button.h"
 #include "platform/ui/core/NavigationItem.h"
 #include "platform/ui/overlays/ProgressOverlay.h"
 #include "platform/testing/TestDriver.h"
@@ -52,8 +53,17 @@ protected:
     }
     void tap(ui::TableView* table, int row, int section = 0)
     {
-        table->tapRow(ui::IndexPath::forRow(row, section));
+        replies(); // a person waits for the spinner to go
         settle(0.5);
+        ASSERT_TRUE(ui::TestDriver::selectRow(table, row, section));
+        settle(0.5);
+    }
+    //! The tick button drawn in a grade's header.
+    static ui::Button* gradeButton(ChooseTableView* classes, const QString& grade)
+    {
+        return ui::TestDriver::find<ui::Button>(classes->tableView, [grade](ui::Button* b) {
+            return b->accessibilityLabel() == QStringLiteral("选择") + grade;
+        });
     }
 };
 
@@ -264,14 +274,17 @@ TEST_F(PickersTest, ParentGroupClassesAreGroupedByGradeAndHandedOverInKeyOrder)
     EXPECT_EQ(classes->classDict["三年级"].size(), 2);
     // Collapsed at first; a grade's button picks its classes without opening it.
     EXPECT_EQ(classes->numberOfRows(*classes->tableView, 0), 0);
-    classes->headerButtonOnClick(0);
+    ASSERT_TRUE(ui::TestDriver::tap(gradeButton(classes, QStringLiteral("三年级"))));
     EXPECT_TRUE(classes->gradeSelected(0));
-    classes->headerTap(1);
+    ASSERT_TRUE(ui::TestDriver::tapText(QStringLiteral("四年级"), classes->tableView)); // the header opens its grade
+    settle(0.5);
     EXPECT_EQ(classes->numberOfRows(*classes->tableView, 1), 1);
-    classes->pickClass(1, 0);
-    classes->pickClass(0, 1); // unpicks one class of the grade
+    tap(classes->tableView, 0, 1);
+    ASSERT_TRUE(ui::TestDriver::tapText(QStringLiteral("三年级"), classes->tableView));
+    settle(0.5);
+    tap(classes->tableView, 1, 0); // unpicks one class of the grade
     EXPECT_FALSE(classes->gradeSelected(0));
-    classes->setSend();
+    ASSERT_TRUE(ui::TestDriver::tapNavigationBarButton(nav_, QStringLiteral("下一步")));
     ASSERT_NE(waitForTop<NewSMSViewController>(), nullptr);
     EXPECT_EQ(value(keys::select_userName), "三年级-1班,四年级-1班");
     EXPECT_EQ(value(keys::select_userID), "11,21");
@@ -322,6 +335,7 @@ TEST_F(PickersTest, TeacherGroupsOfferOnlyWritableGroupsOfTheirKind)
     tap(groups->tableView, 0, 1);
     EXPECT_TRUE(ui::TestDriver::showsText("选择的人数为空！"));
     EXPECT_EQ(topAs<TeacherGroupViewController>(), groups);
+    settle(2.5); // the message over the list goes
     tap(groups->tableView, 0, 0);
     auto* members = waitForTop<TeacherGroupMemberViewController>();
     ASSERT_NE(members, nullptr);

@@ -8,6 +8,7 @@
 #include "platform/core/UserDefaults.h"
 #include "platform/services/push/RemoteNotifications.h"
 #include "platform/ui/core/Application.h"
+#include "platform/ui/controls/Button.h"
 #include "platform/ui/navigation/TabBarController.h"
 #include "platform/testing/TestDriver.h"
 #include "shell/AppDelegate.h"
@@ -40,7 +41,9 @@ protected:
 TEST_F(ScreensTest, APushRaisesTheBadgesOfTheTabAndTheIcon)
 {
     auto* tab = new XxtPageViewController;
-    showRoot(tab);
+    auto* tabs = new ui::TabBarController; // as the app holds the tab: the bar draws its badge
+    tabs->setViewControllers({tab});
+    showRoot(tabs);
     ASSERT_TRUE(until([&] { return tab->receviePushNum == 3; }));
     replies();
     shell::AppDelegate app;
@@ -54,7 +57,7 @@ TEST_F(ScreensTest, APushRaisesTheBadgesOfTheTabAndTheIcon)
     EXPECT_EQ(value(keys::unreadCountNumber), "4");
     EXPECT_EQ(ui::Application::applicationIconBadgeNumber(), 4);
     EXPECT_EQ(tab->cur_bt, NoticeBoxInbox);
-    ASSERT_TRUE(until([&] { return tab->tabBarItem()->badgeValue() == "4"; }));
+    ASSERT_TRUE(until([&] { return ui::TestDriver::tabBadge(tabs, 0) == "4"; }));
     remote.setDelegate(nullptr);
 }
 
@@ -116,7 +119,10 @@ TEST_F(ScreensTest, TheNinePickersRenderToPng)
     auto* students = new StudentSelectViewController;
     students->classId = "12";
     pushed<StudentSelectViewController>(students, [](auto* p) { return p->items().size() == 4; });
-    students->tableView->tapRow(ui::IndexPath::forRow(0, 0));
+    replies(); // the spinner goes
+    settle(0.5);
+    ASSERT_TRUE(ui::TestDriver::selectRow(students->tableView, 0));
+    settle(0.5);
     shoot("picker-2-students");
 
     set(keys::ALL_TEACHER, "YES");
@@ -136,9 +142,14 @@ TEST_F(ScreensTest, TheNinePickersRenderToPng)
     auto* classes = new ChooseTableView;
     classes->selectSchool = a;
     pushed<ChooseTableView>(classes, [](auto* p) { return p->classNameArr.size() == 3; });
-    classes->headerTap(0);
-    classes->pickClass(0, 1);
-    classes->headerButtonOnClick(1);
+    replies();
+    settle(0.5);
+    ASSERT_TRUE(ui::TestDriver::tapText(QStringLiteral("三年级"), classes->tableView)); // opens the grade
+    settle(0.5);
+    ASSERT_TRUE(ui::TestDriver::selectRow(classes->tableView, 1, 0));
+    ASSERT_TRUE(ui::TestDriver::tap(ui::TestDriver::find<ui::Button>(
+        classes->tableView, [](ui::Button* b) { return b->accessibilityLabel() == QStringLiteral("选择四年级"); })));
+    settle(0.5);
     shoot("picker-5-parent-group-classes");
 
     auto* groups = new TeacherGroupViewController;

@@ -261,6 +261,21 @@ Rect TestDriver::screenFrame(const View* view)
     return Rect(QPointF(p), view->frame().size());
 }
 
+Rect TestDriver::keyboardOnScreen()
+{
+    if (!PhoneWindow::exists())
+        return Rect();
+    PhoneWindow& phone = PhoneWindow::shared();
+    pump();
+    View* keyboard = phone.keyboardHost();
+    if (!keyboard || !isOnScreen(keyboard))
+        return Rect();
+    // Where the keyboard is painted now (mid-slide too), not where it is going.
+    const QRectF drawn(QPointF(keyboard->mapTo(&phone, QPoint(0, 0))), QSizeF(keyboard->size()));
+    const Rect shown = drawn.intersected(phone.screenBounds());
+    return shown.isEmpty() ? Rect() : shown;
+}
+
 QString TestDriver::tapView(View* view)
 {
     if (!view)

@@ -20,6 +20,7 @@ class ImagePickerController;
 class Button;
 class Label;
 class NavigationController;
+class TabBarController;
 class TableView;
 class TextField;
 class TextView;
@@ -212,6 +213,14 @@ public:
     static QStringList navigationBarButtonTitles(NavigationController* nav);
     //! Taps the drawn bar button whose text is `text`; false when none shows.
     static bool tapNavigationBarButton(NavigationController* nav, const QString& text, Where where = Where::current());
+
+    // The tab bar and the keyboard as drawn ------------------------------------------
+    //! The badge the tab bar draws on tab `index` ("9+", "2"); empty when it
+    //! draws none or the bar is not on screen.
+    static QString tabBadge(TabBarController* tabs, int index);
+    //! The part of the phone screen the keyboard (keys, input view and
+    //! accessory bar) covers as drawn now; empty while none shows.
+    static Rect keyboardOnScreen();
     //! The first visible view of type T inside `root` (null when none).
     template <typename T>
     static T* find(QWidget* root, const std::function<bool(T*)>& match = {});

@@ -3,6 +3,7 @@
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/navigation/NavigationController.h"
+#include "platform/ui/navigation/TabBarController.h"
 #include "platform/testing/TestDriver.h"
 
 #include <QCoreApplication>
@@ -107,6 +108,23 @@ bool TestDriver::tapNavigationBarButton(NavigationController* nav, const QString
     return check(where, action,
                  QStringLiteral("the bar shows \"%1\" with buttons [%2]")
                      .arg(navigationTitle(nav), navigationBarButtonTitles(nav).join(QStringLiteral("] ["))));
+}
+
+QString TestDriver::tabBadge(TabBarController* tabs, int index)
+{
+    if (!tabs || !tabs->isViewLoaded())
+        return {};
+    QCoreApplication::sendPostedEvents();
+    View* button = tabs->tabBar()->itemView(index);
+    ViewController* screen = tabs->viewControllers().value(index);
+    if (!button || !screen || !isOnScreen(button))
+        return {};
+    // The tab's button reads its title, then the badge it paints in brackets.
+    const QString text = button->accessibleText();
+    const QString title = screen->tabBarItem()->title();
+    if (!text.startsWith(title + QStringLiteral(" (")) || !text.endsWith(QLatin1Char(')')))
+        return {};
+    return text.mid(title.size() + 2).chopped(1);
 }
 
 } // namespace ui

@@ -739,6 +739,31 @@ bool TestDriver::pressReturn(TextField* field, Where where)
     return true;
 }
 
+namespace {
+//! Turns the wheel over the lists holding `view`, nearest first, until
+//! nothing lies over its middle or they all stop.
+void wheelClear(View* view)
+{
+    PhoneWindow& phone = PhoneWindow::shared();
+    const QRect screen(QPoint(0, 0), phone.screenSize().toSize());
+    for (QWidget* w = view->parentWidget(); w; w = w->parentWidget()) {
+        auto* list = qobject_cast<ScrollView*>(w);
+        if (!list || !TestDriver::isOnScreen(list))
+            continue;
+        const QRect shown = QRect(list->mapTo(&phone, QPoint(0, 0)), list->size()).intersected(screen);
+        for (int turn = 0; turn < 50 && !shown.isEmpty(); ++turn) {
+            const QPoint middle = toPhone(view, view->bounds().center());
+            if (landing(view, middle).isEmpty())
+                return;
+            const Point before = list->contentOffset();
+            TestDriver::scrollWheel(Point(QPointF(shown.center())), middle.y() > shown.center().y() ? -1 : 1);
+            if (list->contentOffset() == before)
+                break;
+        }
+    }
+}
+} // namespace
+
 bool TestDriver::selectRow(TableView* table, int row, int section, Where where)
 {
     const QString action = QStringLiteral("selectRow(%1, section %2)").arg(row).arg(section);
@@ -768,6 +793,10 @@ bool TestDriver::selectRow(TableView* table, int row, int section, Where where)
             if (!cell || !isOnScreen(cell))
                 return check(where, action, QStringLiteral("the row's cell is not on screen"));
         }
+        // Still under a bar that lies over the list (a screen's bottom
+        // buttons): wheel the lists around it on until the row is clear.
+        if (!landing(cell, toPhone(cell, cell->bounds().center())).isEmpty())
+            wheelClear(cell);
         // Something lying on top of the row takes the tap, as it would a finger's.
         const QString why = tapView(cell);
         return check(where, action, why.isEmpty() ? why : QStringLiteral("the row is covered: ") + why);

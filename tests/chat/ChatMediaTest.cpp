@@ -19,7 +19,6 @@
 #include "platform/media/PhotoLibrary.h"
 #include "platform/movie/MovieExport.h"
 #include "platform/ui/Button.h"
-#include "platform/ui/Gesture.h"
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/MoviePlayerViewController.h"
 #include "platform/ui/PictureBrowser.h"
@@ -201,7 +200,9 @@ TEST_F(ChatMediaTest, APictureFromTheLibraryReachesThePeer)
     XmppClient& peerClient = peer(&peerName);
     auto* chat = open(peerName);
     auto* more = static_cast<chat::NQChatBarMoreView*>(chat->chatToolBar()->moreView());
-    chat->moreViewPhotoAction(*more);
+    ASSERT_TRUE(ui::TestDriver::tap(chat->chatToolBar()->moreButton()));
+    ui::TestDriver::settle();
+    ASSERT_TRUE(ui::TestDriver::tap(more->photoButton())); // "图片"
     ui::TestDriver::settle();
     auto* picker = qobject_cast<ui::ImagePickerController*>(
         chat->presentedViewController() ? chat->presentedViewController() : nav_->presentedViewController());
@@ -464,9 +465,13 @@ TEST_F(ChatMediaTest, AReceivedVideoShowsItsThumbnailAndPlaysTheMovieFetchedOnAr
         << "the movie is fetched on arrival, as pictures and voice are";
 
     auto* bubble = bubbleAt<chat::TSChatVideoBubbleView>(chat, row);
-    // The picture, beside the play button, as its recognizer reports a tap.
-    ui::TapGestureRecognizer tap([](ui::GestureRecognizer&) {});
-    bubble->bubbleViewPressed(tap);
+    // A tap on the picture, beside the play button.
+    const auto tapPicture = [](chat::TSChatVideoBubbleView* b) {
+        ASSERT_TRUE(b);
+        ASSERT_TRUE(ui::TestDriver::scrollTo(b->imageView()));
+        ui::TestDriver::tapAt(ui::TestDriver::screenFrame(b->imageView()).topLeft() + ui::Point(8, 8));
+    };
+    tapPicture(bubble);
     for (int i = 0; i < 10; ++i)
         advance(0.25);
     drain();
@@ -475,6 +480,7 @@ TEST_F(ChatMediaTest, AReceivedVideoShowsItsThumbnailAndPlaysTheMovieFetchedOnAr
     ASSERT_TRUE(ui::TestDriver::tap(bubbleAt<chat::TSChatVideoBubbleView>(chat, row)->videoPlayButton()));
     ASSERT_TRUE(until([&] { return !played.isEmpty(); }));
     EXPECT_EQ(readFile(played[0]), readFile(mp4));
+    // The stand-in player has no keys of its own; it closes while it still slides in.
     nav_->presentedViewController()->dismissViewController(false);
     ui::TestDriver::settle();
 
@@ -484,7 +490,7 @@ TEST_F(ChatMediaTest, AReceivedVideoShowsItsThumbnailAndPlaysTheMovieFetchedOnAr
     const int bare = rowOf(chat, chat::kBodyVideo, 1);
     ASSERT_GE(bare, 0);
     const MessagePtr old = chat->dataSource()[bare].model->message;
-    bubbleAt<chat::TSChatVideoBubbleView>(chat, bare)->bubbleViewPressed(tap);
+    tapPicture(bubbleAt<chat::TSChatVideoBubbleView>(chat, bare));
     EXPECT_TRUE(until([&] {
         return ui::TestDriver::showsText(platform::Strings::localized(QStringLiteral("message.thumImageFail")));
     }));

@@ -146,8 +146,10 @@ protected:
         for (int r = 0; r < table->numberOfRows(0); ++r) {
             const ui::IndexPath ip = ui::IndexPath::forRow(r, 0);
             if (!table->cellForRow(ip)) {
+                // Laid out at once, without running the event loop: a reply
+                // handled meanwhile would change the rows under the reading.
                 table->scrollToRow(ip, ui::ScrollPosition::None, false);
-                ui::TestDriver::settle(0);
+                table->layoutIfNeeded();
             }
             ui::TableViewCell* cell = table->cellForRow(ip);
             if (qobject_cast<chat::TSChatTimeCell*>(cell)) {

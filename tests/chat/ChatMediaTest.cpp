@@ -20,8 +20,6 @@
 #include "platform/media/PhotoLibrary.h"
 #include "platform/movie/MovieExport.h"
 #include "platform/ui/controls/Button.h"
-#include "platform/ui/core/Gesture.h"
-#include "platform/ui/core/ImageCache.h"
 #include "platform/ui/media/ImagePickerController.h"
 #include "platform/ui/media/MoviePlayerViewController.h"
 #include "platform/ui/media/PictureBrowser.h"
@@ -205,7 +203,9 @@ TEST_F(ChatMediaTest, APictureFromTheLibraryReachesThePeer)
     XmppClient& peerClient = peer(&peerName);
     auto* chat = open(peerName);
     auto* more = static_cast<chat::NQChatBarMoreView*>(chat->chatToolBar()->moreView());
-    chat->moreViewPhotoAction(*more);
+    ASSERT_TRUE(ui::TestDriver::tap(chat->chatToolBar()->moreButton()));
+    ui::TestDriver::settle();
+    ASSERT_TRUE(ui::TestDriver::tap(more->photoButton())); // "图片"
     ui::TestDriver::settle();
     auto* picker = qobject_cast<ui::ImagePickerController*>(
         chat->presentedViewController() ? chat->presentedViewController() : nav_->presentedViewController());
@@ -495,9 +495,13 @@ TEST_F(ChatMediaTest, AReceivedVideoShowsItsThumbnailAndPlaysTheMovieFetchedOnAr
         << "the movie is fetched on arrival, as pictures and voice are";
 
     auto* bubble = bubbleAt<chat::TSChatVideoBubbleView>(chat, row);
-    // The picture, beside the play button, as its recognizer reports a tap.
-    ui::TapGestureRecognizer tap([](ui::GestureRecognizer&) {});
-    bubble->bubbleViewPressed(tap);
+    // A tap on the picture, beside the play button.
+    const auto tapPicture = [](chat::TSChatVideoBubbleView* b) {
+        ASSERT_TRUE(b);
+        ASSERT_TRUE(ui::TestDriver::scrollTo(b->imageView()));
+        ui::TestDriver::tapAt(ui::TestDriver::screenFrame(b->imageView()).topLeft() + ui::Point(8, 8));
+    };
+    tapPicture(bubble);
     for (int i = 0; i < 10; ++i)
         advance(0.25);
     drain();
@@ -506,6 +510,7 @@ TEST_F(ChatMediaTest, AReceivedVideoShowsItsThumbnailAndPlaysTheMovieFetchedOnAr
     ASSERT_TRUE(ui::TestDriver::tap(bubbleAt<chat::TSChatVideoBubbleView>(chat, row)->videoPlayButton()));
     ASSERT_TRUE(until([&] { return !played.isEmpty(); }));
     EXPECT_EQ(readFile(played[0]), readFile(mp4));
+    // The stand-in player has no keys of its own; it closes while it still slides in.
     nav_->presentedViewController()->dismissViewController(false);
     ui::TestDriver::settle();
 
@@ -515,7 +520,7 @@ TEST_F(ChatMediaTest, AReceivedVideoShowsItsThumbnailAndPlaysTheMovieFetchedOnAr
     const int bare = rowOf(chat, chat::kBodyVideo, 1);
     ASSERT_GE(bare, 0);
     const MessagePtr old = chat->dataSource()[bare].model->message;
-    bubbleAt<chat::TSChatVideoBubbleView>(chat, bare)->bubbleViewPressed(tap);
+    tapPicture(bubbleAt<chat::TSChatVideoBubbleView>(chat, bare));
     EXPECT_TRUE(until([&] {
         return ui::TestDriver::showsText(platform::Strings::localized(QStringLiteral("message.thumImageFail")));
     }));

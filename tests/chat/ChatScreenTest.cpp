@@ -7,6 +7,7 @@
 #include "platform/ui/overlays/AlertView.h"
 #include "platform/ui/core/Application.h"
 #include "platform/ui/text/KeyboardManager.h"
+#include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/overlays/MenuController.h"
 #include "platform/ui/navigation/NavigationController.h"
@@ -49,7 +50,7 @@ TEST_F(ChatScreenTest, TimeRowsAndPaging)
     EXPECT_EQ(paged->messages().size(), 20);
     EXPECT_EQ(rows(paged).first(), "T");
     EXPECT_EQ(rows(paged)[1], "10");
-    paged->loadMoreMessages(false); // the pull-down asks for 20 more than it holds
+    ASSERT_TRUE(ui::TestDriver::pullToRefresh(paged->tableView())); // asks for 20 more than it holds
     paged->waitForRows();
     EXPECT_EQ(paged->messages().size(), 30);
     EXPECT_EQ(rows(paged)[1], "0");
@@ -237,7 +238,7 @@ TEST_F(ChatScreenTest, CopyAndDeleteMenuKeepsTimeRowsWithTheirMessages)
     auto pressRow = [&](int row) {
         chat->waitForRows();
         chat->tableView()->layoutIfNeeded();
-        chat->handleLongPressAt(chat->tableView()->rectForRow(ui::IndexPath::forRow(row, 0)).center());
+        ASSERT_TRUE(ui::TestDriver::longPress(chat->tableView()->cellForRow(ui::IndexPath::forRow(row, 0))));
     };
     pressRow(0); // a time row: nothing
     EXPECT_FALSE(chat->longPressRow());
@@ -259,16 +260,22 @@ TEST_F(ChatScreenTest, CopyAndDeleteMenuKeepsTimeRowsWithTheirMessages)
     // leaves the phone window and comes back) the rows are built anew, from what is
     // left (the deleted ones stay gone), and the time row tells the new day.
     ui::Application::setDelegate(nullptr);
-    const QString today = chat->dataSource()[0].time;
+    const auto timeRow = [&] {
+        chat->tableView()->layoutIfNeeded();
+        auto* cell = qobject_cast<chat::TSChatTimeCell*>(chat->tableView()->cellForRow(ui::IndexPath::forRow(0, 0)));
+        return cell ? cell->textLabel()->text() : QString();
+    };
+    const QString today = timeRow();
+    ASSERT_FALSE(today.isEmpty());
     emit qApp->applicationStateChanged(Qt::ApplicationInactive); // what Qt hears of the desktop's focus
     advance(24 * 3600);
     chat->waitForRows();
-    EXPECT_EQ(chat->dataSource()[0].time, today);
+    EXPECT_EQ(timeRow(), today);
     emit qApp->applicationStateChanged(Qt::ApplicationActive);
     chat->waitForRows();
     EXPECT_EQ(rows(chat), (QStringList{"T", "second"}));
-    EXPECT_NE(chat->dataSource()[0].time, today);
-    EXPECT_TRUE(chat->dataSource()[0].time.contains(QStringLiteral("昨天"))) << chat->dataSource()[0].time.toStdString();
+    EXPECT_NE(timeRow(), today);
+    EXPECT_TRUE(timeRow().contains(QStringLiteral("昨天"))) << timeRow().toStdString();
     EXPECT_EQ(Client::shared().conversationForChatter("peer_d", ConversationType::Chat)
                   ->loadNumbersOfMessages(20, QDateTime::currentMSecsSinceEpoch() * 2).size(),
               1);
@@ -287,7 +294,7 @@ TEST_F(ChatScreenTest, DeleteAllAsksAndTheGroupNotificationsActOnTheirGroupOnly)
     EXPECT_EQ(rows(chat).size(), 2);
     ui::TestDriver::tap(deleteAll);
     ui::TestDriver::tapAlertButton(1);
-    EXPECT_TRUE(chat->dataSource().isEmpty());
+    EXPECT_TRUE(rows(chat).isEmpty());
     EXPECT_TRUE(chat->messages().isEmpty());
     ui::TestDriver::tap(deleteAll); // nothing left: only the hint
     EXPECT_FALSE(ui::TestDriver::currentAlert());
@@ -323,7 +330,7 @@ TEST_F(ChatScreenTest, AnArchivePageBuiltBeforeDeleteAllDoesNotBringTheMessagesB
     chat->didFinishedReceiveOfflineMessages({});
     platform::NotificationCenter::defaultCenter().postNotificationName("RemoveAllMessages", group);
     chat->waitForRows();
-    EXPECT_TRUE(chat->dataSource().isEmpty()) << rows(chat).join(",").toStdString();
+    EXPECT_TRUE(rows(chat).isEmpty()) << rows(chat).join(",").toStdString();
     chat->tableView()->layoutIfNeeded();
     EXPECT_EQ(chat->tableView()->numberOfRows(0), 0);
 }

@@ -3,10 +3,13 @@
 // platform server: the app's client logged in as one fresh user, and a second
 // engine client as the peer.
 
+#include "chat/ChatCells.h"
+#include "chat/ChatTextBubble.h"
 #include "chat/ChatViewController.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/services/im/xmpp/XmppClient.h"
 #include "platform/ui/navigation/NavigationController.h"
+#include "platform/ui/lists/TableView.h"
 #include "support/ScreenTest.h"
 #include "ProsodyServer.h"
 #include "TcpProxy.h"
@@ -132,13 +135,34 @@ protected:
         drain();
         return chat;
     }
-    //! Rows as texts: a time row "T", a message row its content, else "#<kind>".
+    //! What the rows draw, cell by cell: a time row "T", a text bubble its
+    //! drawn text, another bubble "#<kind>". Rows out of sight are brought
+    //! into the list to be read, and the list put back where it stood.
     static QStringList rows(chat::ChatViewController* chat)
     {
         QStringList out;
-        for (const chat::ChatRow& r : chat->dataSource())
-            out << (r.isTime() ? QStringLiteral("T")
-                               : r.model->type == chat::kBodyText ? r.model->content : QStringLiteral("#%1").arg(r.model->type));
+        ui::TableView* table = chat->tableView();
+        const ui::Point stood = table->contentOffset();
+        for (int r = 0; r < table->numberOfRows(0); ++r) {
+            const ui::IndexPath ip = ui::IndexPath::forRow(r, 0);
+            if (!table->cellForRow(ip)) {
+                // Laid out at once, without running the event loop: a reply
+                // handled meanwhile would change the rows under the reading.
+                table->scrollToRow(ip, ui::ScrollPosition::None, false);
+                table->layoutIfNeeded();
+            }
+            ui::TableViewCell* cell = table->cellForRow(ip);
+            if (qobject_cast<chat::TSChatTimeCell*>(cell)) {
+                out << QStringLiteral("T");
+            } else if (auto* row = qobject_cast<chat::TSChatViewBaseCell*>(cell)) {
+                auto* text = qobject_cast<chat::TSChatTextBubbleView*>(row->bubbleView());
+                out << (text ? text->textLabel()->text() : QStringLiteral("#%1").arg(row->messageModel()->type));
+            } else {
+                out << QStringLiteral("?");
+            }
+        }
+        if (table->contentOffset() != stood)
+            table->setContentOffset(stood);
         return out;
     }
     //! A stored message of the peer's, `seconds` after 10:00 today.

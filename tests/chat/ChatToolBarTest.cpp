@@ -72,10 +72,8 @@ protected:
         ui::TestDriver::settle();
         return owner;
     }
-    static bool keysShown()
-    {
-        return ui::Keyboard::isVisible() && ui::Keyboard::frame().height() == ui::Keyboard::kHeight;
-    }
+    //! The keys stand drawn at the foot of the screen, whole.
+    static bool keysShown() { return ui::TestDriver::keyboardFrame() == ui::Rect(0, 568 - 216, 320, 216); }
 };
 
 TEST_F(ChatToolBarTest, SitsAtTheFootAndTheKeyboardLiftsItWithTheTable)
@@ -87,14 +85,17 @@ TEST_F(ChatToolBarTest, SitsAtTheFootAndTheKeyboardLiftsItWithTheTable)
     EXPECT_EQ(owner->overlay->parentWidget(), owner->view());
     const double offset = owner->table->contentOffset().y();
 
-    ASSERT_TRUE(bar->textView()->becomeFirstResponder());
+    ASSERT_TRUE(ui::TestDriver::tap(bar->textView()));
     ui::TestDriver::settle();
+    EXPECT_TRUE(keysShown());
     EXPECT_EQ(bar->y(), 568 - 216 - 44);
     EXPECT_EQ(owner->table->contentInset().bottom, 216);
     EXPECT_EQ(owner->table->contentOffset().y(), offset + 216);
 
+    // This bare owner screen has no road of its own that puts the keys away.
     bar->textView()->resignFirstResponder();
     ui::TestDriver::settle();
+    EXPECT_TRUE(ui::TestDriver::keyboardFrame().isEmpty());
     EXPECT_EQ(bar->y(), 568 - 44);
     EXPECT_EQ(owner->table->contentInset().bottom, 0);
     EXPECT_EQ(owner->table->contentOffset().y(), offset);
@@ -110,7 +111,7 @@ TEST_F(ChatToolBarTest, TheMoreButtonPutsThePanelInTheKeyboardsPlaceAndBack)
     EXPECT_EQ(owner->events, QStringList{"more"});
     EXPECT_TRUE(bar->moreButton()->isSelected());
     EXPECT_TRUE(ui::TestDriver::isOnScreen(owner->more));
-    EXPECT_EQ(ui::Keyboard::frame(), ui::Rect(0, 568 - 200, 320, 200));
+    EXPECT_EQ(ui::TestDriver::keyboardFrame(), ui::Rect(0, 568 - 200, 320, 200));
     EXPECT_EQ(bar->y(), 568 - 200 - 44);
     EXPECT_FALSE(bar->showTextViewButton()->isHiddenView());
     // The keyboard showed twice on the way (keys, then the panel): the table moved once, by the panel.
@@ -145,7 +146,7 @@ TEST_F(ChatToolBarTest, VoiceModeEmptiesTheFieldAndPressToTalkDrivesTheOverlay)
     ASSERT_TRUE(ui::TestDriver::tap(bar->switchButton()));
     ui::TestDriver::settle();
     EXPECT_TRUE(bar->textView()->text().isEmpty());
-    EXPECT_FALSE(ui::Keyboard::isVisible());
+    EXPECT_TRUE(ui::TestDriver::keyboardFrame().isEmpty());
     EXPECT_TRUE(bar->textView()->isHiddenView());
     EXPECT_TRUE(bar->sendButton()->isHiddenView());
     EXPECT_FALSE(bar->recordButton()->isHiddenView());

@@ -7,6 +7,7 @@
 #include "chat/MessageToolBar.h"
 #include "models/store/ChatDB.h"
 #include "platform/media/Location.h"
+#include "chat/ChatBubbles.h"
 #include "chat/ChatCells.h"
 #include "platform/core/AppHome.h"
 #include "platform/ui/controls/Button.h"
@@ -37,6 +38,7 @@ TEST_F(LocationScreenTest, SendModeLocatesNamesAndSends)
     peer(&peerName);
     chat::installChatPieces();
     auto* chat = open(peerName);
+    // The more panel draws no location key (only "图片" and "拍照"): the screen opens by its delegate call.
     chat->moreViewLocationAction(*static_cast<chat::NQChatBarMoreView*>(chat->chatToolBar()->moreView()));
     ui::TestDriver::settle();
     auto* screen = qobject_cast<LocationViewController*>(nav_->topViewController());
@@ -51,9 +53,16 @@ TEST_F(LocationScreenTest, SendModeLocatesNamesAndSends)
     ui::TestDriver::settle();
     EXPECT_EQ(nav_->topViewController(), chat);
     chat->waitForRows();
-    ASSERT_FALSE(chat->dataSource().isEmpty());
-    EXPECT_EQ(chat->dataSource().last().model->type, chat::kBodyLocation);
-    EXPECT_EQ(chat->dataSource().last().model->address, "人民广场");
+    const QStringList shown = rows(chat);
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.last(), QStringLiteral("#%1").arg(chat::kBodyLocation));
+    chat->tableView()->layoutIfNeeded();
+    auto* last = qobject_cast<chat::TSChatViewCell*>(
+        chat->tableView()->cellForRow(ui::IndexPath::forRow(int(shown.size()) - 1, 0)));
+    ASSERT_TRUE(last);
+    auto* place = qobject_cast<chat::TSChatLocationBubbleView*>(last->bubbleView());
+    ASSERT_TRUE(place);
+    EXPECT_EQ(place->addressLabel()->text(), "人民广场");
     ASSERT_TRUE(waitUntil([&] { return !peerEvents().received.empty(); }));
     EXPECT_EQ(peerEvents().received[0]->messageBodies[0].address, "人民广场");
     EXPECT_DOUBLE_EQ(peerEvents().received[0]->messageBodies[0].latitude, 31.2304);
@@ -224,13 +233,13 @@ TEST_F(ChatScreenshotsTest, EveryBubbleKindPanelsAndGroupNames)
     screenshotForReview("chat_more_panel");
     ui::TestDriver::tap(bar->styleChangeButton());
     ui::TestDriver::settle();
-    if (auto* overlay = qobject_cast<chat::NQRecordView*>(bar->recordView()))
-        overlay->recordButtonTouchDown();
-    chat->didStartRecordingVoiceAction(bar->recordView());
+    // A finger held on "按住说话", then slid off it and lifted: the recording is dropped.
+    ASSERT_TRUE(ui::TestDriver::touchDown(bar->recordButton()));
     ui::TestDriver::settle();
     screenshotForReview("chat_recording");
-    chat->didCancelRecordingVoiceAction(bar->recordView());
-    bar->cancelTouchRecord();
+    ui::TestDriver::touchMove(ui::TestDriver::screenFrame(bar->recordButton()).center() - ui::Point(0, 150));
+    ui::TestDriver::touchUp();
+    ui::TestDriver::settle();
 
     // A group with names from the member cache.
     ChatDB db;
@@ -252,7 +261,7 @@ TEST_F(ChatScreenshotsTest, EveryBubbleKindPanelsAndGroupNames)
     nav_->pushViewController(group, false);
     group->waitForRows();
     ui::TestDriver::settle();
-    ASSERT_EQ(group->dataSource().size(), 2);
+    ASSERT_EQ(rows(group), (QStringList{"T", "明天带上作业本"}));
     group->tableView()->layoutIfNeeded();
     auto* cell = qobject_cast<chat::TSChatViewCell*>(group->tableView()->cellForRow(ui::IndexPath::forRow(1, 0)));
     ASSERT_TRUE(cell);

@@ -55,7 +55,7 @@ protected:
     static ui::Point middleOf(ui::View* view) { return ui::TestDriver::screenFrame(view).center(); }
     static bool editing(PublishNewBlogViewController* screen)
     {
-        return screen->textView()->isFirstResponder() && !ui::TestDriver::keyboardOnScreen().isEmpty();
+        return screen->textView()->isFirstResponder() && !ui::TestDriver::keyboardFrame().isEmpty();
     }
     static ClassListInfo chosenClass(const QString& id)
     {
@@ -250,7 +250,7 @@ TEST_F(PublishTest, ATapAnywhereOrADragEndsEditingAndTheTextDecidesThePlaceholde
     ui::TestDriver::tapAt(ui::Point(area.right() - 40, area.top() + 120));
     ui::TestDriver::settle();
     EXPECT_FALSE(editing(screen));
-    EXPECT_TRUE(ui::TestDriver::keyboardOnScreen().isEmpty());
+    EXPECT_TRUE(ui::TestDriver::keyboardFrame().isEmpty());
     EXPECT_TRUE(placeholder->isHiddenView()); // the text is there
 
     // With the keyboard up, the row "谁可以看" first takes the keyboard down; the
@@ -263,7 +263,7 @@ TEST_F(PublishTest, ATapAnywhereOrADragEndsEditingAndTheTextDecidesThePlaceholde
     ui::TestDriver::tapAt(middleOf(screen->tableView()->cellForRow({0, 1})));
     ui::TestDriver::settle();
     EXPECT_NE(top(), screen);
-    EXPECT_TRUE(ui::TestDriver::keyboardOnScreen().isEmpty());
+    EXPECT_TRUE(ui::TestDriver::keyboardFrame().isEmpty());
     nav_->popViewController(false);
     ui::TestDriver::settle();
 

@@ -220,7 +220,7 @@ TEST_F(JoinWizardTest, TeacherOfTheSchoolChoosesKindAndCourseAndReturnsToTheJoin
     EXPECT_EQ(s->currentType, StepRole);
     EXPECT_EQ(s->selectCourse, -1);
     advance(0.5);
-    EXPECT_TRUE(TestDriver::keyboardOnScreen().isEmpty());
+    EXPECT_TRUE(TestDriver::keyboardFrame().isEmpty());
     choose(s->rolesTableView, 1, 0, QStringLiteral("getcourselist"), 2);
     choose(s->coursesTableView, 0, 0, QString());
     advance(0.31);

@@ -159,17 +159,17 @@ TEST_F(ConversationsTest, ASearchResultOpensItsOwnChatAfterTheListReSorts)
     open(screen);
     ASSERT_EQ(screen->dataSource.size(), 2);
     ASSERT_EQ(screen->dataSource[0]->chatter(), second);
-    screen->search()->search(second);
+    ASSERT_TRUE(TestDriver::type(screen->search()->bar()->textField(), second));
     ui::TableView* results = screen->search()->controller()->searchResultsTableView();
     ASSERT_TRUE(until([&] { return screen->search()->controller()->resultsSource.size() == 1; }));
-    results->reloadData();
+    TestDriver::settle();
 
     // The other peer writes again: its conversation moves to the top.
     advance(60);
     a.asyncSendMessage(platform::im::makeTextMessage(me(), QStringLiteral("三")), {});
     ASSERT_TRUE(until([&] { return !screen->dataSource.isEmpty() && screen->dataSource[0]->chatter() == first; }));
     const int opened = int(chats.size());
-    screen->search()->controller()->didSelectRowAtIndexPathCompletion(*results, ui::IndexPath::forRow(0, 0));
+    ASSERT_TRUE(TestDriver::selectRow(results, 0));
     TestDriver::settle();
     ASSERT_EQ(int(chats.size()), opened + 1);
     EXPECT_EQ(chats.last()->chatter, second) << "the conversation found, not the one now in its row";

@@ -56,6 +56,14 @@ protected:
     }
     //! Where the app's IM client reaches the chat server (0: straight to it).
     virtual int chatPort() { return 0; }
+    //! The delete mode as drawn: a delete key shows on some member's tile.
+    static bool deleteModeShown(ChatGroupDetailViewController* detail)
+    {
+        for (ContactView* tile : detail->tiles())
+            if (TestDriver::isOnScreen(tile->deleteButton()))
+                return true;
+        return false;
+    }
     //! A peer who is a friend both ways.
     XmppClient& friendPeer(const QString& displayName, QString* name)
     {
@@ -335,6 +343,7 @@ TEST_F(GroupsTest, UnknownGroupSaysSoAndKeepsTheButtonOff)
     open(detail);
     ASSERT_TRUE(until([&] { return TestDriver::showsText(QStringLiteral("未查到此聊天组信息")); }));
     EXPECT_FALSE(detail->footerButton()->isEnabled());
+    // An unknown group draws no rows: the description row's answer is asked of the screen itself.
     detail->didSelectRow(*detail->tableView(), ui::IndexPath::forRow(1, 0));
     ASSERT_EQ(ui::BlurredModalView::visibleViews().size(), 1);
     EXPECT_EQ(ui::BlurredModalView::visibleViews().first()->message(), QStringLiteral("无"));
@@ -429,9 +438,9 @@ TEST_F(GroupsTest, ALongPressOnAMemberTileEntersDeleteModeAndItsButtonRemovesThe
 
     // A short tap on a tile is no long press.
     EXPECT_TRUE(TestDriver::tap(target));
-    EXPECT_FALSE(detail->isDeleteMode());
+    EXPECT_FALSE(deleteModeShown(detail));
     TestDriver::longPress(target, 0.8);
-    ASSERT_TRUE(detail->isDeleteMode()) << "the press on the tile reaches the grid's long press";
+    ASSERT_TRUE(deleteModeShown(detail)) << "the press on the tile reaches the grid's long press";
     EXPECT_FALSE(tileOf(me())->isEditing());
     target = tileOf(a);
     ASSERT_NE(target, nullptr);
@@ -442,11 +451,11 @@ TEST_F(GroupsTest, ALongPressOnAMemberTileEntersDeleteModeAndItsButtonRemovesThe
     EXPECT_EQ(server().requestsTo("groupdelperson").first().formValue("memberids"), a);
     ASSERT_TRUE(until([&] { return detail->tiles().size() == 2 && !tileOf(a); }));
     // The delete button keeps its tap from the screen's tap: the delete mode stays on.
-    EXPECT_TRUE(detail->isDeleteMode());
+    EXPECT_TRUE(deleteModeShown(detail));
     ui::TableViewCell* idRow = detail->tableView()->cellForRow(ui::IndexPath::forRow(1, 0));
     ASSERT_NE(idRow, nullptr);
     EXPECT_TRUE(TestDriver::tap(idRow));
-    EXPECT_FALSE(detail->isDeleteMode()) << "a tap beside the tiles ends it";
+    EXPECT_FALSE(deleteModeShown(detail)) << "a tap beside the tiles ends it";
 }
 
 TEST_F(GroupsTest, OwnerRemovesAMemberInDeleteModeAndDissolvesOnlyAfterTheServerAgrees)
@@ -469,8 +478,8 @@ TEST_F(GroupsTest, OwnerRemovesAMemberInDeleteModeAndDissolvesOnlyAfterTheServer
     EXPECT_TRUE(detail->exitButton()->isHidden());
     EXPECT_EQ(detail->addButton()->frame().topLeft(), ui::Point(3 * 60 + 5, 10)) << "the add cell after three tiles";
 
-    detail->deleteContactBegin();
-    ASSERT_TRUE(detail->isDeleteMode());
+    ASSERT_TRUE(TestDriver::longPress(detail->tiles().first(), 0.8));
+    ASSERT_TRUE(deleteModeShown(detail));
     for (ContactView* tile : detail->tiles())
         EXPECT_EQ(tile->isEditing(), tile->property("member").toString() != me()) << "the own tile keeps no button";
     screenshotForReview(QStringLiteral("group-detail-delete-mode"));
@@ -483,9 +492,9 @@ TEST_F(GroupsTest, OwnerRemovesAMemberInDeleteModeAndDissolvesOnlyAfterTheServer
     ASSERT_TRUE(until([&] { return countOf("groupdelperson") == 1; }));
     EXPECT_EQ(server().requestsTo("groupdelperson").first().formValue("memberids"), a);
     ASSERT_TRUE(until([&] { return detail->tiles().size() == 2; }));
-    EXPECT_TRUE(detail->isDeleteMode()) << "the delete mode stays";
-    detail->tapView();
-    EXPECT_FALSE(detail->isDeleteMode());
+    EXPECT_TRUE(deleteModeShown(detail)) << "the delete mode stays";
+    ASSERT_TRUE(TestDriver::tap(detail->tableView()->cellForRow(ui::IndexPath::forRow(1, 0)))); // beside the tiles
+    EXPECT_FALSE(deleteModeShown(detail));
 
     // Dissolving: Esc and closing do not press "解散"; a refusal stops the chain.
     int removeAll = 0, exits = 0;

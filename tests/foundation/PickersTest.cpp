@@ -42,11 +42,11 @@ protected:
 TEST_F(PickersTest, AcceptedChoiceIsHandedOverThroughTheKeys)
 {
     auto* picker = present(new DateTimeViewController());
-    EXPECT_EQ(picker->title(), QStringLiteral("定时发送"));
+    EXPECT_EQ(ui::TestDriver::navigationTitle(picker->navigationController()), QStringLiteral("定时发送"));
     screenshotForReview(QStringLiteral("date-picker"));
     setWheels(picker, QStringLiteral("2026-12-15 10:01:00"));
     EXPECT_EQ(picker->chosenMoment(), QStringLiteral("2026-12-15 10:01:00"));
-    barButton(picker, false)->sendActions(ui::ControlEvent::TouchUpInside);
+    ASSERT_TRUE(ui::TestDriver::tap(barButton(picker, false))); // "确定"
     ui::TestDriver::settle();
     EXPECT_FALSE(presented());
     EXPECT_EQ(key(PickerKeys::send_SMS_Time), QStringLiteral("2026-12-15 10:01:00"));
@@ -64,14 +64,14 @@ TEST_F(PickersTest, AMomentInThePastIsRefusedAndTheScreenStays)
 {
     auto* picker = present(new DateTimeViewController());
     setWheels(picker, QStringLiteral("2026-12-15 09:59:59"));
-    picker->submitPage();
+    ASSERT_TRUE(ui::TestDriver::tap(barButton(picker, false)));
     EXPECT_FALSE(picker->notice_label->isHiddenView());
     EXPECT_TRUE(presented());
     EXPECT_TRUE(key(PickerKeys::send_SMS_Time).isNull());
     // The current second is refused once a fraction of it has passed.
     setWheels(picker, QStringLiteral("2026-12-15 10:00:00"));
     advance(0.2);
-    picker->submitPage();
+    ASSERT_TRUE(ui::TestDriver::tap(barButton(picker, false)));
     EXPECT_TRUE(presented());
 }
 
@@ -81,7 +81,7 @@ TEST_F(PickersTest, CancelWritesFlagZeroAndKeepsTheChoice)
     defaults().setString(QStringLiteral("2026-12-16"), PickerKeys::date_day);
     defaults().setString(QStringLiteral("1"), PickerKeys::send_SMS_Time_flag);
     auto* picker = present(new DateTimeViewController());
-    barButton(picker, true)->sendActions(ui::ControlEvent::TouchUpInside);
+    ASSERT_TRUE(ui::TestDriver::tap(barButton(picker, true))); // "取消"
     ui::TestDriver::settle();
     EXPECT_FALSE(presented());
     EXPECT_EQ(key(PickerKeys::send_SMS_Time_flag), QStringLiteral("0"));
@@ -99,9 +99,9 @@ TEST_F(PickersTest, CallbackReportsWithoutKeysOrClockCheckAndVotePresetWins)
     QStringList reported;
     picker->timeSelectCallBack = [&](const QString& m) { reported << m; };
     present(picker);
-    EXPECT_EQ(picker->title(), QStringLiteral("时间选择"));
+    EXPECT_EQ(ui::TestDriver::navigationTitle(picker->navigationController()), QStringLiteral("时间选择"));
     EXPECT_EQ(picker->chosenMoment(), QStringLiteral("2025-01-02 03:04:05"));
-    picker->submitPage();
+    ASSERT_TRUE(ui::TestDriver::tap(barButton(picker, false)));
     ui::TestDriver::settle();
     EXPECT_EQ(reported, QStringList{QStringLiteral("2025-01-02 03:04:05")});
     EXPECT_TRUE(key(PickerKeys::send_SMS_Time).isNull());
@@ -121,9 +121,9 @@ TEST_F(PickersTest, MonthPickerConfirmsTheDayAndBackClearsAStaleFlag)
 {
     defaults().setString(QStringLiteral(""), PickerKeys::search_data);
     auto* month = present(new MonthViewController());
-    EXPECT_EQ(month->title(), QStringLiteral("选择时间"));
+    EXPECT_EQ(ui::TestDriver::navigationTitle(month->navigationController()), QStringLiteral("选择时间"));
     EXPECT_EQ(month->datePicker()->date().date(), QDate(2026, 12, 15));
-    month->submitPage();
+    ASSERT_TRUE(ui::TestDriver::tap(barButton(month, false)));
     ui::TestDriver::settle();
     EXPECT_EQ(key(PickerKeys::send_SMS_Time_flag), QStringLiteral("1"));
     EXPECT_EQ(key(PickerKeys::submit_search_data), QStringLiteral("2026-12-15"));
@@ -131,7 +131,7 @@ TEST_F(PickersTest, MonthPickerConfirmsTheDayAndBackClearsAStaleFlag)
     defaults().setString(QStringLiteral("2026-11-03"), PickerKeys::search_data);
     month = present(new MonthViewController());
     EXPECT_EQ(month->datePicker()->date().date(), QDate(2026, 11, 3));
-    barButton(month, true)->sendActions(ui::ControlEvent::TouchUpInside);
+    ASSERT_TRUE(ui::TestDriver::tap(barButton(month, true)));
     ui::TestDriver::settle();
     EXPECT_FALSE(presented());
     EXPECT_EQ(key(PickerKeys::send_SMS_Time_flag), QStringLiteral("0"));

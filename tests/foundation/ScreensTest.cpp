@@ -32,19 +32,20 @@ TEST_F(ScreenTest, BaseViewControllerBackPopsOnlyAboveTheRoot)
     auto* nav = new ui::NavigationController(root);
     ui::TestDriver::showInWindow(nav);
     ASSERT_TRUE(leftButton(root));
-    leftButton(root)->sendActions(ui::ControlEvent::TouchUpInside);
+    ASSERT_TRUE(ui::TestDriver::tap(leftButton(root)));
     ui::TestDriver::settle();
     EXPECT_EQ(nav->count(), 1);
 
     auto* second = new BaseViewController();
     nav->pushViewController(second, false);
     ui::TestDriver::settle();
-    leftButton(second)->sendActions(ui::ControlEvent::TouchUpInside);
+    ASSERT_TRUE(ui::TestDriver::tap(leftButton(second)));
     ui::TestDriver::settle();
     EXPECT_EQ(nav->count(), 1);
 
     BaseViewController alone;
     alone.view();
+    // A screen in no window, never drawn: no finger reaches its buttons.
     alone.popVC(); // in no navigation controller: nothing
     alone.rightButtonPress(nullptr);
     EXPECT_TRUE(logged(QStringLiteral("right be clicked")));
@@ -64,7 +65,7 @@ TEST_F(ScreenTest, MyBaseViewControllerBackDismissesEvenWhenPushed)
     ui::Button* back = leftButton(pushed);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->frame().size(), ui::Size(23, 23));
-    back->sendActions(ui::ControlEvent::TouchUpInside);
+    ASSERT_TRUE(ui::TestDriver::tap(back));
     ui::TestDriver::settle();
     EXPECT_EQ(root->presentedViewController(), nullptr);
 }
@@ -194,18 +195,21 @@ TEST_F(ChooserTest, ChoosingThenFinishingHandsOverTheRowsInSelectionOrder)
     ui::Button* bar = chooser_->barButton();
     ASSERT_TRUE(bar);
     EXPECT_EQ(bar->titleForState(ui::StateNormal), QStringLiteral("选择"));
-    chooser_->chooseAction(bar);
+    ASSERT_TRUE(ui::TestDriver::tap(bar));
+    ui::TestDriver::settle(0.5);
     EXPECT_TRUE(chooser_->tableView()->isEditing());
     const ui::IndexPath zhang{section(QStringLiteral("Z")), 0};
     const ui::IndexPath bob{section(QStringLiteral("B")), 1};
-    ui::TableView& table = *chooser_->tableView();
-    chooser_->didSelectRow(table, zhang);
-    chooser_->didSelectRow(table, bob);
-    chooser_->didDeselectRow(table, zhang);
-    chooser_->didSelectRow(table, zhang);
-    chooser_->didSelectRow(table, zhang);
+    const auto touchRow = [&](const ui::IndexPath& ip) {
+        ASSERT_TRUE(ui::TestDriver::selectRow(chooser_->tableView(), ip.row, ip.section));
+        ui::TestDriver::settle(0.5);
+    };
+    touchRow(zhang);
+    touchRow(bob);
+    touchRow(zhang); // a second tap takes it out again
+    touchRow(zhang);
     EXPECT_EQ(chooser_->selectedIndexPaths(), (QList<ui::IndexPath>{bob, zhang}));
-    chooser_->chooseAction(bar); // off: finishes at once
+    ASSERT_TRUE(ui::TestDriver::tap(bar)); // off: finishes at once
     ui::TestDriver::settle();
     EXPECT_EQ(source_.finished, 1);
     EXPECT_EQ(source_.chosen, (QVariantList{QStringLiteral("Bob"), QStringLiteral("zhang")}));
@@ -227,9 +231,10 @@ TEST_F(ChooserTest, SelectionBlockReplacesRecordingAndDefaultEditingFinishesAtOn
     ui::TestDriver::settle();
     EXPECT_TRUE(chooser_->tableView()->isEditing());
     EXPECT_EQ(chooser_->barButton()->titleForState(ui::StateNormal), QStringLiteral("完成"));
-    chooser_->didSelectRow(*chooser_->tableView(), {section(QStringLiteral("Z")), 0});
+    ASSERT_TRUE(ui::TestDriver::selectRow(chooser_->tableView(), 0, section(QStringLiteral("Z"))));
     EXPECT_EQ(tapped, QVariantList{QStringLiteral("zhang")});
-    chooser_->barButton()->sendActions(ui::ControlEvent::TouchUpInside);
+    ui::TestDriver::settle(0.5);
+    ASSERT_TRUE(ui::TestDriver::tap(chooser_->barButton()));
     ui::TestDriver::settle();
     EXPECT_EQ(source_.finished, 1);
     EXPECT_TRUE(source_.chosen.isEmpty());

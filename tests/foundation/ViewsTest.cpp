@@ -135,7 +135,7 @@ TEST_F(ScreenTest, SearchDisplayWithoutBlocksShowsPlainRows)
     EXPECT_TRUE(qobject_cast<BaseTableViewCell*>(table->cellForRow({0, 0})));
     QList<int> selected;
     search.didSelectRowAtIndexPathCompletion = [&](ui::TableView&, const ui::IndexPath& ip) { selected << ip.row; };
-    search.didSelectRow(*table, {0, 1});
+    ASSERT_TRUE(ui::TestDriver::selectRow(table, 1));
     EXPECT_EQ(selected, QList<int>{1});
     bar->setCancelButtonTitle(QStringLiteral("关闭"));
     EXPECT_EQ(bar->cancelButton()->titleForState(ui::StateNormal), QStringLiteral("关闭"));
@@ -231,14 +231,18 @@ TEST_F(ScreenTest, SinglePageBannerDoesNotScroll)
 
 TEST_F(ScreenTest, KeyboardBarWithAndWithoutAnAction)
 {
-    ui::TextField field(ui::Rect(0, 0, 100, 30));
+    auto* screen = new ui::ViewController();
+    ui::TestDriver::showInWindow(screen);
+    auto& field = *new ui::TextField(ui::Rect(10, 80, 100, 30), screen->view());
     int closed = 0;
     KeyboardAccessoryView::addKeyboardAccessoryViewWithTarget(&field, [&] { ++closed; });
     ui::View* bar = field.inputAccessoryView();
     ASSERT_TRUE(bar);
     EXPECT_EQ(bar->height(), 44);
     ASSERT_EQ(bar->subviews().size(), 1);
-    qobject_cast<ui::Button*>(bar->subviews().first())->sendActions(ui::ControlEvent::TouchUpInside);
+    ASSERT_TRUE(ui::TestDriver::tap(&field));
+    ui::TestDriver::settle();
+    ASSERT_TRUE(ui::TestDriver::tap(qobject_cast<ui::Button*>(bar->subviews().first())));
     EXPECT_EQ(closed, 1);
     KeyboardAccessoryView::addKeyboardAccessoryViewWithTarget(&field, {});
     EXPECT_NE(field.inputAccessoryView(), bar);

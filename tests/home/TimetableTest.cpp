@@ -365,7 +365,7 @@ TEST_P(TimeEditorKeyboardTest, ThePanelKeepsItsTitleAndButtonsOnScreenAndTheStat
         SCOPED_TRACE(field->tag());
         ASSERT_TRUE(ui::TestDriver::tap(field->timeField));
         settle();
-        ASSERT_FALSE(ui::TestDriver::keyboardOnScreen().isEmpty());
+        ASSERT_FALSE(ui::TestDriver::keyboardFrame().isEmpty());
         EXPECT_DOUBLE_EQ(ui::TestDriver::screenFrame(editor->bgView).top(), 0);
         EXPECT_TRUE(ui::TestDriver::isOnScreen(editor->timeShowLabel));
         EXPECT_GE(ui::TestDriver::screenFrame(editor->timeShowLabel).top(), 0);

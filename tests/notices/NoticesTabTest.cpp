@@ -362,7 +362,7 @@ TEST_F(TabTest, TheQueryScreenHandsItsPeriodAndKeywordToTheInbox)
     ASSERT_TRUE(ui::TestDriver::type(query->userName, QStringLiteral("家长会")));
     ASSERT_TRUE(ui::TestDriver::pressReturn(query->userName));
     settle(); // the keyboard goes down
-    EXPECT_TRUE(ui::TestDriver::keyboardOnScreen().isEmpty());
+    EXPECT_TRUE(ui::TestDriver::keyboardFrame().isEmpty());
     auto* calendarButton = ui::TestDriver::find<ui::Button>(
         query->view(), [](ui::Button* b) { return b->accessibilityLabel() == QStringLiteral("日历"); });
     ASSERT_TRUE(ui::TestDriver::tap(calendarButton));

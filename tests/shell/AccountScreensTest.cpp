@@ -2,6 +2,7 @@
 // registration steps: the local rules, what reaches the server, the countdown
 // and where each road ends.
 #include "ShellTest.h"
+#include "serverclient/http/JSONReplyOperation.h"
 
 #include "shell/AppDelegate.h"
 
@@ -49,7 +50,43 @@ protected:
             *navOut = nav;
         return screen;
     }
-    static void fill(ui::TextField* f, const QString& text) { f->setText(text); }
+    //! Types `text` into the field of `screen` as a person does (what it
+    //! held wiped first), then taps the screen's background, which puts the
+    //! keyboard away from over the form's buttons.
+    void fill(ui::ViewController* screen, ui::TextField* f, const QString& text)
+    {
+        if (!f->text().isEmpty()) {
+            ASSERT_TRUE(ui::TestDriver::clear(f));
+        }
+        if (!text.isEmpty()) {
+            ASSERT_TRUE(ui::TestDriver::type(f, text));
+        } else {
+            ASSERT_TRUE(ui::TestDriver::tap(f));
+        }
+        ui::TestDriver::settle();
+        tapBackground(screen);
+        // What the field's end asked of the server (the number's check) holds
+        // the screen's taps until it is answered, as a person waits for it.
+        EXPECT_TRUE(until([] { return serverclient::JSONReplyOperation::outstanding() == 0; }));
+    }
+    //! Taps the bare background of `screen` (its own view, at the left edge
+    //! above the keyboard) and lets the keyboard slide away.
+    static void tapBackground(ui::ViewController* screen)
+    {
+        const ui::Rect keys = ui::TestDriver::keyboardFrame();
+        const double bottom = keys.isEmpty() ? ui::PhoneWindow::shared().screenSize().height() : keys.top();
+        for (double y = 2; y < bottom - 2; y += 4) {
+            const QPoint at(4, int(y));
+            if (ui::PhoneWindow::shared().childAt(at) == screen->view()) {
+                ui::TestDriver::tapAt(ui::Point(at));
+                ui::TestDriver::settle();
+                ASSERT_TRUE(ui::TestDriver::keyboardFrame().isEmpty())
+                    << "a tap on the background at (4, " << at.y() << ") leaves the keyboard up";
+                return;
+            }
+        }
+        FAIL() << "no bare background above the keyboard";
+    }
 };
 
 TEST_F(AccountScreensTest, ChangePasswordRulesInOrder)
@@ -73,10 +110,10 @@ TEST_F(AccountScreensTest, ChangePasswordRulesInOrder)
         {"x", "abcdefgh", "abcdefgh", "新密码必须是数字与字母的组合！"},
     };
     for (const auto& c : cases) {
-        fill(s->old_pwd, QString::fromUtf8(c.old));
-        fill(s->pwd, QString::fromUtf8(c.pw));
-        fill(s->reNew_Pwd, QString::fromUtf8(c.again));
-        s->resetPwd();
+        fill(s, s->old_pwd, QString::fromUtf8(c.old));
+        fill(s, s->pwd, QString::fromUtf8(c.pw));
+        fill(s, s->reNew_Pwd, QString::fromUtf8(c.again));
+        ASSERT_TRUE(ui::TestDriver::tap(s->configerBtn)); // "确定"
         EXPECT_EQ(overlayText(), QString::fromUtf8(c.message)) << c.pw;
     }
     EXPECT_EQ(requestsTo("editpassword"), 0);
@@ -89,10 +126,10 @@ TEST_F(AccountScreensTest, ChangePasswordSuccessKeepsTheNewPasswordAndCloses)
     server().setReply("editpassword", QJsonObject{{"code", "0"}, {"msg", "ok"}});
     auto* s = present(new ChangePwdViewController);
     QPointer<ui::ViewController> presented = s->navigationController();
-    fill(s->old_pwd, "   ");
-    fill(s->pwd, "abcdefg1");
-    fill(s->reNew_Pwd, "abcdefg1");
-    s->resetPwd();
+    fill(s, s->old_pwd, "   ");
+    fill(s, s->pwd, "abcdefg1");
+    fill(s, s->reNew_Pwd, "abcdefg1");
+    ASSERT_TRUE(ui::TestDriver::tap(s->configerBtn)); // "确定"
     ASSERT_TRUE(until([&] { return overlayText() == QStringLiteral("修改密码成功!"); }));
     const auto r = server().requestsTo("editpassword").first();
     EXPECT_EQ(r.formValue("oldpwd"), XXTEncrypt::XXTmd5("   ")) << "spaces count as a password";
@@ -108,10 +145,10 @@ TEST_F(AccountScreensTest, ChangePasswordRefusalShowsTheServersReason)
 {
     server().setReply("editpassword", QJsonObject{{"code", "1"}, {"msg", "旧密码错误"}});
     auto* s = present(new ChangePwdViewController);
-    fill(s->old_pwd, "wrong");
-    fill(s->pwd, "abcdefg1");
-    fill(s->reNew_Pwd, "abcdefg1");
-    s->resetPwd();
+    fill(s, s->old_pwd, "wrong");
+    fill(s, s->pwd, "abcdefg1");
+    fill(s, s->reNew_Pwd, "abcdefg1");
+    ASSERT_TRUE(ui::TestDriver::tap(s->configerBtn)); // "确定"
     EXPECT_TRUE(until([&] { return overlayText() == QStringLiteral("旧密码错误"); }));
 }
 
@@ -141,13 +178,13 @@ TEST_F(AccountScreensTest, ResetFirstStepSendsTheCodeAndHandsOver)
     server().setReply("sendvcode", QJsonObject{{"code", "0"}, {"msg", "ok"}});
     d().setString("1", "resetpwd");
     auto* s = present(new ResetPwdViewController);
-    s->getDentify();
+    ASSERT_TRUE(ui::TestDriver::tap(s->getVCode));
     EXPECT_EQ(overlayText(), QStringLiteral("手机号不能为空！"));
     EXPECT_EQ(requestsTo("sendvcode"), 0);
 
-    fill(s->userName, "13800000000");
-    fill(s->dentify, "1234");
-    s->resetPwd();
+    fill(s, s->userName, "13800000000");
+    fill(s, s->dentify, "1234");
+    ASSERT_TRUE(ui::TestDriver::tap(s->nextBtn)); // "下一步"
     EXPECT_EQ(overlayText(), QStringLiteral("验证码不正确！")) << "no code was asked for";
 
     ui::TestDriver::tap(s->getVCode);
@@ -162,11 +199,11 @@ TEST_F(AccountScreensTest, ResetFirstStepSendsTheCodeAndHandsOver)
     EXPECT_EQ(s->getVCode->text(), QStringLiteral("重新获取"));
     EXPECT_TRUE(s->getVCode->isUserInteractionEnabled());
 
-    fill(s->userName, "13900000000");
-    s->resetPwd();
+    fill(s, s->userName, "13900000000");
+    ASSERT_TRUE(ui::TestDriver::tap(s->nextBtn)); // "下一步"
     EXPECT_EQ(overlayText(), QStringLiteral("验证码不正确！")) << "the number changed after the code was sent";
-    fill(s->userName, "13800000000");
-    s->resetPwd();
+    fill(s, s->userName, "13800000000");
+    ASSERT_TRUE(ui::TestDriver::tap(s->nextBtn)); // "下一步"
     ui::TestDriver::settle();
     EXPECT_EQ(d().stringForKey("reset_phone"), "13800000000");
     EXPECT_EQ(d().stringForKey("reset_vCode"), "1234");
@@ -191,18 +228,18 @@ TEST_F(AccountScreensTest, NewPasswordStepRulesAndOutcomes)
         {"abc12345 ", "abc12345 ", "新密码只能是字母和数字！"},
     };
     for (const auto& c : cases) {
-        fill(s->userName, c.a);
-        fill(s->dentify, c.b);
-        s->resetPwd();
+        fill(s, s->userName, c.a);
+        fill(s, s->dentify, c.b);
+        ASSERT_TRUE(ui::TestDriver::tap(s->okBtn)); // "确定"
         EXPECT_EQ(overlayText(), QString::fromUtf8(c.message)) << c.a;
     }
     screenshotForReview("reset_password_step2");
 
     server().setReply("setnewpwd", QJsonObject{{"code", "1"}, {"msg", "验证码已过期"}});
-    fill(s->userName, "abc12345");
-    fill(s->dentify, "abc12345");
+    fill(s, s->userName, "abc12345");
+    fill(s, s->dentify, "abc12345");
     QPointer<ui::ViewController> nav = s->navigationController();
-    s->resetPwd();
+    ASSERT_TRUE(ui::TestDriver::tap(s->okBtn)); // "确定"
     ASSERT_TRUE(until([&] { return overlayText() == QStringLiteral("验证码已过期"); }));
     ui::TestDriver::settle();
     EXPECT_TRUE(!nav || nav->presentingViewController() == nullptr) << "an expired code goes back to the first step";
@@ -217,9 +254,9 @@ TEST_F(AccountScreensTest, NewPasswordSuccessForgetsTheCodeAndOffersTheLogin)
     d().setString("4321", "reset_vCode");
     server().setReply("setnewpwd", QJsonObject{{"code", "0"}, {"msg", "ok"}});
     auto* s = present(new SetPwdViewController);
-    fill(s->userName, "abc12345");
-    fill(s->dentify, "abc12345");
-    s->resetPwd();
+    fill(s, s->userName, "abc12345");
+    fill(s, s->dentify, "abc12345");
+    ASSERT_TRUE(ui::TestDriver::tap(s->okBtn)); // "确定"
     ASSERT_TRUE(until([&] { return s->navigationController()->presentedViewController() != nullptr; }));
     // The login page on top tells of the new password once (and takes the flag down).
     EXPECT_TRUE(until([&] { return overlayText() == QStringLiteral("密码设置成功!"); }));
@@ -258,24 +295,26 @@ TEST_F(AccountScreensTest, RegistrationRoadFromStepOneToTheLoginPage)
     ui::NavigationController* nav = nullptr;
     auto* step1 = pushOnNavigation(new RegisterViewController, &nav);
     screenshotForReview("register_step1");
-    fill(step1->nameField, "  ");
+    fill(step1, step1->nameField, "  ");
     ASSERT_TRUE(ui::TestDriver::tap(step1->nextButton));
     EXPECT_EQ(overlayText(), QStringLiteral("姓名不能为空"));
-    fill(step1->nameField, " 王五 ");
-    fill(step1->phoneNumField, "1380000000");
+    fill(step1, step1->nameField, " 王五 ");
+    fill(step1, step1->phoneNumField, "1380000000");
     ASSERT_TRUE(ui::TestDriver::tap(step1->nextButton));
     EXPECT_EQ(overlayText(), QStringLiteral("手机号不正确"));
-    fill(step1->phoneNumField, "13800000000");
-    fill(step1->passwordField, " abc12345 ");
+    fill(step1, step1->phoneNumField, "13800000000");
+    fill(step1, step1->passwordField, " abc12345 ");
     ASSERT_TRUE(ui::TestDriver::tap(step1->femaleButton));
     EXPECT_FALSE(step1->isMale);
 
-    // A second tap while the check runs neither checks again nor pushes twice.
+    // Leaving the number's field checked it once; "下一步" checks again. A
+    // second tap while that check runs neither checks again nor pushes twice.
+    EXPECT_EQ(requestsTo("checkmobile"), 1);
     ASSERT_TRUE(ui::TestDriver::tap(step1->nextButton));
     ASSERT_TRUE(ui::TestDriver::tap(step1->nextButton));
     ASSERT_TRUE(until([&] { return nav->viewControllers().size() == 3; }));
     drain();
-    EXPECT_EQ(requestsTo("checkmobile"), 1);
+    EXPECT_EQ(requestsTo("checkmobile"), 2);
     EXPECT_EQ(nav->viewControllers().size(), 3);
     auto* step2 = qobject_cast<RegisterCodeViewController*>(nav->topViewController());
     ASSERT_NE(step2, nullptr);
@@ -285,7 +324,7 @@ TEST_F(AccountScreensTest, RegistrationRoadFromStepOneToTheLoginPage)
     EXPECT_EQ(step2->resendCodeLabel->text(), QStringLiteral("重新获取验证码 300 秒"));
     screenshotForReview("register_step2");
 
-    fill(step2->codeField, "1111");
+    fill(step2, step2->codeField, "1111");
     ASSERT_TRUE(ui::TestDriver::tap(step2->nextButton));
     EXPECT_EQ(overlayText(), QStringLiteral("验证码错误或已过期，请重新输入或获取新验证码"));
     EXPECT_EQ(requestsTo("register"), 0) << "a wrong code never reaches the server";
@@ -294,7 +333,7 @@ TEST_F(AccountScreensTest, RegistrationRoadFromStepOneToTheLoginPage)
     EXPECT_EQ(step2->resendCodeLabel->text(), QStringLiteral("重新获取验证短信"));
     EXPECT_TRUE(step2->resendCodeLabel->isUserInteractionEnabled());
 
-    fill(step2->codeField, "8765");
+    fill(step2, step2->codeField, "8765");
     ASSERT_TRUE(ui::TestDriver::tap(step2->nextButton));
     ASSERT_TRUE(until([&] { return qobject_cast<RegisterSuccessViewController*>(nav->topViewController()) != nullptr; }));
     const auto r = server().requestsTo("register").first();
@@ -316,13 +355,14 @@ TEST_F(AccountScreensTest, RegistrationDoneShowsNoKeyboardLeftFromTheCodeStep)
     auto* step2 = pushOnNavigation(new RegisterCodeViewController("王五", true, "13800000000", "abc12345"), &nav);
     ASSERT_TRUE(until([&] { return RegisterCodeViewController::codeStr == "8765"; }));
     ASSERT_TRUE(ui::TestDriver::type(step2->codeField, "8765"));
-    ASSERT_TRUE(ui::Keyboard::isVisible());
+    ui::TestDriver::settle(); // the keys slide in
+    ASSERT_FALSE(ui::TestDriver::keyboardFrame().isEmpty());
     ASSERT_TRUE(ui::TestDriver::tap(step2->nextButton));
     ASSERT_TRUE(until([&] { return qobject_cast<RegisterSuccessViewController*>(nav->topViewController()) != nullptr; }));
     ui::TestDriver::settle();
     auto* done = qobject_cast<RegisterSuccessViewController*>(nav->topViewController());
     EXPECT_EQ(ui::TestDriver::navigationTitle(nav), QStringLiteral("注册成功"));
-    EXPECT_FALSE(ui::Keyboard::isVisible());
+    EXPECT_TRUE(ui::TestDriver::keyboardFrame().isEmpty());
     EXPECT_EQ(ui::Keyboard::firstResponder(), nullptr);
     screenshotForReview("register_done_keyboard");
     EXPECT_TRUE(ui::TestDriver::tap(done->enterButton));
@@ -345,10 +385,10 @@ TEST_F(AccountScreensTest, RegistrationFieldsCloseTheKeyboardFromItsToolbar)
     for (ui::TextField* field : {step1->nameField, step1->phoneNumField, step1->passwordField}) {
         ASSERT_TRUE(ui::TestDriver::type(field, "1"));
         ui::TestDriver::settle();
-        ASSERT_TRUE(ui::Keyboard::isVisible());
+        ASSERT_FALSE(ui::TestDriver::keyboardFrame().isEmpty());
         ASSERT_TRUE(ui::TestDriver::tap(closeButton())) << "the keyboard's toolbar has no close button";
         ui::TestDriver::settle();
-        EXPECT_FALSE(ui::Keyboard::isVisible());
+        EXPECT_TRUE(ui::TestDriver::keyboardFrame().isEmpty());
         EXPECT_EQ(ui::Keyboard::firstResponder(), nullptr);
     }
     EXPECT_TRUE(ui::TestDriver::isOnScreen(step1->nextButton));
@@ -358,7 +398,7 @@ TEST_F(AccountScreensTest, RegistrationFieldsCloseTheKeyboardFromItsToolbar)
     ui::TestDriver::settle();
     ASSERT_TRUE(ui::TestDriver::tap(closeButton()));
     ui::TestDriver::settle();
-    EXPECT_FALSE(ui::Keyboard::isVisible());
+    EXPECT_TRUE(ui::TestDriver::keyboardFrame().isEmpty());
 }
 
 TEST_F(AccountScreensTest, RegistrationStopsWhenTheServerRefusesTheNumber)
@@ -366,9 +406,9 @@ TEST_F(AccountScreensTest, RegistrationStopsWhenTheServerRefusesTheNumber)
     server().setReply("checkmobile", QJsonObject{{"code", "3"}, {"msg", "该手机号已注册"}});
     ui::NavigationController* nav = nullptr;
     auto* step1 = pushOnNavigation(new RegisterViewController, &nav);
-    fill(step1->nameField, "王五");
-    fill(step1->phoneNumField, "13800000000");
-    fill(step1->passwordField, "abc12345");
+    fill(step1, step1->nameField, "王五");
+    fill(step1, step1->phoneNumField, "13800000000");
+    fill(step1, step1->passwordField, "abc12345");
     ASSERT_TRUE(ui::TestDriver::tap(step1->nextButton));
     ASSERT_TRUE(until([&] { return overlayText() == QStringLiteral("该手机号已注册"); }));
     drain();

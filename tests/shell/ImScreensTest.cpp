@@ -310,14 +310,17 @@ TEST_F(ImScreensTest, PushOptionsAreSavedOnlyWhenChanged)
     EXPECT_EQ(t->cellForRow({1, 0})->accessoryType(), ui::CellAccessory::None);
     screenshotForReview("push_options");
 
-    options->didSelectRow(*t, {1, 0});
-    ui::TestDriver::tapAlertButton(0); // "no"
+    ASSERT_TRUE(ui::TestDriver::selectRow(t, 0, 1));
+    ASSERT_TRUE(ui::TestDriver::tapAlertButton(0)); // "no"
     EXPECT_FALSE(options->_isNoDisturbing);
-    options->didSelectRow(*t, {1, 1});
+    ASSERT_TRUE(ui::TestDriver::selectRow(t, 1, 1));
     EXPECT_EQ(t->cellForRow({1, 1})->accessoryType(), ui::CellAccessory::Checkmark);
-    options->pushDisplaySwitch()->setOn(true);
-    options->pushDisplayChanged();
-    options->savePushOptions();
+    if (!options->pushDisplaySwitch()->isOn()) {
+        ASSERT_TRUE(ui::TestDriver::tap(options->pushDisplaySwitch()));
+    }
+    ui::TestDriver::settle(0.5);
+    ASSERT_EQ(ui::TestDriver::navigationBarButtons(nav).size(), 2); // the back button and "保存"
+    ASSERT_TRUE(ui::TestDriver::tap(ui::TestDriver::navigationBarButtons(nav).last()));
     ASSERT_TRUE(until([&] { return im().pushOptions().noDisturbing; }, 15000));
     EXPECT_EQ(im().pushOptions().noDisturbingStartH, 22);
     EXPECT_EQ(im().pushOptions().noDisturbingEndH, 7);
@@ -335,7 +338,7 @@ TEST_F(ImScreensTest, DiagnosticsShowTheClientVersion)
     ASSERT_NE(debug->tableView()->cellForRow({0, 0}), nullptr);
     EXPECT_GE(firstRowBelowBar(debug->tableView(), nav), 0);
     EXPECT_EQ(debug->tableView()->cellForRow({0, 0})->detailTextLabel()->text(), im().version());
-    EXPECT_EQ(debug->title(), QStringLiteral("诊断"));
+    EXPECT_EQ(ui::TestDriver::navigationTitle(nav), QStringLiteral("诊断"));
     ASSERT_TRUE(ui::TestDriver::tap(debug->uploadButton()));
     screenshotForReview("im_diagnostics");
     debug->back();

@@ -353,10 +353,11 @@ TEST_P(LoginKeyboardTest, ButtonsStayAboveTheKeyboardWhileEitherFieldEdits)
     server().setReply("login", loginReply("1001", "P_USER", 1));
     ui::TestDriver::pressReturn(p->pwd());
     EXPECT_EQ(ui::Keyboard::firstResponder(), nullptr);
-    EXPECT_FALSE(ui::Keyboard::isVisible());
     EXPECT_DOUBLE_EQ(p->view()->frame().y(), 0);
     EXPECT_EQ(overlayText(), "正在登录");
     EXPECT_TRUE(until([&] { return requestsTo("login") == 1; }));
+    ui::TestDriver::settle(); // the keys' slide out
+    EXPECT_TRUE(ui::TestDriver::keyboardFrame().isEmpty());
 }
 
 TEST_P(LoginKeyboardTest, NoTextOfThePageShowsUnderTheStatusBarWhileItRises)

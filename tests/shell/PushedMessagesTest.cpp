@@ -76,7 +76,8 @@ TEST_F(PushedMessagesTest, FullPageOffersMoreAndTheAnchorFetchesOlder)
     EXPECT_EQ(first.formValue("dtype"), "");
     screenshotForReview("pushed_messages");
 
-    list->didSelectRow(*list->tableView(), {20, 0});
+    ui::TestDriver::settle(); // the loading overlay fades, and takes touches until it has
+    ASSERT_TRUE(ui::TestDriver::selectRow(list->tableView(), 0, 20)); // the row under the page
     ASSERT_TRUE(until([&] { return list->list().size() == 25; }));
     const auto second = server().requestsTo("getuserpushmsglist").last();
     EXPECT_EQ(second.formValue("msgid"), "81");
@@ -84,7 +85,8 @@ TEST_F(PushedMessagesTest, FullPageOffersMoreAndTheAnchorFetchesOlder)
     EXPECT_TRUE(list->hasMore()) << "a short older page keeps the row until one comes back empty";
 
     replyPages(page(20, 100), QJsonArray{});
-    list->didSelectRow(*list->tableView(), {25, 0});
+    ui::TestDriver::settle();
+    ASSERT_TRUE(ui::TestDriver::selectRow(list->tableView(), 0, 25));
     ASSERT_TRUE(until([&] { return !list->hasMore(); }));
     EXPECT_EQ(list->list().size(), 25);
     EXPECT_EQ(list->numberOfSections(*list->tableView()), 25);
@@ -171,7 +173,7 @@ TEST_F(PushedMessagesTest, EachMessageShowsItsLastLineInsideItsRowAndTakesNoKeyb
     ASSERT_NE(cell, nullptr);
     ui::TestDriver::tap(cell->sms_content);
     ui::TestDriver::settle();
-    EXPECT_FALSE(ui::Keyboard::isVisible());
+    EXPECT_TRUE(ui::TestDriver::keyboardFrame().isEmpty());
     EXPECT_FALSE(cell->sms_content->textEdit()->hasFocus());
 }
 

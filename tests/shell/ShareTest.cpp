@@ -46,21 +46,30 @@ protected:
         ui::Window* window = AppWindow::window();
         return window ? window->findChild<ShareListView*>() : nullptr;
     }
+    //! What a web page's share link asks of the app (the page's road is the web screens' tests' own).
     void share(const QString& picture = QString())
     {
         app_->shareActionClicked("http://web.example/page.htm?id=7", QStringLiteral("标题"), QStringLiteral("正文"),
                                  picture);
         drain();
     }
-    //! Shares a page, picks the sheet's button `button` (1 to 4) and closes the sheet.
+    //! Shares a page and picks the sheet's button `button` (1 to 4); the sheet stays under what comes.
     void shareAndPick(int button, const QString& picture = QString())
     {
         share(picture);
         ASSERT_NE(sheet(), nullptr);
         ASSERT_TRUE(ui::TestDriver::tap(sheet()->buttons().value(button - 1)));
         ui::TestDriver::settle();
-        sheet()->tappedCancel();
+    }
+    //! Once what the share said has gone, a tap on the dimmed part closes the sheet.
+    void closeSheet()
+    {
+        advance(3);
+        ui::TestDriver::settle();
+        ASSERT_NE(sheet(), nullptr);
+        ASSERT_TRUE(ui::TestDriver::tap(sheet()->dimmingView()));
         drain();
+        EXPECT_EQ(sheet(), nullptr);
     }
 };
 
@@ -117,7 +126,7 @@ TEST(SharePicture, FillsAndCentresTheTarget)
 TEST_F(ShareTest, MissingAddressSharesNothing)
 {
     launch();
-    app_->shareActionClicked(QString(), "t", "c", QString());
+    app_->shareActionClicked(QString(), "t", "c", QString()); // a page's share link without its address
     drain();
     EXPECT_EQ(overlayText(), QStringLiteral("数据获取异常"));
     EXPECT_EQ(sheet(), nullptr);
@@ -169,13 +178,14 @@ TEST_F(ShareTest, PanelShowsTheShareAndReportsEachOutcome)
     drain();
     EXPECT_EQ(overlayText(), QStringLiteral("分享成功"));
     EXPECT_EQ(ui::SharePanel::current(), nullptr);
+    closeSheet();
 
     shareAndPick(1);
     ASSERT_TRUE(ui::TestDriver::tapText(QStringLiteral("模拟发送失败")));
     drain();
     EXPECT_EQ(overlayText(), QStringLiteral("分享失败"));
+    closeSheet();
 
-    advance(3); // the message leaves
     shareAndPick(4);
     ASSERT_TRUE(ui::TestDriver::tapText(QStringLiteral("取消")));
     drain();
@@ -211,14 +221,14 @@ TEST_F(ShareTest, AShareWaitingForItsPictureShowsTheWaitAndTakesNoSecondTap)
     // (The wait's box covers some of the targets: a tap may land on it.)
     static_cast<void>(ui::TestDriver::tryTap(sheet()->buttons()[1]));
     static_cast<void>(ui::TestDriver::tryTap(sheet()->buttons()[0]));
-    sheet()->shareAction(sheet()->buttons()[0]);
+    sheet()->shareAction(sheet()->buttons()[0]); // a tap that got through the wait's box: no finger reaches it
     advance(AppDelegate::kSharePictureTimeout);
     drain();
     ASSERT_NE(ui::SharePanel::current(), nullptr);
     EXPECT_EQ(overlayText(), QString());
     ASSERT_EQ(service().requests().size(), 1u);
     EXPECT_EQ(service().requests()[0].target, Target::WeChatTimeline);
-    sheet()->shareAction(sheet()->buttons()[0]); // the panel is still up: still under way
+    sheet()->shareAction(sheet()->buttons()[0]); // under the panel, out of a finger's reach: still under way
     ASSERT_TRUE(ui::TestDriver::tapText(QStringLiteral("取消"), ui::SharePanel::current()));
     drain();
     ui::TestDriver::settle(); // the panel and the wait's overlay are gone

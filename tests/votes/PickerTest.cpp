@@ -1,4 +1,5 @@
 #include "support/ScreenTest.h"
+#include "PickerSteps.h"
 
 #include "platform/media/PhotoLibrary.h"
 #include "platform/services/ServiceSettings.h"
@@ -73,26 +74,9 @@ protected:
     //! Opens the album named "班级活动" (the saved-photos album comes first).
     PKRAssetTablePicker* openAlbum(PKRImagePickerController* picker, int = 0)
     {
-        const auto& groups = picker->albumPicker()->assetGroups;
-        int row = 0;
-        for (size_t i = 0; i < groups.size(); ++i)
-            if (groups[i].name() == QStringLiteral("班级活动"))
-                row = int(i);
-        picker->albumPicker()->tableView()->tapRow(IndexPath::forRow(row, 0));
-        advance(1);
-        TestDriver::waitForMedia();
-        return qobject_cast<PKRAssetTablePicker*>(picker->topViewController());
+        return votestest::openAlbumNamed(picker, QStringLiteral("班级活动"));
     }
-
-    //! Taps picture `i` of the grid the way a finger would (the row scrolled on screen).
-    void tapPicture(PKRAssetTablePicker* grid, int i)
-    {
-        const int row = i / grid->columns;
-        grid->tableView()->scrollToRow(IndexPath::forRow(row, 0), ScrollPosition::Middle, false);
-        auto* cell = static_cast<PKRAssetCell*>(grid->tableView()->cellForRow(IndexPath::forRow(row, 0)));
-        ASSERT_NE(cell, nullptr);
-        TestDriver::tapAt(TestDriver::screenFrame(cell->imageViewArray[i % grid->columns]).center());
-    }
+    void tapPicture(PKRAssetTablePicker* grid, int i) { votestest::tapPicture(grid, i); }
 
     QStringList chosenFiles(const QList<QVariantMap>& records)
     {
@@ -183,7 +167,7 @@ TEST_F(PickerTest, HandsBackInTheOrderOfChoiceAndRenumbersAfterARelease)
     EXPECT_EQ(numbers(grid), (QList<int>{2, 0, 3, 0, 0, 1, 0, 0, 0}));
     EXPECT_EQ(PKRConsole::mainConsole().numOfSelectedElements(), 3);
 
-    grid->toolBarItem2();
+    ASSERT_TRUE(votestest::finishPicking(grid));
     ASSERT_EQ(caller.finished.size(), 1);
     EXPECT_EQ(chosenFiles(caller.finished[0]), (QStringList{"05.jpg", "00.jpg", "02.jpg"}));
     EXPECT_FALSE(ImagePickerController::originalImage(caller.finished[0][0]).isNull());
@@ -226,7 +210,7 @@ TEST_F(PickerTest, ConfirmWithNothingChosenDoesNothing)
     ASSERT_NE(TestDriver::currentAlert(), nullptr);
     EXPECT_EQ(TestDriver::currentAlert()->message(), "最多选择 0 张照片！");
     TestDriver::tapAlertButton(0);
-    grid->toolBarItem2();
+    ASSERT_TRUE(votestest::finishPicking(grid));
     EXPECT_TRUE(caller.finished.isEmpty());
     EXPECT_FALSE(TestDriver::showsText(QStringLiteral("图片上传中...")));
 }

@@ -35,7 +35,7 @@ TEST_F(SpareViewsTest, ThePromptHandsOverOnlyAText)
     EXPECT_EQ(second->mInputView->text(), "备注");
     EXPECT_EQ(overlayText(), "不支持输入表情符号");
     Keyboard::setPrimaryLanguage(QStringLiteral("zh-Hans"));
-    second->sureAction();
+    ASSERT_TRUE(TestDriver::tap(second->sureButton));
     EXPECT_EQ(got, QStringList{"备注"});
 }
 
@@ -49,7 +49,9 @@ TEST_F(SpareViewsTest, SampleScreensShowFixedContent)
     EXPECT_TRUE(card->deleteBtn->isHiddenView());
     EXPECT_EQ(card->statusLabel->text(), "立即投票");
 
-    list->meBtnClicked();
+    // Both bar items are the same picture: "我的" is the right one.
+    ASSERT_EQ(TestDriver::navigationBarButtons(nav_).size(), 2);
+    ASSERT_TRUE(TestDriver::tap(TestDriver::navigationBarButtons(nav_).last()));
     settle();
     auto* mine = topAs<MyVoteListViewController>();
     ASSERT_NE(mine, nullptr);
@@ -57,15 +59,15 @@ TEST_F(SpareViewsTest, SampleScreensShowFixedContent)
     card = static_cast<VoteListViewCell*>(mine->m_tableView->cellForRow(IndexPath::forRow(0, 0)));
     EXPECT_EQ(card->statusLabel->text(), "未发布");
     EXPECT_FALSE(card->deleteBtn->isHiddenView());
-    mine->backBtnClicked();
+    ASSERT_TRUE(TestDriver::tap(TestDriver::navigationBarButtons(nav_).first())); // the left one goes back
     settle();
 
-    list->m_tableView->tapRow(IndexPath::forRow(0, 2));
+    ASSERT_TRUE(TestDriver::selectRow(list->m_tableView, 0, 2));
     settle();
     auto* detail = topAs<VoteDetailViewController>();
     ASSERT_NE(detail, nullptr);
     EXPECT_TRUE(TestDriver::showsText(QStringLiteral("投票截止：2015年2月28日"), detail->view()));
-    detail->submitBtnClicked();
+    ASSERT_TRUE(TestDriver::tap(detail->submitButton));
     settle();
     EXPECT_TRUE(TestDriver::showsText(QStringLiteral("感谢您的参与!"), detail->view()));
     ASSERT_TRUE(TestDriver::tapText(QStringLiteral("返回投票首页"), detail->view()));

@@ -58,9 +58,13 @@ protected:
         settle();
         return d;
     }
+    //! Taps option `row` where it is drawn, the screen wheeled to it first.
     static void tapOption(MyVoteDetailViewController* d, int row)
     {
-        d->optionsTable()->tapRow(IndexPath::forRow(row, 0));
+        TableViewCell* cell = d->optionsTable()->cellForRow(IndexPath::forRow(row, 0));
+        ASSERT_NE(cell, nullptr);
+        ASSERT_TRUE(TestDriver::scrollTo(cell));
+        ASSERT_TRUE(TestDriver::selectRow(d->optionsTable(), row));
     }
     static QList<bool> boxes(MyVoteDetailViewController* d)
     {
@@ -129,7 +133,7 @@ TEST_F(VoteDetailTest, AVoterChoosesOneOptionAndSubmitsOnce)
     auto* thanks = topAs<VoteSucessViewController>();
     EXPECT_EQ(thanks->titleLab->text(), "春游地点投票");
     EXPECT_EQ(thanks->backButton->currentTitle(), "关闭"); // opened without the list below it
-    thanks->backToRootAction();
+    ASSERT_TRUE(TestDriver::tap(thanks->backButton));
     settle();
     EXPECT_EQ(nav_->viewControllers().size(), 1);
 }
@@ -244,7 +248,7 @@ TEST_F(VoteDetailTest, TheCreatorPublishesAnUnpublishedVoteBeforeItsDeadline)
     ASSERT_NE(d->recipientsTable(), nullptr);
     EXPECT_EQ(d->recipientsTable()->numberOfRows(0), 1);
     const double boxHeight = d->summaryBox()->frame().height();
-    d->recipientsTable()->tapRow(IndexPath::forRow(0, 0));
+    ASSERT_TRUE(TestDriver::selectRow(d->recipientsTable(), 0));
     settle();
     EXPECT_EQ(d->recipientsTable()->numberOfRows(0), 3);
     EXPECT_DOUBLE_EQ(d->summaryBox()->frame().height(), boxHeight + 40);
@@ -315,7 +319,7 @@ TEST_F(VoteDetailTest, AVoteNoticeOpensByIdAndTheThankYouReturnsToTheListWhenThe
     auto* thanks = topAs<VoteSucessViewController>();
     EXPECT_EQ(thanks->backButton->currentTitle(), "返回投票首页");
     const int asked = requestsTo("getvoteslistbyuserid");
-    thanks->backToRootAction();
+    ASSERT_TRUE(TestDriver::tap(thanks->backButton));
     settle();
     EXPECT_EQ(top(), list);
     ASSERT_TRUE(waitFor("getvoteslistbyuserid", asked + 1));

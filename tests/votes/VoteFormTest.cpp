@@ -1,3 +1,4 @@
+#include "PickerSteps.h"
 #include "VotesTest.h"
 
 #include "platform/core/RunLoop.h"
@@ -233,33 +234,21 @@ protected:
     }
     PKRImagePickerController* openPicker()
     {
-        form_->addPhoto();
+        EXPECT_TRUE(TestDriver::scrollTo(form_->contentCell()->addPhotoBtn));
+        EXPECT_TRUE(TestDriver::tap(form_->contentCell()->addPhotoBtn));
+        settle();
+        EXPECT_TRUE(TestDriver::tapText(QStringLiteral("从相册上传")));
         settle();
         TestDriver::waitForMedia();
         auto* picker = qobject_cast<PKRImagePickerController*>(nav_->presentedViewController());
         EXPECT_NE(picker, nullptr);
         return picker;
     }
-    PKRAssetTablePicker* openAlbum(PKRImagePickerController* picker)
-    {
-        const auto& groups = picker->albumPicker()->assetGroups;
-        int row = 0;
-        for (size_t i = 0; i < groups.size(); ++i)
-            if (groups[i].name() == QStringLiteral("班级活动"))
-                row = int(i);
-        picker->albumPicker()->tableView()->tapRow(IndexPath::forRow(row, 0));
-        settle();
-        TestDriver::waitForMedia();
-        return qobject_cast<PKRAssetTablePicker*>(picker->topViewController());
-    }
+    PKRAssetTablePicker* openAlbum(PKRImagePickerController* picker) { return openAlbumNamed(picker, QStringLiteral("班级活动")); }
     void choose(PKRAssetTablePicker* grid, const QList<int>& items)
     {
-        for (int i : items) {
-            grid->tableView()->scrollToRow(IndexPath::forRow(i / grid->columns, 0), ScrollPosition::Middle, false);
-            auto* cell = static_cast<PKRAssetCell*>(grid->tableView()->cellForRow(IndexPath::forRow(i / grid->columns, 0)));
-            ASSERT_NE(cell, nullptr);
-            cell->cellTapped(cell->imageViewArray[i % grid->columns]->frame().center());
-        }
+        for (int i : items)
+            tapPicture(grid, i);
     }
 };
 
@@ -272,7 +261,7 @@ TEST_F(VotePicturesTest, AlbumPicturesAreRedrawn320WideAndUploadedAsOneBatch)
     auto* grid = openAlbum(picker);
     ASSERT_NE(grid, nullptr);
     choose(grid, {3, 0});
-    grid->toolBarItem2();
+    ASSERT_TRUE(votestest::finishPicking(grid));
     ASSERT_TRUE(waitFor("uploadbatchpicture"));
     const auto request = server().requestsTo("uploadbatchpicture").last();
     ASSERT_EQ(request.parts.size(), 4); // token, userid, two pictures
@@ -304,7 +293,7 @@ TEST_F(VotePicturesTest, FailedUploadsWaitAndCountTowardsTheNine)
     server().setFixture("uploadbatchpicture", QJsonObject{{"loopback", QJsonObject{{"status", 500}, {"rawBody", "x"}}}});
     auto* grid = openAlbum(openPicker());
     choose(grid, {0});
-    grid->toolBarItem2();
+    ASSERT_TRUE(votestest::finishPicking(grid));
     ASSERT_TRUE(waitFor("uploadbatchpicture"));
     ASSERT_TRUE(until([&] { return overlayText() == "网络异常,上传失败"; }));
     EXPECT_EQ(form_->toBeupdateImageAry.size(), 1);
@@ -360,7 +349,7 @@ TEST_F(VotePicturesTest, OnlyMoviesChosenCloseThePickerWithoutUploading)
     openForm();
     auto* grid = openAlbum(openPicker());
     choose(grid, {4});
-    grid->toolBarItem2();
+    ASSERT_TRUE(votestest::finishPicking(grid));
     settle();
     EXPECT_EQ(nav_->presentedViewController(), nullptr);
     EXPECT_EQ(requestsTo("uploadbatchpicture"), 0);
@@ -435,7 +424,7 @@ TEST_F(VoteFormTest, RecipientsMergeWithoutRepeatsAndTheVoteIsSavedWithTheExactF
     recipients->mCreateInfo = form_->mCreateInfo;
     push(recipients);
     EXPECT_EQ(TestDriver::rowTexts(recipients->tableView()), (QStringList{"选择发布对象"}));
-    recipients->saveAction();
+    ASSERT_TRUE(TestDriver::tapText(QStringLiteral("保存"), recipients->view()));
     EXPECT_EQ(overlayText(), "请选择发布对象！");
 
     auto cls = [](const QString& id, const QString& name) {
@@ -446,14 +435,17 @@ TEST_F(VoteFormTest, RecipientsMergeWithoutRepeatsAndTheVoteIsSavedWithTheExactF
         c.schoolName = "实验小学";
         return c;
     };
+    // What the class chooser hands back (chosen on screen in SchoolsAndGradesChooseClassesForTheRecipients);
+    // a repeat within one choice and across two no person can make there.
     recipients->selectInfoCallBack({cls("11", "1班"), cls("12", "2班")});
     recipients->selectInfoCallBack({cls("11", "1班"), cls("13", "3班"), cls("13", "3班")});
     EXPECT_EQ(TestDriver::rowTexts(recipients->tableView()),
               (QStringList{"实验小学 三年级 1班", "实验小学 三年级 2班", "实验小学 三年级 3班", "新增发布对象"}));
     screenshotForReview("vote_recipients");
 
+    settle(3); // the toast at the bottom lies over the buttons until it fades
     const QString now = platform::Clock::currentDateTime().toString("yyyy-MM-dd HH:mm:ss");
-    recipients->openAction();
+    ASSERT_TRUE(TestDriver::tapText(QStringLiteral("发布"), recipients->view()));
     ASSERT_TRUE(waitFor("addvote"));
     const auto r = server().requestsTo("addvote").last();
     EXPECT_EQ(r.formValue("title"), "春游");
@@ -493,7 +485,7 @@ TEST_F(VoteFormTest, TwoQuickTapsOnASlowPublishSaveTheVoteOnce)
     ClassListInfo one;
     one.classid = "11";
     one.name = "1班";
-    recipients->selectInfoCallBack({one});
+    recipients->selectInfoCallBack({one}); // the chooser's answer (chosen on screen in SchoolsAndGrades...)
     server().setFixture("addvote", QJsonObject{{"loopback", QJsonObject{{"delayMs", 1500},
                                                                         {"body", QJsonObject{{"code", "0"}, {"msg", ""}}}}}});
     auto* publish = TestDriver::find<Button>(recipients->view(), [](Button* b) { return b->currentTitle() == "发布"; });
@@ -511,7 +503,7 @@ TEST_F(VoteFormTest, SchoolsAndGradesChooseClassesForTheRecipients)
     auto* recipients = new CreateNewVoteMemberViewController();
     recipients->mCreateInfo = form_->mCreateInfo;
     push(recipients);
-    recipients->memberSelect();
+    ASSERT_TRUE(TestDriver::selectRow(recipients->tableView(), 0)); // "选择发布对象"
     settle();
     auto* schools = topAs<SelectSchoolViewController>();
     ASSERT_NE(schools, nullptr);
@@ -519,37 +511,51 @@ TEST_F(VoteFormTest, SchoolsAndGradesChooseClassesForTheRecipients)
     settle();
     EXPECT_EQ(schools->schoolArray[0]->schoolName, "实验小学");
     screenshotForReview("vote_schools");
-    schools->tableView()->tapRow(IndexPath::forRow(0, 0));
+    ASSERT_TRUE(TestDriver::selectRow(schools->tableView(), 0));
     settle();
     auto* classes = topAs<VoteMemberSelectViewController>();
     ASSERT_NE(classes, nullptr);
     EXPECT_EQ(classes->m_Key, (QStringList{"g3", "g4"}));
     EXPECT_EQ(classes->tableView()->numberOfRows(0), 0); // collapsed
+    // A grade's header: its name opens or closes it, the box beside it ticks all its classes.
+    const auto header = [&](const QString& label, int section) {
+        return TestDriver::find<Button>(classes->view(), [&](Button* b) {
+            return b->accessibilityLabel() == label && b->tag() == section;
+        });
+    };
+    const auto openGrade = [&](int section) {
+        ASSERT_TRUE(TestDriver::tap(header(classes->m_gradeNames.value(classes->m_Key.value(section)), section)));
+    };
+    const auto tickGrade = [&](int section) { ASSERT_TRUE(TestDriver::tap(header(QStringLiteral("选择年级"), section))); };
+    const auto tapBar = [&](const QString& text) {
+        ASSERT_TRUE(TestDriver::tapText(text, classes->view()));
+        settle(0.5); // the button holds its tap a moment
+    };
 
-    classes->openOrColse(1);
-    classes->tableView()->tapRow(IndexPath::forRow(0, 1)); // 四年级 1班
-    classes->gradeSelectAction(0);                           // 三年级: both
+    openGrade(1);
+    ASSERT_TRUE(TestDriver::selectRow(classes->tableView(), 0, 1)); // 四年级 1班
+    tickGrade(0);                                                   // 三年级: both
     EXPECT_EQ(classes->tickedClasses().size(), 3);
-    classes->openOrColse(0);
+    openGrade(0);
     settle();
     auto* row = static_cast<MemberSelectCell*>(classes->tableView()->cellForRow(IndexPath::forRow(1, 0)));
     ASSERT_NE(row, nullptr);
     EXPECT_TRUE(row->checkBtn->isSelected());
     screenshotForReview("vote_classes");
-    classes->gradeSelectAction(0);
+    tickGrade(0);
     EXPECT_EQ(classes->tickedClasses().size(), 1);
-    classes->selectAllAction();
+    tapBar(QStringLiteral("全选"));
     EXPECT_EQ(classes->tickedClasses().size(), 3);
     EXPECT_EQ(classes->tableView()->numberOfRows(1), 1);
-    classes->selectAllAction();
+    tapBar(QStringLiteral("全选"));
     EXPECT_TRUE(classes->tickedClasses().isEmpty());
     EXPECT_EQ(classes->tableView()->numberOfRows(0), 0);
 
-    classes->openOrColse(1);
-    classes->tableView()->tapRow(IndexPath::forRow(0, 1));
-    classes->openOrColse(0);
-    classes->tableView()->tapRow(IndexPath::forRow(1, 0));
-    classes->sureAction();
+    openGrade(1);
+    ASSERT_TRUE(TestDriver::selectRow(classes->tableView(), 0, 1));
+    openGrade(0);
+    ASSERT_TRUE(TestDriver::selectRow(classes->tableView(), 1, 0));
+    tapBar(QStringLiteral("确定"));
     settle();
     EXPECT_EQ(top(), recipients);
     // Grade order, then class order.
@@ -578,7 +584,7 @@ TEST_F(VoteFormTest, DraggingTheFormEndsEditing)
         const double from = Keyboard::frame().top() - 20;
         TestDriver::drag(Point(x, from), Point(x, from - 120));
         settle();
-        EXPECT_FALSE(Keyboard::isVisible());
+        EXPECT_TRUE(TestDriver::keyboardFrame().isEmpty());
         EXPECT_EQ(Keyboard::firstResponder(), nullptr);
     }
 }

@@ -14,6 +14,8 @@
 #include "platform/ui/overlays/NotificationBanner.h"
 #include "platform/ui/core/PhoneWindow.h"
 #include "platform/ui/core/PinchPanGesture.h"
+#include "platform/ui/lists/RefreshControl.h"
+#include "platform/ui/core/ScrollView.h"
 #include "platform/ui/lists/TableView.h"
 #include "platform/ui/text/TextEditing_p.h"
 #include "platform/ui/text/TextField.h"
@@ -35,6 +37,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <optional>
 #include <type_traits>
 
 // Qt's own entry for a key from the window system (what QTest uses).
@@ -85,6 +88,13 @@ TestDriver::MissHandler& missHandler()
 {
     static TestDriver::MissHandler handler;
     return handler;
+}
+
+//! Where the finger held by touchDown stands (none: not held).
+std::optional<QPoint>& heldFinger()
+{
+    static std::optional<QPoint> at;
+    return at;
 }
 
 int& expectedMisses()
@@ -208,6 +218,7 @@ void TestDriver::resetKit()
 {
     TwoFingerTouch::cancel();
     TouchRouter::reset();
+    heldFinger().reset();
     AlertView::dismissAll();
     NotificationBanner::reset();
     Application::reset();
@@ -261,7 +272,7 @@ Rect TestDriver::screenFrame(const View* view)
     return Rect(QPointF(p), view->frame().size());
 }
 
-Rect TestDriver::keyboardOnScreen()
+Rect TestDriver::keyboardFrame()
 {
     if (!PhoneWindow::exists())
         return Rect();
@@ -336,42 +347,66 @@ bool TestDriver::scrollTo(View* view, Where where)
     const QString action = QStringLiteral("scrollTo(%1)").arg(named(view));
     if (!view)
         return check(where, action, QStringLiteral("no view given"));
-    ScrollView* list = nullptr;
-    for (QWidget* w = view->parentWidget(); w && !list; w = w->parentWidget())
-        list = qobject_cast<ScrollView*>(w);
-    if (!list || !isOnScreen(list))
+    // The nearest list first; one that stops (a list laid out whole inside a
+    // scrolling screen) hands on to the list around it, as the wheel does.
+    QList<ScrollView*> lists;
+    for (QWidget* w = view->parentWidget(); w; w = w->parentWidget())
+        if (auto* list = qobject_cast<ScrollView*>(w); list && isOnScreen(list))
+            lists << list;
+    if (lists.isEmpty())
         return check(where, action, QStringLiteral("no scroll view on screen holds it"));
     const QRect screen(QPoint(0, 0), PhoneWindow::shared().screenSize().toSize());
-    const QRect shown = QRect(list->mapTo(&PhoneWindow::shared(), QPoint(0, 0)), list->size()).intersected(screen);
-    if (shown.isEmpty())
-        return check(where, action, QStringLiteral("the scroll view shows nothing"));
-    for (int turn = 0; turn < 200; ++turn) {
-        const int y = view->mapTo(&PhoneWindow::shared(), view->rect().center()).y();
-        if (y >= shown.top() && y <= shown.bottom())
-            return true;
-        const Point before = list->contentOffset();
-        scrollWheel(Point(QPointF(shown.center())), y > shown.bottom() ? -1 : 1);
-        if (list->contentOffset() == before)
-            return check(where, action, QStringLiteral("the list stops before it comes on screen"));
+    QString why;
+    for (ScrollView* list : lists) {
+        const QRect shown = QRect(list->mapTo(&PhoneWindow::shared(), QPoint(0, 0)), list->size()).intersected(screen);
+        if (shown.isEmpty()) {
+            why = QStringLiteral("the scroll view shows nothing");
+            continue;
+        }
+        why = QStringLiteral("the list never brings it on screen");
+        for (int turn = 0; turn < 200; ++turn) {
+            const int y = view->mapTo(&PhoneWindow::shared(), view->rect().center()).y();
+            if (y >= shown.top() && y <= shown.bottom())
+                return true;
+            const Point before = list->contentOffset();
+            // An inner list at its end hands the turn on to this one.
+            scrollWheel(Point(QPointF(shown.center())), y > shown.bottom() ? -1 : 1);
+            if (list->contentOffset() == before) {
+                why = QStringLiteral("the list stops before it comes on screen");
+                break;
+            }
+        }
     }
-    return check(where, action, QStringLiteral("the list never brings it on screen"));
+    return check(where, action, why);
 }
 
-bool TestDriver::longPress(View* view, double seconds, Where where)
+namespace {
+//! Puts a finger down on the middle of `view`, when it is on screen, and
+//! holds it there; why that misses the view (empty: it lands on it).
+QString fingerDown(View* view)
 {
-    const QString action = QStringLiteral("longPress(%1)").arg(named(view));
     if (!view)
-        return check(where, action, QStringLiteral("no view given"));
-    if (!isOnScreen(view))
-        return check(where, action, named(view) + QStringLiteral(" is not on screen"));
+        return QStringLiteral("no view given");
+    if (!TestDriver::isOnScreen(view))
+        return named(view) + QStringLiteral(" is not on screen");
     const QPoint p = toPhone(view, view->bounds().center());
     QString why = landing(view, p);
     if (!why.isEmpty())
         why = named(view) + QStringLiteral(" is covered: ") + why;
     deliver(QEvent::MouseButtonPress, p, Qt::LeftButton);
-    platform::Clock::advance(seconds);
-    deliver(QEvent::MouseButtonRelease, p, Qt::NoButton);
-    pump();
+    heldFinger() = p;
+    return why;
+}
+} // namespace
+
+bool TestDriver::longPress(View* view, double seconds, Where where)
+{
+    const QString action = QStringLiteral("longPress(%1)").arg(named(view));
+    const QString why = fingerDown(view);
+    if (heldFinger()) {
+        platform::Clock::advance(seconds);
+        touchUp();
+    }
     return check(where, action, why);
 }
 
@@ -385,6 +420,76 @@ void TestDriver::drag(const Point& from, const Point& to, int steps)
     }
     deliver(QEvent::MouseButtonRelease, to.toPoint(), Qt::NoButton);
     pump();
+}
+
+bool TestDriver::touchDown(View* view, Where where)
+{
+    const QString action = QStringLiteral("touchDown(%1)").arg(named(view));
+    const QString why = fingerDown(view);
+    pump();
+    return check(where, action, why);
+}
+
+void TestDriver::touchMove(const Point& screenPoint)
+{
+    if (!heldFinger())
+        return;
+    const QPoint from = *heldFinger(), to = screenPoint.toPoint();
+    const int steps = 8;
+    for (int i = 1; i <= steps; ++i) {
+        platform::Clock::advance(0.016);
+        deliver(QEvent::MouseMove, from + (to - from) * i / steps, Qt::LeftButton);
+    }
+    heldFinger() = to;
+    pump();
+}
+
+void TestDriver::touchUp()
+{
+    if (!heldFinger())
+        return;
+    deliver(QEvent::MouseButtonRelease, *heldFinger(), Qt::NoButton);
+    heldFinger().reset();
+    pump();
+}
+
+bool TestDriver::pullToRefresh(ScrollView* list, Where where)
+{
+    const QString action = QStringLiteral("pullToRefresh(%1)").arg(named(list));
+    if (!list || !isOnScreen(list))
+        return check(where, action, QStringLiteral("the list is not on screen"));
+    auto* header = list->findChild<RefreshHeader*>();
+    if (!header)
+        return check(where, action, QStringLiteral("the list has no refresh header"));
+    const QRect screen(QPoint(0, 0), PhoneWindow::shared().screenSize().toSize());
+    const QRect shown = QRect(list->mapTo(&PhoneWindow::shared(), QPoint(0, 0)), list->size()).intersected(screen);
+    if (shown.isEmpty())
+        return check(where, action, QStringLiteral("the list shows nothing"));
+    // Up to the top first, then a pull down well past the header (the list
+    // follows a pull beyond its edge by half).
+    for (int turn = 0; turn < 1000; ++turn) {
+        const Point before = list->contentOffset();
+        scrollWheel(Point(QPointF(shown.center())), 1);
+        if (list->contentOffset() == before)
+            break;
+    }
+    const QPoint from(shown.center().x(), shown.top() + 20);
+    const QPoint to = from + QPoint(0, int(RefreshHeader::kHeight * 3));
+    if (!landing(list, from).isEmpty())
+        return check(where, action, QStringLiteral("the list is covered: ") + landing(list, from));
+    deliver(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    const int steps = 12;
+    for (int i = 1; i <= steps; ++i) {
+        platform::Clock::advance(0.016);
+        deliver(QEvent::MouseMove, from + (to - from) * i / steps, Qt::LeftButton);
+    }
+    // What the header says before the finger lifts: past it, it offers to refresh.
+    const QString said = header->stateText();
+    deliver(QEvent::MouseButtonRelease, to, Qt::NoButton);
+    pump();
+    return check(where, action,
+                 said == QStringLiteral("松开刷新") ? QString()
+                                                    : QStringLiteral("the header said \"%1\" at the end of the pull").arg(said));
 }
 
 bool TestDriver::tapText(const QString& text, QWidget* root, Where where)
@@ -637,6 +742,31 @@ bool TestDriver::pressReturn(TextField* field, Where where)
     return true;
 }
 
+namespace {
+//! Turns the wheel over the lists holding `view`, nearest first, until
+//! nothing lies over its middle or they all stop.
+void wheelClear(View* view)
+{
+    PhoneWindow& phone = PhoneWindow::shared();
+    const QRect screen(QPoint(0, 0), phone.screenSize().toSize());
+    for (QWidget* w = view->parentWidget(); w; w = w->parentWidget()) {
+        auto* list = qobject_cast<ScrollView*>(w);
+        if (!list || !TestDriver::isOnScreen(list))
+            continue;
+        const QRect shown = QRect(list->mapTo(&phone, QPoint(0, 0)), list->size()).intersected(screen);
+        for (int turn = 0; turn < 50 && !shown.isEmpty(); ++turn) {
+            const QPoint middle = toPhone(view, view->bounds().center());
+            if (landing(view, middle).isEmpty())
+                return;
+            const Point before = list->contentOffset();
+            TestDriver::scrollWheel(Point(QPointF(shown.center())), middle.y() > shown.center().y() ? -1 : 1);
+            if (list->contentOffset() == before)
+                break;
+        }
+    }
+}
+} // namespace
+
 bool TestDriver::selectRow(TableView* table, int row, int section, Where where)
 {
     const QString action = QStringLiteral("selectRow(%1, section %2)").arg(row).arg(section);
@@ -666,6 +796,10 @@ bool TestDriver::selectRow(TableView* table, int row, int section, Where where)
             if (!cell || !isOnScreen(cell))
                 return check(where, action, QStringLiteral("the row's cell is not on screen"));
         }
+        // Still under a bar that lies over the list (a screen's bottom
+        // buttons): wheel the lists around it on until the row is clear.
+        if (!landing(cell, toPhone(cell, cell->bounds().center())).isEmpty())
+            wheelClear(cell);
         // Something lying on top of the row takes the tap, as it would a finger's.
         const QString why = tapView(cell);
         return check(where, action, why.isEmpty() ? why : QStringLiteral("the row is covered: ") + why);

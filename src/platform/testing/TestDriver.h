@@ -21,6 +21,7 @@ class Button;
 class Label;
 class NavigationController;
 class TabBarController;
+class ScrollView;
 class TableView;
 class TextField;
 class TextView;
@@ -100,12 +101,23 @@ public:
     //! (negative: towards the person, the content moves up).
     static void scrollWheel(const Point& screenPoint, int notches);
     //! Turns the wheel over the scroll view holding `view` until the view's
-    //! middle lies in the part of the screen that list shows; false when the
-    //! list stops first or nothing holds the view.
+    //! middle lies in the part of the screen that list shows; a list that
+    //! stops first (one laid out whole inside a scrolling screen) hands on to
+    //! the list around it. False when they all stop or nothing holds the view.
     static bool scrollTo(View* view, Where where = Where::current());
+    //! Pulls `list` down at its top as a person asks for more: wheels it to
+    //! its top, then drags it down past its refresh header. False when the
+    //! list has no refresh header or the header did not start.
+    static bool pullToRefresh(ScrollView* list, Where where = Where::current());
     static bool longPress(View* view, double seconds = 1.0, Where where = Where::current());
     //! Drags from one screen point to another (scroll views take drags over).
     static void drag(const Point& from, const Point& to, int steps = 8);
+    //! A finger put down on `view`'s middle and held there (a press-to-talk
+    //! key held for a shot); touchMove moves it over the screen, touchUp
+    //! lifts it where it stands. False when something else lies on top.
+    static bool touchDown(View* view, Where where = Where::current());
+    static void touchMove(const Point& screenPoint);
+    static void touchUp();
     //! Taps the first visible view whose accessible text (title, label) is `text`.
     static bool tapText(const QString& text, QWidget* within = nullptr, Where where = Where::current());
     //! Presses the accessibility action of a view (as a screen reader would).
@@ -220,7 +232,7 @@ public:
     static QString tabBadge(TabBarController* tabs, int index);
     //! The part of the phone screen the keyboard (keys, input view and
     //! accessory bar) covers as drawn now; empty while none shows.
-    static Rect keyboardOnScreen();
+    static Rect keyboardFrame();
     //! The first visible view of type T inside `root` (null when none).
     template <typename T>
     static T* find(QWidget* root, const std::function<bool(T*)>& match = {});

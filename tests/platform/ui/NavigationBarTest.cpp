@@ -69,7 +69,7 @@ TEST_F(BarTest, ReplacedButtonsShowAndTheOldOnesDoNothing)
     EXPECT_EQ(pressed, (QStringList{"编辑", "完成"}));
 
     // The old button, still about until it is deleted, acts no more.
-    if (stale)
+    if (stale) // off the bar now: only its own actions can still reach it
         stale->sendActions(ControlEvent::TouchUpInside);
     EXPECT_EQ(pressed.size(), 2);
 

@@ -129,10 +129,12 @@ TEST_F(TableViewTest, SwipeDeleteShowsTheButtonAndCommits)
 TEST_F(TableViewTest, SwipeButtonReadsDeleteAndATapElsewhereClosesIt)
 {
     TableView* t = screen->table;
-    ASSERT_TRUE(t->swipeToDelete({0, 0}));
+    // A finger drawn leftwards across the row.
+    const Rect row = TestDriver::screenFrame(t->cellForRow({0, 0}));
+    TestDriver::drag(row.center(), row.center() - Point(100, 0));
     ASSERT_NE(t->deleteConfirmationButton(), nullptr);
     EXPECT_EQ(t->deleteConfirmationButton()->currentTitle(), "删除");
-    t->tapRow({0, 1});
+    ASSERT_TRUE(TestDriver::selectRow(t, 1, 0));
     EXPECT_EQ(t->deleteConfirmationButton(), nullptr);
     EXPECT_TRUE(screen->selectedRows.isEmpty()); // that tap only closed the button
     EXPECT_TRUE(screen->deleted.isEmpty());
@@ -143,10 +145,10 @@ TEST_F(TableViewTest, MultiSelectEditingTogglesMarks)
     TableView* t = screen->table;
     t->allowsMultipleSelectionDuringEditing = true;
     t->setEditing(true);
-    t->tapRow({0, 0});
-    t->tapRow({2, 1});
+    ASSERT_TRUE(TestDriver::selectRow(t, 0, 0));
+    ASSERT_TRUE(TestDriver::selectRow(t, 1, 2));
     EXPECT_EQ(t->indexPathsForSelectedRows(), QList<IndexPath>({{0, 0}, {2, 1}}));
-    t->tapRow({0, 0});
+    ASSERT_TRUE(TestDriver::selectRow(t, 0, 0));
     EXPECT_EQ(t->indexPathsForSelectedRows(), QList<IndexPath>({{2, 1}}));
     EXPECT_FALSE(t->swipeToDelete({0, 1}));
     t->setEditing(false);

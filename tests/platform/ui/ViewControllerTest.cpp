@@ -117,6 +117,22 @@ TEST_F(AppearanceTest, ModalDismissGivesThePresenterAppearanceAgain)
     EXPECT_EQ(nav->presentedViewController(), nullptr);
 }
 
+// A screen that closes itself while it still slides in (a movie that cannot
+// play, say) leaves the screen below it shown once the slide would have ended.
+TEST_F(AppearanceTest, AScreenDismissedWhileItSlidesInLeavesThePresenterShown)
+{
+    auto* a = new Screen("A", &journal);
+    auto* nav = new NavigationController(a);
+    TestDriver::showInWindow(nav);
+    auto* m = new Screen("M", &journal);
+    a->presentViewController(m, true);
+    m->dismissViewController(false);
+    TestDriver::settle();
+    EXPECT_EQ(nav->presentedViewController(), nullptr);
+    EXPECT_TRUE(TestDriver::isOnScreen(a->view()));
+    EXPECT_EQ(TestDriver::navigationTitle(nav), QStringLiteral("A"));
+}
+
 TEST_F(AppearanceTest, TabSwitchMovesAppearanceBetweenTabs)
 {
     auto* tabs = new TabBarController;

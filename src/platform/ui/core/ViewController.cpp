@@ -275,7 +275,8 @@ void ViewController::presentViewController(ViewController* controller, bool anim
         if (held)
             TransitionHold::end();
         if (self) {
-            if (!over && self->view_)
+            // Dismissed while it slid in: the screen below stays shown.
+            if (!over && self->view_ && shown && self->presented_ == shown)
                 self->view_->setHidden(true);
             self->endAppearanceTransition();
         }

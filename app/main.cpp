@@ -11,6 +11,7 @@
 #include "platform/services/objectstore/ObjectStore.h"
 #include "platform/services/push/RemoteNotifications.h"
 #include "platform/ui/core/FirstPaint.h"
+#include "platform/ui/core/FontFiles.h"
 #include "platform/ui/core/LaunchText.h"
 #include "platform/ui/core/PhoneWindow.h"
 #include "serverclient/http/ServerConfig.h"
@@ -31,12 +32,17 @@
 
 #include <cstdio>
 #include <functional>
+#include <utility>
 #include <ctime>
 #include <thread>
 
 #include <sys/resource.h>
 
 namespace {
+
+//! Seconds after the main tabs first paint: the screen a parent without a
+//! class is shown over them (a second later) has drawn by then.
+constexpr double kFontPagesReleaseDelay = 3.0;
 
 //! With SCHOOLHOME_STARTUP_TRACE set, prints "startup <step> <ns>" to stderr
 //! (CLOCK_MONOTONIC), for the start-up benchmark's list of steps.
@@ -238,17 +244,24 @@ int main(int argc, char** argv)
         delegate.onLaunchStep = [](const QString& name) { traceStep(qPrintable(name)); };
     delegate.didFinishLaunchingWithOptions({});
     traceStep("launched");
-    if (qEnvironmentVariableIsSet("SCHOOLHOME_FIRST_FRAME_MARK")) {
+    const bool marks = qEnvironmentVariableIsSet("SCHOOLHOME_FIRST_FRAME_MARK");
+    if (marks)
         phone.installEventFilter(new FirstFrameMark(&phone));
-        // "main tabs <ms>" once the main tabs have painted (the benchmark
-        // reads the resident memory there).
-        delegate.onMainTabs = [&sinceMain](ui::View* tabs) {
-            ui::afterFirstFrame(tabs, [&sinceMain] {
+    delegate.onMainTabs = [&sinceMain, marks](ui::View* tabs) {
+        ui::afterFirstFrame(tabs, [&sinceMain, marks] {
+            // "main tabs <ms>" once the main tabs have painted (the benchmark
+            // reads the resident memory there).
+            if (marks) {
                 std::fprintf(stderr, "main tabs %lld\n", static_cast<long long>(sinceMain.elapsed()));
                 std::fflush(stderr);
-            });
-        };
-    }
+            }
+            // By then the tabs and what opens over them at login have drawn
+            // their texts: the fonts' read-ahead can go (once a run).
+            static bool released = false;
+            if (!std::exchange(released, true))
+                platform::MainQueue::after(kFontPagesReleaseDelay, [] { ui::releaseFontFilePages(); });
+        });
+    };
     phone.show();
     traceStep("shown");
 

@@ -27,7 +27,8 @@ Then the resident memory at the main tabs: a home logged in once (as the demo
 parent, typed into the login page on a private Xvfb with xdotool, against the
 loopback server's demo fixtures) is started again --tabs-runs times; the
 memory is read when the app reports its main tabs painted ("main tabs" on
-stderr) and again 2 s later, once their first requests are answered. It needs
+stderr), again 2 s later, once their first requests are answered, and 10 s
+later, with where it lies then (heap, font files, libraries). It needs
 Xvfb, xdotool and the loopbackserver tool; --tabs-runs 0 leaves it out."""
 import argparse
 import os
@@ -66,6 +67,39 @@ def rss_mb(pid):
     except OSError:
         pass
     return None
+
+
+def rss_parts(pid):
+    """Where a process's resident memory lies, in MB: its heap and other
+    anonymous memory, the font files, Qt's libraries, the other libraries
+    and the program itself, and the rest (from /proc/<pid>/smaps)."""
+    parts = {}
+    name = None
+    try:
+        with open("/proc/%d/smaps" % pid) as f:
+            for line in f:
+                fields = line.split()
+                if not fields:
+                    continue
+                if not fields[0].endswith(":"):
+                    path = fields[5] if len(fields) > 5 else ""
+                    if not path or path.startswith("["):
+                        name = "anonymous"
+                    elif "/fonts/" in path:
+                        name = "fonts"
+                    elif "libQt6" in path:
+                        name = "Qt libraries"
+                    elif ".so" in path:
+                        name = "other libraries"
+                    elif path.startswith("/dev/"):
+                        name = "devices"
+                    else:
+                        name = "program and data files"
+                elif fields[0] == "Rss:" and name:
+                    parts[name] = parts.get(name, 0) + int(fields[1]) / 1024
+    except OSError:
+        pass
+    return parts
 
 
 def stop(p):
@@ -346,7 +380,8 @@ def main_tabs(args, platforms):
                 penv["QT_QPA_PLATFORM"] = platform
                 if platform == "xcb":
                     penv["DISPLAY"] = x.display
-                at_tabs, settled, bare_rss = [], [], []
+                at_tabs, settled, later, bare_rss = [], [], [], []
+                later_parts = {}
                 for _ in range(args.tabs_runs):
                     home = tempfile.mkdtemp(prefix="startup-tabs-")
                     shutil.rmtree(home)
@@ -358,6 +393,10 @@ def main_tabs(args, platforms):
                             at_tabs.append(rss_mb(p.pid))
                             time.sleep(2.0)
                             settled.append(rss_mb(p.pid))
+                            time.sleep(8.0)
+                            later.append(rss_mb(p.pid))
+                            for k, v in rss_parts(p.pid).items():
+                                later_parts.setdefault(k, []).append(v)
                     finally:
                         stop(p)
                         shutil.rmtree(home, ignore_errors=True)
@@ -365,10 +404,12 @@ def main_tabs(args, platforms):
                 if not at_tabs:
                     print("platform %s: the logged-in home did not reach the main tabs" % platform)
                     continue
-                print("platform %s: resident memory at the main tabs: app %.1f MB painted, %.1f MB 2 s later "
-                      "(goal <= 60 MB on xcb); bare window %.1f MB  (%d runs)"
-                      % (platform, statistics.median(at_tabs), statistics.median(settled),
+                print("platform %s: resident memory at the main tabs: app %.1f MB painted, %.1f MB 2 s later, "
+                      "%.1f MB 10 s later (goal <= 60 MB on xcb); bare window %.1f MB  (%d runs)"
+                      % (platform, statistics.median(at_tabs), statistics.median(settled), statistics.median(later),
                          statistics.median(bare_rss), len(at_tabs)))
+                print("  10 s later, by kind: " + ", ".join(
+                    "%s %.1f MB" % (k, statistics.median(v)) for k, v in sorted(later_parts.items(), key=lambda kv: -statistics.median(kv[1]))))
         finally:
             shutil.rmtree(seed, ignore_errors=True)
 

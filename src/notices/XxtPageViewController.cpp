@@ -44,8 +44,16 @@ const MenuEntry kMenu[7] = {
     {u"联系老师", "xxt_bbjsdx"},
 };
 
+//! The most notices a box's offline copy keeps. A first page is twenty; a
+//! server that sends thousands for it would otherwise have each of them
+//! archived into the settings, which are rewritten whole at every change.
+constexpr qsizetype kOfflineCopyLimit = 200;
+
 template <class Row>
-QVariantList archived(const QList<Row>& rows) { return models::archive::archivedList(rows); }
+QVariantList archived(const QList<Row>& rows)
+{
+    return models::archive::archivedList(rows.first(qMin(rows.size(), kOfflineCopyLimit)));
+}
 } // namespace
 
 XxtPageViewController::XxtPageViewController()
@@ -344,7 +352,7 @@ void XxtPageViewController::sendRequestToGetRecevieSMSList(const QString& msgId,
     QPointer<XxtPageViewController> self(this);
     const quint64 gen = generation_;
     const int append = m_ReceCommentViewtype;
-    client().getRecevieSMSList(
+    track(client().getRecevieSMSList(
         userid, msgId, direction, size,
         [self, gen, append, userid](const RecevieSMSList& reply) {
             hud().hideLoading();
@@ -360,7 +368,7 @@ void XxtPageViewController::sendRequestToGetRecevieSMSList(const QString& msgId,
             self->m_ReceCommentViewtype = append;
             self->goReceList(reply.list);
         },
-        listRequestFailed(texts::transport));
+        listRequestFailed(texts::transport)), append);
 }
 
 void XxtPageViewController::sendRequestToGetSendSMSList(const QString& msgId, const QString& size,
@@ -372,7 +380,7 @@ void XxtPageViewController::sendRequestToGetSendSMSList(const QString& msgId, co
     const quint64 gen = generation_;
     const int append = m_ReceCommentViewtype;
     const int pageSize = size.toInt();
-    client().getSendSMSList(
+    track(client().getSendSMSList(
         userid, msgId, direction, size,
         [self, gen, append, pageSize](const SendSMSList& reply) {
             hud().hideLoading();
@@ -385,7 +393,7 @@ void XxtPageViewController::sendRequestToGetSendSMSList(const QString& msgId, co
             self->m_ReceCommentViewtype = append;
             self->goReceList(list);
         },
-        listRequestFailed(texts::transportNoMark));
+        listRequestFailed(texts::transportNoMark)), append);
 }
 
 template <typename Reply>
@@ -409,7 +417,7 @@ void XxtPageViewController::sendRequestToSearchMsgOfReceiveBox(const QString& ms
     QPointer<XxtPageViewController> self(this);
     const quint64 gen = generation_;
     const int append = m_ReceCommentViewtype;
-    client().getQueryRecevieSMSList(
+    track(client().getQueryRecevieSMSList(
         NoticeDefaults::text(keys::userid), msgId, direction, size, NoticeDefaults::text(keys::sms_startTime),
         NoticeDefaults::text(keys::sms_endTime), NoticeDefaults::text(keys::sms_searchKey),
         [self, gen, append](const RecevieSMSList& reply) {
@@ -417,7 +425,7 @@ void XxtPageViewController::sendRequestToSearchMsgOfReceiveBox(const QString& ms
             if (self)
                 self->showSearchReply(NoticeBoxInbox, gen, append, reply);
         },
-        listRequestFailed(texts::transport));
+        listRequestFailed(texts::transport)), append);
 }
 
 void XxtPageViewController::getSearchSendSMSList(const QString& msgId, const QString& size, const QString& direction)
@@ -426,7 +434,7 @@ void XxtPageViewController::getSearchSendSMSList(const QString& msgId, const QSt
     QPointer<XxtPageViewController> self(this);
     const quint64 gen = generation_;
     const int append = m_ReceCommentViewtype;
-    client().getSearchSendSMSList(
+    track(client().getSearchSendSMSList(
         NoticeDefaults::text(keys::userid), msgId, direction, size, NoticeDefaults::text(keys::sms_startTime),
         NoticeDefaults::text(keys::sms_endTime), NoticeDefaults::text(keys::sms_searchKey),
         [self, gen, append](const SendSMSList& reply) {
@@ -434,7 +442,28 @@ void XxtPageViewController::getSearchSendSMSList(const QString& msgId, const QSt
             if (self)
                 self->showSearchReply(NoticeBoxSent, gen, append, reply);
         },
-        listRequestFailed(texts::transport));
+        listRequestFailed(texts::transport)), append);
+}
+
+void XxtPageViewController::track(const std::shared_ptr<serverclient::JSONReplyOperation>& request, int append)
+{
+    std::erase_if(listRequests_, [](const auto& r) { return r.expired(); });
+    if (append == 0) {
+        for (const auto& earlier : listRequests_)
+            if (auto op = earlier.lock())
+                op->cancel();
+        listRequests_.clear();
+    }
+    if (request)
+        listRequests_.push_back(request);
+}
+
+bool XxtPageViewController::listPending() const
+{
+    return std::any_of(listRequests_.begin(), listRequests_.end(), [](const auto& r) {
+        const auto op = r.lock();
+        return op && !op->isCancelled();
+    });
 }
 
 serverclient::JSONReplyOperation::Failure XxtPageViewController::listRequestFailed(const QString& hint)
@@ -705,7 +734,10 @@ void XxtPageViewController::sendRequestToGetRightOfSendNotice()
     client().getSMSFunction(
         NoticeDefaults::text(keys::userid),
         [self](const SMSFunction& reply) {
-            hud().hideLoading();
+            // The spinner of a list still on its way stays: it is that
+            // list's, and goes with its reply.
+            if (!self || !self->listPending())
+                hud().hideLoading();
             if (!self)
                 return;
             self->endHeader();

@@ -16,6 +16,8 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 #include <QStringList>
 #include <QVariantList>
 
@@ -141,8 +143,16 @@ private:
     //! further down shows nothing more).
     template <typename Info>
     void showOfflineCopy(QList<Info>& rows, const QString& copyKey, const QString& direction);
+    //! Keeps a list request while it runs. A first page (`append` 0) makes
+    //! every earlier page moot (its reply would be replaced or dropped), so
+    //! those are cancelled and their replies not read; the overlay stays up
+    //! for the new one.
+    void track(const std::shared_ptr<serverclient::JSONReplyOperation>& request, int append);
+    //! A list request whose reply has not been handled yet.
+    bool listPending() const;
 
     ui::View* content_ = nullptr;
+    std::vector<std::weak_ptr<serverclient::JSONReplyOperation>> listRequests_;
     QPointer<ui::RefreshHeader> header_;
     QPointer<ui::RefreshFooter> footer_;
     quint64 generation_ = 0;

@@ -109,16 +109,18 @@ public:
     void cancelchannel(const QString& channelid, const QString& baiduuserid, ResultSuccess success, Failure failure);
 
     // --- school notices ------------------------------------------------------------
-    void getRecevieSMSList(const QString& userid, const QString& smsid, const QString& dtype, const QString& size,
-                           Model<RecevieSMSList> success, Failure failure);
-    void getQueryRecevieSMSList(const QString& userid, const QString& smsid, const QString& dtype,
-                                const QString& size, const QString& startdate, const QString& enddate,
-                                const QString& querycontent, Model<RecevieSMSList> success, Failure failure);
-    void getSendSMSList(const QString& userid, const QString& smsid, const QString& dtype, const QString& size,
-                        Model<SendSMSList> success, Failure failure);
-    void getSearchSendSMSList(const QString& userid, const QString& smsid, const QString& dtype,
-                              const QString& size, const QString& startdate, const QString& enddate,
-                              const QString& querycontent, Model<SendSMSList> success, Failure failure);
+    //! The four box lists give their operation: a screen cancels a page it no
+    //! longer wants, so a large reply is not read for nothing.
+    std::shared_ptr<JSONReplyOperation> getRecevieSMSList(const QString& userid, const QString& smsid,
+        const QString& dtype, const QString& size, Model<RecevieSMSList> success, Failure failure);
+    std::shared_ptr<JSONReplyOperation> getQueryRecevieSMSList(const QString& userid, const QString& smsid,
+        const QString& dtype, const QString& size, const QString& startdate, const QString& enddate,
+        const QString& querycontent, Model<RecevieSMSList> success, Failure failure);
+    std::shared_ptr<JSONReplyOperation> getSendSMSList(const QString& userid, const QString& smsid,
+        const QString& dtype, const QString& size, Model<SendSMSList> success, Failure failure);
+    std::shared_ptr<JSONReplyOperation> getSearchSendSMSList(const QString& userid, const QString& smsid,
+        const QString& dtype, const QString& size, const QString& startdate, const QString& enddate,
+        const QString& querycontent, Model<SendSMSList> success, Failure failure);
     void getSendSMSDetailList(const QString& userid, const QString& smsid, const QString& requstUrl,
                               Model<SendSMSDetailList> success, Failure failure);
     void getSendGroupSMSDetailList(const QString& userid, const QString& smsid, const QString& requstUrl,

@@ -40,8 +40,8 @@ FormParams searchForm(const QString& userid, const QString& smsid, const QString
 }
 } // namespace
 
-void OAuthClient::getRecevieSMSList(const QString& userid, const QString& smsid, const QString& dtype,
-                                    const QString& size, Model<RecevieSMSList> success, Failure failure)
+std::shared_ptr<JSONReplyOperation> OAuthClient::getRecevieSMSList(const QString& userid, const QString& smsid,
+    const QString& dtype, const QString& size, Model<RecevieSMSList> success, Failure failure)
 {
     FormParams f{{kUserid, userid},
                  {QStringLiteral("smsid"), smsid},
@@ -50,34 +50,34 @@ void OAuthClient::getRecevieSMSList(const QString& userid, const QString& smsid,
                  {kToken, currentToken()}};
     Call call{QStringLiteral("getsmsreceivelist"), f};
     call.successLog = QStringLiteral("getsmsreceivelist result = %@");
-    send(std::move(call), as<RecevieSMSList>(std::move(success)), std::move(failure));
+    return send(std::move(call), as<RecevieSMSList>(std::move(success)), std::move(failure));
 }
 
-void OAuthClient::getQueryRecevieSMSList(const QString& userid, const QString& smsid, const QString& dtype,
-                                         const QString& size, const QString& startdate, const QString& enddate,
-                                         const QString& querycontent, Model<RecevieSMSList> success, Failure failure)
+std::shared_ptr<JSONReplyOperation> OAuthClient::getQueryRecevieSMSList(const QString& userid, const QString& smsid,
+    const QString& dtype, const QString& size, const QString& startdate, const QString& enddate,
+    const QString& querycontent, Model<RecevieSMSList> success, Failure failure)
 {
     const FormParams f = searchForm(userid, smsid, dtype, size, startdate, enddate, querycontent);
-    send({QStringLiteral("querysmsreceivelist"), f}, as<RecevieSMSList>(std::move(success)), std::move(failure));
+    return send({QStringLiteral("querysmsreceivelist"), f}, as<RecevieSMSList>(std::move(success)), std::move(failure));
 }
 
-void OAuthClient::getSendSMSList(const QString& userid, const QString& smsid, const QString& dtype,
-                                 const QString& size, Model<SendSMSList> success, Failure failure)
+std::shared_ptr<JSONReplyOperation> OAuthClient::getSendSMSList(const QString& userid, const QString& smsid,
+    const QString& dtype, const QString& size, Model<SendSMSList> success, Failure failure)
 {
     FormParams f{{kUserid, userid},
                  {QStringLiteral("smsid"), smsid},
                  {kToken, currentToken()},
                  {QStringLiteral("dtype"), dtype},
                  {QStringLiteral("size"), size}};
-    send({QStringLiteral("getsmssendlist"), f}, as<SendSMSList>(std::move(success)), std::move(failure));
+    return send({QStringLiteral("getsmssendlist"), f}, as<SendSMSList>(std::move(success)), std::move(failure));
 }
 
-void OAuthClient::getSearchSendSMSList(const QString& userid, const QString& smsid, const QString& dtype,
-                                       const QString& size, const QString& startdate, const QString& enddate,
-                                       const QString& querycontent, Model<SendSMSList> success, Failure failure)
+std::shared_ptr<JSONReplyOperation> OAuthClient::getSearchSendSMSList(const QString& userid, const QString& smsid,
+    const QString& dtype, const QString& size, const QString& startdate, const QString& enddate,
+    const QString& querycontent, Model<SendSMSList> success, Failure failure)
 {
     const FormParams f = searchForm(userid, smsid, dtype, size, startdate, enddate, querycontent);
-    send({QStringLiteral("querysmssendlist"), f}, as<SendSMSList>(std::move(success)), std::move(failure));
+    return send({QStringLiteral("querysmssendlist"), f}, as<SendSMSList>(std::move(success)), std::move(failure));
 }
 
 namespace {

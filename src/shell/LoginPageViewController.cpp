@@ -263,7 +263,13 @@ void LoginPageViewController::login()
             }
             if (!self)
                 return;
-            self->storeSession(reply);
+            if (!self->storeSession(reply)) {
+                // A session the disk cannot hold is a failed login: the next
+                // launch would not know the user.
+                bridge::hideLoading();
+                showAlert(QStringLiteral("登录失败"), QStringLiteral("登录失败"), QStringLiteral("确定"), self.data());
+                return;
+            }
             self->doLogin(reply.userid);
         },
         [](serverclient::JSONReplyOperation*, const serverclient::ServerError&) {
@@ -272,18 +278,21 @@ void LoginPageViewController::login()
         });
 }
 
-void LoginPageViewController::storeSession(const serverclient::OAuthToken_new& reply)
+bool LoginPageViewController::storeSession(const serverclient::OAuthToken_new& reply)
 {
-    LoginState::storeLogin(reply, userName_->text(), pwd_->text());
+    const QString name = userName_->text();
+    const QString password = pwd_->text();
     userName_->resignFirstResponder();
     pwd_->resignFirstResponder();
-    defaults().synchronize();
+    if (!LoginState::storeLogin(reply, name, password))
+        return false;
 
     auto& client = serverclient::OAuthClient::sharedClient();
     client.getTeacherschoolList();
     client.setusereditpasswordlogstatus();
 
     LoginState::markLoggedIn(reply);
+    return true;
 }
 
 void LoginPageViewController::doLogin(const QString& userId)

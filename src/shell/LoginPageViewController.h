@@ -70,7 +70,9 @@ private:
     void raiseForKeyboard(ui::TextField* field);
     void lowerAfterKeyboard();
     bool shouldChange(ui::TextField* field, int position, int length, const QString& replacement);
-    void storeSession(const serverclient::OAuthToken_new& reply);
+    //! Steps 1 to 20 of a successful login; false (nothing more done) when the
+    //! disk did not take the session.
+    bool storeSession(const serverclient::OAuthToken_new& reply);
     static void showAlert(const QString& title, const QString& message, const QString& button,
                           ui::AlertViewDelegate* delegate = nullptr);
     static void postLoginStateChange();

@@ -44,10 +44,11 @@ void LoginState::normalize()
     d.synchronize();
 }
 
-void LoginState::storeLogin(const serverclient::OAuthToken_new& reply, const QString& loginName,
+bool LoginState::storeLogin(const serverclient::OAuthToken_new& reply, const QString& loginName,
                             const QString& password)
 {
     auto& d = defaults();
+    const QVariantMap before = snapshot();
     bridge::storeLoginReply(reply);
     d.setBool(false, QStringLiteral("vtLogin_flag"));
     d.setString(QStringLiteral("1"), QStringLiteral("readme"));
@@ -59,11 +60,23 @@ void LoginState::storeLogin(const serverclient::OAuthToken_new& reply, const QSt
     d.setString(reply.headurl, QStringLiteral("user_pic"));
     bridge::storeEncipheredPassword(password);
     d.setString(loginName, key(kLoginName));
-    setSavedPassword(password);
     d.setString(reply.schoolid, QStringLiteral("schoolid"));
     d.setInteger(reply.schoolinfolist.size(), QStringLiteral("schoolinfolist"));
     d.setString(reply.usercode, QStringLiteral("userCode"));
     bridge::saveAccount(loginName, password);
+    // The settings go to disk before the password that belongs to their
+    // login name, so the two on disk never belong to different users.
+    if (!d.synchronize()) {
+        platform::log(QStringLiteral("login state: the login cannot be stored"));
+        restore(before);
+        return false;
+    }
+    if (!setSavedPassword(password)) {
+        platform::log(QStringLiteral("login state: the password cannot be saved"));
+        leaveLoggedOutMark();
+        return false;
+    }
+    return true;
 }
 
 void LoginState::markLoggedIn(const serverclient::OAuthToken_new& reply)
@@ -91,9 +104,9 @@ QString LoginState::savedPassword()
     return platform::CredentialStore::shared().readPassword(key(kLoginPwd));
 }
 
-void LoginState::setSavedPassword(const QString& password)
+bool LoginState::setSavedPassword(const QString& password)
 {
-    platform::CredentialStore::shared().writePassword(key(kLoginPwd), password);
+    return platform::CredentialStore::shared().writePassword(key(kLoginPwd), password);
 }
 
 QString LoginState::loggedOutMarkPath()
@@ -118,10 +131,36 @@ void LoginState::keepLoggedOut(bool credentialsCleared)
         QFile::remove(mark);
         return;
     }
+    leaveLoggedOutMark();
+}
+
+void LoginState::leaveLoggedOutMark()
+{
+    const QString mark = loggedOutMarkPath();
     platform::AppHome::ensureDir(QFileInfo(mark).absolutePath());
     // An empty file: making it needs no room for data.
     if (!platform::AppHome::protectFile(mark))
         platform::log(QStringLiteral("login state: the logout cannot be stored"));
+}
+
+QVariantMap LoginState::snapshot()
+{
+    const auto& d = defaults();
+    QVariantMap values;
+    for (const QString& k : d.keys())
+        values.insert(k, d.objectForKey(k));
+    return values;
+}
+
+void LoginState::restore(const QVariantMap& values)
+{
+    auto& d = defaults();
+    for (const QString& k : d.keys())
+        if (!values.contains(k))
+            d.removeObjectForKey(k);
+    for (auto it = values.begin(); it != values.end(); ++it)
+        if (d.objectForKey(it.key()) != it.value())
+            d.setObject(it.value(), it.key());
 }
 
 void LoginState::resetToLoggedOut()

@@ -3,6 +3,7 @@
 #include "serverclient/Names.h"
 
 #include <QString>
+#include <QVariantMap>
 
 namespace serverclient {
 class OAuthToken_new;
@@ -38,9 +39,14 @@ public:
     //! "username", "true_username", "true_mobile", "studentid", "user_pic"),
     //! the enciphered password, "login_name" as typed, the saved password,
     //! "schoolid", "schoolinfolist", "userCode", then the saved account of
-    //! that login name. Not yet written to disk.
-    static void storeLogin(const serverclient::OAuthToken_new& reply, const QString& loginName,
-                           const QString& password);
+    //! that login name; then the settings are written to disk, and the saved
+    //! password beside them. False when the disk did not take them: settings
+    //! that could not be written are put back as they were (the file on disk
+    //! is the old one), and a password that could not be saved beside the new
+    //! settings leaves a logout's mark, so no launch offers the last user's
+    //! password under the new name.
+    [[nodiscard]] static bool storeLogin(const serverclient::OAuthToken_new& reply, const QString& loginName,
+                                         const QString& password);
     //! The last writes of a login: the push tag ("set_tag") and the
     //! logged-in mark ("login_type" the empty text).
     static void markLoggedIn(const serverclient::OAuthToken_new& reply);
@@ -49,7 +55,8 @@ public:
     static bool isLoggedIn();
 
     static QString savedPassword();
-    static void setSavedPassword(const QString& password);
+    //! False when the credential store could not keep it (the old one stays).
+    static bool setSavedPassword(const QString& password);
 
     //! Logout and forced logout: nobody is logged in afterwards and no
     //! credential of the last user is left for later requests. When the store
@@ -74,6 +81,10 @@ private:
     //! Keeps the logged-out state the store now holds in memory: written,
     //! or else marked.
     static void keepLoggedOut(bool credentialsCleared);
+    static void leaveLoggedOutMark();
+    //! Every value of the settings, and putting them back.
+    static QVariantMap snapshot();
+    static void restore(const QVariantMap& values);
 };
 
 } // namespace shell

@@ -166,8 +166,14 @@ void ChangePwdViewController::resetPwd()
                 bridge::showContent(reply.msg.isEmpty() ? QStringLiteral("修改密码失败") : reply.msg);
                 return;
             }
+            // The server has the new password; a disk that cannot keep it
+            // leaves the old one saved, and the next launch's check sends
+            // the user to the login page.
+            if (!LoginState::setSavedPassword(newText)) {
+                bridge::showContent(QStringLiteral("修改密码失败"));
+                return;
+            }
             bridge::showContent(QStringLiteral("修改密码成功!"));
-            LoginState::setSavedPassword(newText);
             leaveAfterSuccess(self, 1.0, [self] { self->dismissViewController(true); });
         },
         [](serverclient::JSONReplyOperation*, const serverclient::ServerError&) {

@@ -95,6 +95,42 @@ TEST_F(TabTest, FirstPageFillsTheInboxWithReadMarksAndAPerUserCopy)
     EXPECT_FALSE(platform::UserDefaults::standard().contains(keys::inboxCopy));
 }
 
+// The first showing asks for the first page three times (the load, the
+// pull-down refresh, the inbox button); the earlier pages are moot, so they
+// are dropped unread and the spinner stays until the last one is listed.
+TEST_F(TabTest, TheFirstShowingKeepsItsSpinnerUntilTheLastFirstPageIsListed)
+{
+    const auto page = [](const QString& who, int delayMs) {
+        QJsonArray rows;
+        for (int i = 0; i < 3; ++i)
+            rows.append(QJsonObject{{"id", QString::number(100 - i)}, {"content", who + QString::number(i)},
+                                    {"requestDate", "2026-12-15 09:30:00"}, {"fromuname", who},
+                                    {"pushmsgtypename", "班级通知"}, {"returnstatus", "0"}});
+        return QJsonObject{{"loopback", QJsonObject{{"delayMs", delayMs},
+                                                   {"body", QJsonObject{{"code", "0"}, {"msg", ""}, {"smslist", rows}}}}}};
+    };
+    server().setFixture("getsmsreceivelist",
+                        QJsonObject{{"loopback", QJsonObject{{"sequence", QJsonArray{page("甲", 50), page("乙", 50),
+                                                                                    page("丙", 600)}}}}});
+    tab = new XxtPageViewController;
+    showRoot(tab);
+    ASSERT_TRUE(waitFor("getsmsreceivelist", 3));
+    QStringList seen;
+    ASSERT_TRUE(until([&] {
+        if (tab->receivedRows.isEmpty())
+            seen << overlayText();
+        return !tab->receivedRows.isEmpty();
+    }));
+    seen.removeDuplicates();
+    EXPECT_EQ(seen, QStringList{"正在努力获取中，请稍候"}) << "the spinner shows until the list does";
+    EXPECT_EQ(tab->receivedRows.first().fromuname, "丙");
+    const QStringList rows = ui::TestDriver::rowTexts(tab->listTableView);
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_TRUE(rows[0].contains("丙0")) << rows[0].toStdString();
+    replies();
+    EXPECT_EQ(overlayText(), QString());
+}
+
 TEST_F(TabTest, PullUpAppendsOlderNoticesUntilAnEmptyPage)
 {
     open();

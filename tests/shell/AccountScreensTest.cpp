@@ -19,6 +19,12 @@
 #include "shell/LoginState.h"
 #include "shell/PasswordScreens.h"
 #include "shell/RegisterScreens.h"
+#include "support/SmallDisk.h"
+
+#include "platform/core/AppHome.h"
+#include "platform/core/CredentialStore.h"
+
+#include <QFile>
 
 using namespace shelltest;
 using namespace shell;
@@ -139,6 +145,41 @@ TEST_F(AccountScreensTest, ChangePasswordSuccessKeepsTheNewPasswordAndCloses)
     advance(1.0);
     ui::TestDriver::settle();
     EXPECT_TRUE(!presented || presented->presentingViewController() == nullptr);
+}
+
+TEST_F(AccountScreensTest, APasswordChangeTheDiskCannotKeepLeavesTheOldOneAndSaysSo)
+{
+    SCHOOLHOME_ON_SMALL_DISK();
+    testsupport::SmallDisk disk(home());
+    ASSERT_TRUE(disk.mounted()) << disk.error().toStdString();
+    platform::UserDefaults::resetStandard();
+    platform::CredentialStore::resetShared();
+    storeLoggedInUser("old12345");
+    ASSERT_TRUE(d().synchronize());
+    const auto credentials = [] {
+        QFile f(platform::AppHome::library() + "/Credentials/credentials.cbor");
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray before = credentials();
+    ASSERT_FALSE(before.isEmpty());
+    server().setReply("editpassword", QJsonObject{{"code", "0"}, {"msg", "ok"}});
+    auto* s = present(new ChangePwdViewController);
+    QPointer<ui::ViewController> presented = s->navigationController();
+    ASSERT_TRUE(ui::TestDriver::type(s->old_pwd, "old12345"));
+    ASSERT_TRUE(ui::TestDriver::type(s->pwd, "abcdefg1"));
+    ASSERT_TRUE(ui::TestDriver::type(s->reNew_Pwd, "abcdefg1"));
+    ASSERT_TRUE(disk.fill());
+    ASSERT_TRUE(ui::TestDriver::tap(s->configerBtn));
+
+    ASSERT_TRUE(until([&] { return overlayText() == QStringLiteral("修改密码失败"); }));
+    EXPECT_EQ(requestsTo("editpassword"), 1);
+    EXPECT_EQ(credentials(), before) << "the saved password's file is the old one";
+    platform::CredentialStore::resetShared();
+    EXPECT_EQ(LoginState::savedPassword(), "old12345");
+    advance(1.5);
+    ui::TestDriver::settle();
+    ASSERT_TRUE(presented);
+    EXPECT_NE(presented->presentingViewController(), nullptr) << "the screen stays open";
 }
 
 TEST_F(AccountScreensTest, ChangePasswordRefusalShowsTheServersReason)

@@ -27,6 +27,9 @@
 #include "shell/SessionBridge.h"
 #include "models/store/SUserDB.h"
 #include "models/store/Records.h"
+#include "platform/core/AppHome.h"
+#include "platform/core/CredentialStore.h"
+#include "support/SmallDisk.h"
 
 using namespace shelltest;
 using shell::LoginPageViewController;
@@ -255,6 +258,59 @@ TEST_F(LoginPageTest, ThePasswordIsShownOnlyBesideItsName)
     EXPECT_FALSE(platform::UserDefaults::standard().setAsidePath().isEmpty());
     EXPECT_EQ(page()->userName()->text(), QString(""));
     EXPECT_EQ(page()->pwd()->text(), QString(""));
+}
+
+TEST_F(LoginPageTest, ALoginTheDiskCannotHoldFailsAndLeavesTheLastUsersFiles)
+{
+    SCHOOLHOME_ON_SMALL_DISK();
+    testsupport::SmallDisk disk(home());
+    ASSERT_TRUE(disk.mounted()) << disk.error().toStdString();
+    const auto relaunch = [&] {
+        app_.reset();
+        platform::UserDefaults::resetStandard();
+        platform::CredentialStore::resetShared();
+        launch();
+        return until([&] { return page() != nullptr; });
+    };
+    const auto contents = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
+    };
+    ASSERT_TRUE(relaunch()); // the app's files now live on the small disk
+    auto& d = platform::UserDefaults::standard();
+    d.setString("parent01", "login_name");
+    d.setString("no", "login_auto");
+    ASSERT_TRUE(shell::LoginState::setSavedPassword("abc12345"));
+    ASSERT_TRUE(d.synchronize());
+    const QString settingsPath = d.filePath();
+    const QString credentialsPath = platform::AppHome::library() + "/Credentials/credentials.cbor";
+    const QByteArray settings = contents(settingsPath), credentials = contents(credentialsPath);
+
+    server().setReply("login", loginReply("2001", "P_TEACHER", 1));
+    ASSERT_TRUE(ui::TestDriver::type(page()->userName(), "2")); // a new name empties the password
+    ASSERT_TRUE(ui::TestDriver::type(page()->pwd(), "xyz98765"));
+    ASSERT_TRUE(disk.fill());
+    ASSERT_TRUE(ui::TestDriver::pressReturn(page()->pwd())); // the password's return logs in
+
+    ASSERT_TRUE(until([&] { return ui::TestDriver::currentAlert() != nullptr; }));
+    EXPECT_EQ(ui::TestDriver::currentAlert()->title(), "登录失败");
+    EXPECT_EQ(alertMessage(), "登录失败");
+    EXPECT_EQ(overlayText(), QString());
+    ASSERT_TRUE(ui::TestDriver::tapAlertButton(0));
+    ASSERT_NE(page(), nullptr) << "the login page stays";
+    EXPECT_EQ(s("login_type"), "login");
+    EXPECT_EQ(s("login_name"), "parent01") << "the settings are the last user's again";
+    EXPECT_TRUE(s("userid").isEmpty());
+    EXPECT_EQ(requestsTo("getteacherschoolbyuid"), 0);
+    EXPECT_TRUE(im().currentUsername().isEmpty());
+    EXPECT_EQ(contents(settingsPath), settings);
+    EXPECT_EQ(contents(credentialsPath), credentials);
+
+    // With room again, the next launch offers the last user with the password.
+    disk.release();
+    ASSERT_TRUE(relaunch());
+    EXPECT_EQ(page()->userName()->text(), "parent01");
+    EXPECT_EQ(page()->pwd()->text(), "abc12345");
 }
 
 TEST_F(LoginPageTest, FieldsStopAtThirtyCharacters)

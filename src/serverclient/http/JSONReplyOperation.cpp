@@ -22,6 +22,7 @@
 #include <QStringDecoder>
 
 #include <mutex>
+#include <utility>
 
 namespace serverclient {
 
@@ -220,8 +221,9 @@ void JSONReplyOperation::finished()
     // A usual reply (a page of notices is a few kB) is read here at once:
     // that costs less than handing it to a thread and back. A large one is
     // read on the serial queue, so the UI never waits for it.
-    auto deliver = [self](bool ok, const QVariant& parsed, const QString& readError, const QString& text) {
-        platform::MainQueue::async([self, ok, parsed, readError, text] {
+    const bool large = body_.size() > kReadInPlaceBytes;
+    auto deliver = [self, large](bool ok, QVariant parsed, const QString& readError, const QString& text) {
+        platform::MainQueue::async([self, large, ok, parsed = std::move(parsed), readError, text]() mutable {
             const HeldCallback held(self->hold_);
             if (self->cancelled_)
                 return;
@@ -236,15 +238,24 @@ void JSONReplyOperation::finished()
                 applyReplyCodes(parsed);
                 self->success_(self.get(), parsed);
             }
+            // Freeing the tree of thousands of entries is work of its own:
+            // the queue does it, not the UI thread.
+            if (large)
+                processingQueue().async([tree = std::exchange(self->parsed_, QVariant()),
+                                         copy = std::exchange(parsed, QVariant()),
+                                         body = std::exchange(self->body_, QByteArray()),
+                                         text = std::exchange(self->text_, QString())] {});
         });
     };
     auto read = [self, deliver] {
+        if (self->cancelled_)
+            return; // no longer wanted
         QVariant parsed;
         QString readError, text;
         const bool ok = readReply(self->body_, self->contentType_, &parsed, &readError, &text);
         deliver(ok, parsed, readError, text);
     };
-    if (body_.size() <= kReadInPlaceBytes)
+    if (!large)
         read();
     else
         processingQueue().async(read);

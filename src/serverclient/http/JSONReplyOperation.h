@@ -13,6 +13,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -33,7 +34,9 @@ namespace serverclient {
 //! A request started by a person's tap holds the tapped view until its
 //! callbacks have run (platform::ActionHold), and they run acting for it.
 //! A body larger than kReadInPlaceBytes is read on one serial queue, a
-//! smaller one on the UI thread; callbacks run on the UI thread.
+//! smaller one on the UI thread; callbacks run on the UI thread. A large
+//! reply cancelled before its turn on the queue is not read at all, and the
+//! parsed tree of a large one is let go on the queue once its callback ran.
 class JSONReplyOperation : public std::enable_shared_from_this<JSONReplyOperation> {
 public:
     using Success = std::function<void(JSONReplyOperation* operation, const QVariant& reply)>;
@@ -107,7 +110,7 @@ private:
     QVariant parsed_;
     QString text_;
     int status_ = 0;
-    bool cancelled_ = false;
+    std::atomic<bool> cancelled_{false}; //!< read on the serial queue too
     bool finished_ = false;
     std::shared_ptr<JSONReplyOperation> keepAlive_;
     platform::ActionHold hold_;

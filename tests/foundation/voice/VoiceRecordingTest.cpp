@@ -1,5 +1,6 @@
 #include "VoiceFixture.h"
 #include "VoiceTestFiles.h"
+#include "support/SmallDisk.h"
 
 #include "platform/audio/WavFile.h"
 #include "platform/core/AppHome.h"
@@ -127,6 +128,36 @@ TEST_F(VoiceRecording, RecorderFailuresCompleteOnceWithAnError)
     EXPECT_TRUE(r->path.isNull());
     EXPECT_TRUE(bufferFiles().isEmpty());
     expectIdleSession();
+}
+
+TEST_F(VoiceRecording, ARecordingTheDiskCannotHoldFailsAndLeavesTheOtherVoiceFiles)
+{
+    SCHOOLHOME_ON_SMALL_DISK();
+    testsupport::SmallDisk disk(home());
+    ASSERT_TRUE(disk.mounted()) << disk.error().toStdString();
+    const auto kept = recordFor(QStringLiteral("kept"), 2);
+    ASSERT_FALSE(kept->error);
+    QFile keptFile(kept->path);
+    ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly));
+    const QByteArray voice = keptFile.readAll();
+    keptFile.close();
+    ASSERT_TRUE(disk.fill());
+
+    const auto full = recordFor(QStringLiteral("full"), 3);
+    drain();
+    EXPECT_EQ(full->calls, 1);
+    expectError(full->error, "error.initRecorderFail", -1);
+    EXPECT_TRUE(full->path.isNull());
+    EXPECT_EQ(bufferFiles(), QStringList{"kept.amr"}) << "no part of the failed recording is left";
+    ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(keptFile.readAll(), voice);
+    keptFile.close();
+    expectIdleSession();
+
+    disk.release();
+    const auto again = recordFor(QStringLiteral("again"), 2);
+    EXPECT_FALSE(again->error);
+    EXPECT_TRUE(bufferFiles().contains(QStringLiteral("again.amr")));
 }
 
 TEST_F(VoiceRecording, FailedConversionReportsAnErrorAndKeepsTheWav)

@@ -315,6 +315,56 @@ TEST_F(LongListTest, ThousandRowsKeepCellsOnlyForTheScreen)
     EXPECT_EQ(table->indexPathsForVisibleRows().first(), (IndexPath{0, 550}));
 }
 
+// A notice box: one row and a grey gap of a footer per section, thousands of
+// them. The footers are views, so only those near the screen are made.
+TEST_F(LongListTest, FootersOfAGivenHeightAreMadeOnlyNearTheScreen)
+{
+    struct Gaps : TableViewDataSource, TableViewDelegate {
+        QList<int> askedFooters;
+        int numberOfSections(TableView&) override { return 10000; }
+        int numberOfRows(TableView&, int) override { return 1; }
+        TableViewCell* cellForRow(TableView& t, const IndexPath&) override
+        {
+            auto* cell = t.dequeueReusableCell("row");
+            return cell ? cell : new TableViewCell(CellStyle::Default, "row");
+        }
+        double heightForRow(TableView&, const IndexPath&) override { return 80; }
+        double heightForFooter(TableView&, int) override { return 10; }
+        View* viewForFooter(TableView&, int s) override
+        {
+            askedFooters << s;
+            auto* gap = new View(Rect(0, 0, 320, 10));
+            gap->setAccessibilityLabel(QStringLiteral("gap %1").arg(s));
+            return gap;
+        }
+    } gaps;
+    auto* table = new TableView(Rect(0, 0, 320, 568), TableViewStyle::Plain, root);
+    table->setDataSource(&gaps);
+    table->setDelegate(&gaps);
+    table->reloadData();
+    EXPECT_DOUBLE_EQ(table->contentHeight(), 10000 * 90.0);
+    // 568 points of 90-point sections and the margin: eight or nine footers.
+    EXPECT_LE(gaps.askedFooters.size(), 9);
+    ASSERT_FALSE(gaps.askedFooters.isEmpty());
+    EXPECT_EQ(gaps.askedFooters.first(), 0);
+    ASSERT_NE(table->footerViewForSection(2), nullptr);
+    EXPECT_EQ(table->footerViewForSection(2)->frame(), Rect(0, 2 * 90 + 80, 320, 10));
+
+    gaps.askedFooters.clear();
+    table->scrollToRow({5000, 0}, ScrollPosition::Top, false);
+    EXPECT_LE(gaps.askedFooters.size(), 9);
+    EXPECT_TRUE(gaps.askedFooters.contains(5000));
+    ASSERT_NE(table->footerViewForSection(5000), nullptr);
+    EXPECT_EQ(table->footerViewForSection(5000)->frame().top(), 5000 * 90 + 80);
+    EXPECT_EQ(table->footerViewForSection(5000)->accessibilityLabel(), "gap 5000");
+    // Asked for by name, an off-screen section's footer is made then.
+    EXPECT_EQ(table->footerViewForSection(9999)->frame().top(), 9999 * 90 + 80);
+    int made = 0;
+    for (View* v : table->findChildren<View*>())
+        made += v->accessibilityLabel().startsWith(QLatin1String("gap")) ? 1 : 0;
+    EXPECT_LE(made, 20) << "of ten thousand sections";
+}
+
 TEST_F(LongListTest, AssistiveToolsGetOnlyTheRowsOnScreenInScreenOrderAndEachPresses)
 {
     show(1000);

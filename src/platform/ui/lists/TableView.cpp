@@ -270,37 +270,42 @@ void TableView::retop(Section& sec, int fromRow)
 TableView::Section TableView::makeSection(int s)
 {
     Section sec;
-    const QString headerTitle = dataSource_ ? dataSource_->titleForHeader(*this, s) : QString();
-    const QString footerTitle = dataSource_ ? dataSource_->titleForFooter(*this, s) : QString();
-    View* customHeader = tableDelegate_ ? tableDelegate_->viewForHeader(*this, s) : nullptr;
-    View* customFooter = tableDelegate_ ? tableDelegate_->viewForFooter(*this, s) : nullptr;
+    sec.headerTitle = dataSource_ ? dataSource_->titleForHeader(*this, s) : QString();
+    sec.footerTitle = dataSource_ ? dataSource_->titleForFooter(*this, s) : QString();
+    // A height given by the delegate or the table does not depend on the
+    // view, which is then asked for only when the section comes near the
+    // screen: a list of thousands of sections makes a few views, not one each.
     double hh = tableDelegate_ ? tableDelegate_->heightForHeader(*this, s) : -1;
     if (hh < 0)
         hh = sectionHeaderHeight;
-    if (hh < 0) {
-        if (style_ == TableViewStyle::Plain)
-            hh = (!headerTitle.isEmpty() || customHeader) ? 22 : 0;
-        else
-            hh = !headerTitle.isEmpty() ? 38 : (s == 0 ? 35 : 18);
-    }
     double fh = tableDelegate_ ? tableDelegate_->heightForFooter(*this, s) : -1;
     if (fh < 0)
         fh = sectionFooterHeight;
+    sec.headerPending = hh >= 0;
+    sec.footerPending = fh >= 0;
+    View* customHeader = !sec.headerPending && tableDelegate_ ? tableDelegate_->viewForHeader(*this, s) : nullptr;
+    View* customFooter = !sec.footerPending && tableDelegate_ ? tableDelegate_->viewForFooter(*this, s) : nullptr;
+    if (hh < 0) {
+        if (style_ == TableViewStyle::Plain)
+            hh = (!sec.headerTitle.isEmpty() || customHeader) ? 22 : 0;
+        else
+            hh = !sec.headerTitle.isEmpty() ? 38 : (s == 0 ? 35 : 18);
+    }
     if (fh < 0) {
         if (style_ == TableViewStyle::Plain)
-            fh = (!footerTitle.isEmpty() || customFooter) ? 22 : 0;
+            fh = (!sec.footerTitle.isEmpty() || customFooter) ? 22 : 0;
         else
-            fh = !footerTitle.isEmpty() ? 30 : 18;
+            fh = !sec.footerTitle.isEmpty() ? 30 : 18;
     }
     sec.headerHeight = hh;
     sec.footerHeight = fh;
     sec.header = customHeader ? customHeader
-                              : (!headerTitle.isEmpty() && hh > 0
-                                     ? new HeaderTitleView(headerTitle, style_ == TableViewStyle::Grouped, false)
+                              : (!sec.headerPending && !sec.headerTitle.isEmpty() && hh > 0
+                                     ? new HeaderTitleView(sec.headerTitle, style_ == TableViewStyle::Grouped, false)
                                      : nullptr);
     sec.footer = customFooter ? customFooter
-                              : (!footerTitle.isEmpty() && fh > 0
-                                     ? new HeaderTitleView(footerTitle, style_ == TableViewStyle::Grouped, true)
+                              : (!sec.footerPending && !sec.footerTitle.isEmpty() && fh > 0
+                                     ? new HeaderTitleView(sec.footerTitle, style_ == TableViewStyle::Grouped, true)
                                      : nullptr);
     for (View* v : {sec.header.data(), sec.footer.data()})
         if (v) {
@@ -313,6 +318,34 @@ TableView::Section TableView::makeSection(int s)
         sec.heights[size_t(r)] = heightForRow(IndexPath{s, r});
     retop(sec, 0);
     return sec;
+}
+
+void TableView::makeSectionViews(int s)
+{
+    for (const bool header : {true, false}) {
+        if (s < 0 || s >= numberOfSections())
+            return;
+        bool& pending = header ? sections_[size_t(s)].headerPending : sections_[size_t(s)].footerPending;
+        if (!pending)
+            continue;
+        pending = false;
+        View* v = !tableDelegate_ ? nullptr
+                  : header        ? tableDelegate_->viewForHeader(*this, s)
+                                  : tableDelegate_->viewForFooter(*this, s);
+        if (s >= numberOfSections())
+            return; // the delegate changed the list
+        Section& sec = sections_[size_t(s)];
+        const QString& title = header ? sec.headerTitle : sec.footerTitle;
+        const double height = header ? sec.headerHeight : sec.footerHeight;
+        if (!v && !title.isEmpty() && height > 0)
+            v = new HeaderTitleView(title, style_ == TableViewStyle::Grouped, !header);
+        if (!v)
+            continue;
+        (header ? sec.header : sec.footer) = v;
+        addSubview(v);
+        v->setFrame(Rect(0, header ? sec.top : sec.rowsTop() + sec.tops.back(), width(), height));
+        v->setHidden(false);
+    }
 }
 
 void TableView::dropSectionViews(Section& sec)
@@ -417,7 +450,14 @@ void TableView::tile()
         if (!sections_.empty() && hi > 0) {
             auto first = std::upper_bound(sections_.begin(), sections_.end(), qMax(0.0, lo),
                                           [](double v, const Section& s) { return v < s.top; });
-            int s = qMax(0, int(first - sections_.begin()) - 1);
+            const int firstSection = qMax(0, int(first - sections_.begin()) - 1);
+            QPointer<TableView> self(this);
+            for (int s = firstSection; s < numberOfSections() && sections_[size_t(s)].top < hi; ++s) {
+                makeSectionViews(s);
+                if (!self)
+                    return;
+            }
+            int s = firstSection;
             for (; s < numberOfSections() && sections_[size_t(s)].rowsTop() < hi; ++s) {
                 const Section& sec = sections_[size_t(s)];
                 const double rel = lo - sec.rowsTop();
@@ -860,12 +900,18 @@ Rect TableView::rectForSection(int section) const
 
 View* TableView::headerViewForSection(int section) const
 {
-    return section >= 0 && section < numberOfSections() ? sections_[size_t(section)].header.data() : nullptr;
+    if (section < 0 || section >= numberOfSections())
+        return nullptr;
+    const_cast<TableView*>(this)->makeSectionViews(section);
+    return section < numberOfSections() ? sections_[size_t(section)].header.data() : nullptr;
 }
 
 View* TableView::footerViewForSection(int section) const
 {
-    return section >= 0 && section < numberOfSections() ? sections_[size_t(section)].footer.data() : nullptr;
+    if (section < 0 || section >= numberOfSections())
+        return nullptr;
+    const_cast<TableView*>(this)->makeSectionViews(section);
+    return section < numberOfSections() ? sections_[size_t(section)].footer.data() : nullptr;
 }
 
 void TableView::scrollToRow(const IndexPath& ip, ScrollPosition position, bool animated)

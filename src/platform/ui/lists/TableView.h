@@ -278,6 +278,11 @@ private:
     struct Section {
         QPointer<View> header;
         QPointer<View> footer;
+        //! A header or footer whose height the table knew without its view:
+        //! the view is asked for once the section comes near the screen.
+        bool headerPending = false;
+        bool footerPending = false;
+        QString headerTitle, footerTitle;
         double headerHeight = 0;
         double footerHeight = 0;
         double top = 0;              //!< content y of the section's header
@@ -300,6 +305,8 @@ private:
     double heightForRow(const IndexPath& ip);
     void retop(Section& sec, int fromRow);
     void dropSectionViews(Section& sec);
+    //! Makes the header and footer views of a section that were left for later.
+    void makeSectionViews(int section);
     void placeSections();
     void placeCell(TableViewCell* cell, const IndexPath& ip);
     void configureCell(TableViewCell* cell, const IndexPath& ip);

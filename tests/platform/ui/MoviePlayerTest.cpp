@@ -65,6 +65,9 @@ TEST_F(MoviePlayerTest, AClipPlaysToItsEndAndTheScreenCloses)
     EXPECT_TRUE(player->unavailableReason().isEmpty());
     EXPECT_TRUE(player->messageLabel()->isHidden());
     EXPECT_TRUE(TestDriver::isOnScreen(player->doneButton()));
+    // The picture is of the clip at its end: playing runs in real time, the
+    // screen's closing on the virtual clock.
+    ASSERT_TRUE(waitUntil([&] { return player && player->hasEnded(); }, 15000));
     screenshotForReview("movie_player");
     // It plays on appearing, and its end closes the screen.
     ASSERT_TRUE(waitUntil([&] {

@@ -11,8 +11,10 @@
 //   server, as scripts/run points them);
 // - leaving the screen (its back button, or dismissing it) works and leaves
 //   no keyboard up.
-// A picture of every screen and size, and one contact sheet of them all, are
-// written to the screenshot folder (walk-<size>/) for review.
+// A picture of every screen and size, taken once the screen has settled, is
+// compared with its reference (references/walk-<size>/); the pictures and one
+// contact sheet of them all are written to the screenshot folder
+// (walk-<size>/) for review.
 #include "DemoServerTest.h"
 
 #include "platform/core/Bundle.h"
@@ -413,9 +415,9 @@ TEST_P(ScreenWalkTest, EveryScreenAsDrawn)
                 EXPECT_TRUE(showsAPage(web)) << "a blank page";
         letSettle();
 
-        const QString file = folder + u'/' + QString(name).replace(u':', u'_').replace(u'/', u'_') + QStringLiteral(".png");
-        ui::TestDriver::screenshot(file);
-        pictures.append({name, QImage(file)});
+        // The settled screen, compared with its reference as every review picture is.
+        const QString shot = QStringLiteral("walk-") + sizeName() + u'/' + QString(name).replace(u':', u'_').replace(u'/', u'_');
+        pictures.append({name, screenshotForReview(shot)});
 
         if (!shownNav->isNavigationBarHidden()) {
             ui::NavigationBar* bar = shownNav->navigationBar();

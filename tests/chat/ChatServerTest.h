@@ -45,6 +45,8 @@ protected:
         server();
         auto& prosody = testsupport::ProsodyServer::shared();
         ASSERT_TRUE(prosody.ensureRunning()) << prosody.error().toStdString();
+        // Group numbers as fixed as the account names (the screens show them).
+        XmppClient::setGroupIdSource([] { return testsupport::ProsodyServer::freshName(QStringLiteral("g")); });
     }
     void TearDown() override
     {

@@ -41,6 +41,8 @@ void ContactsTest::SetUp()
     ScreenTest::SetUp();
     auto& prosody = testsupport::ProsodyServer::shared();
     ASSERT_TRUE(prosody.ensureRunning()) << prosody.error().toStdString();
+    // Group numbers as fixed as the account names (the screens show them).
+    XmppClient::setGroupIdSource([] { return testsupport::ProsodyServer::freshName(QStringLiteral("g")); });
     server();
     state.install(server());
     shell::ShellScreens::shared().chat = [this](const QString& chatter, bool isGroup) -> ui::ViewController* {

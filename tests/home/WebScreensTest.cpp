@@ -115,6 +115,8 @@ TEST_F(WebScreensTest, AStoredPageShowsWhileTheServerCannotBeReached)
     EXPECT_TRUE(eval(again->web(), QStringLiteral("document.body.innerText")).contains(QStringLiteral("本周校园新闻")));
     EXPECT_EQ(WebPageStore::originalURL(again->web()->request().url), QUrl(page));
     ASSERT_TRUE(drawn(again->web())) << "the stored page was never drawn";
+    // The progress bar's last growth and its fade run on the virtual clock.
+    settle();
     screenshotForReview(QStringLiteral("offline-page"));
 }
 

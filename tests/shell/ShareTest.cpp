@@ -135,6 +135,9 @@ TEST_F(ShareTest, MissingAddressSharesNothing)
 TEST_F(ShareTest, SheetOffersTheFourTargetsAndStaysUntilItsDimmedPartIsTapped)
 {
     launch();
+    // Shared from the screen a person shares from, not from the splash.
+    ASSERT_TRUE(until([&] { return rootAs<shell::LoginPageViewController>() != nullptr; }));
+    ui::TestDriver::settle();
     share();
     ASSERT_NE(sheet(), nullptr);
     const QStringList texts = ui::TestDriver::visibleTexts(sheet());

@@ -5,12 +5,35 @@
 #include "platform/core/Reachability.h"
 #include "platform/core/ResetRegistry.h"
 #include "platform/core/RunLoop.h"
+#include "ProsodyServer.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QHash>
 #include <QElapsedTimer>
 #include <QThread>
 
 namespace testsupport {
+
+namespace {
+
+//! Six hexadecimal digits of the running test's name ("r" and a count added
+//! when the program runs the test again).
+QString testTag()
+{
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (!info)
+        return {};
+    const QByteArray name = QByteArray(info->test_suite_name()) + '.' + info->name();
+    static QHash<QByteArray, int> runs;
+    const int run = runs[name]++;
+    QString tag = QString::fromLatin1(QCryptographicHash::hash(name, QCryptographicHash::Md5).toHex().left(6));
+    if (run > 0)
+        tag += u'r' + QString::number(run);
+    return tag;
+}
+
+} // namespace
 
 void AppTest::SetUp()
 {
@@ -23,6 +46,9 @@ void AppTest::SetUp()
         [this](const platform::Notification& n) { notifications_.push_back(n); });
     platform::ResetRegistry::resetAll();
     platform::Reachability::setOverride(true);
+    // The accounts a test makes on the chat server are named after the test,
+    // so the names (and what is made of them) a screen shows stay the same.
+    ProsodyServer::setNameScope(testTag());
 }
 
 void AppTest::TearDown()

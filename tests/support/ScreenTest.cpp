@@ -1,5 +1,7 @@
 #include "support/ScreenTest.h"
 
+#include "support/ReviewPictures.h"
+
 #include "core/LoopbackServer.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/overlays/AlertView.h"
@@ -10,12 +12,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QThread>
 #include <QFileInfo>
 
-#include <algorithm>
-#include <cstdlib>
 
 namespace testsupport {
 
@@ -88,52 +86,24 @@ QString ScreenTest::referenceFolder()
     return QDir::cleanPath(QStringLiteral(SCHOOLHOME_SOURCE_DIR) + u'/' + program + QStringLiteral("/references"));
 }
 
-namespace {
-
-//! Where the two pictures differ, in red over a faded copy of the reference.
-QImage differencePicture(const QImage& actual, const QImage& reference, int channelTolerance)
-{
-    const QImage a = actual.convertToFormat(QImage::Format_ARGB32);
-    const QImage r = reference.convertToFormat(QImage::Format_ARGB32);
-    QImage out(a.size().expandedTo(r.size()), QImage::Format_ARGB32);
-    out.fill(Qt::white);
-    for (int y = 0; y < out.height(); ++y) {
-        auto* o = reinterpret_cast<QRgb*>(out.scanLine(y));
-        for (int x = 0; x < out.width(); ++x) {
-            const bool inA = x < a.width() && y < a.height();
-            const bool inR = x < r.width() && y < r.height();
-            if (!inA || !inR) {
-                o[x] = qRgb(255, 0, 0);
-                continue;
-            }
-            const QRgb p = a.pixel(x, y);
-            const QRgb q = r.pixel(x, y);
-            const int d = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                    std::abs(qBlue(p) - qBlue(q))});
-            const int grey = 191 + qGray(q) / 4;
-            o[x] = d > channelTolerance ? qRgb(255, 0, 0) : qRgb(grey, grey, grey);
-        }
-    }
-    return out;
-}
-
-} // namespace
-
 QImage ScreenTest::screenshotForReview(const QString& name)
 {
+    // A name may hold a folder ("walk-320x480/chat_2001"): the render and its
+    // reference keep it.
     const QString path = screenshotFolder() + u'/' + name + QStringLiteral(".png");
-    if (!ui::TestDriver::screenshot(path) || QFileInfo(path).size() == 0) {
-        ADD_FAILURE() << "no screenshot written to " << path.toStdString();
-        return {};
-    }
-    const QImage actual(path);
     const QString referencePath = referenceFolder() + u'/' + name + QStringLiteral(".png");
     const QString referenceCopy = screenshotFolder() + u'/' + name + QStringLiteral(".reference.png");
     const QString diffPath = screenshotFolder() + u'/' + name + QStringLiteral(".diff.png");
+    QDir().mkpath(QFileInfo(path).path());
+    const QImage actual = review::settledScreenshot(path);
+    if (actual.isNull()) {
+        ADD_FAILURE() << "no screenshot written to " << path.toStdString();
+        return {};
+    }
     QFile::remove(referenceCopy);
     QFile::remove(diffPath);
     if (qEnvironmentVariable("SCHOOLHOME_UPDATE_REFERENCES") == QLatin1String("1")) {
-        QDir().mkpath(referenceFolder());
+        QDir().mkpath(QFileInfo(referencePath).path());
         QFile::remove(referencePath);
         if (!QFile::copy(path, referencePath))
             ADD_FAILURE() << "could not write the reference " << referencePath.toStdString();
@@ -145,31 +115,13 @@ QImage ScreenTest::screenshotForReview(const QString& name)
                       << " (scripts/test --update-references takes it once the screen looks right)";
         return actual;
     }
-    constexpr double kMaxDifferentFraction = 0.005;
-    constexpr int kChannelTolerance = 32;
-    double fraction = differingFraction(actual, reference, kChannelTolerance);
-    // A screen caught mid-way (an answer from a server on its way, a picture
-    // still decoding) settles by itself: the events that finish it are let
-    // through (the virtual clock stays where the test put it) and the screen
-    // is looked at again, for a few seconds at most.
-    QImage settled = actual;
-    QElapsedTimer waited;
-    waited.start();
-    while (fraction > kMaxDifferentFraction && waited.elapsed() < 3000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(20);
-        if (!ui::TestDriver::screenshot(path))
-            break;
-        settled = QImage(path);
-        fraction = differingFraction(settled, reference, kChannelTolerance);
-    }
-    if (fraction > kMaxDifferentFraction) {
+    if (!review::matches(actual, reference)) {
         QFile::copy(referencePath, referenceCopy);
-        differencePicture(settled, reference, kChannelTolerance).save(diffPath);
+        review::differencePicture(actual, reference).save(diffPath);
         ADD_FAILURE() << "the screen " << path.toStdString() << " differs from its reference "
-                      << referencePath.toStdString() << " in " << fraction * 100 << "% of its pixels (at most "
-                      << kMaxDifferentFraction * 100 << "%); see " << referenceCopy.toStdString() << " and "
-                      << diffPath.toStdString()
+                      << referencePath.toStdString() << " in " << review::differingFraction(actual, reference) * 100
+                      << "% of its pixels (at most " << review::kMaxDifferentFraction * 100 << "%); see "
+                      << referenceCopy.toStdString() << " and " << diffPath.toStdString()
                       << " (after a deliberate change of the screen: scripts/test --update-references)";
     }
     return actual;
@@ -177,22 +129,7 @@ QImage ScreenTest::screenshotForReview(const QString& name)
 
 double ScreenTest::differingFraction(const QImage& a, const QImage& b, int channelTolerance)
 {
-    if (a.isNull() || b.isNull() || a.size() != b.size())
-        return 1.0;
-    const QImage x = a.convertToFormat(QImage::Format_ARGB32);
-    const QImage y = b.convertToFormat(QImage::Format_ARGB32);
-    qint64 differing = 0;
-    for (int row = 0; row < x.height(); ++row) {
-        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
-        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
-        for (int col = 0; col < x.width(); ++col) {
-            const int d = std::max({std::abs(qRed(p[col]) - qRed(q[col])), std::abs(qGreen(p[col]) - qGreen(q[col])),
-                                    std::abs(qBlue(p[col]) - qBlue(q[col])), std::abs(qAlpha(p[col]) - qAlpha(q[col]))});
-            if (d > channelTolerance)
-                ++differing;
-        }
-    }
-    return double(differing) / double(qint64(x.width()) * x.height());
+    return review::differingFraction(a, b, channelTolerance);
 }
 
 void ScreenTest::expectMatchesReference(const QString& referencePng, double maxDifferentFraction, int channelTolerance)

@@ -179,10 +179,21 @@ void ProsodyServer::stop()
     dir_.reset();
 }
 
+namespace {
+QString nameScope;
+int namesInScope = 0;
+} // namespace
+
 QString ProsodyServer::freshName(const QString& prefix)
 {
-    static int counter = 0;
-    return QStringLiteral("%1%2x%3").arg(prefix).arg(QCoreApplication::applicationPid()).arg(++counter);
+    const QString scope = nameScope.isEmpty() ? QString::number(QCoreApplication::applicationPid()) : nameScope;
+    return QStringLiteral("%1%2x%3").arg(prefix, scope).arg(++namesInScope);
+}
+
+void ProsodyServer::setNameScope(const QString& scope)
+{
+    nameScope = scope;
+    namesInScope = 0;
 }
 
 } // namespace testsupport

@@ -31,8 +31,14 @@ public:
     QString groupDomain() const { return QStringLiteral("groups.im.schoolhome.test"); }
     qint64 pid() const;
 
-    //! An account name no other test of this run uses.
+    //! An account name no other test of this run uses: `prefix`, the scope
+    //! and a count within the scope; without a scope, the program's process
+    //! id stands in for it.
     static QString freshName(const QString& prefix);
+    //! Names from here on: `prefix` + `scope` + "x" + 1, 2, ... A test sets a
+    //! scope of its own (from its name), so that the names it shows read the
+    //! same at every run, alone or among the program's other tests.
+    static void setNameScope(const QString& scope);
 
 private:
     ProsodyServer() = default;

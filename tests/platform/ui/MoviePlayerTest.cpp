@@ -65,6 +65,15 @@ TEST_F(MoviePlayerTest, AClipPlaysToItsEndAndTheScreenCloses)
     EXPECT_TRUE(player->unavailableReason().isEmpty());
     EXPECT_TRUE(player->messageLabel()->isHidden());
     EXPECT_TRUE(TestDriver::isOnScreen(player->doneButton()));
+    // The picture is of the clip at its end: playing runs in real time, the
+    // screen's closing on the virtual clock. The end pauses the player as
+    // the closing begins, so a clip seen playing and no longer counts too.
+    bool played = false;
+    ASSERT_TRUE(waitUntil([&] {
+        played = played || (player && player->isPlaying());
+        return !player || player->hasEnded() || (played && !player->isPlaying());
+    }, 30000));
+    ASSERT_TRUE(player);
     screenshotForReview("movie_player");
     // It plays on appearing, and its end closes the screen.
     ASSERT_TRUE(waitUntil([&] {

@@ -1,4 +1,5 @@
 #include "support/ScreenTest.h"
+#include "support/ReviewPictures.h"
 
 #include "platform/ui/overlays/AlertView.h"
 #include "platform/ui/navigation/NavigationController.h"
@@ -13,6 +14,7 @@
 #include <QImage>
 
 using namespace ui;
+namespace review = testsupport::review;
 
 namespace {
 
@@ -104,6 +106,30 @@ TEST_F(ScreenshotTest, ReferenceComparisonToleratesNoiseButNotAChangedScreen)
     const QImage changed = screenshotForReview("reference-blank-changed");
     EXPECT_GT(differingFraction(changed, QImage(reference), 24), 0.1);
     EXPECT_EQ(differingFraction(changed, QImage(), 24), 1.0);
+}
+
+// The review tolerance lets a screen drawn again match and catches a lost
+// short text: a vote's six-character title gone from its card.
+TEST_F(ScreenshotTest, ReviewComparisonCatchesALostShortTitle)
+{
+    View* blank = showBlankScreen();
+    blank->setBackgroundColor(QColor(230, 233, 237));
+    auto* card = new View(Rect(10, 90, 300, 140), blank);
+    card->setBackgroundColor(Qt::white);
+    auto* title = new Label("春游地点投票", Rect(10, 10, 200, 24), card);
+    title->setFont(Font::systemFont(15));
+    auto* body = new Label("请各位家长在截止时间前完成投票。", Rect(10, 50, 280, 24), card);
+    body->setFont(Font::systemFont(14));
+    TestDriver::settle();
+    const QImage reference = review::settledScreenshot(screenshotFolder() + "/lost-title-reference.png");
+    ASSERT_FALSE(reference.isNull());
+
+    EXPECT_TRUE(review::matches(review::settledScreenshot(screenshotFolder() + "/lost-title-again.png"), reference));
+    title->setText(QString());
+    TestDriver::settle();
+    const QImage lost = review::settledScreenshot(screenshotFolder() + "/lost-title-lost.png");
+    EXPECT_FALSE(review::matches(lost, reference))
+        << "only " << review::differingFraction(lost, reference) * 100 << "% of the pixels differ";
 }
 
 } // namespace

@@ -458,7 +458,9 @@ TEST_F(WebViewTest, InterceptedRequestsCanBeServedByTheAppsScheme)
 TEST_F(WebViewTest, PageRendersToPngWithItsProgressBar)
 {
     auto* bar = new WebProgressView(Rect(0, 62, root->width(), 2), root);
-    web->progressChanged = [bar](double p) { bar->setProgress(p, true); };
+    // Not animated: the engine's reports differ from run to run, and an
+    // animated bar on the still virtual clock would show where one began.
+    web->progressChanged = [bar](double p) { bar->setProgress(p, false); };
     const QUrl first = page("first.html", QString::fromUtf8(kFirst));
     ASSERT_TRUE(loadAndWait(URLRequest(first)));
     EXPECT_DOUBLE_EQ(bar->progress(), 1.0);

@@ -44,6 +44,9 @@ public:
     //! Keeps `image` for `url` (in memory now, on disk from a worker).
     void store(const QUrl& url, const Image& image);
     void clearMemory();
+    //! Pictures asked for whose callbacks have not run yet (a screen shot
+    //! waits for 0).
+    int pendingLoads() const { return int(waiting_.size()); }
     //! Whether the decoded picture is in memory (does not count as a use).
     bool inMemory(const QUrl& url) const;
     //! Bytes of decoded pictures the memory cache may hold (default 48 MB);

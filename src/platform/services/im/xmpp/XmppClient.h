@@ -162,6 +162,10 @@ public:
     //! A new message id: the creation millisecond in hexadecimal and a
     //! counter, so two messages of one millisecond never share an id.
     static QString newMessageId(qint64 ms);
+    //! Makes the ids of new groups; empty (the start state, restored between
+    //! tests): the time and a random part. Tests set a fixed source, so that
+    //! a group's number reads the same at every run.
+    static void setGroupIdSource(std::function<QString()> source);
     //! The number of messages waiting in the send queue (the one on its way included).
     int pendingSends() const { return int(sendQueue_.size()); }
 

@@ -3,6 +3,7 @@
 #include "platform/services/im/xmpp/XmppNames.h"
 
 #include "platform/core/Log.h"
+#include "platform/core/ResetRegistry.h"
 #include "platform/core/RunLoop.h"
 
 #include <QRandomGenerator>
@@ -48,8 +49,19 @@ bool hasStatus(const Stanza& x, const char* code)
     return false;
 }
 
+std::function<QString()>& groupIdSource()
+{
+    static std::function<QString()> source;
+    return source;
+}
+
+const platform::RegisteredReset resetGroupIds(platform::ResetStage::Services, "XMPP group ids",
+                                              [] { groupIdSource() = nullptr; });
+
 QString newGroupId()
 {
+    if (groupIdSource())
+        return groupIdSource()();
     return QStringLiteral("g%1%2")
         .arg(QString::number(quint64(Clock::nowMs()), 16))
         .arg(QRandomGenerator::global()->generate() & 0xffff, 4, 16, QLatin1Char('0'));
@@ -948,6 +960,11 @@ bool XmppClient::onCallMessage(const Stanza& stanza)
         setCallStatus(id, CallStatus::Disconnected, reason);
     }
     return true;
+}
+
+void XmppClient::setGroupIdSource(std::function<QString()> source)
+{
+    groupIdSource() = std::move(source);
 }
 
 } // namespace platform::im::xmpp

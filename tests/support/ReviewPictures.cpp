@@ -1,9 +1,9 @@
 #include "support/ReviewPictures.h"
 
-#include "platform/ui/ImageCache.h"
-#include "platform/ui/PhoneWindow.h"
-#include "platform/ui/TestDriver.h"
-#include "platform/ui/WebView.h"
+#include "platform/ui/core/ImageCache.h"
+#include "platform/ui/core/PhoneWindow.h"
+#include "platform/testing/TestDriver.h"
+#include "platform/ui/web/WebView.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -101,6 +101,11 @@ protected:
 
 TEST_F(DemoRoadTest, FromSplashToTheMainTabs)
 {
+    // The cover comes after a pause, as from a distant server: the splash's
+    // picture waits for a settled screen in real time, and a quick cover would
+    // end the splash within that wait.
+    const QJsonObject cover{{"code", "0"}, {"coverimg", server().baseUrl().toString() + "cover.svg"}};
+    server().setFixture("getcoverimg", QJsonObject{{"loopback", QJsonObject{{"delayMs", 2000}, {"body", cover}}}});
     launch();
     ASSERT_TRUE(rootAs<shell::SplashViewController>());
     ui::TestDriver::settle(0.5);

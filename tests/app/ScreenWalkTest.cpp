@@ -494,7 +494,7 @@ TEST_P(ScreenWalkTest, EveryScreenAsDrawn)
             n->popToRootViewController(false);
             letSettle();
         }
-        EXPECT_FALSE(ui::Keyboard::isVisible()) << "the keyboard stayed up after leaving";
+        EXPECT_TRUE(ui::TestDriver::keyboardFrame().isEmpty()) << "the keyboard stayed up after leaving";
         ui::Keyboard::reset();
     }
 

@@ -180,6 +180,9 @@ void XxtPageViewController::viewDidAppear(bool animated)
     if (!(start.isEmpty() && !start.isNull()) && type == QLatin1String("1")) {
         receivedRows.clear();
         sentRows.clear();
+        // The list lets the old rows go with them: it would otherwise ask
+        // for cells of rows no longer there while the search is on its way.
+        showRows();
         ++generation_;
         NoticeDefaults::set(keys::sms_startTime_type, QStringLiteral("0"));
         search_flag = true;

@@ -16,6 +16,7 @@
 #include "platform/ui/overlays/ProgressOverlay.h"
 #include "platform/ui/navigation/TabBarController.h"
 #include "platform/testing/TestDriver.h"
+#include "shell/MainViewController.h"
 
 #include <QJsonArray>
 
@@ -43,7 +44,7 @@ protected:
         }
         ASSERT_TRUE(waitFor("getsmsreceivelist"));
         replies();
-        ASSERT_TRUE(until([&] { return tab->receivedRows.size() == 20; }));
+        ASSERT_TRUE(until([&] { return rows().size() == 20; }));
         // The first showing also asks the rights and the count: let those land.
         ASSERT_TRUE(until([&] { return tab->receviePushNum == 3 && tab->m_sendSmsList.size() == 7; }));
         replies();
@@ -57,6 +58,24 @@ protected:
         drain();
         auto* cell = qobject_cast<ReceviceSMSTableViewCell*>(tab->listTableView->cellForRow(row));
         return cell ? cell->image->accessibilityLabel() : QString();
+    }
+    QStringList rows() const { return ui::TestDriver::rowTexts(tab->listTableView); }
+    //! The box whose header button is lit as drawn: its picture is the pressed one.
+    //! 0 while none is lit.
+    int litBox() const
+    {
+        if (tab->img_2->image().name() == "sms_sjx_p")
+            return NoticeBoxInbox;
+        if (tab->img_3->image().name() == "sms_fjx_p")
+            return NoticeBoxSent;
+        return tab->img_1->image().name() == "sms_qf_p" ? NoticeBoxSendMenu : 0;
+    }
+    //! Taps one of the header's three buttons once the screen's replies are in.
+    void tapHeader(ui::Button* button)
+    {
+        replies(); // a person waits for the spinner to go
+        settle(0.5);
+        ASSERT_TRUE(ui::TestDriver::tap(button));
     }
     void tapSection(int s)
     {
@@ -117,16 +136,16 @@ TEST_F(TabTest, TheFirstShowingKeepsItsSpinnerUntilTheLastFirstPageIsListed)
     ASSERT_TRUE(waitFor("getsmsreceivelist", 3));
     QStringList seen;
     ASSERT_TRUE(until([&] {
-        if (tab->receivedRows.isEmpty())
+        if (rows().isEmpty())
             seen << overlayText();
-        return !tab->receivedRows.isEmpty();
+        return !rows().isEmpty();
     }));
     seen.removeDuplicates();
     EXPECT_EQ(seen, QStringList{"正在努力获取中，请稍候"}) << "the spinner shows until the list does";
-    EXPECT_EQ(tab->receivedRows.first().fromuname, "丙");
-    const QStringList rows = ui::TestDriver::rowTexts(tab->listTableView);
-    ASSERT_EQ(rows.size(), 3);
-    EXPECT_TRUE(rows[0].contains("丙0")) << rows[0].toStdString();
+    const QStringList listed = rows();
+    ASSERT_EQ(listed.size(), 3);
+    EXPECT_TRUE(listed[0].contains("丙0")) << listed[0].toStdString();
+    EXPECT_TRUE(listed[0].split(" | ").contains("丙")) << "the last page's sender: " << listed[0].toStdString();
     replies();
     EXPECT_EQ(overlayText(), QString());
 }
@@ -135,7 +154,7 @@ TEST_F(TabTest, PullUpAppendsOlderNoticesUntilAnEmptyPage)
 {
     open();
     tab->footerRereshing();
-    ASSERT_TRUE(until([&] { return tab->receivedRows.size() == 25; }));
+    ASSERT_TRUE(until([&] { return rows().size() == 25; }));
     EXPECT_EQ(form("getsmsreceivelist", "smsid"), "101");
     EXPECT_EQ(form("getsmsreceivelist", "dtype"), "DOWN");
     EXPECT_EQ(form("getsmsreceivelist", "size"), "20");
@@ -144,23 +163,23 @@ TEST_F(TabTest, PullUpAppendsOlderNoticesUntilAnEmptyPage)
     tab->footerRereshing();
     ASSERT_TRUE(waitFor("getsmsreceivelist", asked + 1));
     ASSERT_TRUE(until([] { return overlayText() == "已没有更多数据"; }));
-    EXPECT_EQ(tab->receivedRows.size(), 25);
+    EXPECT_EQ(rows().size(), 25);
 
     // A pull-down right after asks for the newest page again.
     tab->headerRereshing();
     ASSERT_TRUE(waitFor("getsmsreceivelist", asked + 2));
     EXPECT_EQ(form("getsmsreceivelist", "smsid"), "0");
     EXPECT_EQ(form("getsmsreceivelist", "dtype"), "");
-    ASSERT_TRUE(until([&] { return tab->receivedRows.size() == 20; }));
+    ASSERT_TRUE(until([&] { return rows().size() == 20; }));
 }
 
 TEST_F(TabTest, SentBoxStopsAfterAShortPageButNotAfterARefill)
 {
     open();
-    tab->bt3_click();
-    ASSERT_TRUE(until([&] { return tab->sentRows.size() == 20; }));
+    tapHeader(tab->bt3);
+    ASSERT_TRUE(until([&] { return rows().size() == 20; }));
     EXPECT_FALSE(tab->sentRows.last().isLastSendSMS);
-    EXPECT_EQ(ui::TestDriver::rowTexts(tab->listTableView).value(0).contains("（5）个对象"), true);
+    EXPECT_TRUE(rows().value(0).contains("（5）个对象")) << rows().value(0).toStdString();
 
     // Deleting refills one older notice, which is not the last page.
     tab->deleteMsg(0);
@@ -175,7 +194,7 @@ TEST_F(TabTest, SentBoxStopsAfterAShortPageButNotAfterARefill)
 
     // The next page is short: it is the last, and a further pull-up asks nothing.
     tab->footerRereshing();
-    ASSERT_TRUE(until([&] { return tab->sentRows.size() == 24; }));
+    ASSERT_TRUE(until([&] { return rows().size() == 24; }));
     EXPECT_TRUE(tab->sentRows.last().isLastSendSMS);
     const int asked = requestsTo("getsmssendlist");
     tab->footerRereshing();
@@ -208,7 +227,7 @@ TEST_F(TabTest, DeletingAnInboxRowGoesByIdAndAsksTheCountAgain)
     tab->deleteMsg(0);
     ASSERT_TRUE(until([] { return overlayText() == "请求出错，请稍后再试"; }));
     EXPECT_EQ(tab->receivedRows.first().sms_id, "120");
-    EXPECT_EQ(ui::TestDriver::rowTexts(tab->listTableView).size(), tab->receivedRows.size());
+    EXPECT_EQ(rows().size(), 20);
 }
 
 TEST_F(TabTest, WithoutNetworkOnlyThisUsersOfflineCopyIsShown)
@@ -217,7 +236,7 @@ TEST_F(TabTest, WithoutNetworkOnlyThisUsersOfflineCopyIsShown)
     platform::Reachability::setOverride(false);
     const int asked = requestsTo("getsmsreceivelist");
     tab->headerRereshing();
-    EXPECT_EQ(tab->receivedRows.size(), 20);
+    EXPECT_EQ(rows().size(), 20);
     EXPECT_EQ(requestsTo("getsmsreceivelist"), asked);
     EXPECT_EQ(overlayText(), "通讯失败，请检查网络是否正常");
     // Restored notices keep the reply flag and the vote link.
@@ -226,7 +245,7 @@ TEST_F(TabTest, WithoutNetworkOnlyThisUsersOfflineCopyIsShown)
 
     logIn("1001", "P_USER");
     tab->headerRereshing();
-    EXPECT_TRUE(tab->receivedRows.isEmpty());
+    EXPECT_TRUE(rows().isEmpty());
 }
 
 TEST_F(TabTest, BadgesShowTheCountAndTheIconNeverGoesNegative)
@@ -255,6 +274,7 @@ TEST_F(TabTest, OpeningARecentUnreadNoticeLowersTheCountAndReportsIt)
     open(true);
     tapSection(1);
     settle();
+    // The detail covers the tab bar: the count its badge will draw.
     EXPECT_EQ(tab->receviePushNum, 2);
     EXPECT_EQ(value(keys::unreadCountNumber), "2");
     EXPECT_EQ(image(1), "yd");
@@ -267,7 +287,7 @@ TEST_F(TabTest, OpeningARecentUnreadNoticeLowersTheCountAndReportsIt)
     // Back on the tab the count follows the server again.
     nav_->popViewController(false);
     settle();
-    ASSERT_TRUE(until([&] { return tab->receviePushNum == 3; }));
+    ASSERT_TRUE(until([&] { return ui::TestDriver::tabBadge(tabs, 0) == "3"; }));
     replies();
     EXPECT_EQ(ui::TestDriver::tabBadge(tabs, 0), "3");
 
@@ -307,8 +327,8 @@ TEST_F(TabTest, AVoteNoticeOpensTheVoteDetail)
 TEST_F(TabTest, ASentParentGroupNoticeOpensTheGroupDetailAfterTheKeys)
 {
     open();
-    tab->bt3_click();
-    ASSERT_TRUE(until([&] { return tab->sentRows.size() == 20; }));
+    tapHeader(tab->bt3);
+    ASSERT_TRUE(until([&] { return rows().size() == 20; }));
     NoticeDefaults::startJournal();
     tapSection(1); // a parent-group notice
     settle();
@@ -327,24 +347,28 @@ TEST_F(TabTest, ASentParentGroupNoticeOpensTheGroupDetailAfterTheKeys)
 TEST_F(TabTest, APushBringsTheInboxBackAndAsksTheCount)
 {
     open();
-    tab->bt1_click();
-    EXPECT_EQ(tab->cur_bt, NoticeBoxSendMenu);
+    tapHeader(tab->bt1);
+    EXPECT_EQ(litBox(), NoticeBoxSendMenu);
+    EXPECT_EQ(rows().size(), 7);
     const int counted = requestsTo("getunreadcount");
     platform::NotificationCenter::defaultCenter().postNotificationName("NotificationReceieveNewMessage");
-    EXPECT_EQ(tab->cur_bt, NoticeBoxInbox);
+    EXPECT_EQ(litBox(), NoticeBoxInbox);
     EXPECT_EQ(posted().back().object.toString(), "show");
     ASSERT_TRUE(waitFor("getunreadcount", counted + 1));
+    ASSERT_TRUE(until([&] { return rows().size() == 20; }));
 }
 
 TEST_F(TabTest, AReplyAskedForInAnotherModeIsDropped)
 {
     open();
-    tab->bt2_click(); // the inbox asks...
-    tab->bt3_click(); // ...and the sent box is on screen before the reply
-    ASSERT_TRUE(until([&] { return tab->sentRows.size() == 20; }));
+    tapHeader(tab->bt2);              // the inbox asks...
+    ASSERT_TRUE(ui::TestDriver::tap(tab->bt3)); // ...and the sent box is on screen before the reply
+    ASSERT_TRUE(until([&] { return rows().size() == 20; }));
     replies();
-    EXPECT_TRUE(tab->receivedRows.isEmpty());
-    EXPECT_EQ(ui::TestDriver::rowTexts(tab->listTableView).size(), 20);
+    EXPECT_EQ(litBox(), NoticeBoxSent);
+    const QStringList listed = rows();
+    EXPECT_EQ(listed.size(), 20);
+    EXPECT_EQ(listed.filter("个对象").size(), 20) << "sent rows only: " << listed.join('\n').toStdString();
 }
 
 TEST_F(TabTest, SearchListsResultsWithoutReplacingTheOfflineCopy)
@@ -362,21 +386,20 @@ TEST_F(TabTest, SearchListsResultsWithoutReplacingTheOfflineCopy)
     EXPECT_EQ(form("querysmsreceivelist", "enddate"), "2026-12-15");
     EXPECT_EQ(form("querysmsreceivelist", "querycontent"), "家长会");
     EXPECT_EQ(value(keys::sms_startTime_type), "0");
-    ASSERT_TRUE(until([&] { return tab->receivedRows.size() == 2; }));
-    EXPECT_TRUE(tab->search_flag);
+    ASSERT_TRUE(until([&] { return rows().size() == 2; }));
     EXPECT_EQ(copyOf(keys::inboxCopy, "2001").size(), 20);
 
     // An empty start date starts no search.
     set(keys::sms_startTime, "");
     set(keys::sms_startTime_type, "1");
     const int asked = requestsTo("querysmsreceivelist");
-    tab->bt2_click();
+    tapHeader(tab->bt2);
     push(new ui::ViewController);
     nav_->popViewController(false);
     settle();
     replies();
     EXPECT_EQ(requestsTo("querysmsreceivelist"), asked);
-    EXPECT_FALSE(tab->search_flag);
+    EXPECT_EQ(rows().size(), 20) << "the inbox as it is, not a search";
 }
 
 // The query screen as a person fills it in: it opens on the last seven days,
@@ -384,9 +407,19 @@ TEST_F(TabTest, SearchListsResultsWithoutReplacingTheOfflineCopy)
 // the keyword to the inbox, which asks the server for them.
 TEST_F(TabTest, TheQueryScreenHandsItsPeriodAndKeywordToTheInbox)
 {
-    open();
-    // The search button is the main tab bar's (the shell's), not this screen's.
-    tab->searchxxtAction();
+    // The search button is the main tabs' (the shell's), not this screen's:
+    // the tab as the app holds it.
+    auto* main = new shell::MainViewController;
+    showRoot(main);
+    ASSERT_TRUE(ui::TestDriver::tapAlertButton(1)); // "下次再说" to the weak-password prompt
+    settle();
+    ASSERT_TRUE(ui::TestDriver::tap(main->tabBar()->itemView(1)));
+    tab = qobject_cast<XxtPageViewController*>(main->selectedViewController());
+    ASSERT_NE(tab, nullptr);
+    ASSERT_TRUE(until([&] { return rows().size() == 20; }));
+    replies();
+    settle(0.5);
+    ASSERT_TRUE(ui::TestDriver::tapNavigationBarButton(nav_, QStringLiteral("head_search")));
     settle();
     auto* nav = qobject_cast<ui::NavigationController*>(nav_->presentedViewController());
     ASSERT_NE(nav, nullptr);
@@ -429,20 +462,19 @@ TEST_F(TabTest, SendMenuListsTheAllowedKindsInTableOrder)
         {{"1", "1"}, {"班级通知", "群发家长通知"}}, // a missing entry is no right
         {{"0", "0", "0", "0", "0", "0", "0"}, {}},
     };
-    tab->bt1_click();
+    tapHeader(tab->bt1);
     for (const auto& c : cases) {
         server().setReply("getsmsfunction", QJsonObject{{"code", "0"}, {"msg", ""}, {"smsfunction", c.rights}});
         const int asked = requestsTo("getsmsfunction");
         tab->headerRereshing();
         ASSERT_TRUE(waitFor("getsmsfunction", asked + 1));
-        EXPECT_TRUE(until([&] { return tab->m_sendSmsList == c.titles; }));
-        EXPECT_EQ(tab->m_sendSmsList, c.titles);
-        EXPECT_EQ(ui::TestDriver::rowTexts(tab->listTableView), c.titles);
-        EXPECT_TRUE(tab->m_warningLabel->isHidden());
+        EXPECT_TRUE(until([&] { return rows() == c.titles; }));
+        EXPECT_EQ(rows(), c.titles);
+        EXPECT_FALSE(ui::TestDriver::isOnScreen(tab->m_warningLabel));
     }
     // Without the right a layout action starts nothing.
     const int pushed = nav_->count();
-    tab->sms_action(5);
+    tab->sms_action(5); // the layout's send actions draw no control: the menu rows stand for them
     EXPECT_EQ(overlayText(), "您无此权限！");
     EXPECT_EQ(nav_->count(), pushed);
 }
@@ -454,7 +486,9 @@ TEST_F(TabTest, TheSendFlagBringsTheSentBoxAfterASend)
     push(new ui::ViewController);
     nav_->popViewController(false);
     settle();
-    EXPECT_EQ(tab->cur_bt, NoticeBoxSent);
+    EXPECT_EQ(litBox(), NoticeBoxSent);
+    ASSERT_TRUE(until([&] { return rows().size() == 20; }));
+    EXPECT_EQ(rows().filter("个对象").size(), 20);
     EXPECT_FALSE(platform::UserDefaults::standard().boolForKey(keys::SendMsgOk));
 }
 

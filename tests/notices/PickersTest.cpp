@@ -12,6 +12,7 @@
 #include "platform/testing/TestDriver.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
@@ -21,13 +22,20 @@ namespace {
 using namespace notices;
 using noticestest::NoticesTest;
 
-QStringList sectionTitles(const RecipientPicker* p)
+//! The titles the list's section headers show: what a screen reader reads
+//! of a drawn title, else the texts of the header's views.
+QStringList headerTitles(ui::TableView* table)
 {
     QStringList out;
-    for (const PickerSection& s : p->sections)
-        out.append(s.title);
+    for (int s = 0; s < table->numberOfSections(); ++s)
+        if (ui::View* header = table->headerViewForSection(s)) {
+            const QStringList texts = ui::TestDriver::visibleTexts(header);
+            out.append(texts.isEmpty() ? header->accessibleText() : texts.join(QStringLiteral(" | ")));
+        }
     return out;
 }
+
+QStringList rows(ui::TableView* table, int section = -1) { return ui::TestDriver::rowTexts(table, section); }
 
 class PickersTest : public NoticesTest {
 protected:
@@ -51,12 +59,59 @@ protected:
         settle(); // let the push finish: the kit ignores pushes during a transition
         return found;
     }
+    //! Opens a send flow as a person does: "群发" shows the send menu, then the kind's row.
+    void startFlow(const QString& title)
+    {
+        replies(); // a person waits for the spinner to go
+        settle(0.5);
+        ASSERT_TRUE(ui::TestDriver::tap(tab->bt1));
+        const int row = int(rows(tab->listTableView).indexOf(title));
+        ASSERT_GE(row, 0) << title.toStdString() << " is not in the send menu";
+        ASSERT_TRUE(ui::TestDriver::selectRow(tab->listTableView, row));
+    }
     void tap(ui::TableView* table, int row, int section = 0)
     {
         replies(); // a person waits for the spinner to go
         settle(0.5);
         ASSERT_TRUE(ui::TestDriver::selectRow(table, row, section));
         settle(0.5);
+    }
+    void tap(ui::View* control)
+    {
+        replies();
+        settle(0.5);
+        ASSERT_TRUE(ui::TestDriver::tap(control));
+        settle(0.5);
+    }
+    //! The bar's "下一步": the picker sends on.
+    void next()
+    {
+        replies();
+        settle(0.5);
+        ASSERT_TRUE(ui::TestDriver::tapNavigationBarButton(nav_, QStringLiteral("下一步")));
+    }
+    //! Whether each row of a section shows its tick, as drawn (rows off screen: no).
+    static QList<bool> drawnTicks(RecipientPicker* picker, int section = 0)
+    {
+        QList<bool> out;
+        for (int row = 0; row < rows(picker->tableView, section).size(); ++row) {
+            auto* cell = qobject_cast<FileItemTableCell*>(
+                picker->tableView->cellForRow(ui::IndexPath::forRow(row, section)));
+            const QString art = cell && cell->checkImageView() ? cell->checkImageView()->image().name() : QString();
+            // The ticked artwork of member rows, and of group rows.
+            out.append(art == QStringLiteral("letter_class_un.png") || art == QStringLiteral("Selected.png"));
+        }
+        return out;
+    }
+    //! The ticks of the class rows that show, as drawn (true: ticked).
+    static QList<bool> classTicks(ChooseTableView* classes)
+    {
+        QList<bool> out;
+        for (int section = 0; section < classes->tableView->numberOfSections(); ++section)
+            for (int row = 0; row < rows(classes->tableView, section).size(); ++row)
+                if (ui::TableViewCell* cell = classes->tableView->cellForRow(ui::IndexPath::forRow(row, section)))
+                    out.append(cell->imageView()->image().name() == QStringLiteral("sms_check_on"));
+        return out;
     }
     //! The tick button drawn in a grade's header.
     static ui::Button* gradeButton(ChooseTableView* classes, const QString& grade)
@@ -71,12 +126,12 @@ TEST_F(PickersTest, AClassNoticeFlowHandsItsKeysOverInOrder)
 {
     openTab();
     NoticeDefaults::startJournal();
-    tab->startFlow("班级通知");
+    startFlow("班级通知");
     auto* classes = waitForTop<ClassSelectViewController>();
     ASSERT_NE(classes, nullptr);
-    ASSERT_TRUE(until([&] { return classes->sections.size() == 2; }));
-    EXPECT_EQ(sectionTitles(classes), (QStringList{"实验小学", "城东中学"}));
-    EXPECT_EQ(ui::TestDriver::rowTexts(classes->tableView, 0).value(1), "三年级     2班 | 30");
+    ASSERT_TRUE(until([&] { return classes->tableView->numberOfSections() == 2; }));
+    EXPECT_EQ(headerTitles(classes->tableView), (QStringList{"实验小学", "城东中学"}));
+    EXPECT_EQ(rows(classes->tableView, 0).value(1), "三年级     2班 | 30");
     EXPECT_EQ(form("getcourseclasslistbyuid", "msgtype"), "CLASSES_PUSHMSG");
     EXPECT_FALSE(formKeys("getcourseclasslistbyuid").contains("schoolid"));
 
@@ -84,16 +139,16 @@ TEST_F(PickersTest, AClassNoticeFlowHandsItsKeysOverInOrder)
     auto* students = waitForTop<StudentSelectViewController>();
     ASSERT_NE(students, nullptr);
     EXPECT_EQ(students->classId, "12");
-    ASSERT_TRUE(until([&] { return students->items().size() == 4; }));
+    ASSERT_TRUE(until([&] { return rows(students->tableView).size() == 4; }));
     EXPECT_EQ(form("getmemberlistbyclassid", "membertype"), "PARENT");
     EXPECT_EQ(form("getmemberlistbyclassid", "includemyself"), "YES");
-    EXPECT_EQ(students->items()[0].order_des, "1391234****");
-    EXPECT_EQ(students->items()[2].order_des, "");
+    EXPECT_EQ(rows(students->tableView).value(0), "1391234**** | 刘洋家长");
+    EXPECT_EQ(rows(students->tableView).value(2), "未绑定家长") << "no number beside it";
 
     tap(students->tableView, 3);
     tap(students->tableView, 2); // no id: cannot be chosen
     tap(students->tableView, 0);
-    students->setSend();
+    next();
     auto* composer = waitForTop<NewSMSViewController>();
     ASSERT_NE(composer, nullptr);
     EXPECT_EQ(composer->classId, "12");
@@ -124,8 +179,10 @@ TEST_F(PickersTest, AClassNoticeFlowHandsItsKeysOverInOrder)
     }
 
     // Sent: the student picker closes itself when it shows again.
-    composer->descTextView->setText("开会");
-    composer->sendSMS();
+    ASSERT_TRUE(ui::TestDriver::type(composer->descTextView, "开会"));
+    ASSERT_TRUE(ui::TestDriver::tap(composer->textnum)); // a tap beside the text: the keyboard goes
+    settle();
+    ASSERT_TRUE(ui::TestDriver::tap(composer->mSendBtn));
     ASSERT_TRUE(until([&] { return value(keys::classsend) == "0"; }));
     advance(1.0);
     settle();
@@ -138,16 +195,14 @@ TEST_F(PickersTest, SelectAllSkipsRowsThatCannotBeChosenAndFlipsBack)
     auto* students = new StudentSelectViewController;
     students->classId = "12";
     push(students);
-    ASSERT_TRUE(until([&] { return students->items().size() == 4; }));
+    ASSERT_TRUE(until([&] { return rows(students->tableView).size() == 4; }));
     tap(students->tableView, 1);
-    students->check_all();
-    EXPECT_FALSE(students->items()[2].isChecked);
-    EXPECT_TRUE(students->items()[0].isChecked && students->items()[1].isChecked && students->items()[3].isChecked);
-    students->check_all();
-    for (const PickerItem& i : students->items())
-        EXPECT_FALSE(i.isChecked);
+    tap(students->selectAllButton());
+    EXPECT_EQ(drawnTicks(students), (QList<bool>{true, true, false, true}));
+    tap(students->selectAllButton());
+    EXPECT_EQ(drawnTicks(students), (QList<bool>{false, false, false, false}));
     NoticeDefaults::startJournal();
-    students->setSend();
+    next();
     EXPECT_TRUE(ui::TestDriver::showsText("人员不能为空！"));
     EXPECT_TRUE(NoticeDefaults::journal().isEmpty());
 
@@ -165,13 +220,12 @@ TEST_F(PickersTest, EveryoneChosenByHandTicksTheHeaderAndTicksAreDrawnFull)
     auto* students = new StudentSelectViewController;
     students->classId = "12";
     push(students);
-    ASSERT_TRUE(until([&] { return students->items().size() == 4; }));
+    ASSERT_TRUE(until([&] { return rows(students->tableView).size() == 4; }));
     settle();
     ASSERT_NE(students->selectAllButton(), nullptr);
     EXPECT_EQ(students->selectAllButton()->currentImage().name(), "sms_check_off");
     for (int row : {0, 1, 3}) // row 2 has no id and cannot be chosen
         tap(students->tableView, row);
-    EXPECT_TRUE(students->allChosen());
     EXPECT_EQ(students->selectAllButton()->currentImage().name(), "sms_check_on");
 
     // Each row's tick as drawn: the artwork's 22 points, the tick for a chosen row.
@@ -195,9 +249,6 @@ TEST_F(PickersTest, EveryoneChosenByHandTicksTheHeaderAndTicksAreDrawnFull)
     // With everyone chosen, select-all clears them all, and the header follows.
     ASSERT_TRUE(ui::TestDriver::tap(students->selectAllButton()));
     settle(0.5);
-    for (const PickerItem& i : students->items())
-        EXPECT_FALSE(i.isChecked);
-    EXPECT_FALSE(students->allChosen());
     EXPECT_EQ(students->selectAllButton()->currentImage().name(), "sms_check_off");
     ticks({false, false, false, false});
     ASSERT_TRUE(ui::TestDriver::tap(students->selectAllButton()));
@@ -209,7 +260,7 @@ TEST_F(PickersTest, EveryoneChosenByHandTicksTheHeaderAndTicksAreDrawnFull)
 TEST_F(PickersTest, SchoolPickerLeadsToTheTeachersOfTheSchool)
 {
     openTab();
-    tab->startFlow("群发办公通知");
+    startFlow("群发办公通知");
     EXPECT_EQ(value(keys::sendsms_type), "3");
     auto* schools = waitForTop<SchoolSelectViewController>();
     ASSERT_NE(schools, nullptr);
@@ -224,10 +275,10 @@ TEST_F(PickersTest, SchoolPickerLeadsToTheTeachersOfTheSchool)
     EXPECT_EQ(value(keys::sendsms_type), "3");
     ASSERT_TRUE(waitFor("getschteacherlist"));
     EXPECT_EQ(form("getschteacherlist", "includemyself"), "NO");
-    ASSERT_TRUE(until([&] { return teachers->items().size() == 3; }));
-    teachers->check_all();
-    EXPECT_FALSE(teachers->items()[1].isChecked); // "137": no usable number
-    teachers->setSend();
+    ASSERT_TRUE(until([&] { return rows(teachers->tableView).size() == 3; }));
+    tap(teachers->selectAllButton());
+    EXPECT_EQ(drawnTicks(teachers), (QList<bool>{true, false, true})); // "137": no usable number
+    next();
     ASSERT_NE(waitForTop<NewSMSViewController>(), nullptr);
     EXPECT_EQ(value(keys::select_userID), "601,603");
     EXPECT_EQ(value(keys::select_userName), "张老师,王老师");
@@ -267,23 +318,30 @@ TEST_F(PickersTest, ParentGroupClassesAreGroupedByGradeAndHandedOverInKeyOrder)
     s.schoolId = "301";
     classes->selectSchool = s;
     push(classes);
-    ASSERT_TRUE(until([&] { return classes->classNameArr.size() == 3; }));
+    ASSERT_TRUE(until([&] { return classes->tableView->numberOfSections() == 3; }));
     EXPECT_EQ(form("getcourseclasslistbyuid", "schoolid"), "301");
     EXPECT_EQ(form("getcourseclasslistbyuid", "msgtype"), "PARENT_GROUP_MSG");
-    EXPECT_EQ(classes->classNameArr, (QStringList{"三年级", "四年级", "五年级"}));
-    EXPECT_EQ(classes->classDict["三年级"].size(), 2);
+    EXPECT_EQ(headerTitles(classes->tableView), (QStringList{"三年级", "四年级", "五年级"}));
     // Collapsed at first; a grade's button picks its classes without opening it.
-    EXPECT_EQ(classes->numberOfRows(*classes->tableView, 0), 0);
+    EXPECT_TRUE(rows(classes->tableView).isEmpty());
+    replies();
+    settle(0.5);
+    const auto gradeTicked = [&](const QString& grade) {
+        ui::Button* button = gradeButton(classes, grade);
+        return button && button->currentImage().name() == QStringLiteral("sms_check_on");
+    };
     ASSERT_TRUE(ui::TestDriver::tap(gradeButton(classes, QStringLiteral("三年级"))));
-    EXPECT_TRUE(classes->gradeSelected(0));
+    EXPECT_TRUE(gradeTicked(QStringLiteral("三年级")));
     ASSERT_TRUE(ui::TestDriver::tapText(QStringLiteral("四年级"), classes->tableView)); // the header opens its grade
     settle(0.5);
-    EXPECT_EQ(classes->numberOfRows(*classes->tableView, 1), 1);
+    EXPECT_EQ(rows(classes->tableView, 1), QStringList{"1班"});
     tap(classes->tableView, 0, 1);
     ASSERT_TRUE(ui::TestDriver::tapText(QStringLiteral("三年级"), classes->tableView));
     settle(0.5);
+    EXPECT_EQ(rows(classes->tableView, 0), (QStringList{"1班", "2班"}));
+    EXPECT_EQ(classTicks(classes), (QList<bool>{true, true, true}));
     tap(classes->tableView, 1, 0); // unpicks one class of the grade
-    EXPECT_FALSE(classes->gradeSelected(0));
+    EXPECT_FALSE(gradeTicked(QStringLiteral("三年级")));
     ASSERT_TRUE(ui::TestDriver::tapNavigationBarButton(nav_, QStringLiteral("下一步")));
     ASSERT_NE(waitForTop<NewSMSViewController>(), nullptr);
     EXPECT_EQ(value(keys::select_userName), "三年级-1班,四年级-1班");
@@ -293,45 +351,51 @@ TEST_F(PickersTest, ParentGroupClassesAreGroupedByGradeAndHandedOverInKeyOrder)
     settle();
 
     // Select-all, then clear-all whatever was picked in between.
-    classes->check_all();
-    classes->pickClass(2, 0);
-    classes->check_all();
-    EXPECT_TRUE(classes->dic.empty());
-    classes->setSend();
+    tap(classes->selectAllBtn);
+    ASSERT_TRUE(ui::TestDriver::tapText(QStringLiteral("五年级"), classes->tableView));
+    settle(0.5);
+    tap(classes->tableView, 0, 2);
+    tap(classes->selectAllBtn);
+    for (const QString& grade : {QStringLiteral("三年级"), QStringLiteral("四年级"), QStringLiteral("五年级")})
+        EXPECT_FALSE(gradeTicked(grade)) << grade.toStdString();
+    EXPECT_EQ(classTicks(classes), (QList<bool>{false, false, false, false}));
+    next();
     EXPECT_EQ(overlayText(), "选择不能为空！");
 }
 
 TEST_F(PickersTest, ElevenClassesOfAGradeGoOutInTheTextOrderOfTheirKeys)
 {
+    QJsonArray list;
+    for (int i = 0; i < 12; ++i)
+        list.append(QJsonObject{{"id", 100 + i}, {"name", QString("%1班").arg(i)}, {"gradename", "一年级"}});
+    server().setReply("getcourseclasslistbyuid", QJsonObject{{"code", "0"}, {"msg", ""}, {"classlist", list}});
     showRoot(new ui::ViewController);
-    auto* classes = new ChooseTableView; // no school: no request
+    auto* classes = new ChooseTableView;
+    LimitSchoolModel s;
+    s.schoolId = "301";
+    classes->selectSchool = s;
     push(classes);
-    QList<ClassListInfo> list;
-    for (int i = 0; i < 12; ++i) {
-        ClassListInfo c;
-        c.classid = QString::number(100 + i);
-        c.gradename = "一年级";
-        c.name = QString("%1班").arg(i);
-        list.append(c);
-    }
-    classes->handleData(list);
-    classes->pickClass(0, 2);
-    classes->pickClass(0, 10);
-    classes->setSend();
+    replies();
+    settle(0.5);
+    ASSERT_TRUE(ui::TestDriver::tapText(QStringLiteral("一年级"), classes->tableView)); // opens the grade
+    settle(0.5);
+    ASSERT_EQ(rows(classes->tableView, 0).size(), 12);
+    tap(classes->tableView, 2);
+    tap(classes->tableView, 10);
+    next();
     EXPECT_EQ(value(keys::select_userID), "110,102");
-    EXPECT_EQ(requestsTo("getcourseclasslistbyuid"), 0);
 }
 
 TEST_F(PickersTest, TeacherGroupsOfferOnlyWritableGroupsOfTheirKind)
 {
     openTab();
-    tab->startFlow("办公通知");
+    startFlow("办公通知");
     auto* groups = waitForTop<TeacherGroupViewController>();
     ASSERT_NE(groups, nullptr);
-    ASSERT_TRUE(until([&] { return !groups->sections.isEmpty(); }));
-    EXPECT_EQ(sectionTitles(groups), (QStringList{"实验小学", "城东中学"}));
-    EXPECT_EQ(groups->sections[0].rows.size(), 2); // 801 and 805; 804 may not send
-    EXPECT_EQ(ui::TestDriver::rowTexts(groups->tableView, 1).value(0), "行政组 | 0人");
+    ASSERT_TRUE(until([&] { return groups->tableView->numberOfSections() > 0; }));
+    EXPECT_EQ(headerTitles(groups->tableView), (QStringList{"实验小学", "城东中学"}));
+    EXPECT_EQ(rows(groups->tableView, 0).size(), 2); // 801 and 805; 804 may not send
+    EXPECT_EQ(rows(groups->tableView, 1).value(0), "行政组 | 0人");
     tap(groups->tableView, 0, 1);
     EXPECT_TRUE(ui::TestDriver::showsText("选择的人数为空！"));
     EXPECT_EQ(topAs<TeacherGroupViewController>(), groups);
@@ -344,11 +408,11 @@ TEST_F(PickersTest, TeacherGroupsOfferOnlyWritableGroupsOfTheirKind)
     ASSERT_TRUE(waitFor("getmemberlistbygrpid"));
     EXPECT_EQ(form("getmemberlistbygrpid", "groupid"), "801");
     EXPECT_EQ(form("getmemberlistbygrpid", "includemyself"), "NO");
-    ASSERT_TRUE(until([&] { return members->items().size() == 3; }));
+    ASSERT_TRUE(until([&] { return rows(members->tableView).size() == 3; }));
     tap(members->tableView, 2);
     tap(members->tableView, 1); // no usable number: no check shown, yet it can be chosen
     NoticeDefaults::startJournal();
-    members->setSend();
+    next();
     ASSERT_NE(waitForTop<NewSMSViewController>(), nullptr);
     EXPECT_EQ(NoticeDefaults::journalKeys().mid(0, 4),
               (QStringList{"sendsms_type", "select_userName", "select_userID", "select_count"}));
@@ -359,17 +423,16 @@ TEST_F(PickersTest, TeacherGroupsOfferOnlyWritableGroupsOfTheirKind)
 TEST_F(PickersTest, AStudentGroupShowsTheParentsNumbers)
 {
     openTab();
-    tab->startFlow("学生分组通知");
+    startFlow("学生分组通知");
     // One writable student group: its members open without a tap.
     auto* members = waitForTop<TeacherGroupMemberViewController>();
     ASSERT_NE(members, nullptr);
     EXPECT_EQ(value(keys::sms_gourp_id), "803");
-    ASSERT_TRUE(until([&] { return members->items().size() == 2; }));
-    EXPECT_EQ(members->secondLine(members->items()[0]), "1391234****");
-    EXPECT_EQ(members->secondLine(members->items()[1]), "无");
+    ASSERT_TRUE(until([&] { return rows(members->tableView).size() == 2; }));
+    EXPECT_EQ(rows(members->tableView), (QStringList{"1391234**** | 刘洋", "无 | 陈晨"}));
     EXPECT_EQ(ui::TestDriver::navigationTitle(nav_), "学生分组通知");
     NoticeDefaults::startJournal();
-    members->setSend();
+    next();
     EXPECT_EQ(NoticeDefaults::journalKeys(), QStringList{"sendsms_type"});
     EXPECT_EQ(value(keys::sendsms_type), "6");
 }
@@ -408,38 +471,38 @@ TEST_F(PickersTest, OneStudentGroupOpensItsMembersAtOnceWhicheverWayTheListComes
         EXPECT_EQ(requestsTo("getmemberlistbygrpid"), asked + 1);
         EXPECT_EQ(form("getmemberlistbygrpid", "groupid"), "803");
         EXPECT_EQ(ui::TestDriver::navigationTitle(nav_), "学生分组通知");
-        EXPECT_EQ(ui::TestDriver::rowTexts(members->tableView).size(), 2);
+        EXPECT_EQ(rows(members->tableView).size(), 2);
 
         // Back on the group picker its one group is the chosen one.
         ASSERT_TRUE(ui::TestDriver::tap(ui::TestDriver::navigationBarButtons(nav_).value(0)));
         settle();
         auto* picker = topAs<TeacherGroupViewController>();
         ASSERT_NE(picker, nullptr);
-        ASSERT_EQ(picker->sections.size(), 1);
-        EXPECT_TRUE(picker->sections[0].rows.value(0).isChecked);
-        EXPECT_EQ(picker->sections[0].rows.value(0).id, "803");
+        ASSERT_EQ(picker->tableView->numberOfSections(), 1);
+        EXPECT_EQ(drawnTicks(picker), QList<bool>{true});
+        EXPECT_EQ(picker->sections[0].rows.value(0).id, "803"); // the id a row does not show
     }
 }
 
 TEST_F(PickersTest, ClassTeacherNoticeChoosesTeachersWithANumber)
 {
     openTab();
-    tab->startFlow("本班教师通知");
+    startFlow("本班教师通知");
     auto* classes = waitForTop<MyClassTeacherViewController>();
     ASSERT_NE(classes, nullptr);
-    ASSERT_TRUE(until([&] { return classes->sections.size() == 2; }));
-    EXPECT_EQ(ui::TestDriver::rowTexts(classes->tableView, 0).value(0), "三年级     1班 | 6人");
+    ASSERT_TRUE(until([&] { return classes->tableView->numberOfSections() == 2; }));
+    EXPECT_EQ(rows(classes->tableView, 0).value(0), "三年级     1班 | 6人");
     tap(classes->tableView, 0);
     auto* teachers = waitForTop<MyClassTeacherMemberViewController>();
     ASSERT_NE(teachers, nullptr);
     EXPECT_EQ(teachers->classId, "11");
     ASSERT_TRUE(waitFor("getteacherlistbyclassid"));
     EXPECT_EQ(form("getteacherlistbyclassid", "includemyself"), "NO");
-    ASSERT_TRUE(until([&] { return teachers->items().size() == 3; }));
+    ASSERT_TRUE(until([&] { return rows(teachers->tableView).size() == 3; }));
     tap(teachers->tableView, 2);
     tap(teachers->tableView, 1); // "1361": cannot be chosen
     tap(teachers->tableView, 0);
-    teachers->setSend();
+    next();
     ASSERT_NE(waitForTop<NewSMSViewController>(), nullptr);
     EXPECT_EQ(value(keys::select_userName), "张老师,王老师");
     EXPECT_EQ(value(keys::select_userID), "701,703");
@@ -449,12 +512,12 @@ TEST_F(PickersTest, ClassTeacherNoticeChoosesTeachersWithANumber)
 TEST_F(PickersTest, ContactTeacherHandsOneTeacherOverOnATap)
 {
     openTab();
-    tab->startFlow("联系老师");
+    startFlow("联系老师");
     EXPECT_EQ(value(keys::sendsms_type), "10");
     auto* classes = waitForTop<MyClassTeacherViewController>();
     ASSERT_NE(classes, nullptr);
     ASSERT_TRUE(waitFor("getparentclasslistbyuid"));
-    ASSERT_TRUE(until([&] { return classes->sections.size() == 1; }));
+    ASSERT_TRUE(until([&] { return classes->tableView->numberOfSections() == 1; }));
     tap(classes->tableView, 1); // no teachers
     EXPECT_EQ(overlayText(), "选择的人数为空！");
     tap(classes->tableView, 0);
@@ -464,7 +527,7 @@ TEST_F(PickersTest, ContactTeacherHandsOneTeacherOverOnATap)
     EXPECT_EQ(form("getteacherlistbyclassid", "includemyself"), "YES"); // a teacher contacting teachers
     EXPECT_EQ(teachers->tophead, nullptr);
     EXPECT_TRUE(teachers->navigationItem()->rightBarButtonItems().isEmpty());
-    ASSERT_TRUE(until([&] { return teachers->items().size() == 3; }));
+    ASSERT_TRUE(until([&] { return rows(teachers->tableView).size() == 3; }));
     tap(teachers->tableView, 1);
     ASSERT_NE(waitForTop<NewSMSViewController>(), nullptr);
     EXPECT_EQ(value(keys::select_count), "1");

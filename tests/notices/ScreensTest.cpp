@@ -36,6 +36,14 @@ protected:
         EXPECT_TRUE(until([&] { return loaded(screen); })) << screen->metaObject()->className();
         return screen;
     }
+    //! Taps one of the notices tab's three header buttons once its replies are in.
+    void tapHeader(ui::Button* button)
+    {
+        replies();
+        settle(0.5);
+        ASSERT_TRUE(ui::TestDriver::tap(button));
+    }
+    static int rowCount(ui::TableView* table) { return int(ui::TestDriver::rowTexts(table).size()); }
 };
 
 TEST_F(ScreensTest, APushRaisesTheBadgesOfTheTabAndTheIcon)
@@ -44,19 +52,19 @@ TEST_F(ScreensTest, APushRaisesTheBadgesOfTheTabAndTheIcon)
     auto* tabs = new ui::TabBarController; // as the app holds the tab: the bar draws its badge
     tabs->setViewControllers({tab});
     showRoot(tabs);
-    ASSERT_TRUE(until([&] { return tab->receviePushNum == 3; }));
+    ASSERT_TRUE(until([&] { return ui::TestDriver::tabBadge(tabs, 0) == "3"; }));
     replies();
     shell::AppDelegate app;
     auto& remote = platform::push::RemoteNotifications::shared();
     remote.setLatency(0);
     remote.setDelegate(&app);
     server().setReply("getunreadcount", QJsonObject{{"code", "0"}, {"msg", ""}, {"count", "4"}});
-    tab->bt3_click();
+    tapHeader(tab->bt3);
     remote.deliver(QVariantMap{{"xg", "1"}, {"aps", QVariantMap{{"alert", "新的班级通知"}}}});
     drain();
     EXPECT_EQ(value(keys::unreadCountNumber), "4");
     EXPECT_EQ(ui::Application::applicationIconBadgeNumber(), 4);
-    EXPECT_EQ(tab->cur_bt, NoticeBoxInbox);
+    EXPECT_EQ(tab->img_2->image().name(), "sms_sjx_p") << "the inbox's button is lit";
     ASSERT_TRUE(until([&] { return ui::TestDriver::tabBadge(tabs, 0) == "4"; }));
     remote.setDelegate(nullptr);
 }
@@ -65,19 +73,22 @@ TEST_F(ScreensTest, NoticeScreensRenderToPng)
 {
     auto* tab = new XxtPageViewController;
     showRoot(tab);
-    ASSERT_TRUE(until([&] { return tab->receivedRows.size() == 20 && tab->m_sendSmsList.size() == 7; }));
+    ASSERT_TRUE(until([&] { return rowCount(tab->listTableView) == 20; }));
     shoot("notices-inbox");
-    tab->bt3_click();
-    ASSERT_TRUE(until([&] { return tab->sentRows.size() == 20; }));
+    tapHeader(tab->bt3);
+    ASSERT_TRUE(until([&] { return rowCount(tab->listTableView) == 20; }));
     shoot("notices-sent");
-    tab->bt1_click();
+    tapHeader(tab->bt1);
+    ASSERT_TRUE(until([&] { return rowCount(tab->listTableView) == 7; }));
     shoot("notices-send-menu");
 
-    auto* received = new ReceviceSMSDetailViewController;
-    tab->bt2_click();
-    ASSERT_TRUE(until([&] { return tab->receivedRows.size() == 20; }));
-    received->recevieSMS = tab->receivedRows[0];
-    push(received);
+    tapHeader(tab->bt2);
+    ASSERT_TRUE(until([&] { return rowCount(tab->listTableView) == 20; }));
+    replies();
+    settle(0.5);
+    ASSERT_TRUE(ui::TestDriver::selectRow(tab->listTableView, 0, 0)); // the first notice opens
+    settle();
+    ASSERT_NE(topAs<ReceviceSMSDetailViewController>(), nullptr);
     shoot("notices-received-detail");
 
     set(keys::send_smsid, "219");
@@ -97,8 +108,10 @@ TEST_F(ScreensTest, NoticeScreensRenderToPng)
     set(keys::select_count, "2");
     auto* composer = new NewSMSViewController;
     push(composer);
-    composer->descTextView->setText("本周五下午三点召开家长会，请各位家长准时参加。");
-    composer->textChanged();
+    ASSERT_TRUE(
+        ui::TestDriver::type(composer->descTextView, QStringLiteral("本周五下午三点召开家长会，请各位家长准时参加。")));
+    ASSERT_TRUE(ui::TestDriver::tap(composer->textnum)); // a tap beside the text: the keyboard goes
+    settle();
     set(keys::send_SMS_Time, "2026-12-18 15:00:00");
     set(keys::send_SMS_Time_flag, "1");
     push(new ui::ViewController);
@@ -114,11 +127,12 @@ TEST_F(ScreensTest, NoticeScreensRenderToPng)
 TEST_F(ScreensTest, TheNinePickersRenderToPng)
 {
     showRoot(new ui::ViewController);
-    pushed<ClassSelectViewController>(new ClassSelectViewController, [](auto* p) { return p->sections.size() == 2; });
+    pushed<ClassSelectViewController>(new ClassSelectViewController,
+                                      [](auto* p) { return p->tableView->numberOfSections() == 2; });
     shoot("picker-1-classes");
     auto* students = new StudentSelectViewController;
     students->classId = "12";
-    pushed<StudentSelectViewController>(students, [](auto* p) { return p->items().size() == 4; });
+    pushed<StudentSelectViewController>(students, [](auto* p) { return rowCount(p->tableView) == 4; });
     replies(); // the spinner goes
     settle(0.5);
     ASSERT_TRUE(ui::TestDriver::selectRow(students->tableView, 0));
@@ -136,12 +150,14 @@ TEST_F(ScreensTest, TheNinePickersRenderToPng)
     set(keys::allteachersend, "1");
     auto* teachers = new AllTeacherSelectViewController;
     teachers->schoolModel = a;
-    pushed<AllTeacherSelectViewController>(teachers, [](auto* p) { return p->items().size() == 3; });
-    teachers->check_all();
+    pushed<AllTeacherSelectViewController>(teachers, [](auto* p) { return rowCount(p->tableView) == 3; });
+    replies();
+    settle(0.5);
+    ASSERT_TRUE(ui::TestDriver::tap(teachers->selectAllButton()));
     shoot("picker-4-all-teachers");
     auto* classes = new ChooseTableView;
     classes->selectSchool = a;
-    pushed<ChooseTableView>(classes, [](auto* p) { return p->classNameArr.size() == 3; });
+    pushed<ChooseTableView>(classes, [](auto* p) { return p->tableView->numberOfSections() == 3; });
     replies();
     settle(0.5);
     ASSERT_TRUE(ui::TestDriver::tapText(QStringLiteral("三年级"), classes->tableView)); // opens the grade
@@ -154,20 +170,20 @@ TEST_F(ScreensTest, TheNinePickersRenderToPng)
 
     auto* groups = new TeacherGroupViewController;
     groups->flag = "TEACHERMSG";
-    pushed<TeacherGroupViewController>(groups, [](auto* p) { return p->sections.size() == 2; });
+    pushed<TeacherGroupViewController>(groups, [](auto* p) { return p->tableView->numberOfSections() == 2; });
     shoot("picker-6-teacher-groups");
     set(keys::sms_gourp_id, "803");
     auto* members = new TeacherGroupMemberViewController;
     members->flag = "STUDENTMSG";
-    pushed<TeacherGroupMemberViewController>(members, [](auto* p) { return p->items().size() == 2; });
+    pushed<TeacherGroupMemberViewController>(members, [](auto* p) { return rowCount(p->tableView) == 2; });
     shoot("picker-7-group-members");
 
     pushed<MyClassTeacherViewController>(new MyClassTeacherViewController,
-                                         [](auto* p) { return p->sections.size() == 2; });
+                                         [](auto* p) { return p->tableView->numberOfSections() == 2; });
     shoot("picker-8-class-teacher-classes");
     auto* classTeachers = new MyClassTeacherMemberViewController;
     classTeachers->classId = "11";
-    pushed<MyClassTeacherMemberViewController>(classTeachers, [](auto* p) { return p->items().size() == 3; });
+    pushed<MyClassTeacherMemberViewController>(classTeachers, [](auto* p) { return rowCount(p->tableView) == 3; });
     shoot("picker-9-class-teachers");
 }
 

@@ -90,12 +90,43 @@ protected:
         ui::TestDriver::settle(0.5);
         return tapped;
     }
-    int postIndex(ClassCircleListViewController* screen, const QString& blogid)
+    static int postIndex(ClassCircleListViewController* screen, const QString& blogid)
     {
         for (int i = 0; i < screen->mDataArray.size(); ++i)
             if (screen->mDataArray[i]->blogid == blogid)
                 return i;
         return -1;
+    }
+    //! Taps the control `pick` names in post `blogid`'s cell, wheeled on screen first.
+    static bool tapInPost(ClassCircleListViewController* list, const QString& blogid,
+                          const std::function<ui::View*(ClassCircleListCell*)>& pick)
+    {
+        const int row = postIndex(list, blogid);
+        ClassCircleListCell* cell = row >= 0 ? postCell(list, row) : nullptr;
+        ui::View* control = cell ? pick(cell) : nullptr;
+        return control && ui::TestDriver::scrollTo(control) && ui::TestDriver::tap(control);
+    }
+    static ui::View* likeButton(ClassCircleListCell* cell) { return cell->goodBtn; }
+    static ui::View* favouriteButton(ClassCircleListCell* cell) { return cell->favBtn; }
+    static ui::View* commentButton(ClassCircleListCell* cell) { return cell->replayBtn; }
+    static ui::View* deleteButton(ClassCircleListCell* cell) { return cell->mDeleteBtn; }
+    static ui::View* authorName(ClassCircleListCell* cell) { return cell->nameLab; }
+    //! Opens post `blogid`'s more sheet by its drawn button and taps `item` in it.
+    static bool chooseFromMore(ClassCircleListViewController* list, const QString& blogid, const QString& item)
+    {
+        if (!tapInPost(list, blogid, [](ClassCircleListCell* cell) { return cell->showDetailBtn; }))
+            return false;
+        ui::TestDriver::settle(0.5);
+        ClassCircleListCell* cell = postCell(list, postIndex(list, blogid));
+        return cell && cell->actionView() && ui::TestDriver::tapText(item, cell->actionView());
+    }
+    //! Opens the comment bar of post `blogid` by its drawn comment button.
+    static LQReplyInputView* openCommentBar(ClassCircleListViewController* list, const QString& blogid)
+    {
+        if (!tapInPost(list, blogid, commentButton))
+            return nullptr;
+        ui::TestDriver::settle();
+        return list->replyView();
     }
 };
 
@@ -114,7 +145,8 @@ TEST_F(FeedTest, PagesTenAtATimeWithTheLastPostAsAnchor)
     EXPECT_EQ(feed->tableView()->tableFooterView()->height(), 0);
     EXPECT_EQ(feed->titleLabel()->text(), "班级圈");
 
-    feed->refleshFooter();
+    // Wheeled on past the last post, the list asks for the next page.
+    ASSERT_TRUE(ui::TestDriver::scrollTo(feed->refreshFooter()));
     ASSERT_TRUE(untilRequests(QStringLiteral("getblogslist"), 2));
     EXPECT_EQ(lastValue(QStringLiteral("getblogslist"), "id"), "109");
     EXPECT_EQ(feed->mDataArray.size(), 13);
@@ -124,7 +156,7 @@ TEST_F(FeedTest, PagesTenAtATimeWithTheLastPostAsAnchor)
     EXPECT_EQ(footer->text(), "暂无更多消息");
 
     // A pull-down replaces the list with the first page and its layout anew.
-    feed->refleshHeade();
+    ASSERT_TRUE(ui::TestDriver::pullToRefresh(feed->tableView()));
     ASSERT_TRUE(untilRequests(QStringLiteral("getblogslist"), 3));
     EXPECT_EQ(feed->mDataArray.size(), 10);
     EXPECT_EQ(feed->mCellDataArray.size(), 10);
@@ -187,7 +219,8 @@ TEST_F(FeedTest, MenuOffersManagementToManagersAndFiltersByClass)
         chosen = callback;
         return new ui::ViewController;
     };
-    feed->menuChosen(4);
+    ASSERT_TRUE(ui::TestDriver::tap(feed->moreButton()));
+    ASSERT_TRUE(ui::TestDriver::tap(feed->menu()->items()[1])); // " 筛选班级"
     ui::TestDriver::settle();
     EXPECT_EQ(roles, "TEACHER_NoManager,TEACHER,PARENT");
     ClassListInfo a, b;

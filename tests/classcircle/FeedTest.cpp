@@ -251,7 +251,7 @@ TEST_F(FeedTest, LikesFavouritesAndDeletesFollowTheReply)
     BlogInfoPtr post = feed->mDataArray[row];
     ASSERT_EQ(post->praiselist.size(), 0);
     const double before = feed->mCellDataArray[row].favHeight;
-    feed->classCircleType(ClassCircleActionLike, post);
+    ASSERT_TRUE(tapInPost(feed, "102", likeButton));
     ASSERT_TRUE(untilRequests(QStringLiteral("setblogspraise")));
     EXPECT_EQ(lastValue(QStringLiteral("setblogspraise"), "blogsid"), "102");
     ASSERT_EQ(post->praiselist.size(), 1);
@@ -261,15 +261,18 @@ TEST_F(FeedTest, LikesFavouritesAndDeletesFollowTheReply)
     EXPECT_EQ(post->isexistpraise, "1");
     EXPECT_DOUBLE_EQ(before, 0);
     EXPECT_DOUBLE_EQ(feed->mCellDataArray[row].favHeight, 23);
+    EXPECT_NE(postCell(feed, row)->likersView(), nullptr) << "the cell draws its new liker";
     // Liked again while already a liker: count up, no second entry.
-    feed->classCircleType(ClassCircleActionLike, post);
+    ui::TestDriver::settle(0.5); // the first tap's hold
+    ASSERT_TRUE(tapInPost(feed, "102", likeButton));
     ASSERT_TRUE(untilRequests(QStringLiteral("setblogspraise"), 2));
     EXPECT_EQ(post->praiselist.size(), 1);
     EXPECT_EQ(post->prisecount, "2");
     // Unliked at count 0: stays 0, the own entry goes.
     server().setReply(QStringLiteral("setblogspraise"), QJsonObject{{"code", 0}, {"praiseflag", 0}});
     post->prisecount = "0";
-    feed->classCircleType(ClassCircleActionLike, post);
+    ui::TestDriver::settle(0.5);
+    ASSERT_TRUE(tapInPost(feed, "102", likeButton));
     ASSERT_TRUE(untilRequests(QStringLiteral("setblogspraise"), 3));
     EXPECT_EQ(post->prisecount, "0");
     EXPECT_EQ(post->praiselist.size(), 0);
@@ -278,50 +281,51 @@ TEST_F(FeedTest, LikesFavouritesAndDeletesFollowTheReply)
     // A favourite already taken sends nothing.
     BlogInfoPtr fav = feed->mDataArray[postIndex(feed, "101")];
     ASSERT_EQ(fav->isexistfavourate, "1");
-    feed->classCircleType(ClassCircleActionFavourite, fav);
+    ASSERT_TRUE(tapInPost(feed, "101", favouriteButton));
     EXPECT_EQ(overlayText(), "您已收藏过该条动态");
     EXPECT_EQ(requestsTo(QStringLiteral("setblogsfavorite")), 0);
     BlogInfoPtr plain = feed->mDataArray[postIndex(feed, "102")];
-    feed->classCircleType(ClassCircleActionFavourite, plain);
+    ASSERT_TRUE(tapInPost(feed, "102", favouriteButton));
     ASSERT_TRUE(untilRequests(QStringLiteral("setblogsfavorite")));
     EXPECT_EQ(overlayText(), "收藏成功");
     EXPECT_EQ(plain->favcount, "3");
+    EXPECT_EQ(postCell(feed, postIndex(feed, "102"))->favNumlab->text(), "3");
     // "favoriteflag" 0 on a count of 0: stays 0, no message.
     server().setReply(QStringLiteral("setblogsfavorite"), QJsonObject{{"code", "0"}, {"favoriteflag", 0}});
     BlogInfoPtr zero = feed->mDataArray[postIndex(feed, "100")];
     zero->favcount = "0";
-    feed->classCircleType(ClassCircleActionFavourite, zero);
+    ASSERT_TRUE(tapInPost(feed, "100", favouriteButton));
     ASSERT_TRUE(untilRequests(QStringLiteral("setblogsfavorite"), 2));
     EXPECT_EQ(zero->favcount, "0");
 
     // A refused delete keeps the post and says why; an accepted one removes it.
     server().setReply(QStringLiteral("delblog"), QJsonObject{{"code", "S1"}, {"msg", "请升级"}});
-    BlogInfoPtr own = feed->mDataArray[postIndex(feed, "100")];
-    feed->classCircleType(ClassCircleActionDelete, own);
+    ASSERT_TRUE(tapInPost(feed, "100", deleteButton));
     ASSERT_TRUE(untilRequests(QStringLiteral("delblog")));
     EXPECT_EQ(lastValue(QStringLiteral("delblog"), "ids"), "100");
     EXPECT_NE(overlayText(), "删除成功");
     EXPECT_EQ(feed->mDataArray.size(), 10);
     server().setReply(QStringLiteral("delblog"), QJsonObject{{"code", 0}});
-    feed->classCircleType(ClassCircleActionDelete, own);
+    ui::TestDriver::settle(0.5); // the first tap's hold
+    ASSERT_TRUE(tapInPost(feed, "100", deleteButton));
     ASSERT_TRUE(untilRequests(QStringLiteral("delblog"), 2));
     EXPECT_EQ(overlayText(), "删除成功");
     EXPECT_EQ(feed->mDataArray.size(), 9);
     EXPECT_EQ(feed->mCellDataArray.size(), 9);
     EXPECT_EQ(postIndex(feed, "100"), -1);
 
-    // Report, and a transport failure.
-    feed->classCircleType(ClassCircleActionReport, plain);
+    // Report from the more sheet, and a transport failure.
+    ASSERT_TRUE(chooseFromMore(feed, "102", QStringLiteral("举报")));
     ASSERT_TRUE(untilRequests(QStringLiteral("reportblogs")));
     EXPECT_EQ(overlayText(), "操作成功");
     server().setReply(QStringLiteral("reportblogs"),
                       QJsonObject{{"loopback", QJsonObject{{"status", 500}, {"rawBody", "down"}}}});
-    feed->classCircleType(ClassCircleActionReport, plain);
+    ASSERT_TRUE(chooseFromMore(feed, "102", QStringLiteral("举报")));
     ASSERT_TRUE(untilRequests(QStringLiteral("reportblogs"), 2));
     EXPECT_EQ(overlayText(), "网络接口异常");
 
-    // The author's circle.
-    feed->classCircleType(ClassCircleActionAuthor, plain);
+    // The author's name opens the author's circle.
+    ASSERT_TRUE(tapInPost(feed, "102", authorName));
     ui::TestDriver::settle();
     auto* person = qobject_cast<PersonCircleViewController*>(top());
     ASSERT_NE(person, nullptr);
@@ -476,8 +480,8 @@ TEST_F(FeedTest, OwnCommentsOfferDeleteByIdAndManagementIgnoresActions)
     EXPECT_EQ(manage->titleLabel()->text(), "动态管理");
     EXPECT_TRUE(manage->createButton()->isHidden());
     EXPECT_FALSE(manage->editButton()->isHidden());
-    manage->classCircleType(ClassCircleActionLike, manage->mDataArray[0]);
-    manage->classCircleType(ClassCircleActionComment, manage->mDataArray[0]);
+    ASSERT_TRUE(tapInPost(manage, manage->mDataArray[0]->blogid, likeButton));
+    ASSERT_TRUE(tapInPost(manage, manage->mDataArray[0]->blogid, commentButton));
     ASSERT_TRUE(tapComment(manage, 0, 0, 0)); // the first name of the first comment
     EXPECT_EQ(requestsTo(QStringLiteral("setblogspraise")), 0);
     EXPECT_EQ(manage->replyView(), nullptr);
@@ -588,7 +592,7 @@ TEST_F(FeedTest, CellsShowFoldedCommentsLikersAndPictures)
 
     // Four pictures go two by two; a post without comments or likes has no bubble.
     const int four = postIndex(feed, "101");
-    auto* second = qobject_cast<ClassCircleListCell*>(feed->cellForRow(*feed->tableView(), {0, four}));
+    ClassCircleListCell* second = postCell(feed, four);
     ASSERT_NE(second, nullptr);
     ASSERT_EQ(second->pictureCells().size(), 4);
     EXPECT_DOUBLE_EQ(second->pictureCells()[2]->x(), 0);
@@ -597,7 +601,8 @@ TEST_F(FeedTest, CellsShowFoldedCommentsLikersAndPictures)
     EXPECT_FALSE(second->showDetailBtn->isHidden());
 
     // A tap on a picture opens the browser on the post's pictures.
-    second->browserPictureCallBack(1, feed->mDataArray[four]->piclist);
+    ASSERT_TRUE(ui::TestDriver::scrollTo(second->pictureCells()[1]));
+    ASSERT_TRUE(ui::TestDriver::tap(second->pictureCells()[1]));
     ui::TestDriver::settle();
     auto* browser = qobject_cast<ui::PictureBrowserViewController*>(top());
     ASSERT_NE(browser, nullptr);

@@ -360,6 +360,7 @@ TEST_F(FeedTest, CommentBarSendsToItsPostAndRefusesEmoji)
     EXPECT_NEAR(ui::TestDriver::screenFrame(bar).bottom(), ui::Keyboard::frame().top(), 1) << "the bar sits on the keyboard";
     // The dimming layer covers the whole screen.
     EXPECT_EQ(bar->tapView()->frame(), feed->view()->bounds());
+    // No finger reaches a comment button under the dimming layer: a second open is asked in code.
     feed->classCircleType(ClassCircleActionComment, post);
     EXPECT_EQ(feed->replyView(), bar);
     ui::TestDriver::settle();
@@ -383,16 +384,26 @@ TEST_F(FeedTest, CommentBarSendsToItsPostAndRefusesEmoji)
     EXPECT_GT(feed->mCellDataArray[row].replyHeight, 0);
 
     // An emoji is refused before anything is sent.
-    feed->LQReplyInputWithReply(QStringLiteral("好😀"), row);
+    bar = openCommentBar(feed, "102");
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(ui::TestDriver::type(bar->textView(), QStringLiteral("好😀")));
+    ASSERT_TRUE(ui::TestDriver::tap(bar->sendButton()));
     EXPECT_EQ(overlayText(), "不支持输入表情符号");
     EXPECT_EQ(requestsTo(QStringLiteral("addblogscomments")), 1);
 
-    // A bar whose post left the list with a reload sends nothing.
-    feed->classCircleType(ClassCircleActionComment, feed->mDataArray[0]);
-    server().setReply(QStringLiteral("getblogslist"), QJsonObject{{"code", "0"}, {"bloglist", QJsonArray{}}});
-    feed->refleshHeade();
+    // A bar whose post left the list with a reload sends nothing: the bar is
+    // opened while a slow pull-down is on its way, and sent once it has come.
+    server().setFixture(QStringLiteral("getblogslist"),
+                        QJsonObject{{"loopback", QJsonObject{{"delayMs", 3000},
+                                                             {"body", QJsonObject{{"code", "0"}, {"bloglist", QJsonArray{}}}}}}});
+    ASSERT_TRUE(ui::TestDriver::pullToRefresh(feed->tableView()));
+    bar = openCommentBar(feed, feed->mDataArray[0]->blogid);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(ui::TestDriver::type(bar->textView(), QStringLiteral("迟到的评论")));
     ASSERT_TRUE(untilRequests(QStringLiteral("getblogslist"), 2));
-    feed->LQReplyInputWithReply(QStringLiteral("迟到的评论"), 0);
+    ASSERT_TRUE(feed->mDataArray.isEmpty());
+    ASSERT_TRUE(ui::TestDriver::tap(bar->sendButton()));
+    ui::TestDriver::settle();
     EXPECT_EQ(requestsTo(QStringLiteral("addblogscomments")), 1);
 }
 
@@ -400,10 +411,8 @@ TEST_F(FeedTest, TwoQuickReturnsSendOneComment)
 {
     ClassCircleListViewController* feed = openFeed();
     BlogInfoPtr post = feed->mDataArray[postIndex(feed, "102")];
-    feed->classCircleType(ClassCircleActionComment, post);
-    LQReplyInputView* bar = feed->replyView();
+    LQReplyInputView* bar = openCommentBar(feed, "102");
     ASSERT_NE(bar, nullptr);
-    ui::TestDriver::settle();
     ASSERT_TRUE(ui::TestDriver::type(bar->textView(), QStringLiteral("谢谢")));
     // Return sends (a tenth of a second later); the second comes before the bar has gone.
     ui::TestDriver::type(bar->textView(), QStringLiteral("\n"));
@@ -419,17 +428,15 @@ TEST_F(FeedTest, TwoQuickReturnsSendOneComment)
 TEST_F(FeedTest, BarGrowsWithItsTextUpTo78)
 {
     ClassCircleListViewController* feed = openFeed();
-    feed->classCircleType(ClassCircleActionComment, feed->mDataArray[0]);
-    LQReplyInputView* bar = feed->replyView();
+    LQReplyInputView* bar = openCommentBar(feed, feed->mDataArray[0]->blogid);
     ASSERT_NE(bar, nullptr);
-    ui::TestDriver::settle();
     const double bottom = bar->frame().bottom();
-    bar->setText(QString(30, QChar(0x5B57)));
+    ASSERT_TRUE(ui::TestDriver::type(bar->textView(), QString(30, QChar(0x5B57))));
     ui::TestDriver::settle();
     EXPECT_GT(bar->height(), 44);
     EXPECT_LE(bar->height(), 78);
     EXPECT_DOUBLE_EQ(bar->frame().bottom(), bottom);
-    bar->setText(QString(200, QChar(0x5B57)));
+    ASSERT_TRUE(ui::TestDriver::type(bar->textView(), QString(170, QChar(0x5B57))));
     ui::TestDriver::settle();
     EXPECT_DOUBLE_EQ(bar->height(), 78);
     EXPECT_DOUBLE_EQ(bar->textView()->height(), 60);

@@ -192,7 +192,7 @@ TEST_F(PickerTest, TheLimitRefusesWithAnAlertAndLeavesTheNumbersWhole)
     EXPECT_EQ(cell->overlayViewArray[0]->labIndex(), nullptr); // numbers kept but not shown
 
     // Leaving the grid forgets the choice; the same album starts afresh.
-    grid->toolBarItem1();
+    ASSERT_TRUE(TestDriver::tapText(QStringLiteral("取消"), grid->navigationController()->toolbar()));
     advance(1);
     EXPECT_TRUE(picker->selectArray.isEmpty());
     EXPECT_EQ(PKRConsole::mainConsole().numOfSelectedElements(), 0);

@@ -385,6 +385,9 @@ ClassCircleListCell::ClassCircleListCell()
     nameLab->setUserInteractionEnabled(true);
     nameLab->addGestureRecognizer(new ui::TapGestureRecognizer([this](ui::GestureRecognizer&) { tapHead(); }));
     timeLab = makeLabel(content, ui::Font::systemFont(11), QColor(150, 150, 150));
+    // The name's line runs under the delete button at its right end: the
+    // button lies over it, so a tap there deletes instead of opening the author.
+    mDeleteBtn->raise();
     checkBtn = new ui::Button(ui::Rect(), content);
     checkBtn->setImageNamed(QStringLiteral("letter_class_check.png"));
     checkBtn->setImageNamed(QStringLiteral("letter_class_un.png"), ui::StateSelected);

@@ -90,12 +90,43 @@ protected:
         ui::TestDriver::settle(0.5);
         return tapped;
     }
-    int postIndex(ClassCircleListViewController* screen, const QString& blogid)
+    static int postIndex(ClassCircleListViewController* screen, const QString& blogid)
     {
         for (int i = 0; i < screen->mDataArray.size(); ++i)
             if (screen->mDataArray[i]->blogid == blogid)
                 return i;
         return -1;
+    }
+    //! Taps the control `pick` names in post `blogid`'s cell, wheeled on screen first.
+    static bool tapInPost(ClassCircleListViewController* list, const QString& blogid,
+                          const std::function<ui::View*(ClassCircleListCell*)>& pick)
+    {
+        const int row = postIndex(list, blogid);
+        ClassCircleListCell* cell = row >= 0 ? postCell(list, row) : nullptr;
+        ui::View* control = cell ? pick(cell) : nullptr;
+        return control && ui::TestDriver::scrollTo(control) && ui::TestDriver::tap(control);
+    }
+    static ui::View* likeButton(ClassCircleListCell* cell) { return cell->goodBtn; }
+    static ui::View* favouriteButton(ClassCircleListCell* cell) { return cell->favBtn; }
+    static ui::View* commentButton(ClassCircleListCell* cell) { return cell->replayBtn; }
+    static ui::View* deleteButton(ClassCircleListCell* cell) { return cell->mDeleteBtn; }
+    static ui::View* authorName(ClassCircleListCell* cell) { return cell->nameLab; }
+    //! Opens post `blogid`'s more sheet by its drawn button and taps `item` in it.
+    static bool chooseFromMore(ClassCircleListViewController* list, const QString& blogid, const QString& item)
+    {
+        if (!tapInPost(list, blogid, [](ClassCircleListCell* cell) { return cell->showDetailBtn; }))
+            return false;
+        ui::TestDriver::settle(0.5);
+        ClassCircleListCell* cell = postCell(list, postIndex(list, blogid));
+        return cell && cell->actionView() && ui::TestDriver::tapText(item, cell->actionView());
+    }
+    //! Opens the comment bar of post `blogid` by its drawn comment button.
+    static LQReplyInputView* openCommentBar(ClassCircleListViewController* list, const QString& blogid)
+    {
+        if (!tapInPost(list, blogid, commentButton))
+            return nullptr;
+        ui::TestDriver::settle();
+        return list->replyView();
     }
 };
 
@@ -114,7 +145,8 @@ TEST_F(FeedTest, PagesTenAtATimeWithTheLastPostAsAnchor)
     EXPECT_EQ(feed->tableView()->tableFooterView()->height(), 0);
     EXPECT_EQ(feed->titleLabel()->text(), "班级圈");
 
-    feed->refleshFooter();
+    // Wheeled on past the last post, the list asks for the next page.
+    ASSERT_TRUE(ui::TestDriver::scrollTo(feed->refreshFooter()));
     ASSERT_TRUE(untilRequests(QStringLiteral("getblogslist"), 2));
     EXPECT_EQ(lastValue(QStringLiteral("getblogslist"), "id"), "109");
     EXPECT_EQ(feed->mDataArray.size(), 13);
@@ -124,7 +156,7 @@ TEST_F(FeedTest, PagesTenAtATimeWithTheLastPostAsAnchor)
     EXPECT_EQ(footer->text(), "暂无更多消息");
 
     // A pull-down replaces the list with the first page and its layout anew.
-    feed->refleshHeade();
+    ASSERT_TRUE(ui::TestDriver::pullToRefresh(feed->tableView()));
     ASSERT_TRUE(untilRequests(QStringLiteral("getblogslist"), 3));
     EXPECT_EQ(feed->mDataArray.size(), 10);
     EXPECT_EQ(feed->mCellDataArray.size(), 10);
@@ -187,7 +219,8 @@ TEST_F(FeedTest, MenuOffersManagementToManagersAndFiltersByClass)
         chosen = callback;
         return new ui::ViewController;
     };
-    feed->menuChosen(4);
+    ASSERT_TRUE(ui::TestDriver::tap(feed->moreButton()));
+    ASSERT_TRUE(ui::TestDriver::tap(feed->menu()->items()[1])); // " 筛选班级"
     ui::TestDriver::settle();
     EXPECT_EQ(roles, "TEACHER_NoManager,TEACHER,PARENT");
     ClassListInfo a, b;
@@ -218,7 +251,7 @@ TEST_F(FeedTest, LikesFavouritesAndDeletesFollowTheReply)
     BlogInfoPtr post = feed->mDataArray[row];
     ASSERT_EQ(post->praiselist.size(), 0);
     const double before = feed->mCellDataArray[row].favHeight;
-    feed->classCircleType(ClassCircleActionLike, post);
+    ASSERT_TRUE(tapInPost(feed, "102", likeButton));
     ASSERT_TRUE(untilRequests(QStringLiteral("setblogspraise")));
     EXPECT_EQ(lastValue(QStringLiteral("setblogspraise"), "blogsid"), "102");
     ASSERT_EQ(post->praiselist.size(), 1);
@@ -228,15 +261,18 @@ TEST_F(FeedTest, LikesFavouritesAndDeletesFollowTheReply)
     EXPECT_EQ(post->isexistpraise, "1");
     EXPECT_DOUBLE_EQ(before, 0);
     EXPECT_DOUBLE_EQ(feed->mCellDataArray[row].favHeight, 23);
+    EXPECT_NE(postCell(feed, row)->likersView(), nullptr) << "the cell draws its new liker";
     // Liked again while already a liker: count up, no second entry.
-    feed->classCircleType(ClassCircleActionLike, post);
+    ui::TestDriver::settle(0.5); // the first tap's hold
+    ASSERT_TRUE(tapInPost(feed, "102", likeButton));
     ASSERT_TRUE(untilRequests(QStringLiteral("setblogspraise"), 2));
     EXPECT_EQ(post->praiselist.size(), 1);
     EXPECT_EQ(post->prisecount, "2");
     // Unliked at count 0: stays 0, the own entry goes.
     server().setReply(QStringLiteral("setblogspraise"), QJsonObject{{"code", 0}, {"praiseflag", 0}});
     post->prisecount = "0";
-    feed->classCircleType(ClassCircleActionLike, post);
+    ui::TestDriver::settle(0.5);
+    ASSERT_TRUE(tapInPost(feed, "102", likeButton));
     ASSERT_TRUE(untilRequests(QStringLiteral("setblogspraise"), 3));
     EXPECT_EQ(post->prisecount, "0");
     EXPECT_EQ(post->praiselist.size(), 0);
@@ -245,50 +281,51 @@ TEST_F(FeedTest, LikesFavouritesAndDeletesFollowTheReply)
     // A favourite already taken sends nothing.
     BlogInfoPtr fav = feed->mDataArray[postIndex(feed, "101")];
     ASSERT_EQ(fav->isexistfavourate, "1");
-    feed->classCircleType(ClassCircleActionFavourite, fav);
+    ASSERT_TRUE(tapInPost(feed, "101", favouriteButton));
     EXPECT_EQ(overlayText(), "您已收藏过该条动态");
     EXPECT_EQ(requestsTo(QStringLiteral("setblogsfavorite")), 0);
     BlogInfoPtr plain = feed->mDataArray[postIndex(feed, "102")];
-    feed->classCircleType(ClassCircleActionFavourite, plain);
+    ASSERT_TRUE(tapInPost(feed, "102", favouriteButton));
     ASSERT_TRUE(untilRequests(QStringLiteral("setblogsfavorite")));
     EXPECT_EQ(overlayText(), "收藏成功");
     EXPECT_EQ(plain->favcount, "3");
+    EXPECT_EQ(postCell(feed, postIndex(feed, "102"))->favNumlab->text(), "3");
     // "favoriteflag" 0 on a count of 0: stays 0, no message.
     server().setReply(QStringLiteral("setblogsfavorite"), QJsonObject{{"code", "0"}, {"favoriteflag", 0}});
     BlogInfoPtr zero = feed->mDataArray[postIndex(feed, "100")];
     zero->favcount = "0";
-    feed->classCircleType(ClassCircleActionFavourite, zero);
+    ASSERT_TRUE(tapInPost(feed, "100", favouriteButton));
     ASSERT_TRUE(untilRequests(QStringLiteral("setblogsfavorite"), 2));
     EXPECT_EQ(zero->favcount, "0");
 
     // A refused delete keeps the post and says why; an accepted one removes it.
     server().setReply(QStringLiteral("delblog"), QJsonObject{{"code", "S1"}, {"msg", "请升级"}});
-    BlogInfoPtr own = feed->mDataArray[postIndex(feed, "100")];
-    feed->classCircleType(ClassCircleActionDelete, own);
+    ASSERT_TRUE(tapInPost(feed, "100", deleteButton));
     ASSERT_TRUE(untilRequests(QStringLiteral("delblog")));
     EXPECT_EQ(lastValue(QStringLiteral("delblog"), "ids"), "100");
     EXPECT_NE(overlayText(), "删除成功");
     EXPECT_EQ(feed->mDataArray.size(), 10);
     server().setReply(QStringLiteral("delblog"), QJsonObject{{"code", 0}});
-    feed->classCircleType(ClassCircleActionDelete, own);
+    ui::TestDriver::settle(0.5); // the first tap's hold
+    ASSERT_TRUE(tapInPost(feed, "100", deleteButton));
     ASSERT_TRUE(untilRequests(QStringLiteral("delblog"), 2));
     EXPECT_EQ(overlayText(), "删除成功");
     EXPECT_EQ(feed->mDataArray.size(), 9);
     EXPECT_EQ(feed->mCellDataArray.size(), 9);
     EXPECT_EQ(postIndex(feed, "100"), -1);
 
-    // Report, and a transport failure.
-    feed->classCircleType(ClassCircleActionReport, plain);
+    // Report from the more sheet, and a transport failure.
+    ASSERT_TRUE(chooseFromMore(feed, "102", QStringLiteral("举报")));
     ASSERT_TRUE(untilRequests(QStringLiteral("reportblogs")));
     EXPECT_EQ(overlayText(), "操作成功");
     server().setReply(QStringLiteral("reportblogs"),
                       QJsonObject{{"loopback", QJsonObject{{"status", 500}, {"rawBody", "down"}}}});
-    feed->classCircleType(ClassCircleActionReport, plain);
+    ASSERT_TRUE(chooseFromMore(feed, "102", QStringLiteral("举报")));
     ASSERT_TRUE(untilRequests(QStringLiteral("reportblogs"), 2));
     EXPECT_EQ(overlayText(), "网络接口异常");
 
-    // The author's circle.
-    feed->classCircleType(ClassCircleActionAuthor, plain);
+    // The author's name opens the author's circle.
+    ASSERT_TRUE(tapInPost(feed, "102", authorName));
     ui::TestDriver::settle();
     auto* person = qobject_cast<PersonCircleViewController*>(top());
     ASSERT_NE(person, nullptr);
@@ -323,6 +360,7 @@ TEST_F(FeedTest, CommentBarSendsToItsPostAndRefusesEmoji)
     EXPECT_NEAR(ui::TestDriver::screenFrame(bar).bottom(), ui::Keyboard::frame().top(), 1) << "the bar sits on the keyboard";
     // The dimming layer covers the whole screen.
     EXPECT_EQ(bar->tapView()->frame(), feed->view()->bounds());
+    // No finger reaches a comment button under the dimming layer: a second open is asked in code.
     feed->classCircleType(ClassCircleActionComment, post);
     EXPECT_EQ(feed->replyView(), bar);
     ui::TestDriver::settle();
@@ -346,16 +384,26 @@ TEST_F(FeedTest, CommentBarSendsToItsPostAndRefusesEmoji)
     EXPECT_GT(feed->mCellDataArray[row].replyHeight, 0);
 
     // An emoji is refused before anything is sent.
-    feed->LQReplyInputWithReply(QStringLiteral("好😀"), row);
+    bar = openCommentBar(feed, "102");
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(ui::TestDriver::type(bar->textView(), QStringLiteral("好😀")));
+    ASSERT_TRUE(ui::TestDriver::tap(bar->sendButton()));
     EXPECT_EQ(overlayText(), "不支持输入表情符号");
     EXPECT_EQ(requestsTo(QStringLiteral("addblogscomments")), 1);
 
-    // A bar whose post left the list with a reload sends nothing.
-    feed->classCircleType(ClassCircleActionComment, feed->mDataArray[0]);
-    server().setReply(QStringLiteral("getblogslist"), QJsonObject{{"code", "0"}, {"bloglist", QJsonArray{}}});
-    feed->refleshHeade();
+    // A bar whose post left the list with a reload sends nothing: the bar is
+    // opened while a slow pull-down is on its way, and sent once it has come.
+    server().setFixture(QStringLiteral("getblogslist"),
+                        QJsonObject{{"loopback", QJsonObject{{"delayMs", 3000},
+                                                             {"body", QJsonObject{{"code", "0"}, {"bloglist", QJsonArray{}}}}}}});
+    ASSERT_TRUE(ui::TestDriver::pullToRefresh(feed->tableView()));
+    bar = openCommentBar(feed, feed->mDataArray[0]->blogid);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(ui::TestDriver::type(bar->textView(), QStringLiteral("迟到的评论")));
     ASSERT_TRUE(untilRequests(QStringLiteral("getblogslist"), 2));
-    feed->LQReplyInputWithReply(QStringLiteral("迟到的评论"), 0);
+    ASSERT_TRUE(feed->mDataArray.isEmpty());
+    ASSERT_TRUE(ui::TestDriver::tap(bar->sendButton()));
+    ui::TestDriver::settle();
     EXPECT_EQ(requestsTo(QStringLiteral("addblogscomments")), 1);
 }
 
@@ -363,10 +411,8 @@ TEST_F(FeedTest, TwoQuickReturnsSendOneComment)
 {
     ClassCircleListViewController* feed = openFeed();
     BlogInfoPtr post = feed->mDataArray[postIndex(feed, "102")];
-    feed->classCircleType(ClassCircleActionComment, post);
-    LQReplyInputView* bar = feed->replyView();
+    LQReplyInputView* bar = openCommentBar(feed, "102");
     ASSERT_NE(bar, nullptr);
-    ui::TestDriver::settle();
     ASSERT_TRUE(ui::TestDriver::type(bar->textView(), QStringLiteral("谢谢")));
     // Return sends (a tenth of a second later); the second comes before the bar has gone.
     ui::TestDriver::type(bar->textView(), QStringLiteral("\n"));
@@ -382,17 +428,15 @@ TEST_F(FeedTest, TwoQuickReturnsSendOneComment)
 TEST_F(FeedTest, BarGrowsWithItsTextUpTo78)
 {
     ClassCircleListViewController* feed = openFeed();
-    feed->classCircleType(ClassCircleActionComment, feed->mDataArray[0]);
-    LQReplyInputView* bar = feed->replyView();
+    LQReplyInputView* bar = openCommentBar(feed, feed->mDataArray[0]->blogid);
     ASSERT_NE(bar, nullptr);
-    ui::TestDriver::settle();
     const double bottom = bar->frame().bottom();
-    bar->setText(QString(30, QChar(0x5B57)));
+    ASSERT_TRUE(ui::TestDriver::type(bar->textView(), QString(30, QChar(0x5B57))));
     ui::TestDriver::settle();
     EXPECT_GT(bar->height(), 44);
     EXPECT_LE(bar->height(), 78);
     EXPECT_DOUBLE_EQ(bar->frame().bottom(), bottom);
-    bar->setText(QString(200, QChar(0x5B57)));
+    ASSERT_TRUE(ui::TestDriver::type(bar->textView(), QString(170, QChar(0x5B57))));
     ui::TestDriver::settle();
     EXPECT_DOUBLE_EQ(bar->height(), 78);
     EXPECT_DOUBLE_EQ(bar->textView()->height(), 60);
@@ -443,8 +487,8 @@ TEST_F(FeedTest, OwnCommentsOfferDeleteByIdAndManagementIgnoresActions)
     EXPECT_EQ(manage->titleLabel()->text(), "动态管理");
     EXPECT_TRUE(manage->createButton()->isHidden());
     EXPECT_FALSE(manage->editButton()->isHidden());
-    manage->classCircleType(ClassCircleActionLike, manage->mDataArray[0]);
-    manage->classCircleType(ClassCircleActionComment, manage->mDataArray[0]);
+    ASSERT_TRUE(tapInPost(manage, manage->mDataArray[0]->blogid, likeButton));
+    ASSERT_TRUE(tapInPost(manage, manage->mDataArray[0]->blogid, commentButton));
     ASSERT_TRUE(tapComment(manage, 0, 0, 0)); // the first name of the first comment
     EXPECT_EQ(requestsTo(QStringLiteral("setblogspraise")), 0);
     EXPECT_EQ(manage->replyView(), nullptr);
@@ -555,7 +599,7 @@ TEST_F(FeedTest, CellsShowFoldedCommentsLikersAndPictures)
 
     // Four pictures go two by two; a post without comments or likes has no bubble.
     const int four = postIndex(feed, "101");
-    auto* second = qobject_cast<ClassCircleListCell*>(feed->cellForRow(*feed->tableView(), {0, four}));
+    ClassCircleListCell* second = postCell(feed, four);
     ASSERT_NE(second, nullptr);
     ASSERT_EQ(second->pictureCells().size(), 4);
     EXPECT_DOUBLE_EQ(second->pictureCells()[2]->x(), 0);
@@ -564,7 +608,8 @@ TEST_F(FeedTest, CellsShowFoldedCommentsLikersAndPictures)
     EXPECT_FALSE(second->showDetailBtn->isHidden());
 
     // A tap on a picture opens the browser on the post's pictures.
-    second->browserPictureCallBack(1, feed->mDataArray[four]->piclist);
+    ASSERT_TRUE(ui::TestDriver::scrollTo(second->pictureCells()[1]));
+    ASSERT_TRUE(ui::TestDriver::tap(second->pictureCells()[1]));
     ui::TestDriver::settle();
     auto* browser = qobject_cast<ui::PictureBrowserViewController*>(top());
     ASSERT_NE(browser, nullptr);

@@ -104,28 +104,36 @@ TEST_F(PersonCircleTest, AnotherMembersPageHasNoPublishingAndNoEmojiTest)
     ASSERT_NE(cell, nullptr);
     EXPECT_TRUE(cell->mDeleteBtn->isHidden());
     EXPECT_FALSE(cell->showDetailBtn->isHidden());
-    // The more sheet: "收藏" sends code 1, "举报" code 5.
-    QList<int> codes;
-    cell->classCircleTypeCallBack = [&](int code, const BlogInfoPtr&) { codes.append(code); };
+    // The more sheet: "收藏" favourites the post (101 is a favourite already), "举报" reports it.
+    const QString blogid = page->mDataArray[0]->blogid;
+    ASSERT_EQ(page->mDataArray[0]->isexistfavourate, "1");
     ASSERT_TRUE(ui::TestDriver::scrollTo(cell->showDetailBtn));
     ASSERT_TRUE(ui::TestDriver::tap(cell->showDetailBtn));
     ui::TestDriver::settle(0.5);
     ASSERT_NE(cell->actionView(), nullptr);
     ASSERT_TRUE(ui::TestDriver::tapText(QStringLiteral("收藏"), cell->actionView()));
     EXPECT_EQ(cell->actionView(), nullptr);
+    EXPECT_EQ(overlayText(), "您已收藏过该条动态");
     ui::TestDriver::settle(0.5);
     ASSERT_TRUE(ui::TestDriver::tap(cell->showDetailBtn));
     ui::TestDriver::settle(0.5);
     ASSERT_TRUE(ui::TestDriver::tapText(QStringLiteral("举报"), cell->actionView()));
-    EXPECT_EQ(codes, (QList<int>{1, 5}));
+    ASSERT_TRUE(untilRequests(QStringLiteral("reportblogs")));
+    EXPECT_EQ(lastValue(QStringLiteral("reportblogs"), "ids"), blogid);
+    EXPECT_EQ(requestsTo(QStringLiteral("setblogsfavorite")), 0);
 
     // Comments are sent as typed, emoji included.
-    page->mDataArray[0]->commentlist.clear();
-    page->LQReplyInputWithReply(QStringLiteral("好😀"), 0);
-    page->classCircleType(ClassCircleActionComment, page->mDataArray[0]);
-    ASSERT_NE(page->replyView(), nullptr);
-    page->LQReplyInputWithReply(QStringLiteral("好😀"), 0);
+    cell = firstCell(page);
+    ASSERT_NE(cell, nullptr);
+    ASSERT_TRUE(ui::TestDriver::scrollTo(cell->replayBtn));
+    ASSERT_TRUE(ui::TestDriver::tap(cell->replayBtn));
+    ui::TestDriver::settle();
+    LQReplyInputView* bar = page->replyView();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(ui::TestDriver::type(bar->textView(), QStringLiteral("好😀")));
+    ASSERT_TRUE(ui::TestDriver::tap(bar->sendButton()));
     ASSERT_TRUE(untilRequests(QStringLiteral("addblogscomments")));
+    EXPECT_EQ(lastValue(QStringLiteral("addblogscomments"), "blogsid"), blogid);
     EXPECT_EQ(lastValue(QStringLiteral("addblogscomments"), "contents"), "好😀");
 
     // A refused comment delete says why; a failed one says nothing.

@@ -192,7 +192,7 @@ TEST_F(PickerTest, TheLimitRefusesWithAnAlertAndLeavesTheNumbersWhole)
     EXPECT_EQ(cell->overlayViewArray[0]->labIndex(), nullptr); // numbers kept but not shown
 
     // Leaving the grid forgets the choice; the same album starts afresh.
-    grid->toolBarItem1();
+    ASSERT_TRUE(TestDriver::tapText(QStringLiteral("取消"), grid->navigationController()->toolbar()));
     advance(1);
     EXPECT_TRUE(picker->selectArray.isEmpty());
     EXPECT_EQ(PKRConsole::mainConsole().numOfSelectedElements(), 0);
@@ -229,19 +229,24 @@ TEST_F(PickerTest, ARefusedLibrarySaysSoAndLeavesNoTitle)
 
 TEST_F(PickerTest, RowsLayOutForTheScreenAndGapsTakeNoTap)
 {
-    auto a = PKRAsset::initWithAsset({});
-    PKRAssetCell cell(QStringLiteral("Cell"));
-    cell.setFrame(Rect(0, 0, 320, 79));
-    cell.setAssets({a});
-    cell.layoutIfNeeded();
-    EXPECT_EQ(cell.imageViewArray[0]->frame(), PKRAssetCell::thumbnailFrame(0, 4));
+    writeAlbum(QStringLiteral("班级活动"), 1);
+    auto* picker = present(9, false);
+    PKRAssetTablePicker* grid = openAlbum(picker);
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->pkrAssets.size(), 1);
+    const PKRAssetRef a = grid->pkrAssets[0];
+    auto* cell = static_cast<PKRAssetCell*>(grid->tableView()->cellForRow(IndexPath::forRow(0, 0)));
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->imageViewArray[0]->frame(), PKRAssetCell::thumbnailFrame(0, 4));
     const Size screen = PhoneWindow::shared().screenSize();
     const double s = screen.width() / 320;
-    EXPECT_DOUBLE_EQ(cell.imageViewArray[0]->frame().width(), 75 * s);
+    EXPECT_DOUBLE_EQ(cell->imageViewArray[0]->frame().width(), 75 * s);
     // A tap right of the only thumbnail changes nothing.
-    cell.cellTapped(Point(4 * s + 75 * s + 2, 20));
+    const Point row = TestDriver::screenFrame(cell).topLeft();
+    TestDriver::tapAt(row + Point(4 * s + 75 * s + 2, 20));
+    TestDriver::settle(0.5);
     EXPECT_FALSE(a->selected());
-    cell.cellTapped(Point(10, 20));
+    TestDriver::tapAt(row + Point(10, 20));
     EXPECT_TRUE(a->selected());
 }
 

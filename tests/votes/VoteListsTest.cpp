@@ -29,6 +29,12 @@ protected:
         settle();
         return list;
     }
+    //! Taps the drawn "删除" of the vote in row `row`, wheeled on screen first.
+    static bool tapDelete(votes::VoteListBase* list, int row)
+    {
+        auto* cell = qobject_cast<VoteCell*>(list->tableView()->cellForRow(IndexPath::forRow(row, 0)));
+        return cell && TestDriver::scrollTo(cell->deletaVoteBtn) && TestDriver::tap(cell->deletaVoteBtn);
+    }
     static int voteRows(const votes::VoteListBase* list)
     {
         return int(std::count_if(list->m_array.begin(), list->m_array.end(),
@@ -53,18 +59,24 @@ TEST_F(VoteListsTest, VotesAddressedToTheUserPageByTheLastVoteAndKeepTheFooterFo
     ui::TestDriver::settle();
     screenshotForReview("votes_list");
 
-    list->refleshFooter();
+    // Wheeled on past the last vote, the list asks for the next page.
+    ASSERT_TRUE(TestDriver::scrollTo(list->refreshFooter()));
     ASSERT_TRUE(until([&] { return list->m_array.size() == 26; }));
     EXPECT_EQ(form("getvoteslistbyuserid", "id"), "v110");
     EXPECT_EQ(form("getvoteslistbyuserid", "classid"), "11");
     EXPECT_EQ(list->refreshFooter(), nullptr);
 
-    // An empty later page removes nothing.
-    server().setReply("getvoteslistbyuserid", QJsonObject{{"code", "0"}, {"voteslist", QJsonArray()}});
-    list->refleshFooter();
+    // An empty later page removes nothing: pulled down for the first page
+    // again (the footer comes back), then wheeled on past its end.
+    ASSERT_TRUE(TestDriver::pullToRefresh(list->tableView()));
     ASSERT_TRUE(waitFor("getvoteslistbyuserid", 3));
+    ASSERT_TRUE(until([&] { return list->m_array.size() == 20 && list->refreshFooter(); }));
+    server().setReply("getvoteslistbyuserid", QJsonObject{{"code", "0"}, {"voteslist", QJsonArray()}});
+    ASSERT_TRUE(TestDriver::scrollTo(list->refreshFooter()));
+    ASSERT_TRUE(waitFor("getvoteslistbyuserid", 4));
+    EXPECT_EQ(form("getvoteslistbyuserid", "id"), "v110");
     settle();
-    EXPECT_EQ(list->m_array.size(), 26);
+    EXPECT_EQ(list->m_array.size(), 20);
 }
 
 TEST_F(VoteListsTest, TheRefreshNoticeReloadsOnlyWhenTheListComesBackIntoView)
@@ -142,7 +154,7 @@ TEST_F(VoteListsTest, OwnVotesDeleteAnUnpublishedVoteWithItsDateRow)
     EXPECT_EQ(mine->refreshFooter(), nullptr);
     screenshotForReview("votes_mine");
 
-    mine->deleteVote(std::get<VotesInfo>(mine->m_array[1]));
+    ASSERT_TRUE(tapDelete(mine, 1));
     AlertView* alert = TestDriver::currentAlert();
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->title(), "确定要删除该投票吗？");
@@ -150,7 +162,7 @@ TEST_F(VoteListsTest, OwnVotesDeleteAnUnpublishedVoteWithItsDateRow)
     settle();
     EXPECT_EQ(requestsTo("delvote"), 0);
 
-    mine->deleteVote(std::get<VotesInfo>(mine->m_array[1]));
+    ASSERT_TRUE(tapDelete(mine, 1));
     TestDriver::tapAlertButton(1);
     ASSERT_TRUE(waitFor("delvote"));
     EXPECT_EQ(form("delvote", "votesid"), "m201");
@@ -159,12 +171,16 @@ TEST_F(VoteListsTest, OwnVotesDeleteAnUnpublishedVoteWithItsDateRow)
     EXPECT_EQ(voteRows(mine), 2);
     EXPECT_EQ(std::get<VotesInfo>(mine->m_array[1]).ID, "m202");
 
-    // A refusal keeps the rows and shows the server's words.
-    server().setReply("delvote", QJsonObject{{"code", "1"}, {"msg", "该投票已发布，不能删除"}});
-    mine->deleteVote(std::get<VotesInfo>(mine->m_array[1]));
+    // A published vote offers no delete; a refusal keeps the rows and shows the server's words.
+    auto* published = qobject_cast<VoteCell*>(mine->tableView()->cellForRow(IndexPath::forRow(1, 0)));
+    ASSERT_NE(published, nullptr);
+    EXPECT_TRUE(published->deletaVoteBtn->isHiddenView());
+    server().setReply("delvote", QJsonObject{{"code", "1"}, {"msg", "该投票已有人参与，不能删除"}});
+    ASSERT_TRUE(tapDelete(mine, 3));
     TestDriver::tapAlertButton(1);
     ASSERT_TRUE(waitFor("delvote", 2));
-    ASSERT_TRUE(until([&] { return overlayText() == "该投票已发布，不能删除"; }));
+    EXPECT_EQ(form("delvote", "votesid"), "m203");
+    ASSERT_TRUE(until([&] { return overlayText() == "该投票已有人参与，不能删除"; }));
     EXPECT_EQ(mine->m_array.size(), 4);
 }
 
@@ -176,7 +192,7 @@ TEST_F(VoteListsTest, DeletingTheOnlyOwnVoteShowsThePlaceholder)
     auto* mine = openList<MyVoteViewController>();
     ASSERT_EQ(mine->m_array.size(), 2);
     EXPECT_TRUE(mine->emptyView()->isHiddenView() || !mine->emptyView()->parentWidget());
-    mine->deleteVote(std::get<VotesInfo>(mine->m_array[1]));
+    ASSERT_TRUE(tapDelete(mine, 1));
     TestDriver::tapAlertButton(1);
     ASSERT_TRUE(until([&] { return mine->m_array.isEmpty(); }));
     EXPECT_FALSE(mine->emptyView()->isHiddenView());

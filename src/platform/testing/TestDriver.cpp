@@ -357,6 +357,8 @@ bool TestDriver::scrollTo(View* view, Where where)
         return check(where, action, QStringLiteral("no scroll view on screen holds it"));
     const QRect screen(QPoint(0, 0), PhoneWindow::shared().screenSize().toSize());
     QString why;
+    // A turn may take the view away (a footer that loads the last page frees itself).
+    const QPointer<View> target(view);
     for (ScrollView* list : lists) {
         const QRect shown = QRect(list->mapTo(&PhoneWindow::shared(), QPoint(0, 0)), list->size()).intersected(screen);
         if (shown.isEmpty()) {
@@ -365,6 +367,8 @@ bool TestDriver::scrollTo(View* view, Where where)
         }
         why = QStringLiteral("the list never brings it on screen");
         for (int turn = 0; turn < 200; ++turn) {
+            if (!target)
+                return check(where, action, QStringLiteral("it went away while the list turned"));
             const int y = view->mapTo(&PhoneWindow::shared(), view->rect().center()).y();
             if (y >= shown.top() && y <= shown.bottom())
                 return true;

@@ -155,7 +155,7 @@ void AddClassViewController::viewDidLoad()
         nav->setNavigationBarHidden(false, false);
     view()->setBackgroundColor(Qt::white);
 
-    auto nextFor = [this, w](ui::View* page, std::function<void()> action) {
+    auto nextFor = [w](ui::View* page, std::function<void()> action) {
         auto* b = new ui::Button(ui::Rect(20, page->height() - 52, w - 40, 40), page);
         b->setTitle(QStringLiteral("下一步"), ui::StateNormal);
         b->setBackgroundColor(rgb(74, 174, 204));

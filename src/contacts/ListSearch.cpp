@@ -15,7 +15,7 @@ ListSearch::ListSearch(ui::ViewController* screen, const ui::Rect& barFrame, con
     controller_ = new TSSearchDisplayController(bar_, screen);
     controller_->setParent(this);
     controller_->searchResultsTableView()->setSeparatorStyle(ui::CellSeparatorStyle::None);
-    controller_->heightForRowAtIndexPathCompletion = [this](ui::TableView&, const ui::IndexPath& ip) {
+    controller_->heightForRowAtIndexPathCompletion = [](ui::TableView&, const ui::IndexPath& ip) {
         Q_UNUSED(ip);
         return 50.0;
     };

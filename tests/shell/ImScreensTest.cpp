@@ -197,8 +197,9 @@ TEST_F(ImScreensTest, BlockListUnblocksOnlyWhenTheServiceConfirms)
     EXPECT_EQ(list->sectionForSectionIndexTitle(*list->tableView(), list->sectionTitles()[section], 0), section);
     screenshotForReview("block_list");
 
+    // The row stays until the service confirms (BlockListRefusalTest holds the
+    // answer back); the local chat server may answer while the swipe runs.
     ASSERT_TRUE(ui::TestDriver::swipeDelete(list->tableView(), 0, section));
-    EXPECT_EQ(sectionShowing(list->tableView(), other_), section) << "the row waits for the service";
     ASSERT_TRUE(until([&] { return sectionShowing(list->tableView(), other_) < 0; }, 15000));
     EXPECT_FALSE(im().blockedList().contains(other_));
 }

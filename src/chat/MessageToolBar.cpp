@@ -220,6 +220,7 @@ void NQMessageToolBar::setupSubviews()
     inputTextView_->setBorder(0.65, ui::Colors::white(0.8, 1.0));
     inputTextView_->setCornerRadius(6);
     inputTextView_->setAccessibilityLabel(QStringLiteral("message"));
+    inputTextView_->returnKeyType = ui::ReturnKeyType::Send; // Return sends the message
     placeholder_ = new ui::Label(ui::Rect(8, 0, W - 160, kMinTextHeight));
     placeholder_->setText(localizedText("message.toolBar.inputPlaceHolder"));
     placeholder_->setTextColor(QColor(170, 170, 170));

@@ -16,6 +16,7 @@
 #include "foundation/voice/TSRWDeviceManager.h"
 #include "platform/audio/AudioBackend.h"
 #include "platform/audio/WavFile.h"
+#include "platform/core/AppHome.h"
 #include "platform/core/Strings.h"
 #include "platform/media/PhotoLibrary.h"
 #include "platform/movie/MovieExport.h"
@@ -126,28 +127,33 @@ protected:
         m->messageBodies = {b};
         return peer.asyncSendMessage(m, nullptr);
     }
-    //! The row of the chat's nth message of a kind, once what is fetched at
-    //! once is in: the attachment, for a video its thumbnail's fetch ended.
+    //! How rows() shows a bubble of `kind`.
+    static QString drawnKind(int kind) { return QStringLiteral("#%1").arg(kind); }
+    //! The row that draws the chat's nth message of a kind, once what is
+    //! fetched at once is in: the attachment, for a video its thumbnail's
+    //! fetch ended. The fetch is the engine's to tell: a picture that cannot
+    //! be decoded draws the same placeholder before and after it.
     int rowOf(ChatViewController* chat, int kind, int nth = 0)
     {
         int row = -1;
         const bool found = until([&] {
             chat->waitForRows();
+            const QStringList shown = rows(chat);
             int seen = 0;
-            for (int i = 0; i < chat->dataSource().size(); ++i) {
-                const auto& model = chat->dataSource()[i].model;
-                if (chat->dataSource()[i].isTime() || model->type != kind)
+            for (int i = 0; i < shown.size(); ++i) {
+                if (shown[i] != drawnKind(kind) || seen++ != nth)
                     continue;
-                const auto guard = model->message->lock();
-                const MessageBody& b = model->message->messageBodies[0];
+                const MessagePtr m = messageAt(chat, i);
+                if (!m)
+                    return false;
+                const auto guard = m->lock();
+                const MessageBody& b = m->messageBodies[0];
                 const bool in = kind == chat::kBodyVideo
                                     ? b.thumbnailDownloadStatus == AttachmentDownloadState::Successed
                                           || b.thumbnailDownloadStatus == AttachmentDownloadState::Failure
                                     : b.attachmentDownloadStatus == AttachmentDownloadState::Successed;
-                if (in && seen++ == nth) {
-                    row = i;
-                    return true;
-                }
+                row = in ? i : -1;
+                return in;
             }
             return false;
         });
@@ -176,9 +182,9 @@ TEST_F(ChatMediaTest, VoiceReachesThePeerAsAmrWithItsDuration)
     ui::TestDriver::longPress(bar->recordButton(), 2.5);
     ASSERT_TRUE(until([&] {
         chat->waitForRows();
-        return !chat->dataSource().isEmpty();
+        return !rows(chat).isEmpty();
     }));
-    EXPECT_EQ(chat->dataSource().last().model->type, chat::kBodyVoice);
+    EXPECT_EQ(rows(chat).last(), drawnKind(chat::kBodyVoice));
 
     const MessagePtr got = peerReceived();
     ASSERT_TRUE(got);
@@ -189,7 +195,10 @@ TEST_F(ChatMediaTest, VoiceReachesThePeerAsAmrWithItsDuration)
     const QByteArray amr = fetched(peerClient, got);
     EXPECT_TRUE(amr.startsWith("#!AMR\n"));
     EXPECT_EQ(amr.size(), 6 + 125 * 32);
-    EXPECT_TRUE(until([&] { return chat->dataSource().last().model->status == chat::kSendDelivered; }));
+    EXPECT_TRUE(until([&] {
+        chat->waitForRows();
+        return drawnSendState(chat).isEmpty();
+    })) << "the spinner stops once delivered";
 }
 
 TEST_F(ChatMediaTest, APictureFromTheLibraryReachesThePeer)
@@ -215,8 +224,8 @@ TEST_F(ChatMediaTest, APictureFromTheLibraryReachesThePeer)
     ASSERT_TRUE(ui::TestDriver::pickFromLibrary(picker, QStringLiteral("班级活动"), 0));
     ui::TestDriver::settle();
     chat->waitForRows();
-    ASSERT_FALSE(chat->dataSource().isEmpty());
-    EXPECT_EQ(chat->dataSource().last().model->type, chat::kBodyImage);
+    ASSERT_FALSE(rows(chat).isEmpty());
+    EXPECT_EQ(rows(chat).last(), drawnKind(chat::kBodyImage));
 
     const MessagePtr got = peerReceived();
     ASSERT_TRUE(got);
@@ -227,7 +236,10 @@ TEST_F(ChatMediaTest, APictureFromTheLibraryReachesThePeer)
     ASSERT_TRUE(received.loadFromData(fetched(peerClient, got), "JPEG"));
     EXPECT_EQ(received.size(), QSize(400, 300));
     EXPECT_LT(std::abs(received.pixelColor(200, 150).red() - 200), 16);
-    EXPECT_TRUE(until([&] { return chat->dataSource().last().model->status == chat::kSendDelivered; }));
+    EXPECT_TRUE(until([&] {
+        chat->waitForRows();
+        return drawnSendState(chat).isEmpty();
+    })) << "the spinner stops once delivered";
 }
 
 class ChatPictureFileTest : public testsupport::AppTest {};
@@ -415,18 +427,17 @@ TEST_F(ChatMediaTest, ASentVideoCarriesItsFirstPictureAsItsThumbnail)
     QString peerName;
     XmppClient& peerClient = peer(&peerName);
     auto* chat = open(peerName);
-    ui::ImagePickerController picker;
-    const QString avi = writeHomeFile("clip.avi", mjpegAvi(64, 48, 50, 25));
-    chat->imagePickerController(picker, {{ui::ImagePickerController::kMediaType, QString(ui::ImagePickerController::kMediaTypeMovie)},
-                                         {ui::ImagePickerController::kMediaURL, QUrl::fromLocalFile(avi)}});
+    // The camera's movie: motion JPEG in an AVI box, under a name the camera gives movies.
+    ASSERT_TRUE(filmMovie(chat, writeHomeFile("clip.mov", mjpegAvi(64, 48, 50, 25))));
     ASSERT_TRUE(until([&] {
         chat->waitForRows();
-        return !chat->dataSource().isEmpty();
+        return !rows(chat).isEmpty();
     }));
-    const chat::MessageModelPtr sent = chat->dataSource().last().model;
-    ASSERT_EQ(sent->type, chat::kBodyVideo);
-    EXPECT_EQ(sent->size, ui::Size(64, 48));
-    EXPECT_FALSE(sent->thumbnailPicturePath.isEmpty()) << "the sender's own bubble shows the first picture";
+    ASSERT_EQ(rows(chat).last(), drawnKind(chat::kBodyVideo));
+    auto* mine = bubbleAt<chat::TSChatVideoBubbleView>(chat, chat->tableView()->numberOfRows(0) - 1);
+    ASSERT_TRUE(mine);
+    EXPECT_EQ(mine->imageView()->frame().size(), ui::Size(120, 90)) << "drawn at the movie's shape";
+    EXPECT_EQ(mine->imageView()->image().size(), ui::Size(64, 48)) << "the sender's own bubble shows the first picture";
 
     const MessagePtr got = peerReceived();
     ASSERT_TRUE(got);
@@ -451,7 +462,9 @@ TEST_F(ChatMediaTest, ASentVideoCarriesItsFirstPictureAsItsThumbnail)
         const auto guard = got->lock();
         return got->messageBodies[0].attachmentDownloadStatus == AttachmentDownloadState::Successed;
     })) << "the movie is fetched on arrival too";
-    EXPECT_EQ(fetched(peerClient, got), readFile(MovieExport::targetPathFor(avi)));
+    const QStringList made = QDir(platform::AppHome::tmp()).entryList({QStringLiteral("capture-*.mp4")}, QDir::Files);
+    ASSERT_EQ(made.size(), 1) << "the MP4 made of the camera's movie";
+    EXPECT_EQ(fetched(peerClient, got), readFile(QDir(platform::AppHome::tmp()).filePath(made[0])));
 }
 
 // A received video shows its thumbnail in the bubble and fetches its movie on
@@ -483,7 +496,8 @@ TEST_F(ChatMediaTest, AReceivedVideoShowsItsThumbnailAndPlaysTheMovieFetchedOnAr
     peerClient.asyncSendMessage(m, nullptr);
     const int row = rowOf(chat, chat::kBodyVideo);
     ASSERT_GE(row, 0);
-    const MessagePtr mine = chat->dataSource()[row].model->message;
+    const MessagePtr mine = messageAt(chat, row);
+    ASSERT_TRUE(mine);
     auto state = [&] {
         const auto guard = mine->lock();
         return mine->messageBodies[0].attachmentDownloadStatus;
@@ -520,7 +534,8 @@ TEST_F(ChatMediaTest, AReceivedVideoShowsItsThumbnailAndPlaysTheMovieFetchedOnAr
     peerSends(peerClient, myName_, MessageBodyType::Video, mp4);
     const int bare = rowOf(chat, chat::kBodyVideo, 1);
     ASSERT_GE(bare, 0);
-    const MessagePtr old = chat->dataSource()[bare].model->message;
+    const MessagePtr old = messageAt(chat, bare);
+    ASSERT_TRUE(old);
     tapPicture(bubbleAt<chat::TSChatVideoBubbleView>(chat, bare));
     EXPECT_TRUE(until([&] {
         return ui::TestDriver::showsText(platform::Strings::localized(QStringLiteral("message.thumImageFail")));
@@ -569,36 +584,37 @@ TEST_F(ChatMediaTest, OneVoicePlaysAtATimeAndTheUnplayedDotClears)
     const int first = rowOf(chat, chat::kBodyVoice, 0), second = rowOf(chat, chat::kBodyVoice, 1);
     ASSERT_GE(first, 0);
     ASSERT_GE(second, 0);
-    const auto a = chat->dataSource()[first].model, b = chat->dataSource()[second].model;
+    const MessagePtr a = messageAt(chat, first);
+    ASSERT_TRUE(a);
     auto dotShown = [&](int row) { return !bubbleAt<chat::TSChatAudioBubbleView>(chat, row)->isReadView()->isHiddenView(); };
+    auto waves = [&](int row) { return bubbleAt<chat::TSChatAudioBubbleView>(chat, row)->animationImageView()->isAnimating(); };
     EXPECT_TRUE(dotShown(first));
     EXPECT_TRUE(dotShown(second));
     auto& device = TSRWDeviceManager::sharedInstance();
 
     ASSERT_TRUE(ui::TestDriver::tap(bubbleAt<chat::TSChatAudioBubbleView>(chat, first)));
-    EXPECT_TRUE(a->isPlaying);
     EXPECT_TRUE(device.isPlaying());
     EXPECT_FALSE(dotShown(first));
     EXPECT_TRUE(dotShown(second));
-    EXPECT_TRUE(bubbleAt<chat::TSChatAudioBubbleView>(chat, first)->animationImageView()->isAnimating());
+    EXPECT_TRUE(waves(first));
+    EXPECT_FALSE(waves(second));
 
     // The second stops the first.
     ASSERT_TRUE(ui::TestDriver::tap(bubbleAt<chat::TSChatAudioBubbleView>(chat, second)));
-    EXPECT_FALSE(a->isPlaying);
-    EXPECT_TRUE(b->isPlaying);
+    EXPECT_TRUE(waves(second));
     EXPECT_FALSE(dotShown(second));
-    EXPECT_FALSE(bubbleAt<chat::TSChatAudioBubbleView>(chat, first)->animationImageView()->isAnimating());
+    EXPECT_FALSE(waves(first));
 
     // Its end leaves nothing playing; both stay played, in the store too.
     advance(3.2);
     drain();
-    EXPECT_FALSE(b->isPlaying);
     EXPECT_FALSE(device.isPlaying());
-    EXPECT_FALSE(bubbleAt<chat::TSChatAudioBubbleView>(chat, second)->animationImageView()->isAnimating());
+    EXPECT_FALSE(waves(second));
+    EXPECT_FALSE(waves(first));
     EXPECT_FALSE(dotShown(first));
     EXPECT_FALSE(dotShown(second));
     const MessagePtr stored = Client::shared().conversationForChatter(peerName, ConversationType::Chat)
-                                  ->loadMessageWithId(a->message->messageId);
+                                  ->loadMessageWithId(a->messageId);
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->ext.value("isPlayed"), QVariant(true));
 }

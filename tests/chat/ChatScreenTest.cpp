@@ -78,16 +78,16 @@ TEST_F(ChatScreenTest, TextWithEmojiReachesThePeerAsCodesAndTurnsDelivered)
     ui::TestDriver::type(input, "\n");
     chat->waitForRows();
     ASSERT_EQ(rows(chat), (QStringList{"T", QString("hi") + chat::Emoji::emojiWithCode(0x1F60A)}));
-    // On its way, or delivered already when the server was the quicker.
-    const int status = chat->dataSource().last().model->status;
-    EXPECT_TRUE(status == chat::kSendDelivering || status == chat::kSendDelivered) << status;
+    // On its way (the spinner), or delivered already when the server was the quicker.
+    const QString state = drawnSendState(chat);
+    EXPECT_TRUE(state == "spinner" || state.isEmpty()) << state.toStdString();
     EXPECT_EQ(chat->messages().size(), 1);
     ASSERT_TRUE(waitUntil([&] { return !peerEvents().received.empty(); }));
     EXPECT_EQ(peerEvents().received[0]->messageBodies[0].text, "hi[):]");
     ASSERT_TRUE(waitUntil([&] {
         chat->waitForRows();
-        return chat->dataSource().last().model->status == chat::kSendDelivered;
-    }));
+        return drawnSendState(chat).isEmpty();
+    })) << "the spinner stops once delivered";
 }
 
 TEST_F(ChatScreenTest, RowsStartBelowTheBarAndTheInputBarAloneMovesOverTheKeyboard)
@@ -194,16 +194,15 @@ TEST_F(ChatScreenTest, ASendThroughACutConnectionFailsAndItsRetryDelivers)
     proxy.setRefusing(true);
     proxy.cut();
     ASSERT_TRUE(until([&] { return !Client::shared().isConnected(); }));
-    chat->sendTextMessage("lost");
+    ui::TextView* input = chat->chatToolBar()->inputTextView();
+    ASSERT_TRUE(ui::TestDriver::tap(input));
+    ASSERT_TRUE(ui::TestDriver::type(input, "lost"));
+    ui::TestDriver::type(input, "\n"); // the keyboard's send key: the field takes no new line
     ASSERT_TRUE(until([&] {
         chat->waitForRows();
-        return chat->dataSource().last().model->status == chat::kSendFailed;
-    }));
-    chat->tableView()->layoutIfNeeded();
-    auto* cell = qobject_cast<chat::TSChatViewCell*>(
-        chat->tableView()->cellForRow(ui::IndexPath::forRow(int(chat->dataSource().size()) - 1, 0)));
-    ASSERT_TRUE(cell);
-    EXPECT_TRUE(cell->retryButton()->isVisible());
+        return drawnSendState(chat) == "resend";
+    })) << drawnSendState(chat).toStdString();
+    EXPECT_EQ(rows(chat).last(), "lost");
     screenshotForReview("chat_failed_message");
 
     proxy.setRefusing(false);
@@ -212,15 +211,15 @@ TEST_F(ChatScreenTest, ASendThroughACutConnectionFailsAndItsRetryDelivers)
     // they are for a person.
     chat->waitForRows();
     chat->tableView()->layoutIfNeeded();
-    cell = qobject_cast<chat::TSChatViewCell*>(
-        chat->tableView()->cellForRow(ui::IndexPath::forRow(int(chat->dataSource().size()) - 1, 0)));
+    auto* cell = qobject_cast<chat::TSChatViewCell*>(
+        chat->tableView()->cellForRow(ui::IndexPath::forRow(chat->tableView()->numberOfRows(0) - 1, 0)));
     ASSERT_TRUE(cell);
     ASSERT_TRUE(ui::TestDriver::tap(cell->retryButton()));
-    EXPECT_EQ(chat->dataSource().last().model->status, chat::kSendDelivering);
+    EXPECT_EQ(drawnSendState(chat), "spinner");
     ASSERT_TRUE(until([&] {
         chat->waitForRows();
-        return chat->dataSource().last().model->status == chat::kSendDelivered;
-    }));
+        return drawnSendState(chat).isEmpty();
+    })) << "the spinner stops once delivered";
     ASSERT_TRUE(waitUntil([&] { return !peerEvents().received.empty(); }));
     EXPECT_EQ(peerEvents().received[0]->messageBodies[0].text, "lost");
 }

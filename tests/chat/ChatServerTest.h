@@ -4,12 +4,19 @@
 // engine client as the peer.
 
 #include "chat/ChatCells.h"
+#include "chat/ChatPanels.h"
+#include "chat/MessageToolBar.h"
 #include "chat/ChatTextBubble.h"
 #include "chat/ChatViewController.h"
 #include "platform/core/UserDefaults.h"
+#include "platform/media/Camera.h"
 #include "platform/services/im/xmpp/XmppClient.h"
 #include "platform/ui/navigation/NavigationController.h"
 #include "platform/ui/lists/TableView.h"
+#include "platform/ui/controls/ActivityIndicator.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/media/ImagePickerController.h"
+#include "platform/testing/TestDriver.h"
 #include "support/ScreenTest.h"
 #include "ProsodyServer.h"
 #include "TcpProxy.h"
@@ -137,6 +144,18 @@ protected:
         drain();
         return chat;
     }
+    //! The cell of row `row`, brought into the list when out of sight. Laid
+    //! out at once, without running the event loop: a reply handled meanwhile
+    //! would change the rows under the reading.
+    static ui::TableViewCell* cellAt(ui::TableView* table, int row)
+    {
+        const ui::IndexPath ip = ui::IndexPath::forRow(row, 0);
+        if (!table->cellForRow(ip)) {
+            table->scrollToRow(ip, ui::ScrollPosition::None, false);
+            table->layoutIfNeeded();
+        }
+        return table->cellForRow(ip);
+    }
     //! What the rows draw, cell by cell: a time row "T", a text bubble its
     //! drawn text, another bubble "#<kind>". Rows out of sight are brought
     //! into the list to be read, and the list put back where it stood.
@@ -146,14 +165,7 @@ protected:
         ui::TableView* table = chat->tableView();
         const ui::Point stood = table->contentOffset();
         for (int r = 0; r < table->numberOfRows(0); ++r) {
-            const ui::IndexPath ip = ui::IndexPath::forRow(r, 0);
-            if (!table->cellForRow(ip)) {
-                // Laid out at once, without running the event loop: a reply
-                // handled meanwhile would change the rows under the reading.
-                table->scrollToRow(ip, ui::ScrollPosition::None, false);
-                table->layoutIfNeeded();
-            }
-            ui::TableViewCell* cell = table->cellForRow(ip);
+            ui::TableViewCell* cell = cellAt(table, r);
             if (qobject_cast<chat::TSChatTimeCell*>(cell)) {
                 out << QStringLiteral("T");
             } else if (auto* row = qobject_cast<chat::TSChatViewBaseCell*>(cell)) {
@@ -166,6 +178,43 @@ protected:
         if (table->contentOffset() != stood)
             table->setContentOffset(stood);
         return out;
+    }
+    //! What row `row` (the last when -1) draws beside its bubble about its
+    //! sending: "spinner" while it is on its way, "resend" once it failed, an
+    //! empty text when nothing shows there (delivered, or received).
+    static QString drawnSendState(chat::ChatViewController* chat, int row = -1)
+    {
+        ui::TableView* table = chat->tableView();
+        if (row < 0)
+            row = table->numberOfRows(0) - 1;
+        auto* cell = qobject_cast<chat::TSChatViewCell*>(cellAt(table, row));
+        if (!cell)
+            return QStringLiteral("?");
+        cell->layoutIfNeeded(); // as the next paint lays it out
+        if (ui::TestDriver::isOnScreen(cell->retryButton()))
+            return QStringLiteral("resend");
+        if (ui::TestDriver::isOnScreen(cell->activtiy()) && cell->activtiy()->isAnimating())
+            return QStringLiteral("spinner");
+        return QString();
+    }
+    //! The message row `row` shows (null for a time row): what a test hands
+    //! the engine to follow that message.
+    static MessagePtr messageAt(chat::ChatViewController* chat, int row)
+    {
+        auto* cell = qobject_cast<chat::TSChatViewBaseCell*>(cellAt(chat->tableView(), row));
+        return cell && cell->messageModel() ? cell->messageModel()->message : nullptr;
+    }
+    //! Films `movie` for the chat: the rear camera delivers that file, and its
+    //! shutter is pressed in the picker the chat's video action shows.
+    bool filmMovie(chat::ChatViewController* chat, const QString& movie)
+    {
+        platform::media::Camera::setDelivery(platform::media::Camera::Device::Rear, movie);
+        // The more panel draws no video key (only 图片 and 拍照): no control reaches this action.
+        chat->moreViewVideoAction(*static_cast<chat::NQChatBarMoreView*>(chat->chatToolBar()->moreView()));
+        ui::TestDriver::settle();
+        auto* picker = qobject_cast<ui::ImagePickerController*>(
+            chat->presentedViewController() ? chat->presentedViewController() : nav_->presentedViewController());
+        return picker && ui::TestDriver::takePicture(picker);
     }
     //! A stored message of the peer's, `seconds` after 10:00 today.
     static MessagePtr stored(const QString& from, const QString& to, const QString& text, double seconds)

@@ -3,7 +3,7 @@
 
 #include "platform/core/AppHome.h"
 #include "platform/movie/MovieExport.h"
-#include "platform/ui/media/ImagePickerController.h"
+#include "platform/testing/TestDriver.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,28 +44,30 @@ TEST_F(MovieTest, APickedMovieIsSentOnlyWhenItsExportWorked)
     QString peerName;
     peer(&peerName);
     auto* chat = open(peerName);
-    ui::ImagePickerController picker;
-    auto pick = [&](const QString& path) {
-        chat->imagePickerController(
-            picker, {{ui::ImagePickerController::kMediaType, QString(ui::ImagePickerController::kMediaTypeMovie)},
-                     {ui::ImagePickerController::kMediaURL, QUrl::fromLocalFile(path)}});
+    // The copies the camera's picker hands over, left in the app's tmp/.
+    const auto handedOver = [] {
+        return QDir(platform::AppHome::tmp()).entryList({QStringLiteral("capture-*")}, QDir::Files);
+    };
+    auto film = [&](const QString& path) {
+        ASSERT_TRUE(filmMovie(chat, path));
         // The export runs on a worker; its answer comes through the main queue.
         platform::DispatchQueue::global().waitIdle();
         drain();
         chat->waitForRows();
     };
-    const QString junk = writeHomeFile("broken.mov", "not a movie");
-    pick(junk);
-    EXPECT_TRUE(chat->dataSource().isEmpty()); // nothing sent
-    EXPECT_TRUE(QFile::exists(junk));          // the pick is kept
-    const QString m4v = writeHomeFile("clip.m4v", kMp4Head + QByteArray(2000, 'x'));
-    pick(m4v);
+    film(writeHomeFile("broken.mov", "not a movie"));
+    EXPECT_TRUE(rows(chat).isEmpty()); // nothing sent
+    EXPECT_TRUE(ui::TestDriver::showsText(QStringLiteral("获取视频失败")));
+    EXPECT_EQ(handedOver().size(), 1); // the pick is kept
+    ui::TestDriver::settle(3.0);       // the hint fades before the next take
+
+    film(writeHomeFile("clip.m4v", kMp4Head + QByteArray(2000, 'x')));
     ASSERT_TRUE(waitUntil([&] {
         chat->waitForRows();
-        return !chat->dataSource().isEmpty();
+        return !rows(chat).isEmpty();
     }));
-    EXPECT_EQ(chat->dataSource().last().model->type, chat::kBodyVideo);
-    EXPECT_FALSE(QFile::exists(m4v)); // removed after the export to clip.mp4
+    EXPECT_EQ(rows(chat).last(), QStringLiteral("#%1").arg(chat::kBodyVideo));
+    EXPECT_EQ(handedOver().filter(QStringLiteral(".M4V")), QStringList()) << "removed after the export to MP4";
     ASSERT_TRUE(waitUntil([&] { return !peerEvents().received.empty(); }, 15000));
     EXPECT_EQ(peerEvents().received[0]->messageBodies[0].displayName, "video.mp4");
 }

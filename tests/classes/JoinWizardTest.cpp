@@ -42,6 +42,12 @@ protected:
         choose(s_->schoolTypeTableView, 0, 0, QStringLiteral("getschoollistbytype"));
         choose(s_->schoolsTableView, row, section(letter), QStringLiteral("getclasseslistbyschoolid"));
     }
+    //! The text the list draws in the header of `section` (empty when none is drawn).
+    static QString header(ui::TableView* table, int section)
+    {
+        ui::View* view = table->headerViewForSection(section);
+        return view && TestDriver::isOnScreen(view) ? TestDriver::visibleTexts(view).join(QStringLiteral(" ")) : QString();
+    }
     bool onTop(ui::View* page) const { return !page->isHiddenView() && TestDriver::isOnScreen(page); }
     void typeInto(ui::TextField* field, const QString& text)
     {
@@ -69,7 +75,7 @@ TEST_F(JoinWizardTest, ParentWalksThroughEveryStepToTheBindWizard)
     AddClassViewController* s = openWizard();
     EXPECT_EQ(s->currentType, StepSchoolType);
     EXPECT_EQ(rows(s->schoolTypeTableView), QStringList({QStringLiteral("小学"), QStringLiteral("初中")}));
-    EXPECT_EQ(s->titleForHeader(*s->schoolTypeTableView, 0), QStringLiteral("请选择学校类型"));
+    EXPECT_EQ(header(s->schoolTypeTableView, 0), QStringLiteral("请选择学校类型"));
     screenshot(QStringLiteral("classes-wizard-school-types"));
     ASSERT_TRUE(TestDriver::tap(s->nextButton));
     EXPECT_EQ(overlayText(), QStringLiteral("请选择学校类型"));
@@ -96,9 +102,9 @@ TEST_F(JoinWizardTest, ParentWalksThroughEveryStepToTheBindWizard)
     EXPECT_TRUE(onTop(s->classesView));
     // Grades grouped by id: the two grades named 二年级 stay apart.
     ASSERT_EQ(s->numberOfSections(*s->classesTableView), 3);
-    EXPECT_EQ(s->titleForHeader(*s->classesTableView, 0), QStringLiteral("一年级"));
-    EXPECT_EQ(s->titleForHeader(*s->classesTableView, 1), QStringLiteral("二年级"));
-    EXPECT_EQ(s->titleForHeader(*s->classesTableView, 2), QStringLiteral("二年级"));
+    EXPECT_EQ(header(s->classesTableView, 0), QStringLiteral("一年级"));
+    EXPECT_EQ(header(s->classesTableView, 1), QStringLiteral("二年级"));
+    EXPECT_EQ(header(s->classesTableView, 2), QStringLiteral("二年级"));
     EXPECT_EQ(rows(s->classesTableView, 0), QStringList({QStringLiteral("一班"), QStringLiteral("二班")}));
     screenshot(QStringLiteral("classes-wizard-classes"));
 

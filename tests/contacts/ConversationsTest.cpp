@@ -161,7 +161,8 @@ TEST_F(ConversationsTest, ASearchResultOpensItsOwnChatAfterTheListReSorts)
     ASSERT_EQ(screen->dataSource[0]->chatter(), second);
     ASSERT_TRUE(TestDriver::type(screen->search()->bar()->textField(), second));
     ui::TableView* results = screen->search()->controller()->searchResultsTableView();
-    ASSERT_TRUE(until([&] { return screen->search()->controller()->resultsSource.size() == 1; }));
+    ASSERT_TRUE(until([&] { return TestDriver::rowTexts(results).size() == 1; }));
+    EXPECT_TRUE(TestDriver::rowTexts(results)[0].contains(second)) << TestDriver::rowTexts(results)[0].toStdString();
     TestDriver::settle();
 
     // The other peer writes again: its conversation moves to the top.
@@ -198,8 +199,9 @@ TEST_F(ConversationsTest, AConversationReadFromTheSearchResultsLosesItsBadge)
     };
     EXPECT_EQ(badgeOf(screen->tableView()), QStringLiteral("2"));
     ASSERT_TRUE(TestDriver::type(screen->search()->bar()->textField(), other.left(6)));
-    ASSERT_TRUE(until([&] { return screen->search()->controller()->resultsSource.size() == 1; }));
+    ASSERT_TRUE(until([&] { return TestDriver::rowTexts(results).size() == 1; }));
     TestDriver::settle();
+    EXPECT_TRUE(TestDriver::rowTexts(results)[0].contains(other)) << TestDriver::rowTexts(results)[0].toStdString();
     EXPECT_EQ(badgeOf(results), QStringLiteral("2"));
     ASSERT_TRUE(TestDriver::selectRow(results, 0));
     TestDriver::settle();

@@ -161,11 +161,12 @@ TEST_F(ChooserTest, FilesObjectsUnderCollationLettersAndSortsThem)
     const QStringList titles = chooser_->sectionTitles();
     ASSERT_GE(titles.size(), 27);
     EXPECT_EQ(titles.last(), QStringLiteral("#"));
-    ASSERT_EQ(chooser_->dataSource().size(), titles.size());
-    EXPECT_EQ(chooser_->dataSource()[section(QStringLiteral("B"))], (QVariantList{QStringLiteral("bill"), QStringLiteral("Bob")}));
-    EXPECT_EQ(chooser_->dataSource()[section(QStringLiteral("W"))], QVariantList{QStringLiteral("王五")});
-    EXPECT_EQ(chooser_->dataSource()[section(QStringLiteral("Z"))], QVariantList{QStringLiteral("zhang")});
-    EXPECT_EQ(chooser_->dataSource().last(), QVariantList{QStringLiteral("123")});
+    ui::TableView* table = chooser_->tableView();
+    ASSERT_EQ(table->numberOfSections(), titles.size());
+    EXPECT_EQ(ui::TestDriver::rowTexts(table, section(QStringLiteral("B"))), (QStringList{QStringLiteral("bill"), QStringLiteral("Bob")}));
+    EXPECT_EQ(ui::TestDriver::rowTexts(table, section(QStringLiteral("W"))), QStringList{QStringLiteral("王五")});
+    EXPECT_EQ(ui::TestDriver::rowTexts(table, section(QStringLiteral("Z"))), QStringList{QStringLiteral("zhang")});
+    EXPECT_EQ(ui::TestDriver::rowTexts(table, table->numberOfSections() - 1), QStringList{QStringLiteral("123")});
     EXPECT_EQ(chooser_->sectionForString(QString()), -1);
     EXPECT_EQ(chooser_->sectionForString(QStringLiteral("")), -1);
     EXPECT_EQ(chooser_->sectionForString(QStringLiteral("bob")), section(QStringLiteral("B")));
@@ -177,11 +178,8 @@ TEST_F(ChooserTest, FilesObjectsUnderCollationLettersAndSortsThem)
 TEST_F(ChooserTest, WithoutBlocksObjectsAreDroppedAndOrderIsKept)
 {
     open(false);
-    int rows = 0;
-    for (const QVariantList& s : chooser_->dataSource())
-        rows += int(s.size());
-    EXPECT_EQ(rows, 0);
-    EXPECT_EQ(chooser_->dataSource().size(), chooser_->sectionTitles().size());
+    EXPECT_EQ(ui::TestDriver::rowTexts(chooser_->tableView()), QStringList());
+    EXPECT_EQ(chooser_->tableView()->numberOfSections(), chooser_->sectionTitles().size());
     chooser_->objectComparisonStringBlock = [](const QVariant& v) { return v.toString(); };
     const auto sorted = chooser_->sortRecords({QStringLiteral("bz"), QStringLiteral("ba")});
     EXPECT_EQ(sorted[section(QStringLiteral("B"))], (QVariantList{QStringLiteral("bz"), QStringLiteral("ba")}));
@@ -244,7 +242,7 @@ TEST_F(ChooserTest, ADelegateWithNothingToGiveShowsNoOverlay)
 {
     source_.answers = false;
     open();
-    EXPECT_TRUE(chooser_->dataSource().isEmpty());
+    EXPECT_EQ(chooser_->tableView()->numberOfSections(), 0);
     EXPECT_EQ(ui::ProgressOverlay::overlayFor(chooser_->view()), nullptr);
 }
 

@@ -186,33 +186,37 @@ public:
 
 TEST_F(ScreenTest, BannerKeepsThreeViewsAroundTheCurrentPage)
 {
-    WHScrollAndPageView banner(ui::Rect(0, 0, 320, 150));
+    auto* screen = new ui::ViewController();
+    ui::TestDriver::showInWindow(screen);
+    auto* banner = new WHScrollAndPageView(ui::Rect(0, 64, 320, 150), screen->view());
+    banner->show();
     auto* a = new ui::View(), *b = new ui::View(), *c = new ui::View();
-    banner.setImageViewAry({a, b, c});
-    EXPECT_EQ(banner.firstView(), c);
-    EXPECT_EQ(banner.middleView(), a);
-    EXPECT_EQ(banner.lastView(), b);
-    EXPECT_EQ(banner.scrollView()->contentOffset(), ui::Point(320, 0));
-    banner.autoShowNextImage();
-    EXPECT_EQ(banner.firstView(), a);
-    EXPECT_EQ(banner.middleView(), b);
-    banner.autoShowNextImage();
-    EXPECT_EQ(banner.firstView(), b);
-    EXPECT_EQ(banner.middleView(), c);
-    EXPECT_EQ(banner.lastView(), a);
-    banner.autoShowNextImage();
-    EXPECT_EQ(banner.currentPage, 0);
+    banner->setImageViewAry({a, b, c});
+    EXPECT_EQ(banner->firstView(), c);
+    EXPECT_EQ(banner->middleView(), a);
+    EXPECT_EQ(banner->lastView(), b);
+    EXPECT_EQ(banner->scrollView()->contentOffset(), ui::Point(320, 0));
+    banner->autoShowNextImage();
+    EXPECT_EQ(banner->firstView(), a);
+    EXPECT_EQ(banner->middleView(), b);
+    banner->autoShowNextImage();
+    EXPECT_EQ(banner->firstView(), b);
+    EXPECT_EQ(banner->middleView(), c);
+    EXPECT_EQ(banner->lastView(), a);
+    banner->autoShowNextImage();
+    EXPECT_EQ(banner->currentPage, 0);
     Clicks clicks;
-    banner.delegate = &clicks;
-    banner.handleTap();
+    banner->delegate = &clicks;
+    ASSERT_TRUE(ui::TestDriver::tap(banner));
     EXPECT_EQ(clicks.pages, QList<qint64>{1});
-    banner.shouldAutoShow(true);
-    banner.shouldAutoShow(true);
+    banner->shouldAutoShow(true);
+    banner->shouldAutoShow(true);
     advance(8.1);
-    EXPECT_EQ(banner.currentPage, 1); // one timer, one step
-    banner.shouldAutoShow(false);
+    EXPECT_EQ(banner->currentPage, 1); // one timer, one step
+    banner->shouldAutoShow(false);
     advance(20);
-    EXPECT_EQ(banner.currentPage, 1);
+    EXPECT_EQ(banner->currentPage, 1);
+    banner->delegate = nullptr;
 }
 
 TEST_F(ScreenTest, SinglePageBannerDoesNotScroll)

@@ -1,6 +1,7 @@
 #include "HomeTest.h"
 
 #include "foundation/RealtimeSearchUtil.h"
+#include "foundation/search/TSSearch.h"
 #include "platform/core/UserDefaults.h"
 #include "home/HomeConversationList.h"
 #include "platform/services/im/LocalClient.h"
@@ -153,13 +154,14 @@ TEST_F(ConversationListTest, DeletingWhileMoreThanThreeRemainKeepsTheListWhole)
 
 TEST_F(ConversationListTest, SearchLooksThroughEveryConversationById)
 {
-    list->search(QStringLiteral("200"));
+    ASSERT_TRUE(ui::TestDriver::type(list->searchBar->textField(), QStringLiteral("200")));
     RealtimeSearchUtil::currentUtil().waitUntilIdle();
-    ASSERT_TRUE(until([&] { return list->searchResults.size() == 3; }));
-    QStringList found;
-    for (const ConversationPtr& c : list->searchResults)
-        found << c->chatter();
-    EXPECT_EQ(found, (QStringList{"2004", "2001", "2003"}));
+    ui::TableView* results = list->searchController->searchResultsTableView();
+    ASSERT_TRUE(until([&] { return ui::TestDriver::rowTexts(results).size() == 3; }));
+    const QStringList found = ui::TestDriver::rowTexts(results);
+    const QStringList expected{"2004", "2001", "2003"};
+    for (int i = 0; i < expected.size(); ++i)
+        EXPECT_TRUE(found[i].contains(expected[i])) << i << ": " << found.join(" / ").toStdString();
 }
 
 TEST_F(ConversationListTest, SummaryPanels)

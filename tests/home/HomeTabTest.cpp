@@ -8,6 +8,7 @@
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/overlays/AlertView.h"
 #include "platform/ui/lists/CollectionView.h"
+#include "platform/ui/controls/PageControl.h"
 #include "platform/ui/navigation/NavigationController.h"
 #include "platform/ui/core/ScrollView.h"
 #include "shell/ShellScreens.h"
@@ -39,6 +40,20 @@ protected:
         return out;
     }
     int indexOf(IndexPageViewController_bak* tab, const QString& name) const { return int(names(tab).indexOf(name)); }
+    //! Waits, as a person does, for the poster strip to turn to poster
+    //! `index` (its dot lit), and taps the poster that shows.
+    void tapPoster(IndexPageViewController_bak* tab, int index)
+    {
+        ASSERT_TRUE(until([&] { return tab->mHeadView != nullptr; }));
+        home::LandscapeScrollView* strip = tab->mHeadView;
+        // The dot moves once the strip has come to rest on the next poster.
+        for (double waited = 0; strip->pageControl()->currentPage() != index
+                                && waited < strip->pageNum() * home::LandscapeScrollView::kTurnSeconds;
+             waited += 0.25)
+            advance(0.25);
+        ASSERT_EQ(strip->pageControl()->currentPage(), index);
+        ASSERT_TRUE(ui::TestDriver::tap(strip));
+    }
     //! Taps the grid's item `index` as drawn, scrolled on screen first.
     void tapItem(IndexPageViewController_bak* tab, int index)
     {
@@ -227,10 +242,10 @@ TEST_F(HomeTabTest, ATapOutsideThePanelClosesThePicker)
 TEST_F(HomeTabTest, PostersOpenTheirPageWithTheUserIdAndAFallbackTitle)
 {
     IndexPageViewController_bak* tab = openHome();
-    tab->touchUpInsideVodButton(tab->adPicDataSource.at(2).toMap()); // no page: nothing
+    tapPoster(tab, 2); // no page: nothing
     settle();
     EXPECT_FALSE(tab->presentedViewController() || nav_->presentedViewController());
-    tab->touchUpInsideVodButton(tab->adPicDataSource.at(1).toMap());
+    tapPoster(tab, 1);
     settle();
     ui::ViewController* shown = tab->presentedViewController() ? tab->presentedViewController() : nav_->presentedViewController();
     auto* presented = qobject_cast<ui::NavigationController*>(shown);

@@ -64,22 +64,30 @@ TEST_F(WebScreensTest, ThePortalAnswersTheBridgeAndSharesThePage)
     PageBridge::shareEntry() = [&](const QString& link, const QString& title, const QString& text, const QString& image) {
         shared << link << title << text << image;
     };
-    auto* tab = new AddNewTypeViewController;
-    tab->requestUrl = url(QStringLiteral("mobile/channel/1001.htm"));
-    tab->titleStr = QStringLiteral("微门户");
-    open(tab);
-    advance(0.2);
-    ASSERT_TRUE(loaded(tab->mWebView(), QStringLiteral("微门户")));
-    eval(tab->mWebView(), QStringLiteral("document.getElementById('uid').click()"));
-    ASSERT_TRUE(until([&] { return tab->mWebView()->title() == QStringLiteral("用户1001"); }, kEngineWait));
+    // The portal, opened at `path`, once it has asked the bridge for the user.
+    const auto portal = [&](const QString& path) -> AddNewTypeViewController* {
+        auto* tab = new AddNewTypeViewController;
+        tab->requestUrl = url(path);
+        tab->titleStr = QStringLiteral("微门户");
+        open(tab);
+        advance(0.2);
+        if (!loaded(tab->mWebView(), QStringLiteral("微门户")))
+            return nullptr;
+        eval(tab->mWebView(), QStringLiteral("document.getElementById('uid').click()"));
+        return until([&] { return tab->mWebView()->title() == QStringLiteral("用户1001"); }, kEngineWait) ? tab : nullptr;
+    };
+    AddNewTypeViewController* tab = portal(QStringLiteral("mobile/channel/1001.htm"));
+    ASSERT_TRUE(tab);
     EXPECT_EQ(tab->mWebView()->request().url, QUrl(tab->requestUrl));
     EXPECT_TRUE(ui::TestDriver::navigationBarButtonTitles(nav_).filter(QStringLiteral("分享")).isEmpty()); // no "needshare=true"
 
-    // No share button shows on the portal (no "needshare=true"): what the
-    // bridge hands over is checked through the screen's share by name.
-    tab->shareAction();
+    // The same portal asked with "needshare=true" offers the button, and
+    // shares what the page tells without share data of its own.
+    AddNewTypeViewController* sharing = portal(QStringLiteral("mobile/channel/1001.htm?needshare=true"));
+    ASSERT_TRUE(sharing);
+    ASSERT_TRUE(ui::TestDriver::tapNavigationBarButton(nav_, QStringLiteral("分享")));
     ASSERT_TRUE(until([&] { return !shared.isEmpty(); }, kEngineWait));
-    EXPECT_EQ(shared.value(0), tab->requestUrl);
+    EXPECT_EQ(shared.value(0), sharing->requestUrl);
     EXPECT_EQ(shared.value(1), QStringLiteral("用户1001"));
     EXPECT_TRUE(shared.value(2).contains(QStringLiteral("频道页面")));
     EXPECT_TRUE(shared.value(3).isNull());

@@ -172,6 +172,15 @@ TEST_F(ImScreensTest, RefusedFriendRequestWritesANoticeAndSaysSo)
     peer_->removeDelegate(&requests);
 }
 
+//! The section of the list whose drawn rows show `name` (-1 when none does).
+int sectionShowing(ui::TableView* table, const QString& name)
+{
+    for (int s = 0; s < table->numberOfSections(); ++s)
+        if (ui::TestDriver::rowTexts(table, s).join(QLatin1Char('\n')).contains(name))
+            return s;
+    return -1;
+}
+
 TEST_F(ImScreensTest, BlockListUnblocksOnlyWhenTheServiceConfirms)
 {
     twoUsers();
@@ -181,19 +190,17 @@ TEST_F(ImScreensTest, BlockListUnblocksOnlyWhenTheServiceConfirms)
     auto* nav = new ui::NavigationController(list);
     show(nav);
     ui::TestDriver::settle();
-    int section = -1;
-    for (int i = 0; i < list->dataSource().size(); ++i)
-        if (list->dataSource()[i].contains(other_))
-            section = i;
+    const int section = sectionShowing(list->tableView(), other_);
     ASSERT_GE(section, 0);
     EXPECT_GE(firstRowBelowBar(list->tableView(), nav, section), 0);
     EXPECT_TRUE(list->sectionIndexTitles(*list->tableView()).contains(list->sectionTitles()[section]));
     EXPECT_EQ(list->sectionForSectionIndexTitle(*list->tableView(), list->sectionTitles()[section], 0), section);
     screenshotForReview("block_list");
 
-    list->commitEditingStyle(*list->tableView(), ui::CellEditingStyle::Delete, {section, 0});
-    EXPECT_TRUE(list->dataSource()[section].contains(other_)) << "the row waits for the service";
-    ASSERT_TRUE(until([&] { return !list->dataSource()[section].contains(other_); }, 15000));
+    // The row stays until the service confirms (BlockListRefusalTest holds the
+    // answer back); the local chat server may answer while the swipe runs.
+    ASSERT_TRUE(ui::TestDriver::swipeDelete(list->tableView(), 0, section));
+    ASSERT_TRUE(until([&] { return sectionShowing(list->tableView(), other_) < 0; }, 15000));
     EXPECT_FALSE(im().blockedList().contains(other_));
 }
 
@@ -243,10 +250,7 @@ TEST_F(BlockListRefusalTest, ARefusedUnblockLeavesTheRowReadyForAnotherTry)
     auto* list = new shell::BlackListViewController;
     show(new ui::NavigationController(list));
     ui::TestDriver::settle();
-    int section = -1;
-    for (int i = 0; i < list->dataSource().size(); ++i)
-        if (list->dataSource()[i].contains(QStringLiteral("2001")))
-            section = i;
+    const int section = sectionShowing(list->tableView(), QStringLiteral("2001"));
     ASSERT_GE(section, 0);
     const auto rowColour = [&] {
         list->tableView()->layoutIfNeeded();
@@ -256,7 +260,7 @@ TEST_F(BlockListRefusalTest, ARefusedUnblockLeavesTheRowReadyForAnotherTry)
     const QColor ready = rowColour();
 
     for (int attempt = 1; attempt <= 2; ++attempt) {
-        list->commitEditingStyle(*list->tableView(), ui::CellEditingStyle::Delete, {section, 0});
+        ASSERT_TRUE(ui::TestDriver::swipeDelete(list->tableView(), 0, section));
         EXPECT_EQ(client->unblocks, attempt);
         EXPECT_NE(rowColour(), ready) << "greyed while the service answers";
         advance(0.5);
@@ -264,7 +268,7 @@ TEST_F(BlockListRefusalTest, ARefusedUnblockLeavesTheRowReadyForAnotherTry)
         EXPECT_EQ(overlayText(), QStringLiteral("操作失败"));
         EXPECT_TRUE(list->unblocking().isEmpty());
         EXPECT_EQ(rowColour(), ready) << attempt;
-        EXPECT_TRUE(list->dataSource()[section].contains(QStringLiteral("2001")));
+        EXPECT_EQ(sectionShowing(list->tableView(), QStringLiteral("2001")), section);
         advance(3); // the message leaves
     }
 }

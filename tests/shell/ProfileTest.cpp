@@ -5,6 +5,7 @@
 #include "shell/AppDelegate.h"
 
 #include "platform/core/UserDefaults.h"
+#include "platform/media/PhotoLibrary.h"
 #include "platform/ui/media/ImageCropperViewController.h"
 #include "platform/ui/media/ImagePickerController.h"
 #include "platform/ui/controls/ImageView.h"
@@ -14,6 +15,8 @@
 #include "shell/MyProfileViewController.h"
 #include "shell/PasswordScreens.h"
 
+#include <QDir>
+
 using namespace shelltest;
 using shell::MyProfileViewController;
 
@@ -22,6 +25,14 @@ namespace {
 class ProfileTest : public ShellTest {
 protected:
     platform::UserDefaults& d() { return platform::UserDefaults::standard(); }
+    //! Taps the "修改头像" row: the sheet asking where the picture comes from.
+    static void openSourceSheet(MyProfileViewController* profile)
+    {
+        ui::TestDriver::settle(); // what an upload before showed has faded
+        ASSERT_TRUE(ui::TestDriver::selectRow(profile->tableView(), 0, 1));
+        ui::TestDriver::settle();
+        ASSERT_NE(ui::TestDriver::currentActionSheet(), nullptr);
+    }
     MyProfileViewController* open()
     {
         d().setString("C1001", "userCode");
@@ -35,15 +46,19 @@ protected:
         ui::TestDriver::settle();
         return profile;
     }
-    //! Picks `image` in the library picker and crops it as it stands.
+    //! Picks `image` from the library through the drawn road (修改头像, then
+    //! 从相册上传) and crops it as it stands.
     void pickAndCrop(MyProfileViewController* profile, const QImage& image)
     {
-        profile->addPhoto();
+        QDir library(platform::media::PhotoLibrary::folder());
+        ASSERT_TRUE(library.mkpath(QStringLiteral("头像")));
+        ASSERT_TRUE(image.save(library.filePath(QStringLiteral("头像/avatar.png"))));
+        openSourceSheet(profile);
+        ASSERT_TRUE(ui::TestDriver::tapText(QStringLiteral("从相册上传")));
         ui::TestDriver::settle();
         auto* picker = qobject_cast<ui::ImagePickerController*>(profile->navigationController()->presentedViewController());
         ASSERT_NE(picker, nullptr);
-        profile->imagePickerController(
-            *picker, {{ui::ImagePickerController::kOriginalImage, QVariant::fromValue(ui::Image(image))}});
+        ASSERT_TRUE(ui::TestDriver::pickFromLibrary(picker, QStringLiteral("头像"), 0));
         ui::TestDriver::settle();
         auto* cropper =
             qobject_cast<ui::ImageCropperViewController*>(profile->navigationController()->presentedViewController());
@@ -127,7 +142,8 @@ TEST_F(ProfileTest, UploadRepliesWithoutAddressOrRefused)
 TEST_F(ProfileTest, NoCameraSaysSo)
 {
     MyProfileViewController* profile = open();
-    profile->takePhoto();
+    openSourceSheet(profile);
+    ASSERT_TRUE(ui::TestDriver::tapText(QStringLiteral("拍照")));
     ASSERT_NE(ui::TestDriver::currentAlert(), nullptr);
     EXPECT_EQ(alertMessage(), QStringLiteral("该设备不支持拍照功能"));
 }

@@ -42,6 +42,13 @@ protected:
         ui::TestDriver::settle();
         return list;
     }
+    //! Pulls the list down past its refresh header, once what the last load
+    //! showed has faded as a person waits for it.
+    static void pullToRefresh(MyNoticeViewController* list)
+    {
+        ui::TestDriver::settle();
+        ASSERT_TRUE(ui::TestDriver::pullToRefresh(list->tableView()));
+    }
     void replyPages(const QJsonArray& newest, const QJsonArray& older)
     {
         server().setFixture("getuserpushmsglist",
@@ -93,8 +100,8 @@ TEST_F(PushedMessagesTest, FullPageOffersMoreAndTheAnchorFetchesOlder)
     ASSERT_NE(ui::ProgressOverlay::overlayFor(list->view()), nullptr);
     EXPECT_EQ(ui::ProgressOverlay::overlayFor(list->view())->labelText(), QStringLiteral("已没有更多数据"));
 
-    // A new appearance shows only the newest page again.
-    list->refresh();
+    // A pull shows only the newest page again.
+    pullToRefresh(list);
     ASSERT_TRUE(until([&] { return list->list().size() == 20; }));
     EXPECT_EQ(list->list().first().notifyid, "100");
 }
@@ -108,7 +115,7 @@ TEST_F(PushedMessagesTest, ShortAndEmptyNewestPages)
     EXPECT_EQ(list->numberOfSections(*list->tableView()), 19);
 
     replyPages(QJsonArray{}, QJsonArray{});
-    list->refresh();
+    pullToRefresh(list);
     ASSERT_TRUE(until([&] { return overlayText() == QStringLiteral("没有查到数据！"); }));
     EXPECT_TRUE(list->list().isEmpty());
     EXPECT_EQ(list->numberOfSections(*list->tableView()), 0);
@@ -120,11 +127,11 @@ TEST_F(PushedMessagesTest, FailuresKeepTheRows)
     MyNoticeViewController* list = open();
     ASSERT_TRUE(until([&] { return list->list().size() == 3; }));
     server().setReply("getuserpushmsglist", QJsonObject{{"code", "9"}, {"msg", "x"}});
-    list->refresh();
+    pullToRefresh(list);
     ASSERT_TRUE(until([&] { return overlayText() == QStringLiteral("获取数据失败"); }));
     EXPECT_EQ(list->list().size(), 3);
     server().setFixture("getuserpushmsglist", QJsonObject{{"loopback", QJsonObject{{"status", 500}}}});
-    list->refresh();
+    pullToRefresh(list);
     ASSERT_TRUE(until([&] { return overlayText() == QStringLiteral("通讯失败，请检查网络是否正常！"); }));
     EXPECT_EQ(list->list().size(), 3);
 }

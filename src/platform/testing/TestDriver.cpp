@@ -477,7 +477,13 @@ bool TestDriver::pullToRefresh(ScrollView* list, Where where)
         if (list->contentOffset() == before)
             break;
     }
-    const QPoint from(shown.center().x(), shown.top() + 20);
+    // The finger goes down on the list where it shows: a list that runs under
+    // a bar is grabbed below the bar.
+    QPoint from(shown.center().x(), shown.top() + 20);
+    while (from.y() < shown.center().y() && !landing(list, from).isEmpty())
+        from.ry() += 4;
+    if (from.y() >= shown.center().y())
+        from.setY(shown.top() + 20);
     const QPoint to = from + QPoint(0, int(RefreshHeader::kHeight * 3));
     if (!landing(list, from).isEmpty())
         return check(where, action, QStringLiteral("the list is covered: ") + landing(list, from));

@@ -344,9 +344,11 @@ TEST_F(LayoutTest, TheBarTitleIsCentredInTheRoomBetweenItsItems)
     const Rect t = TestDriver::screenFrame(title);
     const Rect back = TestDriver::screenFrame(nav->navigationBar()->backButton());
     EXPECT_GE(t.left(), back.right());
-    for (View* item : TestDriver::navigationBarButtons(nav))
-        if (item != nav->navigationBar()->backButton())
+    for (View* item : TestDriver::navigationBarButtons(nav)) {
+        if (item != nav->navigationBar()->backButton()) {
             EXPECT_LE(t.right(), TestDriver::screenFrame(item).left());
+        }
+    }
 }
 
 class UiThreadTest : public testsupport::BlankScreenTest {};

@@ -7,8 +7,11 @@
 #include "platform/ui/core/PhoneWindow.h"
 #include "support/AppTest.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFile>
 #include <QImage>
+#include <QTest>
 
 #include <thread>
 
@@ -57,6 +60,29 @@ TEST_F(StatusBarTest, WhatChangesIsDrawnAgain)
 
     advance(60); // the next minute
     EXPECT_NE(bar(), first);
+}
+
+// Nothing else on the screen changes, yet the bar on screen shows the new
+// minute: it repaints itself when the minute it shows has passed.
+TEST_F(StatusBarTest, TheNextMinuteIsPaintedOnItsOwn)
+{
+    struct PaintCount : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } count;
+    PhoneWindow& phone = PhoneWindow::shared();
+    phone.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&phone));
+    phone.statusBar()->installEventFilter(&count);
+    QCoreApplication::processEvents(); // the paints of the showing
+    count.paints = 0;
+    advance(61);
+    EXPECT_TRUE(waitUntil([&] { return count.paints > 0; }, 2000));
+    phone.statusBar()->removeEventFilter(&count);
 }
 
 // A second launch paints the bar from the launch text cache that the first

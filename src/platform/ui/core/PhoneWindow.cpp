@@ -143,7 +143,26 @@ StatusBar::StatusBar(const Rect& frame, QWidget* parent) : View(frame, parent)
         this, QString::fromLatin1(LaunchText::kChangedNotification), [this](const platform::Notification&) { update(); });
 }
 
-StatusBar::~StatusBar() { platform::NotificationCenter::defaultCenter().removeObserver(this); }
+StatusBar::~StatusBar()
+{
+    if (minuteTick_)
+        platform::MainQueue::cancel(minuteTick_);
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void StatusBar::scheduleNextMinute()
+{
+    if (minuteTick_)
+        return;
+    const QDateTime now = platform::Clock::currentDateTime();
+    const QTime t = now.time();
+    // A little past the minute, so the repaint reads the new one.
+    const double seconds = 60.0 - t.second() - t.msec() / 1000.0 + 0.05;
+    minuteTick_ = platform::MainQueue::after(seconds, [this] {
+        minuteTick_ = 0;
+        update();
+    });
+}
 
 void StatusBar::setStyle(StatusBarStyle style)
 {
@@ -155,6 +174,7 @@ void StatusBar::paintContent(QPainter& p)
 {
     const double dpr = devicePixelRatioF();
     const QString time = timeText();
+    scheduleNextMinute();
     const int badge = Application::applicationIconBadgeNumber();
     const QString key = contentKey(size(), dpr, style_, time, badge);
     if (key != contentKey_ || content_.isNull()) {

@@ -4,6 +4,8 @@
 
 #include <QImage>
 
+#include <cstdint>
+
 namespace ui {
 
 class Window;
@@ -28,9 +30,13 @@ protected:
     void paintContent(QPainter& painter) override;
 
 private:
+    //! Asks for a repaint when the minute the bar shows has passed.
+    void scheduleNextMinute();
+
     StatusBarStyle style_ = StatusBarStyle::Default;
     QImage content_; // the last content drawn, copied while nothing in it changes
     QString contentKey_;
+    std::uint64_t minuteTick_ = 0; // the pending repaint at the next minute; 0 while none
 };
 
 //! The one top-level window of the program: a phone screen of W x H points

@@ -15,10 +15,7 @@ ListSearch::ListSearch(ui::ViewController* screen, const ui::Rect& barFrame, con
     controller_ = new TSSearchDisplayController(bar_, screen);
     controller_->setParent(this);
     controller_->searchResultsTableView()->setSeparatorStyle(ui::CellSeparatorStyle::None);
-    controller_->heightForRowAtIndexPathCompletion = [](ui::TableView&, const ui::IndexPath& ip) {
-        Q_UNUSED(ip);
-        return 50.0;
-    };
+    controller_->heightForRowAtIndexPathCompletion = [](ui::TableView&, const ui::IndexPath&) { return 50.0; };
     controller_->cellForRowAtIndexPathCompletion = [this](ui::TableView& t, const ui::IndexPath& ip) {
         const QVariant item = controller_->resultsSource.value(ip.row);
         ui::TableViewCell* c = cell ? cell(t, item, ip.row) : nullptr;

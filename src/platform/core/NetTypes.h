@@ -13,7 +13,9 @@ namespace platform::net {
 struct Request {
     QUrl url;
     QList<QPair<QByteArray, QByteArray>> rawHeaders;
-    int transferTimeoutMs = 0; //!< 0: no time-out
+    //! The longest the transfer may stand still before it fails as a
+    //! time-out; a caller that forgets still gets one (0: none).
+    int transferTimeoutMs = 30 * 1000;
     bool followRedirects = true; //!< redirects that are not less safe (no https to http), as Qt does
     //! The most body bytes the request takes (0: no limit). A body that
     //! passes it, or whose announced length does, ends the request at once as

@@ -6,6 +6,7 @@
 #include "platform/ui/core/Application.h"
 #include "platform/ui/core/Animator_p.h"
 #include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/ImageView.h"
 #include "platform/ui/core/Keyboard.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/overlays/MenuController.h"
@@ -161,6 +162,124 @@ QString landing(View* view, const QPoint& p)
     return QStringLiteral("%1 lies on top of it at (%2, %3)").arg(who).arg(p.x()).arg(p.y());
 }
 
+//! Whether `view` and all its ancestors are shown in the phone window (not
+//! hidden, not fully transparent), wherever they stand.
+bool shownInTree(const QWidget* view)
+{
+    if (!view || !PhoneWindow::exists())
+        return false;
+    for (const QWidget* w = view; w; w = w->parentWidget()) {
+        if (w == &PhoneWindow::shared())
+            return true;
+        if (w->isHidden())
+            return false;
+        if (auto* v = qobject_cast<const View*>(w))
+            if (v->alpha() < 0.01)
+                return false;
+    }
+    return false;
+}
+
+//! The part of `view` a person can see, in phone coordinates: its rect cut
+//! by every view around it (a view draws nothing outside its superview) and
+//! by the screen's edges. Empty when none of it shows.
+QRect sightRect(const QWidget* view)
+{
+    PhoneWindow& phone = PhoneWindow::shared();
+    QRect r(view->mapTo(&phone, QPoint(0, 0)), view->size());
+    for (const QWidget* w = view->parentWidget(); w && w != &phone; w = w->parentWidget())
+        r &= QRect(w->mapTo(&phone, QPoint(0, 0)), w->size());
+    return r & QRect(QPoint(0, 0), phone.screenSize().toSize());
+}
+
+//! Whether `w` paints over what lies under it so that a person cannot read
+//! through: a widget of Qt's own, a view with a background that is not
+//! mostly see-through (a dimming layer is), a picture.
+bool hidesWhatIsUnder(const QWidget* w)
+{
+    auto* v = qobject_cast<const View*>(w);
+    if (!v)
+        return true;
+    if (v->backgroundColor().alphaF() >= 0.5)
+        return true;
+    if (auto* image = qobject_cast<const ImageView*>(v))
+        return !image->image().isNull();
+    return false;
+}
+
+//! What a person sees at `p` (in `w`'s coordinates) inside `w`: the topmost
+//! view that paints there, or `target` (or a view inside it) when that is
+//! what shows; null when nothing inside `w` paints there.
+const QWidget* seenAt(const QWidget* w, const QPoint& p, const QWidget* target)
+{
+    const QObjectList& children = w->children();
+    for (auto it = children.crbegin(); it != children.crend(); ++it) {
+        auto* c = qobject_cast<const QWidget*>(*it);
+        if (!c || c->isHidden() || c->isWindow() || !c->geometry().contains(p))
+            continue;
+        if (auto* v = qobject_cast<const View*>(c); v && v->alpha() < 0.01)
+            continue;
+        if (c == target)
+            return c;
+        if (const QWidget* inside = seenAt(c, p - c->pos(), target))
+            return inside;
+        if (hidesWhatIsUnder(c))
+            return c;
+    }
+    return nullptr;
+}
+
+//! Why a person cannot see `view` (empty when some of it shows): hidden,
+//! outside the screen's edges or its scroll view, or covered at its middle
+//! and its four quarters by a view that paints over it.
+QString outOfSight(const View* view)
+{
+    if (!view)
+        return QStringLiteral("no view given");
+    if (!PhoneWindow::exists() || view->window() != &PhoneWindow::shared())
+        return named(view) + QStringLiteral(" is not in the phone window");
+    if (!shownInTree(view))
+        return named(view) + QStringLiteral(" is not on screen (hidden or transparent)");
+    const QRect seen = sightRect(view);
+    if (seen.isEmpty())
+        return named(view) + QStringLiteral(" is out of sight: it stands at (%1, %2) %3x%4, outside the screen or "
+                                            "the view that holds it")
+                                 .arg(view->mapTo(&PhoneWindow::shared(), QPoint(0, 0)).x())
+                                 .arg(view->mapTo(&PhoneWindow::shared(), QPoint(0, 0)).y())
+                                 .arg(view->width())
+                                 .arg(view->height());
+    const QPointF c = QRectF(seen).center();
+    const double qx = seen.width() / 4.0, qy = seen.height() / 4.0;
+    const QWidget* cover = nullptr;
+    for (const QPointF& d : {QPointF(0, 0), QPointF(-qx, -qy), QPointF(qx, -qy), QPointF(-qx, qy), QPointF(qx, qy)}) {
+        const QPoint p = (c + d).toPoint();
+        const QWidget* top = seenAt(&PhoneWindow::shared(), p, view);
+        if (top && within(top, view))
+            return {};
+        if (!cover)
+            cover = top;
+    }
+    return named(view) + QStringLiteral(" is covered by ") + named(cover);
+}
+
+//! Why a finger cannot reach `view` at `p` (phone coordinates; empty when it
+//! lands there): out of sight there, or something else takes the touch.
+QString reach(View* view, const QPoint& p)
+{
+    if (!view)
+        return QStringLiteral("no view given");
+    if (!PhoneWindow::exists() || view->window() != &PhoneWindow::shared())
+        return named(view) + QStringLiteral(" is not in the phone window");
+    if (!shownInTree(view))
+        return named(view) + QStringLiteral(" is not on screen (hidden or transparent)");
+    if (!sightRect(view).contains(p))
+        return named(view) + QStringLiteral(" is out of sight: (%1, %2) lies outside the screen or the view that holds it")
+                                 .arg(p.x())
+                                 .arg(p.y());
+    const QString why = landing(view, p);
+    return why.isEmpty() ? why : named(view) + QStringLiteral(" is covered: ") + why;
+}
+
 } // namespace
 
 void TestDriver::setMissHandler(MissHandler handler) { missHandler() = std::move(handler); }
@@ -248,21 +367,7 @@ void TestDriver::settle(double seconds)
     pump();
 }
 
-bool TestDriver::isOnScreen(const View* view)
-{
-    if (!view || !PhoneWindow::exists())
-        return false;
-    for (const QWidget* w = view; w; w = w->parentWidget()) {
-        if (w == &PhoneWindow::shared())
-            return true;
-        if (w->isHidden())
-            return false;
-        if (auto* v = qobject_cast<const View*>(w))
-            if (v->alpha() < 0.01)
-                return false;
-    }
-    return false;
-}
+bool TestDriver::isOnScreen(const View* view) { return outOfSight(view).isEmpty(); }
 
 Rect TestDriver::screenFrame(const View* view)
 {
@@ -279,7 +384,7 @@ Rect TestDriver::keyboardFrame()
     PhoneWindow& phone = PhoneWindow::shared();
     pump();
     View* keyboard = phone.keyboardHost();
-    if (!keyboard || !isOnScreen(keyboard))
+    if (!keyboard || !shownInTree(keyboard))
         return Rect();
     // Where the keyboard is painted now (mid-slide too), not where it is going.
     const QRectF drawn(QPointF(keyboard->mapTo(&phone, QPoint(0, 0))), QSizeF(keyboard->size()));
@@ -291,15 +396,11 @@ QString TestDriver::tapView(View* view)
 {
     if (!view)
         return QStringLiteral("no view given");
-    if (!isOnScreen(view))
-        return named(view) + (view->window() == &PhoneWindow::shared()
-                                  ? QStringLiteral(" is not on screen (hidden or transparent)")
-                                  : QStringLiteral(" is not in the phone window"));
     const QPoint p = toPhone(view, view->bounds().center());
-    QString why = landing(view, p);
-    if (!why.isEmpty())
-        why = named(view) + QStringLiteral(" is covered: ") + why;
-    else if (TransitionHold::isRunning())
+    QString why = reach(view, p);
+    if (!shownInTree(view) || view->window() != &PhoneWindow::shared())
+        return why;
+    if (why.isEmpty() && TransitionHold::isRunning())
         why = named(view) + QStringLiteral(" was tapped while a screen slides: the touch is held back");
     tapAt(Point(p));
     return why;
@@ -351,7 +452,7 @@ bool TestDriver::scrollTo(View* view, Where where)
     // scrolling screen) hands on to the list around it, as the wheel does.
     QList<ScrollView*> lists;
     for (QWidget* w = view->parentWidget(); w; w = w->parentWidget())
-        if (auto* list = qobject_cast<ScrollView*>(w); list && isOnScreen(list))
+        if (auto* list = qobject_cast<ScrollView*>(w); list && shownInTree(list))
             lists << list;
     if (lists.isEmpty())
         return check(where, action, QStringLiteral("no scroll view on screen holds it"));
@@ -391,12 +492,10 @@ QString fingerDown(View* view)
 {
     if (!view)
         return QStringLiteral("no view given");
-    if (!TestDriver::isOnScreen(view))
+    if (!shownInTree(view))
         return named(view) + QStringLiteral(" is not on screen");
     const QPoint p = toPhone(view, view->bounds().center());
-    QString why = landing(view, p);
-    if (!why.isEmpty())
-        why = named(view) + QStringLiteral(" is covered: ") + why;
+    const QString why = reach(view, p);
     deliver(QEvent::MouseButtonPress, p, Qt::LeftButton);
     heldFinger() = p;
     return why;
@@ -460,7 +559,7 @@ void TestDriver::touchUp()
 bool TestDriver::pullToRefresh(ScrollView* list, Where where)
 {
     const QString action = QStringLiteral("pullToRefresh(%1)").arg(named(list));
-    if (!list || !isOnScreen(list))
+    if (!list || !shownInTree(list))
         return check(where, action, QStringLiteral("the list is not on screen"));
     auto* header = list->findChild<RefreshHeader*>();
     if (!header)
@@ -512,7 +611,7 @@ bool TestDriver::tapText(const QString& text, QWidget* root, Where where)
         if (qobject_cast<Label*>(v) && qobject_cast<Button*>(v->parentWidget()))
             continue;
         // A label inside a tappable row or button: the tap lands where it stands.
-        if (v->accessibleText() == text && isOnScreen(v))
+        if (v->accessibleText() == text && shownInTree(v))
             return check(where, action, tapView(v));
     }
     return check(where, action,
@@ -525,8 +624,10 @@ bool TestDriver::press(View* view, Where where)
     const QString action = QStringLiteral("press(%1)").arg(named(view));
     if (!view)
         return check(where, action, QStringLiteral("no view given"));
-    if (view->window() == &PhoneWindow::shared() && !isOnScreen(view))
-        return check(where, action, named(view) + QStringLiteral(" is not on screen"));
+    // A screen reader reaches what a person sees: not a view covered by
+    // another (an alert, a cover) or out of sight.
+    if (const QString why = reach(view, toPhone(view, view->bounds().center())); !why.isEmpty())
+        return check(where, action, why);
     view->accessibilityActivate();
     pump();
     return true;
@@ -540,17 +641,6 @@ void TestDriver::pressEscape()
 }
 
 namespace {
-//! Why `input` cannot be typed into (empty when it has the focus now).
-template <typename Input>
-QString focus(Input* input)
-{
-    if (!input)
-        return QStringLiteral("no input given");
-    if (!input->isFirstResponder() && !input->becomeFirstResponder())
-        return named(input) + QStringLiteral(" does not take the focus");
-    return {};
-}
-
 //! The editor a person's keys reach in `input`'s window: its focus widget.
 template <typename Input>
 QWidget* editorOf(Input* input)
@@ -559,6 +649,48 @@ QWidget* editorOf(Input* input)
         return input->lineEdit();
     else
         return input->textEdit();
+}
+
+//! Where a person taps to write into `input`, in phone coordinates: on its
+//! caret, so that the caret stays where it stands; the middle of the editor
+//! when the caret is out of sight.
+template <typename Input>
+QPoint writingPoint(Input* input)
+{
+    PhoneWindow& phone = PhoneWindow::shared();
+    QWidget* editor = editorOf(input);
+    QWidget* viewport = editor;
+    if constexpr (!std::is_same_v<Input, TextField>)
+        viewport = input->textEdit()->viewport();
+    const QRect editorSeen = sightRect(viewport);
+    const QRect caret = editor->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    const QPoint atCaret = editor->mapTo(&phone, caret.center());
+    if (editorSeen.contains(atCaret))
+        return atCaret;
+    if (!editorSeen.isEmpty())
+        return editorSeen.center();
+    return toPhone(input, input->bounds().center());
+}
+
+//! Why `input` cannot be typed into (empty when it has the focus now). A
+//! person writes into a field by tapping it where it is drawn: a field
+//! covered or out of sight is a miss, even one that has the focus already.
+template <typename Input>
+QString focus(Input* input)
+{
+    if (!input)
+        return QStringLiteral("no input given");
+    const QPoint p = writingPoint(input);
+    if (QString why = reach(input, p); !why.isEmpty())
+        return why;
+    if (input->isFirstResponder())
+        return {};
+    if (TransitionHold::isRunning())
+        return named(input) + QStringLiteral(" was tapped while a screen slides: the touch is held back");
+    TestDriver::tapAt(Point(p));
+    if (!input->isFirstResponder())
+        return named(input) + QStringLiteral(" does not take the focus from a tap");
+    return {};
 }
 
 //! Why keys would not reach `input` (empty when its editor has the window's focus).
@@ -733,7 +865,7 @@ bool TestDriver::clear(TextField* field, Where where)
     if (!check(where, QStringLiteral("clear"), field ? QString() : QStringLiteral("no field given")))
         return false;
     const QString action = QStringLiteral("clear(%1)").arg(named(field));
-    if (View* button = field->clearButton(); button && isOnScreen(button))
+    if (View* button = field->clearButton(); button && shownInTree(button))
         return check(where, action, tapView(button));
     // No clear button: into the field, select all and delete, as on a keyboard.
     if (!check(where, action, focus(field)) || !check(where, action, keysReach(field)))
@@ -761,7 +893,7 @@ void wheelClear(View* view)
     const QRect screen(QPoint(0, 0), phone.screenSize().toSize());
     for (QWidget* w = view->parentWidget(); w; w = w->parentWidget()) {
         auto* list = qobject_cast<ScrollView*>(w);
-        if (!list || !TestDriver::isOnScreen(list))
+        if (!list || !shownInTree(list))
             continue;
         const QRect shown = QRect(list->mapTo(&phone, QPoint(0, 0)), list->size()).intersected(screen);
         for (int turn = 0; turn < 50 && !shown.isEmpty(); ++turn) {
@@ -777,56 +909,83 @@ void wheelClear(View* view)
 }
 } // namespace
 
-bool TestDriver::selectRow(TableView* table, int row, int section, Where where)
+namespace {
+//! Brings row `ip` of `table` on screen as a person does before touching it
+//! and gives its cell; null with `why` when it cannot be.
+TableViewCell* rowOnScreen(TableView* table, const IndexPath& ip, QString& why)
 {
-    const QString action = QStringLiteral("selectRow(%1, section %2)").arg(row).arg(section);
-    if (!table)
-        return check(where, action, QStringLiteral("no table given"));
-    const IndexPath ip{section, row};
-    if (!table->hasRow(ip))
-        return check(where, action,
-                     QStringLiteral("the table has no such row (%1 sections%2)")
-                         .arg(table->numberOfSections())
-                         .arg(section < table->numberOfSections()
-                                  ? QStringLiteral(", %1 rows in section %2").arg(table->numberOfRows(section)).arg(section)
-                                  : QString()));
-    if (table->window() == &PhoneWindow::shared() && !isOnScreen(table))
-        return check(where, action, QStringLiteral("the table is not on screen"));
-    // A finger taps a row it sees: bring it on screen first (rows off screen have no cell).
+    if (!table) {
+        why = QStringLiteral("no table given");
+        return nullptr;
+    }
+    if (!table->hasRow(ip)) {
+        why = QStringLiteral("the table has no such row (%1 sections%2)")
+                  .arg(table->numberOfSections())
+                  .arg(ip.section < table->numberOfSections()
+                           ? QStringLiteral(", %1 rows in section %2").arg(table->numberOfRows(ip.section)).arg(ip.section)
+                           : QString());
+        return nullptr;
+    }
+    if (table->window() == &PhoneWindow::shared() && !shownInTree(table)) {
+        why = QStringLiteral("the table is not on screen");
+        return nullptr;
+    }
+    // A finger touches a row it sees: bring it on screen first (rows off screen have no cell).
     table->scrollToRow(ip, ScrollPosition::None, false);
     pump();
     TableViewCell* cell = table->cellForRow(ip);
-    if (cell && isOnScreen(cell)) {
-        // A row half under a bar or panel is moved up to the middle first, as
-        // a person would before tapping it.
-        if (!landing(cell, toPhone(cell, cell->bounds().center())).isEmpty()) {
-            table->scrollToRow(ip, ScrollPosition::Middle, false);
-            pump();
-            cell = table->cellForRow(ip);
-            if (!cell || !isOnScreen(cell))
-                return check(where, action, QStringLiteral("the row's cell is not on screen"));
-        }
-        // Still under a bar that lies over the list (a screen's bottom
-        // buttons): wheel the lists around it on until the row is clear.
-        if (!landing(cell, toPhone(cell, cell->bounds().center())).isEmpty())
-            wheelClear(cell);
-        // Something lying on top of the row takes the tap, as it would a finger's.
-        const QString why = tapView(cell);
-        return check(where, action, why.isEmpty() ? why : QStringLiteral("the row is covered: ") + why);
+    if (!cell || !shownInTree(cell)) {
+        why = QStringLiteral("the row's cell is not on screen");
+        return nullptr;
     }
-    return check(where, action, QStringLiteral("the row's cell is not on screen"));
+    // A row half under a bar or panel is moved up to the middle first, as
+    // a person would before touching it.
+    if (!landing(cell, toPhone(cell, cell->bounds().center())).isEmpty()) {
+        table->scrollToRow(ip, ScrollPosition::Middle, false);
+        pump();
+        cell = table->cellForRow(ip);
+        if (!cell || !shownInTree(cell)) {
+            why = QStringLiteral("the row's cell is not on screen");
+            return nullptr;
+        }
+    }
+    // Still under a bar that lies over the list (a screen's bottom
+    // buttons): wheel the lists around it on until the row is clear.
+    if (!landing(cell, toPhone(cell, cell->bounds().center())).isEmpty())
+        wheelClear(cell);
+    return cell;
+}
+} // namespace
+
+bool TestDriver::selectRow(TableView* table, int row, int section, Where where)
+{
+    const QString action = QStringLiteral("selectRow(%1, section %2)").arg(row).arg(section);
+    QString why;
+    TableViewCell* cell = rowOnScreen(table, IndexPath{section, row}, why);
+    if (!cell)
+        return check(where, action, why);
+    // Something lying on top of the row takes the tap, as it would a finger's.
+    why = tapView(cell);
+    return check(where, action, why.isEmpty() ? why : QStringLiteral("the row is covered: ") + why);
 }
 
 bool TestDriver::swipeDelete(TableView* table, int row, int section, Where where)
 {
     const QString action = QStringLiteral("swipeDelete(%1, section %2)").arg(row).arg(section);
-    if (!table || !table->swipeToDelete(IndexPath{section, row}))
-        return check(where, action, table ? QStringLiteral("the row offers no delete") : QStringLiteral("no table given"));
-    pump();
+    QString why;
+    TableViewCell* cell = rowOnScreen(table, IndexPath{section, row}, why);
+    if (!cell)
+        return check(where, action, why);
+    // A finger drags across the row from right to left where it is drawn.
+    const QPoint from = toPhone(cell, Point(cell->width() * 0.8, cell->height() / 2));
+    if (why = reach(cell, from); !why.isEmpty())
+        return check(where, action, QStringLiteral("the row is covered: ") + why);
+    const QPoint to = from - QPoint(qMax(120, int(cell->width() * 0.5)), 0);
+    drag(Point(from), Point(to));
     Button* b = table->deleteConfirmationButton();
     if (!b)
-        return check(where, action, QStringLiteral("no delete button came"));
-    const QString why = isOnScreen(b) ? tapView(b) : QStringLiteral("the delete button is not on screen");
+        return check(where, action, QStringLiteral("the row offers no delete"));
+    why = shownInTree(b) ? tapView(b) : QStringLiteral("the delete button is not on screen");
     pump();
     return check(where, action, why);
 }
@@ -875,7 +1034,7 @@ QString tapPanelButton(Panel* panel, int index)
     View* root = panel->panel();
     if (root)
         for (Button* b : root->template findChildren<Button*>())
-            if (b->currentTitle() == title && TestDriver::isOnScreen(b))
+            if (b->currentTitle() == title && shownInTree(b))
                 return TestDriver::tapView(b);
     return QStringLiteral("no button titled \"%1\" is drawn").arg(title);
 }
@@ -943,7 +1102,8 @@ QStringList TestDriver::visibleTexts(QWidget* root)
             t = f->text().isEmpty() ? f->placeholder() : f->text();
         else if (auto* tv = qobject_cast<TextView*>(v))
             t = tv->text();
-        if (!t.isEmpty())
+        // Only what a person sees: not beyond the screen's edge, clipped, or covered.
+        if (!t.isEmpty() && (v->window() != &PhoneWindow::shared() || outOfSight(v).isEmpty()))
             out << t;
     }
     return out;

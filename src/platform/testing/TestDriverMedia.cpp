@@ -75,9 +75,14 @@ bool TestDriver::pickFromLibrary(ImagePickerController* picker, const QString& a
         return check(where, action, QStringLiteral("the picker shows no grid"));
     if (index < 0 || index >= grid->numberOfItems(0))
         return check(where, action, QStringLiteral("the album holds %1 items").arg(grid->numberOfItems(0)));
-    grid->tapItem(IndexPath::forRow(index, 0));
+    // The finger taps the thumbnail where it is drawn, once the grid shows it.
+    const IndexPath item = IndexPath::forRow(index, 0);
+    grid->scrollToItem(item, false);
     platform::MainQueue::drain();
-    return true;
+    CollectionViewCell* cell = grid->cellForItem(item);
+    if (!cell)
+        return check(where, action, QStringLiteral("the grid draws no cell for item %1").arg(index));
+    return check(where, action, tapView(cell));
 }
 
 bool TestDriver::takePicture(ImagePickerController* picker, Where where)

@@ -7,6 +7,13 @@
 #include "platform/testing/TestDriver.h"
 
 #include <QCoreApplication>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QTextItem>
+#include <QWidget>
+
+#include <climits>
 
 #include <algorithm>
 
@@ -110,6 +117,65 @@ bool TestDriver::tapNavigationBarButton(NavigationController* nav, const QString
                      .arg(navigationTitle(nav), navigationBarButtonTitles(nav).join(QStringLiteral("] ["))));
 }
 
+namespace {
+
+//! A paint device that keeps the texts painted on it, with where and in what
+//! colour, and paints nothing: what a view draws, read off its painting.
+class TextRecorder : public QPaintDevice {
+public:
+    struct Text {
+        QString text;
+        QPointF at;
+        QColor color;
+    };
+    explicit TextRecorder(const QSize& size) : size_(size), engine_(this) {}
+    QPaintEngine* paintEngine() const override { return &engine_; }
+    QList<Text> texts;
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth: return size_.width();
+        case PdmHeight: return size_.height();
+        case PdmWidthMM: return size_.width() * 254 / 960;
+        case PdmHeightMM: return size_.height() * 254 / 960;
+        case PdmNumColors: return INT_MAX;
+        case PdmDepth: return 32;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY: return 96;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+        default: return QPaintDevice::metric(m);
+        }
+    }
+
+private:
+    class Engine : public QPaintEngine {
+    public:
+        explicit Engine(TextRecorder* owner) : QPaintEngine(AllFeatures), owner_(owner) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawTextItem(const QPointF& p, const QTextItem& item) override
+        {
+            const QTransform t = painter() ? painter()->transform() : QTransform();
+            owner_->texts << Text{item.text(), t.map(p), painter() ? painter()->pen().color() : QColor()};
+        }
+        Type type() const override { return User; }
+
+    private:
+        TextRecorder* owner_;
+    };
+    QSize size_;
+    mutable Engine engine_;
+};
+
+} // namespace
+
 QString TestDriver::tabBadge(TabBarController* tabs, int index)
 {
     if (!tabs || !tabs->isViewLoaded())
@@ -119,12 +185,23 @@ QString TestDriver::tabBadge(TabBarController* tabs, int index)
     ViewController* screen = tabs->viewControllers().value(index);
     if (!button || !screen || !isOnScreen(button))
         return {};
-    // The tab's button reads its title, then the badge it paints in brackets.
-    const QString text = button->accessibleText();
+    // The badge as the tab's button paints it: the white text at its top
+    // right, above the title, on the red badge; and where it is painted,
+    // nothing may lie over it.
+    TextRecorder painted(button->size());
+    button->render(&painted, QPoint(), QRegion(), QWidget::DrawChildren);
     const QString title = screen->tabBarItem()->title();
-    if (!text.startsWith(title + QStringLiteral(" (")) || !text.endsWith(QLatin1Char(')')))
+    for (const TextRecorder::Text& t : painted.texts) {
+        if (t.text.isEmpty() || t.text == title || t.color != QColor(Qt::white) || t.at.y() > button->height() / 2.0)
+            continue;
+        const QPoint at = button->mapTo(button->window(), t.at.toPoint()) - QPoint(0, 4);
+        QWidget* top = button->window()->childAt(at);
+        for (QWidget* w = top; w; w = w->parentWidget())
+            if (w == button)
+                return t.text;
         return {};
-    return text.mid(title.size() + 2).chopped(1);
+    }
+    return {};
 }
 
 } // namespace ui

@@ -74,13 +74,8 @@ protected:
         launch();
         ASSERT_TRUE(until([&] { return rootAs<shell::LoginPageViewController>() != nullptr; }));
         ui::TestDriver::settle();
-        auto* page = rootAs<shell::LoginPageViewController>();
-        if (page->userName()->text() != username)
-            ASSERT_TRUE(ui::TestDriver::type(page->userName(), username));
-        ASSERT_TRUE(ui::TestDriver::type(page->pwd(), password));
-        page->view()->endEditing(true);
-        ui::TestDriver::settle();
-        ASSERT_TRUE(ui::TestDriver::tap(page->loginButton()));
+        fillLogin(username, password);
+        tapLogin();
         ASSERT_TRUE(until([&] { return rootAs<shell::MainViewController>() != nullptr; })) << alertMessage().toStdString();
     }
     //! A seed of the demo server's state, as scripts/run hands it over.
@@ -267,10 +262,8 @@ TEST_F(DemoRoadTest, WrongPasswordIsRefused)
 {
     launch();
     ASSERT_TRUE(until([&] { return rootAs<shell::LoginPageViewController>() != nullptr; }));
-    auto* page = rootAs<shell::LoginPageViewController>();
-    page->userName()->setText("teacher01");
-    page->pwd()->setText("wrong");
-    page->login();
+    fillLogin("teacher01", "wrong");
+    tapLogin();
     ASSERT_TRUE(until([&] { return ui::TestDriver::currentAlert() != nullptr; }));
     EXPECT_EQ(ui::TestDriver::currentAlert()->message(), "用户名或密码错误");
 }

@@ -4,6 +4,8 @@
 
 #include "core/ContactsState.h"
 #include "platform/ui/navigation/NavigationController.h"
+#include "notices/RecipientPickers.h"
+#include "serverclient/http/JSONReplyOperation.h"
 #include "shell/LoginState.h"
 #include "shell/PasswordScreens.h"
 #include "shell/XQNavigationController.h"
@@ -239,14 +241,16 @@ TEST_P(DemoAccountTest, LogsInWithTheRoleCodeTheAppKnows)
     auto& defaults = platform::UserDefaults::standard();
     EXPECT_EQ(defaults.stringForKey(QStringLiteral("roleid")), QString::fromLatin1(c.role));
 
-    // The teacher-only branch of the class's teacher list follows the role.
+    // The teacher-only branch of the class's teacher list follows the role:
+    // the list as the class's teacher picker opens it.
     server().clearRequests();
-    bool answered = false;
-    serverclient::OAuthClient::sharedClient().getMyClassListMemberByID(
-        defaults.stringForKey(QStringLiteral("userid")), QStringLiteral("c1"), QStringLiteral("linkTeacher"),
-        [&](const auto&) { answered = true; },
-        [&](serverclient::JSONReplyOperation*, const serverclient::ServerError&) { answered = true; });
-    ASSERT_TRUE(until([&] { return answered; }));
+    auto* teachers = new notices::MyClassTeacherMemberViewController;
+    teachers->classId = QStringLiteral("c1");
+    teachers->flag = QStringLiteral("linkTeacher");
+    app_->rootNavigationConroller()->pushViewController(teachers, false);
+    ASSERT_TRUE(until([&] {
+        return requestsTo("getteacherlistbyclassid") >= 1 && serverclient::JSONReplyOperation::outstanding() == 0;
+    }));
     ASSERT_EQ(requestsTo("getteacherlistbyclassid"), 1);
     EXPECT_EQ(server().requestsTo("getteacherlistbyclassid").last().formValue("includemyself"),
               QString::fromLatin1(c.includeMyself));

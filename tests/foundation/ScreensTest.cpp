@@ -6,6 +6,7 @@
 #include "foundation/screens/TSChooseViewController.h"
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
+#include "platform/ui/lists/TableView.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/navigation/NavigationController.h"
 #include "platform/ui/core/NavigationItem.h"
@@ -174,7 +175,9 @@ TEST_F(ChooserTest, FilesObjectsUnderCollationLettersAndSortsThem)
     EXPECT_EQ(chooser_->sectionForString(QStringLiteral("")), -1);
     EXPECT_EQ(chooser_->sectionForString(QStringLiteral("bob")), section(QStringLiteral("B")));
     EXPECT_EQ(chooser_->tableView()->rowHeight, 44); // the chooser answers 50 per row
-    EXPECT_EQ(ui::TestDriver::screenFrame(chooser_->tableView()->cellForRow({0, 0})).height(), 50);
+    ui::TableViewCell* drawn = chooser_->tableView()->cellForRow({section(QStringLiteral("B")), 0});
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_EQ(ui::TestDriver::screenFrame(drawn).height(), 50);
     screenshotForReview(QStringLiteral("chooser"));
 }
 

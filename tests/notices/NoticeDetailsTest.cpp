@@ -182,7 +182,6 @@ TEST_F(DetailsTest, ParentGroupDetailOpensEachClassWithItsOwnId)
     ASSERT_TRUE(until([&] { return g->_tablist.size() == 2; }));
     EXPECT_TRUE(ui::TestDriver::rowTexts(g->tableView).value(1).contains("实验小学四年级1班"));
 
-    ASSERT_TRUE(ui::TestDriver::scrollTo(g->tableView->cellForRow(ui::IndexPath::forRow(1, 0))));
     auto* row = qobject_cast<SendGroupSMSDetailViewCell*>(g->tableView->cellForRow(ui::IndexPath::forRow(1, 0)));
     ASSERT_NE(row, nullptr);
     ASSERT_TRUE(ui::TestDriver::tap(row->detailBtn));

@@ -14,6 +14,7 @@
 #include "platform/ui/core/Keyboard.h"
 #include "platform/ui/navigation/NavigationController.h"
 #include "platform/ui/overlays/ProgressOverlay.h"
+#include "platform/ui/lists/TableView.h"
 #include "platform/ui/navigation/TabBarController.h"
 #include "platform/testing/TestDriver.h"
 #include "shell/MainViewController.h"

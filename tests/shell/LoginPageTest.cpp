@@ -323,7 +323,7 @@ TEST_F(LoginPageTest, FieldsStopAtThirtyCharacters)
 
         ASSERT_TRUE(ui::TestDriver::clear(field));
         ASSERT_TRUE(ui::TestDriver::type(field, QString(20, 'a')));
-        ui::TestDriver::paste(field, QString(15, 'b'));
+        EXPECT_TRUE(ui::TestDriver::paste(field, QString(15, 'b')));
         EXPECT_EQ(field->text(), QString(20, 'a') + QString(10, 'b'));
         EXPECT_EQ(alertMessage(), "超过最大30字数不能输入了");
         ASSERT_TRUE(ui::TestDriver::tapAlertButton(0));

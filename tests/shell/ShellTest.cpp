@@ -15,6 +15,8 @@
 #include "platform/services/push/PushService.h"
 #include "platform/services/push/RemoteNotifications.h"
 #include "shell/AppDelegate.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/text/TextField.h"
 #include "shell/LoginPageViewController.h"
 #include "shell/LoginState.h"
 #include "shell/XQNavigationController.h"

@@ -361,7 +361,7 @@ TEST_F(ComposerTest, BackWithTextAsksAndLeavesTheFlagsAlone)
     ASSERT_TRUE(ui::TestDriver::tap(c->select_count));
     EXPECT_TRUE(ui::TestDriver::showsText("收件人"));
     EXPECT_TRUE(ui::TestDriver::showsText("刘洋家长,周舟家长"));
-    ASSERT_TRUE(ui::TestDriver::tap(c->select_count)); // the panel goes as it came
+    ui::TestDriver::tapAt(ui::TestDriver::screenFrame(c->view()).topLeft() + ui::Point(10, 100)); // beside the panel: it goes
     ASSERT_TRUE(ui::TestDriver::type(c->descTextView, "未发送"));
     tapBack();
     settle();

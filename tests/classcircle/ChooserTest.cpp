@@ -104,7 +104,9 @@ TEST_F(PopUpTest, ActionPanelsAndTheRoleList)
         EXPECT_EQ(views[0]->findChildren<ui::View*>(QString(), Qt::FindDirectChildrenOnly).size() > 1, n > 1);
         int cancels = 0;
         sheet->cancelActionCallBack = [&] { ++cancels; };
-        sheet->tappedCancel();
+        sheet->showinView(nullptr);
+        ui::TestDriver::settle();
+        ASSERT_TRUE(ui::TestDriver::tap(sheet->cancelButton()));
         EXPECT_EQ(cancels, 1);
         delete sheet;
     }

@@ -1,5 +1,7 @@
 #include "ClassCircleTest.h"
 
+#include "support/SideDoor.h"
+
 #include "classcircle/ClassCircleListViewController.h"
 #include "classcircle/ClassCircleViews.h"
 #include "classcircle/KFTextView.h"
@@ -59,9 +61,30 @@ protected:
     //! The cell of post `row`, its row brought on screen first.
     static ClassCircleListCell* postCell(ClassCircleListViewController* list, int row)
     {
-        list->tableView()->scrollToRow(ui::IndexPath::forRow(row, 0), ui::ScrollPosition::None, false);
+        ui::TableView* table = list->tableView();
+        const ui::IndexPath ip = ui::IndexPath::forRow(row, 0);
+        const ui::Point middle = ui::TestDriver::screenFrame(table).center();
+        // Wheeled down (or back up) until the row has a cell, then into sight.
+        const bool up = table->indexPathsForVisibleRows().value(0).row > row;
+        for (int turn = 0; turn < 80 && !table->cellForRow(ip); ++turn)
+            ui::TestDriver::scrollWheel(middle, up ? 1 : -1);
+        auto* cell = qobject_cast<ClassCircleListCell*>(table->cellForRow(ip));
+        if (cell)
+            ui::TestDriver::scrollTo(cell);
         ui::TestDriver::settle(0.1);
-        return qobject_cast<ClassCircleListCell*>(list->tableView()->cellForRow(ui::IndexPath::forRow(row, 0)));
+        return cell;
+    }
+    //! Wheels the list back to its top.
+    static void wheelToTop(ClassCircleListViewController* list)
+    {
+        ui::TestDriver::scrollWheel(ui::TestDriver::screenFrame(list->tableView()).center(), 200);
+        ui::TestDriver::settle(0.1);
+    }
+    //! Taps "返回" on the title bar the top screen draws (the navigation bar is hidden).
+    void goBack()
+    {
+        ASSERT_TRUE(ui::TestDriver::tapText(QStringLiteral("返回"), top()->view()));
+        ui::TestDriver::settle();
     }
     //! Taps the drawn character `index` of comment `comment` under post `row`
     //! (-1: its last, beside the names), scrolled into sight; false when the
@@ -163,7 +186,7 @@ TEST_F(FeedTest, PagesTenAtATimeWithTheLastPostAsAnchor)
 
     // Row heights come from the stored fields only.
     const ClassCircleData& d = feed->mCellDataArray[0];
-    EXPECT_DOUBLE_EQ(feed->heightForRow(*feed->tableView(), {0, 0}),
+    EXPECT_DOUBLE_EQ(feed->tableView()->rectForRow(ui::IndexPath{0, 0}).height(),
                      44 + d.contentHeight + d.imageHeight + 30 + d.favHeight + (d.isFold ? d.foldheight : d.replyHeight) + 5);
     EXPECT_TRUE(d.isCanFold && d.isFold);
     ui::TestDriver::settle();
@@ -208,8 +231,7 @@ TEST_F(FeedTest, MenuOffersManagementToManagersAndFiltersByClass)
     auto* favourites = qobject_cast<ClassCircleListViewController*>(top());
     ASSERT_NE(favourites, nullptr);
     EXPECT_EQ(favourites->circleType, unsigned(ClassCircleModeFavourite));
-    nav_->popViewController(false);
-    ui::TestDriver::settle();
+    goBack();
 
     // The filter: the chooser gets the cached roles, the choice the next request.
     QString roles;
@@ -228,8 +250,11 @@ TEST_F(FeedTest, MenuOffersManagementToManagersAndFiltersByClass)
     a.selected = true;
     b.classid = "15";
     b.selected = true;
-    chosen({a, b});
-    nav_->popViewController(false);
+    testsupport::sideDoor("the chooser here is the test's stand-in: it answers by the list's callback and leaves",
+                          [&] {
+                              chosen({a, b});
+                              nav_->popViewController(false);
+                          });
     ui::TestDriver::settle();
     ASSERT_TRUE(untilRequests(QStringLiteral("getblogslist"), 2));
     EXPECT_EQ(lastValue(QStringLiteral("getblogslist"), "classids"), "12|15");
@@ -361,7 +386,8 @@ TEST_F(FeedTest, CommentBarSendsToItsPostAndRefusesEmoji)
     // The dimming layer covers the whole screen.
     EXPECT_EQ(bar->tapView()->frame(), feed->view()->bounds());
     // No finger reaches a comment button under the dimming layer: a second open is asked in code.
-    feed->classCircleType(ClassCircleActionComment, post);
+    testsupport::sideDoor("no finger reaches a comment button under the dimming layer",
+                          [&] { feed->classCircleType(ClassCircleActionComment, post); });
     EXPECT_EQ(feed->replyView(), bar);
     ui::TestDriver::settle();
     EXPECT_DOUBLE_EQ(bar->height(), 44);
@@ -502,15 +528,15 @@ TEST_F(FeedTest, EditModeDeletesTheTickedPostsInOneRequest)
 {
     // In edit mode a person ticks a post by its circle (a tap on its pictures opens them).
     auto tick = [](ClassCircleListViewController* list, int row) {
-        list->tableView()->scrollToRow(ui::IndexPath::forRow(row, 0), ui::ScrollPosition::None, false);
-        auto* cell = qobject_cast<ClassCircleListCell*>(list->tableView()->cellForRow(ui::IndexPath::forRow(row, 0)));
+        ClassCircleListCell* cell = postCell(list, row);
         return cell && ui::TestDriver::scrollTo(cell->checkBtn) && ui::TestDriver::tap(cell->checkBtn);
     };
     ClassCircleListViewController* manage = openFeed(ClassCircleModeManage);
     ASSERT_EQ(manage->mDataArray.size(), 8);
     // A tick left from before edit mode is cleared on entry; out of edit mode
     // no person can tick, so it is set by the handler.
-    manage->didSelectRow(*manage->tableView(), {0, 0});
+    testsupport::sideDoor("out of edit mode no person can tick a post",
+                          [&] { manage->didSelectRow(*manage->tableView(), {0, 0}); });
     ASSERT_TRUE(ui::TestDriver::tap(manage->editButton()));
     EXPECT_TRUE(manage->isInEdit);
     EXPECT_TRUE(manage->editButton()->isHidden());
@@ -526,7 +552,7 @@ TEST_F(FeedTest, EditModeDeletesTheTickedPostsInOneRequest)
 
     ASSERT_TRUE(tick(manage, 2));
     ASSERT_TRUE(tick(manage, 5));
-    manage->tableView()->setContentOffset(ui::Point(0, 0)); // the picture is of the top
+    wheelToTop(manage); // the picture is of the top
     EXPECT_TRUE(manage->mDataArray[2]->isSelect);
     screenshot("classcircle-manage-edit");
     const QString a = manage->mDataArray[2]->blogid, b = manage->mDataArray[5]->blogid;
@@ -558,7 +584,7 @@ TEST_F(FeedTest, EditModeDeletesTheTickedPostsInOneRequest)
 
     // Favourites: "delblogsfavourate", its own message, no reload signal; "取消" ends edit mode.
     ClassCircleListViewController* favourites = openFeed(ClassCircleModeFavourite);
-    EXPECT_DOUBLE_EQ(favourites->heightForRow(*favourites->tableView(), {0, 0}),
+    EXPECT_DOUBLE_EQ(favourites->tableView()->rectForRow(ui::IndexPath{0, 0}).height(),
                      44 + favourites->mCellDataArray[0].contentHeight + favourites->mCellDataArray[0].imageHeight);
     ASSERT_TRUE(ui::TestDriver::tap(favourites->editButton()));
     ASSERT_TRUE(tick(favourites, 0));
@@ -591,7 +617,7 @@ TEST_F(FeedTest, CellsShowFoldedCommentsLikersAndPictures)
     // Unfolding draws every comment.
     ASSERT_TRUE(ui::TestDriver::scrollTo(cell->foldBtn));
     ASSERT_TRUE(ui::TestDriver::tap(cell->foldBtn));
-    feed->tableView()->setContentOffset(ui::Point(0, 0)); // back to the top, where the checks below read
+    wheelToTop(feed); // back to the top, where the checks below read
     cell = qobject_cast<ClassCircleListCell*>(feed->tableView()->cellForRow({0, 0}));
     ASSERT_NE(cell, nullptr);
     EXPECT_EQ(cell->commentViews().size(), 10);

@@ -2,6 +2,7 @@
 #include "classcircle/KFTextView.h"
 
 #include "platform/core/RunLoop.h"
+#include "platform/testing/TestDriver.h"
 #include "support/ScreenTest.h"
 
 #include <gtest/gtest.h>
@@ -173,7 +174,7 @@ TEST_F(KFTextViewTest, TapsOnNamesReportAndHighlightForAFewTenthsOfASecond)
     view->memberNameClickCallBack = [&](int row, int index) { names.append({row, index}); };
     view->commentInfoClickCallBack = [&](int row, int index) { others.append({row, index}); };
 
-    view->tapAt({8, 8});
+    ui::TestDriver::tapAt(ui::TestDriver::screenFrame(view).topLeft() + ui::Point(8, 8));
     ASSERT_EQ(names.size(), 1);
     EXPECT_EQ(names[0], std::make_pair(4, 2));
     ASSERT_EQ(view->selectionsViews().size(), 1);
@@ -190,12 +191,12 @@ TEST_F(KFTextViewTest, TapsOnNamesReportAndHighlightForAFewTenthsOfASecond)
     const ui::TextLayout& layout = view->textLayout();
     const double colon = layout.xForIndex(0, 2);
     const double colonEnd = layout.xForIndex(0, 3);
-    view->tapAt({colon + (colonEnd - colon) * 0.3, 8});
+    ui::TestDriver::tapAt(ui::TestDriver::screenFrame(view).topLeft() + ui::Point(colon + (colonEnd - colon) * 0.3, 8));
     EXPECT_EQ(names.size(), 2);
-    view->tapAt({colon + (colonEnd - colon) * 0.8, 8});
-    view->tapAt({100, 8});
-    view->tapAt({20, 17});
-    view->tapAt({layout.lines()[1].width + 10, 26});
+    ui::TestDriver::tapAt(ui::TestDriver::screenFrame(view).topLeft() + ui::Point(colon + (colonEnd - colon) * 0.8, 8));
+    ui::TestDriver::tapAt(ui::TestDriver::screenFrame(view).topLeft() + ui::Point(100, 8));
+    ui::TestDriver::tapAt(ui::TestDriver::screenFrame(view).topLeft() + ui::Point(20, 17));
+    ui::TestDriver::tapAt(ui::TestDriver::screenFrame(view).topLeft() + ui::Point(layout.lines()[1].width + 10, 26));
     EXPECT_EQ(names.size(), 2);
     EXPECT_EQ(others.size(), 4);
     EXPECT_EQ(others[0], std::make_pair(4, 2));
@@ -215,11 +216,11 @@ TEST_F(KFTextViewTest, LikersLineReportsTheTappedLiker)
     QList<std::pair<int, int>> names;
     view->memberNameClickCallBack = [&](int row, int index) { names.append({row, index}); };
     const double second = view->textLayout().xForIndex(0, 4);
-    view->tapAt({second + 2, 8});
+    ui::TestDriver::tapAt(ui::TestDriver::screenFrame(view).topLeft() + ui::Point(second + 2, 8));
     ASSERT_EQ(names.size(), 1);
     EXPECT_EQ(names[0], std::make_pair(7, 1));
     // Beside the names, with no callback for that: nothing.
-    view->tapAt({200, 8});
+    ui::TestDriver::tapAt(ui::TestDriver::screenFrame(view).topLeft() + ui::Point(200, 8));
     EXPECT_EQ(names.size(), 1);
     // Through the screen: a finger on the first name.
     ui::TestDriver::tapAt(ui::TestDriver::screenFrame(view).topLeft() + ui::Point(6, 8));

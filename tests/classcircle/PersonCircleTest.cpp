@@ -41,6 +41,34 @@ protected:
         EXPECT_TRUE(untilRequests(QStringLiteral("getblogsuserspaceinfosbyuid")));
         return screen;
     }
+    //! The cover's sheet, "从相册中选择", the first picture of the album
+    //! "班级活动": the cropper that comes (null when none).
+    ui::ImageCropperViewController* cropperFromLibrary(PersonCircleViewController* page)
+    {
+        tapCover(page, {100, 150});
+        if (!ui::TestDriver::tapText(QStringLiteral("从相册中选择"), page->actionView()))
+            return nullptr;
+        ui::TestDriver::settle();
+        auto presented = [&]() -> ui::ViewController* {
+            return page->presentedViewController() ? page->presentedViewController() : nav_->presentedViewController();
+        };
+        auto* picker = qobject_cast<ui::ImagePickerController*>(presented());
+        if (!picker)
+            return nullptr;
+        ui::TestDriver::waitForMedia();
+        if (!ui::TestDriver::pickFromLibrary(picker, QStringLiteral("班级活动"), 0))
+            return nullptr;
+        ui::TestDriver::settle();
+        return qobject_cast<ui::ImageCropperViewController*>(presented());
+    }
+    //! That picture taken as it is: the cropper's "确定".
+    void coverFromLibrary(PersonCircleViewController* page)
+    {
+        ui::ImageCropperViewController* cropper = cropperFromLibrary(page);
+        ASSERT_NE(cropper, nullptr);
+        ASSERT_TRUE(ui::TestDriver::crop(cropper, 1.0, {0, 0}));
+        ui::TestDriver::settle();
+    }
 };
 
 TEST_F(PersonCircleTest, OwnPageHasPublishingAndACoverSheet)
@@ -58,7 +86,7 @@ TEST_F(PersonCircleTest, OwnPageHasPublishingAndACoverSheet)
     EXPECT_EQ(footer->text(), "暂无更多消息");
     EXPECT_EQ(page->refreshFooter(), nullptr);
     const ClassCircleData& d = page->mCellDataArray[0];
-    EXPECT_DOUBLE_EQ(page->heightForRow(*page->tableView(), {0, 0}),
+    EXPECT_DOUBLE_EQ(page->tableView()->rectForRow(ui::IndexPath{0, 0}).height(),
                      6 + d.contentHeight + d.imageHeight + 30 + d.favHeight + (d.isFold ? d.foldheight : d.replyHeight) + 5);
     // The header: cover as wide as the view, avatar 20 pt from the right edge.
     EXPECT_DOUBLE_EQ(page->headView()->height(), 320);
@@ -155,18 +183,21 @@ TEST_F(PersonCircleTest, CoverPicturesAreReducedAndUploadedAfterTheCrop)
     }
     EXPECT_TRUE(PersonCircleViewController::imageByScalingAndCroppingForSourceImage(ui::Image(), {10, 10}).isNull());
 
-    PersonCircleViewController* page = openPerson("2001", "李老师");
-    QImage edited(320, 320, QImage::Format_RGB32);
+    // A green picture in the library's "班级活动" album.
+    QDir dir(platform::media::PhotoLibrary::folder());
+    dir.mkpath(QStringLiteral("班级活动"));
+    QImage edited(640, 640, QImage::Format_RGB32);
     edited.fill(Qt::green);
-    const ui::Image picture(edited);
-    ui::ImageCropperViewController cropper(picture, ui::Rect(0, 100, 320, 320), 3);
+    ASSERT_TRUE(edited.save(dir.filePath(QStringLiteral("班级活动/green.png"))));
+    PersonCircleViewController* page = openPerson("2001", "李老师");
     // A refusal keeps the old cover.
     server().setReply(QStringLiteral("uploadspaceimage"), QJsonObject{{"code", "2"}, {"msg", "图片太大"}});
-    page->imageCropper(cropper, picture);
+    coverFromLibrary(page);
     ASSERT_TRUE(until([&] { return overlayText() == "图片太大"; }));
     EXPECT_NE(page->headView()->image().qimage().pixelColor(5, 5), QColor(Qt::green));
     server().setReply(QStringLiteral("uploadspaceimage"), QJsonObject{{"code", 0}});
-    page->imageCropper(cropper, picture);
+    ui::TestDriver::settle(2.5); // the message goes
+    coverFromLibrary(page);
     ASSERT_TRUE(until([&] { return page->headView()->image().qimage().pixelColor(5, 5) == QColor(Qt::green); }));
     EXPECT_EQ(requestsTo(QStringLiteral("uploadspaceimage")), 2);
     const loopback::RecordedRequest upload = lastTo(QStringLiteral("uploadspaceimage"));
@@ -182,18 +213,7 @@ TEST_F(PersonCircleTest, CoverFromTheLibraryGoesThroughTheCropper)
     big.fill(QColor(74, 174, 204));
     ASSERT_TRUE(big.save(dir.filePath(QStringLiteral("班级活动/p1.jpg"))));
     PersonCircleViewController* page = openPerson("2001", "李老师");
-    tapCover(page, {100, 150});
-    ASSERT_TRUE(ui::TestDriver::tapText(QStringLiteral("从相册中选择"), page->actionView()));
-    ui::TestDriver::settle();
-    auto presented = [&]() -> ui::ViewController* {
-        return page->presentedViewController() ? page->presentedViewController() : nav_->presentedViewController();
-    };
-    auto* picker = qobject_cast<ui::ImagePickerController*>(presented());
-    ASSERT_NE(picker, nullptr);
-    ui::TestDriver::waitForMedia();
-    ASSERT_TRUE(ui::TestDriver::pickFromLibrary(picker, QStringLiteral("班级活动"), 0));
-    ui::TestDriver::settle();
-    auto* cropper = qobject_cast<ui::ImageCropperViewController*>(presented());
+    auto* cropper = cropperFromLibrary(page);
     ASSERT_NE(cropper, nullptr);
     EXPECT_EQ(cropper->cropFrame(), ui::Rect(0, 100, 320, 320));
     EXPECT_DOUBLE_EQ(cropper->limitScaleRatio(), 3);

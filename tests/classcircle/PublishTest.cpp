@@ -11,7 +11,11 @@
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/lists/TableView.h"
 #include "platform/ui/text/TextView.h"
+#include "platform/media/PhotoLibrary.h"
+#include "votes/PickerSteps.h"
 #include "votes/cells/VoteImageCell.h"
+
+#include <QDir>
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -36,15 +40,90 @@ protected:
         open(screen);
         return screen;
     }
-    static QList<QImage> pictures(int n)
+    //! Nine 640 by 480 pictures in the library's album "班级活动".
+    static void writeLibrary()
     {
-        QList<QImage> list;
-        for (int i = 0; i < n; ++i) {
+        const QString dir = platform::media::PhotoLibrary::folder() + QStringLiteral("/班级活动");
+        QDir().mkpath(dir);
+        for (int i = 0; i < 9; ++i) {
             QImage image(640, 480, QImage::Format_RGB32);
             image.fill(QColor::fromHsv(i * 40, 200, 220));
-            list.append(image);
+            image.save(dir + QStringLiteral("/%1.jpg").arg(i));
         }
-        return list;
+    }
+    //! "相册", the album, its first `n` pictures, "确定": they go up as one batch.
+    void pickPictures(PublishNewBlogViewController* screen, int n)
+    {
+        if (!QDir(platform::media::PhotoLibrary::folder() + QStringLiteral("/班级活动")).exists())
+            writeLibrary();
+        ASSERT_TRUE(ui::TestDriver::tapText(QStringLiteral("相册"), screen->view()));
+        ui::TestDriver::settle();
+        ui::TestDriver::waitForMedia();
+        auto* picker = qobject_cast<PKRImagePickerController*>(
+            screen->presentedViewController() ? screen->presentedViewController() : nav_->presentedViewController());
+        ASSERT_NE(picker, nullptr);
+        PKRAssetTablePicker* grid = votestest::openAlbumNamed(picker, QStringLiteral("班级活动"));
+        ASSERT_NE(grid, nullptr);
+        for (int i = 0; i < n; ++i)
+            votestest::tapPicture(grid, i);
+        ASSERT_TRUE(votestest::finishPicking(grid));
+        ui::TestDriver::settle();
+    }
+    //! A picture's "删除图片" in the strip, the strip wheeled to it first.
+    static void deletePictureAt(PublishNewBlogViewController* screen, int i)
+    {
+        ui::CollectionView* strip = screen->pictureStrip();
+        const ui::Point middle = ui::TestDriver::screenFrame(strip).center();
+        for (int turn = 0; turn < 20 && !strip->cellForItem({0, i}); ++turn)
+            ui::TestDriver::scrollWheel(middle, i == 0 ? 1 : -1);
+        auto* cell = qobject_cast<VoteImageCell*>(strip->cellForItem({0, i}));
+        ASSERT_NE(cell, nullptr) << i;
+        ASSERT_TRUE(ui::TestDriver::scrollTo(cell->deleteBtn)) << i;
+        ASSERT_TRUE(ui::TestDriver::tap(cell->deleteBtn)) << i;
+        ui::TestDriver::settle();
+    }
+    //! Empties the text as a person does (a tap into it, the delete key), types
+    //! `text`, then taps beside the picture buttons to end editing.
+    static void retype(PublishNewBlogViewController* screen, const QString& text)
+    {
+        ui::TextView* view = screen->textView();
+        ASSERT_TRUE(ui::TestDriver::tap(view));
+        ui::TestDriver::settle();
+        ui::TestDriver::key(view->textEdit(), Qt::Key_End, Qt::ControlModifier);
+        while (!view->text().isEmpty())
+            ui::TestDriver::key(view->textEdit(), Qt::Key_Backspace);
+        if (!text.isEmpty()) {
+            ASSERT_TRUE(ui::TestDriver::type(view, text));
+        }
+        endEditing(screen);
+    }
+    static void endEditing(PublishNewBlogViewController* screen)
+    {
+        const ui::Rect area = ui::TestDriver::screenFrame(screen->textView()->superview());
+        ui::TestDriver::tapAt(ui::Point(area.right() - 40, area.top() + 120)); // beside the picture buttons
+        ui::TestDriver::settle();
+    }
+    //! "谁可以看"'s chooser: its first class (1班, 501) ticked, "确定".
+    void chooseFirstClass(PublishNewBlogViewController* screen)
+    {
+        const int asked = requestsTo(QStringLiteral("getblogclasslistbyuid"));
+        ASSERT_TRUE(ui::TestDriver::selectRow(screen->tableView(), 1));
+        ui::TestDriver::settle();
+        auto* chooser = qobject_cast<ClassCircleMemberViewController*>(top());
+        ASSERT_NE(chooser, nullptr);
+        ASSERT_TRUE(untilRequests(QStringLiteral("getblogclasslistbyuid"), asked + 1));
+        ASSERT_TRUE(ui::TestDriver::selectRow(chooser->tableView(), 0));
+        ASSERT_TRUE(ui::TestDriver::tapText(QStringLiteral("确定")));
+        ui::TestDriver::settle();
+        ASSERT_EQ(top(), screen);
+    }
+    static QJsonObject uploaded(int n)
+    {
+        QJsonArray records;
+        for (int i = 0; i < n; ++i)
+            records.append(QJsonObject{{"picurl", QStringLiteral("http://a/%1.jpg").arg(i)},
+                                       {"srvfilename", QStringLiteral("srv%1.jpg").arg(i)}});
+        return QJsonObject{{"code", "0"}, {"picinfolist", records}};
     }
     static ui::Button* publishButton(PublishNewBlogViewController* screen)
     {
@@ -57,15 +136,6 @@ protected:
     {
         return screen->textView()->isFirstResponder() && !ui::TestDriver::keyboardFrame().isEmpty();
     }
-    static ClassListInfo chosenClass(const QString& id)
-    {
-        ClassListInfo c;
-        c.classid = id;
-        c.gradename = "一年级";
-        c.name = "1班";
-        c.selected = true;
-        return c;
-    }
 };
 
 TEST_F(PublishTest, ChecksInOrderThenPostsTheFormAndSignalsTheLists)
@@ -74,22 +144,26 @@ TEST_F(PublishTest, ChecksInOrderThenPostsTheFormAndSignalsTheLists)
     EXPECT_EQ(ui::TestDriver::rowTexts(screen->tableView()).size(), 3); // head teacher: the notify row
     ASSERT_TRUE(ui::TestDriver::tapText(QStringLiteral("发布")));
     EXPECT_EQ(overlayText(), "请输入要发布的内容");
-    screen->textView()->setText(QStringLiteral("运动会😀"));
+    ui::TestDriver::settle(2.5); // the message goes
+    retype(screen, QStringLiteral("运动会😀"));
     ASSERT_TRUE(ui::TestDriver::tapText(QStringLiteral("发布")));
     EXPECT_EQ(overlayText(), "不支持输入表情符号");
-    screen->textView()->setText(QStringLiteral("  "));
+    ui::TestDriver::settle(2.5);
+    retype(screen, QStringLiteral("  "));
     ASSERT_TRUE(ui::TestDriver::tapText(QStringLiteral("发布")));
     EXPECT_EQ(overlayText(), "请选择班级");
     EXPECT_EQ(requestsTo(QStringLiteral("addblog")), 0);
 
     // Two pictures, a class, the switch on.
-    screen->addPickedPictures(pictures(2));
+    ui::TestDriver::settle(2.5);
+    pickPictures(screen, 2);
     ASSERT_TRUE(until([&] { return screen->updateImageAry.size() == 2; }));
     EXPECT_EQ(screen->updateImageAry[0].image.width(), 320);
-    screen->selectClassAry = {chosenClass("501")};
+    ui::TestDriver::settle(2.5);
+    chooseFirstClass(screen);
     ASSERT_TRUE(ui::TestDriver::selectRow(screen->tableView(), 2));
     EXPECT_TRUE(screen->isSwitchOn);
-    screen->textView()->setText(QStringLiteral("今天的运动会"));
+    retype(screen, QStringLiteral("今天的运动会"));
     screenshot("classcircle-publish");
 
     int reloads = 0;
@@ -126,32 +200,41 @@ TEST_F(PublishTest, StripGrowsByRowsAndNineCountPendingPictures)
     PublishNewBlogViewController* screen = openPublish();
     EXPECT_DOUBLE_EQ(screen->contentViewheight(), 145);
     const double side = (screen->pictureStrip()->width() - 30) / 4;
-    screen->addPickedPictures(pictures(5));
+    pickPictures(screen, 5);
     ASSERT_TRUE(until([&] { return screen->updateImageAry.size() == 5; }));
     EXPECT_DOUBLE_EQ(screen->contentViewheight(), std::min(145 + 2 * (side + 10), 300.0));
+    ui::TestDriver::settle(2.5); // "上传成功" goes
     for (int i = 4; i >= 0; --i)
-        screen->deletePicture(i);
+        deletePictureAt(screen, i);
     EXPECT_DOUBLE_EQ(screen->contentViewheight(), 145);
 
     // A refused upload keeps its pictures pending; they count toward nine and go with the next batch.
     server().setReply(QStringLiteral("uploadbatchpicture"), QJsonObject{{"code", "1"}, {"msg", "上传失败"}});
-    screen->addPickedPictures(pictures(3));
+    pickPictures(screen, 3);
     ASSERT_TRUE(until([&] { return overlayText() == "上传失败"; }));
     EXPECT_EQ(screen->selectImageAry.size(), 3);
     server().setReply(QStringLiteral("uploadbatchpicture"),
                       QJsonObject{{"code", "0"},
                                   {"picinfolist", QJsonArray{QJsonObject{{"picurl", "http://a/1.jpg"}, {"srvfilename", "1"}},
                                                              QJsonObject{{"picurl", "http://a/2.jpg"}, {"srvfilename", "2"}}}}});
-    screen->addPickedPictures(pictures(1));
+    ui::TestDriver::settle(2.5);
+    pickPictures(screen, 1);
     // Four sent, two records back: two pair up, nothing runs past the end, and the overlay goes.
     ASSERT_TRUE(until([&] { return screen->updateImageAry.size() == 2; }));
     EXPECT_TRUE(screen->selectImageAry.isEmpty());
     EXPECT_EQ(overlayText(), "上传成功");
 
-    screen->updateImageAry.clear();
-    for (int i = 0; i < 7; ++i)
-        screen->updateImageAry.append(VotePictureInfo());
-    screen->selectImageAry = pictures(2);
+    // Seven sent and two refused: nine.
+    ui::TestDriver::settle(2.5);
+    server().setReply(QStringLiteral("uploadbatchpicture"), uploaded(5));
+    pickPictures(screen, 5);
+    ASSERT_TRUE(until([&] { return screen->updateImageAry.size() == 7; }));
+    ui::TestDriver::settle(2.5);
+    server().setReply(QStringLiteral("uploadbatchpicture"), QJsonObject{{"code", "1"}, {"msg", "上传失败"}});
+    pickPictures(screen, 2);
+    ASSERT_TRUE(until([&] { return overlayText() == "上传失败"; }));
+    ASSERT_EQ(screen->selectImageAry.size(), 2);
+    ui::TestDriver::settle(2.5);
     ASSERT_TRUE(ui::TestDriver::tapText(QStringLiteral("相册"), screen->view()));
     EXPECT_EQ(overlayText(), "最大上传数量不能超过九张！");
     ui::TestDriver::settle(2.5); // the message goes
@@ -162,8 +245,9 @@ TEST_F(PublishTest, StripGrowsByRowsAndNineCountPendingPictures)
 TEST_F(PublishTest, PickingARoleEmptiesTheClassesAndHidesTheNotifyRow)
 {
     PublishNewBlogViewController* screen = openPublish();
-    screen->selectClassAry = {chosenClass("501")};
-    screen->isSwitchOn = true;
+    chooseFirstClass(screen);
+    ASSERT_TRUE(ui::TestDriver::selectRow(screen->tableView(), 2));
+    ASSERT_TRUE(screen->isSwitchOn);
     ASSERT_TRUE(ui::TestDriver::selectRow(screen->tableView(), 0));
     ui::TestDriver::settle();
     auto* list = ui::TestDriver::find<DataItemSelectView>(nullptr);
@@ -186,7 +270,7 @@ TEST_F(PublishTest, PickingARoleEmptiesTheClassesAndHidesTheNotifyRow)
     ASSERT_TRUE(ui::TestDriver::tapText(QStringLiteral("确定")));
     ui::TestDriver::settle();
     ASSERT_EQ(screen->selectClassAry.size(), 1);
-    screen->textView()->setText(QStringLiteral("通知"));
+    retype(screen, QStringLiteral("通知"));
     ASSERT_TRUE(ui::TestDriver::tapText(QStringLiteral("发布")));
     ASSERT_TRUE(untilRequests(QStringLiteral("addblog")));
     EXPECT_EQ(lastValue(QStringLiteral("addblog"), "noticeflag"), "1");
@@ -196,8 +280,8 @@ TEST_F(PublishTest, PickingARoleEmptiesTheClassesAndHidesTheNotifyRow)
 TEST_F(PublishTest, TwoQuickTapsOnASlowPublishSendOnePost)
 {
     PublishNewBlogViewController* screen = openPublish();
-    screen->selectClassAry = {chosenClass("501")};
-    screen->textView()->setText(QStringLiteral("今天的运动会"));
+    chooseFirstClass(screen);
+    retype(screen, QStringLiteral("今天的运动会"));
     ui::Button* publish = publishButton(screen);
     ASSERT_NE(publish, nullptr);
     const auto slow = [](const QJsonObject& body) {
@@ -227,10 +311,10 @@ TEST_F(PublishTest, ATapAnywhereOrADragEndsEditingAndTheTextDecidesThePlaceholde
     PublishNewBlogViewController* screen = openPublish();
     ui::Label* placeholder = screen->placeholderLabel();
     EXPECT_FALSE(placeholder->isHiddenView());
-    // Text set without typing hides the placeholder; emptied, it shows again.
-    screen->textView()->setText(QStringLiteral("运动会"));
+    // Text typed hides the placeholder; emptied, it shows again once editing ends.
+    retype(screen, QStringLiteral("运动会"));
     EXPECT_TRUE(placeholder->isHiddenView());
-    screen->textView()->setText(QString());
+    retype(screen, QString());
     EXPECT_FALSE(placeholder->isHiddenView());
 
     const auto startEditing = [&] {
@@ -264,7 +348,7 @@ TEST_F(PublishTest, ATapAnywhereOrADragEndsEditingAndTheTextDecidesThePlaceholde
     ui::TestDriver::settle();
     EXPECT_NE(top(), screen);
     EXPECT_TRUE(ui::TestDriver::keyboardFrame().isEmpty());
-    nav_->popViewController(false);
+    ASSERT_TRUE(ui::TestDriver::tapText(QStringLiteral("返回"), top()->view())); // the chooser's drawn back button
     ui::TestDriver::settle();
 
     // Dragging the option rows (their first row: the keyboard covers the rest),
@@ -294,8 +378,9 @@ TEST_F(PublishTest, EachOfNinePicturesCanBeScrolledToSeenAndRemoved)
     PublishNewBlogViewController* screen = openPublish();
     for (int batch : {4, 3, 2}) {
         const qsizetype before = screen->updateImageAry.size();
-        screen->addPickedPictures(pictures(batch));
+        pickPictures(screen, batch);
         ASSERT_TRUE(until([&] { return screen->updateImageAry.size() == before + batch; }));
+        ui::TestDriver::settle(2.5);
     }
     ui::TestDriver::settle(2.5);
     EXPECT_DOUBLE_EQ(screen->contentViewheight(), 300);
@@ -322,10 +407,11 @@ TEST_F(PublishTest, EachOfNinePicturesCanBeScrolledToSeenAndRemoved)
 
     // Every other picture can be brought into the strip and removed there, last first.
     for (int i = 7; i >= 0; --i) {
-        strip->scrollToItem({0, i}, false);
-        ui::TestDriver::settle();
+        for (int turn = 0; turn < 20 && !strip->cellForItem({0, i}); ++turn)
+            ui::TestDriver::scrollWheel(ui::TestDriver::screenFrame(strip).center(), 1);
         auto* cell = qobject_cast<VoteImageCell*>(strip->cellForItem({0, i}));
         ASSERT_NE(cell, nullptr) << i;
+        ASSERT_TRUE(ui::TestDriver::scrollTo(cell->deleteBtn)) << i;
         const ui::Rect r = ui::TestDriver::screenFrame(cell->deleteBtn);
         EXPECT_GE(r.top(), ui::TestDriver::screenFrame(strip).top() - 0.5) << i;
         EXPECT_LE(r.bottom(), ui::TestDriver::screenFrame(strip).bottom() + 0.5) << i;

@@ -10,6 +10,7 @@
 #include "platform/ui/text/TextField.h"
 
 #include <QJsonArray>
+#include <QLineEdit>
 #include <QJsonObject>
 
 using ui::TestDriver;
@@ -54,6 +55,29 @@ protected:
         open(b);
         return b;
     }
+    //! "绑定子女" on the children list, the first class, its first student,
+    //! the card's tail typed, "绑定": once the bind went, the list is back.
+    void bindAChild(ManageKidsViewController* s)
+    {
+        const int bound = requestsTo(QStringLiteral("bind"));
+        const int asked = requestsTo(QStringLiteral("getparentclasslist"));
+        ASSERT_TRUE(TestDriver::tap(s->bindButton));
+        ASSERT_TRUE(untilRequests(QStringLiteral("getparentclasslist"), asked + 1));
+        TestDriver::settle();
+        auto* b = qobject_cast<BindKidsViewController*>(top());
+        ASSERT_NE(b, nullptr);
+        const int members = requestsTo(QStringLiteral("getmemberlistbyclassid"));
+        ASSERT_TRUE(TestDriver::selectRow(b->m_classesView->m_tableView, 0, 0));
+        ASSERT_TRUE(untilRequests(QStringLiteral("getmemberlistbyclassid"), members + 1));
+        TestDriver::settle();
+        pickStudent(b, 0, 0);
+        ASSERT_TRUE(TestDriver::type(b->m_bindView->m_textField, QStringLiteral("12345X")));
+        ASSERT_TRUE(TestDriver::tap(b->m_bindView->bindButton));
+        ASSERT_TRUE(untilRequests(QStringLiteral("bind"), bound + 1));
+        advance(2.1);
+        TestDriver::settle();
+        ASSERT_EQ(top(), s);
+    }
     void pickStudent(BindKidsViewController* b, int section, int row)
     {
         ASSERT_TRUE(TestDriver::selectRow(b->m_studentsView->m_tableView, row, section));
@@ -69,9 +93,9 @@ TEST_F(ChildrenTest, RowsAndHeightsByClassCount)
     EXPECT_FALSE(s->m_tableView->isHiddenView());
     EXPECT_TRUE(s->m_noChildLabel->isHiddenView());
     ui::TableView& t = *s->m_tableView;
-    EXPECT_EQ(s->heightForRow(t, {0, 0}), 95);  // one class
-    EXPECT_EQ(s->heightForRow(t, {0, 1}), 215); // three classes
-    EXPECT_EQ(s->heightForRow(t, {0, 2}), 90);  // none, last
+    EXPECT_EQ(t.rectForRow(ui::IndexPath{0, 0}).height(), 95);  // one class
+    EXPECT_EQ(t.rectForRow(ui::IndexPath{0, 1}).height(), 215); // three classes
+    EXPECT_EQ(t.rectForRow(ui::IndexPath{0, 2}).height(), 90);  // none, last
     EXPECT_TRUE(TestDriver::showsText(QStringLiteral("子女信息")));
     EXPECT_TRUE(TestDriver::showsText(QStringLiteral("二年级一班")));
     EXPECT_FALSE(cell(s, 0)->bottomView->isHiddenView());
@@ -104,12 +128,14 @@ TEST_F(ChildrenTest, EmptyListAndARefusedReload)
     // Rows come after a bind; a refused reload keeps them and says why.
     server().clearFixtures();
     server().loadFixtures(QStringLiteral(CLASSES_FIXTURES));
-    s->bindKidsFinished();
+    advance(1);
+    bindAChild(s);
     ASSERT_TRUE(untilRequests(QStringLiteral("getchildlist"), 2));
     EXPECT_EQ(s->m_array.size(), 3);
     EXPECT_FALSE(s->m_tableView->isHiddenView());
     server().setReply(QStringLiteral("getchildlist"), QJsonObject{{"code", "1"}, {"msg", "服务繁忙"}});
-    s->bindKidsFinished();
+    advance(1);
+    bindAChild(s);
     ASSERT_TRUE(untilRequests(QStringLiteral("getchildlist"), 3));
     EXPECT_EQ(s->m_array.size(), 3);
     EXPECT_EQ(overlayText(), QStringLiteral("服务繁忙"));
@@ -258,10 +284,20 @@ TEST_F(ChildrenTest, BindStepsFromTheChildrenList)
     TestDriver::tapAlertButton(0);
     advance(1);
     EXPECT_EQ(requestsTo(QStringLiteral("checkidcard")), 0);
-    bind->m_textField->setCursorPosition(2);
-    EXPECT_TRUE(bind->m_textField->insertText(QStringLiteral("9")));
-    EXPECT_FALSE(bind->m_textField->insertText(QStringLiteral("9")));
-    EXPECT_FALSE(bind->m_textField->replaceRange(0, 1, QStringLiteral("ab")));
+    // Into the field, the cursor moved by the arrow keys after "12".
+    ASSERT_TRUE(TestDriver::tap(bind->m_textField));
+    QWidget* keys = bind->m_textField->lineEdit();
+    TestDriver::key(keys, Qt::Key_Home);
+    TestDriver::key(keys, Qt::Key_Right);
+    TestDriver::key(keys, Qt::Key_Right);
+    TestDriver::key(keys, Qt::Key_9, Qt::NoModifier, QStringLiteral("9"));
+    EXPECT_EQ(bind->m_textField->text(), QStringLiteral("129345"));
+    TestDriver::key(keys, Qt::Key_9, Qt::NoModifier, QStringLiteral("9"));
+    EXPECT_EQ(bind->m_textField->text(), QStringLiteral("129345"));
+    // The first character selected and "ab" pasted over it: seven, refused.
+    TestDriver::key(keys, Qt::Key_Home);
+    TestDriver::key(keys, Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_FALSE(TestDriver::paste(bind->m_textField, QStringLiteral("ab")));
     EXPECT_EQ(bind->m_textField->text(), QStringLiteral("129345"));
 
     // A wrong tail: the server's message, no bind.
@@ -312,17 +348,25 @@ TEST_F(ChildrenTest, RefusedStudentListLeavesTheEmptyClassStepAndEmojiIsRefused)
     EXPECT_TRUE(b->m_studentsView->isHiddenView());
     EXPECT_TRUE(b->m_classesView->m_array.isEmpty());
 
-    // The identity field refuses typing from the emoji keyboard.
-    b->m_bindView->setHidden(false);
-    ui::TextField* field = b->m_bindView->m_textField;
-    field->becomeFirstResponder();
-    ui::Keyboard::setPrimaryLanguage(QStringLiteral("emoji"));
-    EXPECT_FALSE(field->insertText(QStringLiteral("1")));
-    EXPECT_EQ(overlayText(), QStringLiteral("不支持输入表情符号"));
-    EXPECT_FALSE(field->isFirstResponder());
     ASSERT_TRUE(TestDriver::tapNavigationBarButton(nav(), QStringLiteral("back")));
     TestDriver::settle();
     EXPECT_EQ(top(), root_);
+
+    // The identity field refuses typing from the emoji keyboard.
+    advance(3);
+    server().clearFixtures();
+    server().loadFixtures(QStringLiteral(CLASSES_FIXTURES));
+    b = openBind(true);
+    ASSERT_TRUE(untilRequests(QStringLiteral("getmemberlistbyclassid"), 2));
+    TestDriver::settle();
+    pickStudent(b, 0, 0);
+    ui::TextField* field = b->m_bindView->m_textField;
+    ASSERT_TRUE(TestDriver::tap(field));
+    TestDriver::settle();
+    TestDriver::tapAt(ui::Keyboard::globeKeyFrame().center()); // the emoji keys
+    EXPECT_FALSE(TestDriver::type(field, QStringLiteral("1")));
+    EXPECT_EQ(overlayText(), QStringLiteral("不支持输入表情符号"));
+    EXPECT_FALSE(field->isFirstResponder());
 }
 
 } // namespace

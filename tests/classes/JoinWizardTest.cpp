@@ -101,7 +101,7 @@ TEST_F(JoinWizardTest, ParentWalksThroughEveryStepToTheBindWizard)
     EXPECT_EQ(s->currentType, StepClass);
     EXPECT_TRUE(onTop(s->classesView));
     // Grades grouped by id: the two grades named 二年级 stay apart.
-    ASSERT_EQ(s->numberOfSections(*s->classesTableView), 3);
+    ASSERT_EQ(s->classesTableView->numberOfSections(), 3);
     EXPECT_EQ(header(s->classesTableView, 0), QStringLiteral("一年级"));
     EXPECT_EQ(header(s->classesTableView, 1), QStringLiteral("二年级"));
     EXPECT_EQ(header(s->classesTableView, 2), QStringLiteral("二年级"));

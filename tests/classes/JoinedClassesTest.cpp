@@ -1,5 +1,7 @@
 #include "ClassesTest.h"
 
+#include "support/SideDoor.h"
+
 #include "classes/AddClassViewController.h"
 #include "classes/EditClassPasswordViewController.h"
 #include "foundation/alerts/BlockTextPromptAlertView.h"
@@ -42,7 +44,8 @@ protected:
         });
         ASSERT_NE(field, nullptr);
         TestDriver::clear(field);
-        field->setText(text);
+        if (!text.isEmpty())
+            TestDriver::paste(field, text); // one insertion, as a person pastes it
         ASSERT_TRUE(TestDriver::tapText(QStringLiteral("确定")));
         advance(1);
     }
@@ -55,10 +58,10 @@ TEST_F(JoinedClassesTest, RowsByMemberKind)
     EXPECT_EQ(TestDriver::navigationTitle(nav()), QStringLiteral("我的班级"));
     ui::TableView* table = s->joinedClassesTableView;
     // Heights 160 and 120, plus 5 on every row but the last.
-    EXPECT_EQ(s->heightForRow(*table, {0, 0}), 165);
-    EXPECT_EQ(s->heightForRow(*table, {0, 1}), 165);
-    EXPECT_EQ(s->heightForRow(*table, {0, 2}), 120);
-    EXPECT_EQ(s->titleForHeader(*table, 0), QStringLiteral("已加班级"));
+    EXPECT_EQ(table->rectForRow(ui::IndexPath{0, 0}).height(), 165);
+    EXPECT_EQ(table->rectForRow(ui::IndexPath{0, 1}).height(), 165);
+    EXPECT_EQ(table->rectForRow(ui::IndexPath{0, 2}).height(), 120);
+    EXPECT_TRUE(TestDriver::showsText(QStringLiteral("已加班级"), table)); // the section's drawn header
 
     JoinedClassCell* parent = cell(s, 0);
     ASSERT_NE(parent, nullptr);
@@ -168,10 +171,11 @@ TEST_F(JoinedClassesTest, RemarkChecksLengthAndEmojiBeforeSending)
 TEST_F(JoinedClassesTest, UnusedRemarkSetterSendsOnlyForParentRows)
 {
     AddClassViewController* s = openJoined();
-    // No control calls this setter: it is reached only by name.
-    s->modifyRemarkOrPassword(1, QStringLiteral("x"));
-    s->modifyRemarkOrPassword(7, QStringLiteral("x"));
-    s->modifyRemarkOrPassword(0, QStringLiteral("一二三四五六七八九十"));
+    testsupport::sideDoor("no control calls this setter: it is reached only by name", [&] {
+        s->modifyRemarkOrPassword(1, QStringLiteral("x"));
+        s->modifyRemarkOrPassword(7, QStringLiteral("x"));
+        s->modifyRemarkOrPassword(0, QStringLiteral("一二三四五六七八九十"));
+    });
     ASSERT_TRUE(untilRequests(QStringLiteral("editmembername")));
     EXPECT_EQ(requestsTo(QStringLiteral("editmembername")), 1);
     EXPECT_EQ(lastTo(QStringLiteral("editmembername")).formValue(QStringLiteral("groupmembername")),

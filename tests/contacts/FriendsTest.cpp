@@ -3,6 +3,8 @@
 // server and the loopback platform server's contacts state.
 #include "ContactsTest.h"
 
+#include "support/SideDoor.h"
+
 #include "contacts/AddFriendViewController.h"
 #include "contacts/ApplyViewController.h"
 #include "contacts/ContactsSupport.h"
@@ -74,8 +76,9 @@ protected:
         open(list);
         const QList<IMInfo> rows = list->applyArray;
         for (int i = 0; i < rows.size(); ++i)
-            if (rows[i].infouserid == *name)
-                list->friend_apply(i);
+            if (rows[i].infouserid == *name) {
+                EXPECT_TRUE(TestDriver::selectRow(list->tableView(), i)); // a pending request's row accepts it
+            }
         const QString peerName = *name;
         EXPECT_TRUE(until([&] {
             for (const auto& b : app().buddyList())
@@ -274,7 +277,7 @@ TEST_F(FriendsTest, FailedAcceptKeepsTheNoticePendingAndSendsNothing)
     db.saveIMInfo(n); // the IM client refuses an empty user name
     auto* list = ApplyViewController::shareController();
     open(list);
-    list->friend_apply(0);
+    ASSERT_TRUE(TestDriver::selectRow(list->tableView(), 0));
     TestDriver::settle();
     EXPECT_EQ(countOf("addfriends"), 0);
     EXPECT_TRUE(NoticeCommand::isPending(db.findAllIMInfo().first()));
@@ -304,21 +307,34 @@ TEST_F(FriendsTest, RemarkMovesTheFriendAndDeleteAfterARebuildFindsTheFriendByNa
     ASSERT_TRUE(until([&] { return serverclient::JSONReplyOperation::outstanding() == 0; }));
 
     // Remark: 11 characters are refused, 10 are sent and the friend moves to A (阿).
-    friends->remarkFriendAt(sectionOf(a));
+    // A long press on the friend's row asks for the remark.
+    const auto holdRow = [&](const ui::IndexPath& ip) {
+        ui::TableView* table = friends->tableView();
+        const ui::Point middle = TestDriver::screenFrame(table).center();
+        for (int turn = 0; turn < 120 && !table->cellForRow(ip); ++turn)
+            TestDriver::scrollWheel(middle, turn < 40 ? -1 : 1); // down, then back up
+        ui::TableViewCell* cell = table->cellForRow(ip);
+        ASSERT_NE(cell, nullptr);
+        ASSERT_TRUE(TestDriver::scrollTo(cell));
+        ASSERT_TRUE(TestDriver::longPress(cell, 1.2));
+    };
+    holdRow(sectionOf(a));
     advance(0.5);
     auto* field = TestDriver::find<ui::TextField>(nullptr, [](ui::TextField* f) { return f->text() == QStringLiteral("李明"); });
     ASSERT_NE(field, nullptr);
-    field->setText(QStringLiteral("阿一二三四五六七八九十"));
+    TestDriver::clear(field);
+    TestDriver::type(field, QStringLiteral("阿一二三四五六七八九十"));
     ASSERT_TRUE(TestDriver::tapText(QStringLiteral("确定")));
     advance(1);
     TestDriver::settle();
     EXPECT_EQ(countOf("addfriendsnickname"), 0);
     advance(3);
-    friends->remarkFriendAt(sectionOf(a));
+    holdRow(sectionOf(a));
     advance(0.5);
     field = TestDriver::find<ui::TextField>(nullptr, [](ui::TextField* f) { return f->text() == QStringLiteral("李明"); });
     ASSERT_NE(field, nullptr);
-    field->setText(QStringLiteral("阿一二三四五六七八九"));
+    TestDriver::clear(field);
+    TestDriver::type(field, QStringLiteral("阿一二三四五六七八九"));
     ASSERT_TRUE(TestDriver::tapText(QStringLiteral("确定")));
     ASSERT_TRUE(until([&] { return countOf("addfriendsnickname") == 1; }));
     EXPECT_EQ(server().lastRequest().formValue("nickname"), QStringLiteral("阿一二三四五六七八九"));
@@ -330,12 +346,15 @@ TEST_F(FriendsTest, RemarkMovesTheFriendAndDeleteAfterARebuildFindsTheFriendByNa
 
     // Delete: the swipe names 张华; the list is rebuilt before the answer and
     // the friend is found again by name.
+    TestDriver::settle(3); // the prompt and the message go
     const ui::IndexPath at = sectionOf(b);
-    friends->commitEditingStyle(*friends->tableView(), ui::CellEditingStyle::Delete, at);
+    ASSERT_TRUE(TestDriver::swipeDelete(friends->tableView(), at.row, at.section));
+    TestDriver::settle(0.5);
     ui::AlertView* alert = TestDriver::currentAlert();
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->message(), QStringLiteral("确定解除好友关系"));
-    friends->reloadDataSource();
+    testsupport::sideDoor("a rebuild of the list while the alert covers it comes from the app's own events, never a tap",
+                          [&] { friends->reloadDataSource(); });
     ASSERT_TRUE(TestDriver::tapAlertButton(1));
     ASSERT_TRUE(until([&] { return countOf("delfriends") == 1; }))
         << sectionOf(b).section << " " << TestDriver::visibleTexts().join(",").toStdString();
@@ -383,14 +402,15 @@ TEST_F(FriendsTest, AddFriendSearchesByNameOrMobileAndSendsTheRequestMessage)
     open(screen);
     EXPECT_EQ(screen->tableView()->numberOfRows(0), 1) << "only the hint row";
     EXPECT_EQ(rowText(screen->tableView(), 0), QStringLiteral("可通过搜索找到其他好友"));
-    screen->textField()->setText(QStringLiteral("钱"));
+    TestDriver::type(screen->textField(), QStringLiteral("钱"));
     ASSERT_TRUE(TestDriver::tapNavigationBarButton(screen->navigationController(), QStringLiteral("搜索")));
     ASSERT_TRUE(until([&] { return screen->dataSource.size() == 1; }));
     EXPECT_EQ(server().lastRequest().formValue("searchinput"), QStringLiteral("钱"));
     EXPECT_TRUE(rowText(screen->tableView(), 0).contains(QStringLiteral("添加")));
     screenshotForReview(QStringLiteral("add-friend-results"));
     // By mobile number too; the user never finds themself.
-    screen->textField()->setText(QStringLiteral("139000"));
+    TestDriver::clear(screen->textField());
+    TestDriver::type(screen->textField(), QStringLiteral("139000"));
     TestDriver::settle(0.5); // a second tap on "搜索" at once is a double tap, which sends nothing again
     ASSERT_TRUE(TestDriver::tapNavigationBarButton(screen->navigationController(), QStringLiteral("搜索")));
     TestDriver::settle();

@@ -3,6 +3,8 @@
 // and the detail screen's member changes, dissolving and leaving.
 #include "ContactsTest.h"
 
+#include "support/SideDoor.h"
+
 #include "platform/core/RunLoop.h"
 
 #include "contacts/ApplyViewController.h"
@@ -14,6 +16,7 @@
 #include "contacts/GroupScreens.h"
 #include "contacts/PublicGroupDetailViewController.h"
 #include "contacts/PublicGroupListViewController.h"
+#include "foundation/cells/InterfaceCells.h"
 #include "foundation/search/TSSearch.h"
 #include "serverclient/http/JSONReplyOperation.h"
 #include "models/crypto/ConverUtil.h"
@@ -129,15 +132,18 @@ TEST_F(GroupsTest, CreationChainChecksCreatesStyleTwoRecordsAndCachesOnce)
     TestDriver::settle();
     EXPECT_EQ(form->my_schoolid, QStringLiteral("301"));
 
-    form->addContacts();
+    ASSERT_TRUE(TestDriver::tapNavigationBarButton(nav, QStringLiteral("添加成员")));
     TestDriver::settle();
     auto* picker = qobject_cast<ContactSelectionViewController*>(TestDriver::topScreen(nav));
     ASSERT_NE(picker, nullptr);
     EXPECT_EQ(picker->contactsSource, QStringList{member});
-    picker->choose(member, true);
+    int letter = 0; // the one friend's section
+    while (letter < picker->tableView()->numberOfSections() && picker->tableView()->numberOfRows(letter) == 0)
+        ++letter;
+    ASSERT_TRUE(TestDriver::selectRow(picker->tableView(), 0, letter));
     EXPECT_EQ(picker->doneButton()->currentTitle(), QStringLiteral("确定(1)"));
     screenshotForReview(QStringLiteral("member-picker"));
-    picker->done();
+    ASSERT_TRUE(TestDriver::tap(picker->doneButton()));
     TestDriver::settle();
     EXPECT_EQ(form->source.value_or(QStringList()), QStringList{member});
 
@@ -329,7 +335,7 @@ TEST_F(GroupsTest, AJoinAcceptedWhileTheServerRefusesStaysToDo)
     auto* list = ApplyViewController::shareController();
     open(list);
     ASSERT_EQ(list->applyArray.size(), 1);
-    list->friend_apply(0);
+    ASSERT_TRUE(TestDriver::selectRow(list->tableView(), 0));
     ASSERT_TRUE(until([&] { return TestDriver::showsText(QStringLiteral("接受失败，请重新操作")); }));
     TestDriver::settle();
     EXPECT_TRUE(NoticeCommand::isPending(db.findAllIMInfo().first()));
@@ -343,8 +349,8 @@ TEST_F(GroupsTest, UnknownGroupSaysSoAndKeepsTheButtonOff)
     open(detail);
     ASSERT_TRUE(until([&] { return TestDriver::showsText(QStringLiteral("未查到此聊天组信息")); }));
     EXPECT_FALSE(detail->footerButton()->isEnabled());
-    // An unknown group draws no rows: the description row's answer is asked of the screen itself.
-    detail->didSelectRow(*detail->tableView(), ui::IndexPath::forRow(1, 0));
+    testsupport::sideDoor("an unknown group draws no rows: the description row's answer is asked of the screen itself",
+                          [&] { detail->didSelectRow(*detail->tableView(), ui::IndexPath::forRow(1, 0)); });
     ASSERT_EQ(ui::BlurredModalView::visibleViews().size(), 1);
     EXPECT_EQ(ui::BlurredModalView::visibleViews().first()->message(), QStringLiteral("无"));
     TestDriver::pressEscape();
@@ -700,8 +706,11 @@ TEST_F(GroupsTest, ChatGroupListMarksFrequentUseOnTheServerAndInTheCache)
     ASSERT_EQ(list->dataSource.size(), 1);
     EXPECT_EQ(list->tableView()->numberOfRows(0), 2) << "a teacher gets the new-group row";
     EXPECT_TRUE(list->tableView()->textsForRow(ui::IndexPath::forRow(0, 0)).contains(QStringLiteral("设置常用")));
-    list->del_info(0);
-    list->del_info(0); // waits for the first
+    // "设置常用" on the row, and at once again.
+    auto* row0 = qobject_cast<GroupInfoCell*>(list->tableView()->cellForRow(ui::IndexPath::forRow(0, 0)));
+    ASSERT_NE(row0, nullptr);
+    ASSERT_TRUE(TestDriver::tap(row0->del_bt));
+    TestDriver::tryTap(row0->del_bt); // waits for the first (or lies under its overlay)
     ASSERT_TRUE(until([&] { return refreshes == 1; }));
     EXPECT_EQ(countOf("setgroup"), 1);
     EXPECT_EQ(server().requestsTo("setgroup").first().formValue("flag"), QStringLiteral("0"));
@@ -833,10 +842,9 @@ TEST_F(GroupsTest, PeripheryScreensShowTheirGroupAndFormForReview)
     int changed = 0;
     platform::NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("GroupBansChanged"),
                                                               [&](const platform::Notification&) { ++changed; });
-    bans->back();
+    ASSERT_TRUE(TestDriver::tap(TestDriver::navigationBarButtons(nav).value(0))); // the drawn back button
     EXPECT_EQ(changed, 1);
     platform::NotificationCenter::defaultCenter().removeObserver(this);
-    (void)nav;
 
     auto* settings = new GroupSettingViewController(g);
     open(settings);
@@ -850,11 +858,11 @@ TEST_F(GroupsTest, PeripheryScreensShowTheirGroupAndFormForReview)
 
     auto* form = new CreateChatRoomViewController;
     open(form);
-    form->addContacts();
+    ASSERT_TRUE(TestDriver::tapNavigationBarButton(form->navigationController(), QStringLiteral("添加成员")));
     ASSERT_NE(TestDriver::currentAlert(), nullptr) << "a name first";
     EXPECT_EQ(TestDriver::currentAlert()->message(), QStringLiteral("请输入聊天组名称"));
     TestDriver::tapAlertButton(0);
-    form->textField()->setText(QStringLiteral("周末活动"));
+    TestDriver::type(form->textField(), QStringLiteral("周末活动"));
     screenshotForReview(QStringLiteral("chat-room-form"));
 }
 

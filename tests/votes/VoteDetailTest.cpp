@@ -1,5 +1,7 @@
 #include "VotesTest.h"
 
+#include "support/SideDoor.h"
+
 #include "platform/core/NotificationCenter.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/lists/CollectionView.h"
@@ -168,8 +170,7 @@ TEST_F(VoteDetailTest, TwoQuickTapsOnASlowBallotSendItOnceAndItStaysSent)
     EXPECT_EQ(thankYous, 1);
 
     // Back on the detail, "提交" is still drawn but the ballot is taken.
-    nav_->popViewController(false);
-    settle();
+    goBack();
     ASSERT_EQ(top(), d);
     TestDriver::tap(d->voteBtn);
     settle();
@@ -204,16 +205,14 @@ TEST_F(VoteDetailTest, VotedAndClosedVotesShowResultsAndTakeNoTaps)
     tapOption(d, 0);
     EXPECT_EQ(d->getSelectItemID(), "");
     screenshotForReview("vote_detail_voted");
-    nav_->popViewController(false);
-    settle();
+    goBack();
 
     d = openVoter("v103");
     EXPECT_FALSE(buttonShown(d));
     EXPECT_EQ(d->footerText(), "   投票已截止");
     tapOption(d, 0);
     EXPECT_EQ(d->getSelectItemID(), "");
-    nav_->popViewController(false);
-    settle();
+    goBack();
 
     // Not started: no results, the taps are taken, nothing to press yet.
     d = openVoter("v104");
@@ -284,13 +283,12 @@ TEST_F(VoteDetailTest, APublishedVoteOffersNothingAndVotersNeverPublish)
     EXPECT_FALSE(buttonShown(d));
     auto* row = static_cast<VoteDataSelectCell*>(d->optionsTable()->cellForRow(IndexPath::forRow(0, 0)));
     EXPECT_TRUE(row->selectBtn->isHiddenView());
-    nav_->popViewController(false);
-    settle();
+    goBack();
 
     // An unpublished vote reaching a voter: no "发布" for them.
     auto* v = open(fixtureVote("getmyvoteslistbyuserid.json", "m201"), true);
     EXPECT_FALSE(buttonShown(v));
-    v->DoneAction(); // the button is hidden here: no person can press it
+    testsupport::sideDoor("the button is hidden here: no person can press it", [&] { v->DoneAction(); });
     settle();
     EXPECT_EQ(requestsTo("publishvote"), 0);
 }
@@ -329,7 +327,10 @@ TEST_F(VoteDetailTest, APictureTapOpensTheBrowserOnThatPicture)
 {
     auto* d = openVoter("v101");
     ASSERT_TRUE(until([&] { return d->pictureGrid() != nullptr; }));
-    d->pictureGrid()->tapItem(IndexPath::forRow(2, 0));
+    CollectionViewCell* third = d->pictureGrid()->cellForItem(IndexPath::forRow(2, 0));
+    ASSERT_NE(third, nullptr);
+    ASSERT_TRUE(TestDriver::scrollTo(third));
+    ASSERT_TRUE(TestDriver::tap(third));
     settle();
     auto* browser = topAs<BrowserPictureViewController>();
     ASSERT_NE(browser, nullptr);

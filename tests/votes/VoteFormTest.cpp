@@ -1,6 +1,8 @@
 #include "PickerSteps.h"
 #include "VotesTest.h"
 
+#include "support/SideDoor.h"
+
 #include "platform/core/RunLoop.h"
 #include "platform/media/PhotoLibrary.h"
 #include "platform/ui/overlays/AlertView.h"
@@ -39,25 +41,56 @@ protected:
         push(form_);
         return form_;
     }
+    //! Option `row`'s cell, the form wheeled until it is on screen.
     CreateVoteOptionCell* option(int row)
     {
-        form_->tableView()->scrollToRow(IndexPath::forRow(row, 2), ScrollPosition::Middle, false);
-        return static_cast<CreateVoteOptionCell*>(form_->tableView()->cellForRow(IndexPath::forRow(row, 2)));
+        TableView* table = form_->tableView();
+        const IndexPath ip = IndexPath::forRow(row, 2);
+        const Rect shown = TestDriver::screenFrame(table);
+        // Down first, then back up when the row lay above.
+        for (int turn = 0; turn < 60 && !table->cellForRow(ip); ++turn)
+            TestDriver::scrollWheel(shown.center(), turn < 20 ? -1 : 1);
+        auto* cell = static_cast<CreateVoteOptionCell*>(table->cellForRow(ip));
+        if (cell)
+            TestDriver::scrollTo(cell->textField);
+        return cell;
+    }
+    //! A drag of the form, as a person ends typing (the keyboard goes down).
+    void endEditing()
+    {
+        const Rect keys = TestDriver::keyboardFrame();
+        if (keys.isEmpty())
+            return;
+        const double x = TestDriver::screenFrame(form_->tableView()).center().x();
+        TestDriver::drag(Point(x, keys.top() - 20), Point(x, keys.top() - 140));
+        settle();
+    }
+    //! Wheels the form back to its top.
+    void wheelToTop()
+    {
+        TestDriver::scrollWheel(TestDriver::screenFrame(form_->tableView()).center(), 40);
+        settle();
+    }
+    //! Empties `field` and types (or pastes) `text` in its place, then ends editing.
+    void retype(TextField* field, const QString& text, bool pasted = false)
+    {
+        ASSERT_TRUE(TestDriver::scrollTo(field));
+        TestDriver::clear(field);
+        if (!text.isEmpty())
+            pasted ? TestDriver::paste(field, text) : TestDriver::type(field, text);
+        endEditing();
     }
     void typeOption(int row, const QString& text)
     {
         CreateVoteOptionCell* cell = option(row);
         ASSERT_NE(cell, nullptr);
         TestDriver::type(cell->textField, text);
-        cell->textField->resignFirstResponder();
+        endEditing();
     }
     //! Brings the handle row's button on screen, as a person scrolls to it, and taps it.
     bool pressOnForm(Button* button, TestDriver::Where where = TestDriver::Where::current())
     {
-        CreateVoteHandleCell* h = form_->handleCell();
-        if (const auto ip = form_->tableView()->indexPathForCell(h))
-            form_->tableView()->scrollToRow(*ip, ScrollPosition::Bottom, false);
-        return TestDriver::tap(button, where);
+        return TestDriver::scrollTo(button, where) && TestDriver::tap(button, where);
     }
     bool pressNext(TestDriver::Where where = TestDriver::Where::current())
     {
@@ -66,13 +99,38 @@ protected:
     //! A vote that passes every check.
     void fillValid()
     {
+        wheelToTop();
         TestDriver::type(form_->titleCell()->mTitleField, QStringLiteral("春游地点"));
-        form_->titleCell()->mTitleField->resignFirstResponder();
+        endEditing();
+        ASSERT_TRUE(TestDriver::scrollTo(form_->contentCell()->mContentTextView));
         TestDriver::type(form_->contentCell()->mContentTextView, QStringLiteral("请选择"));
-        form_->contentCell()->mContentTextView->resignFirstResponder();
+        endEditing();
         typeOption(0, QStringLiteral("公园"));
         typeOption(1, QStringLiteral("科技馆"));
         settle(); // the keyboard has slid away
+    }
+    //! On the recipients screen: "选择发布对象", the first school, its grade
+    //! 四年级 opened and its first class ticked, "确定".
+    void chooseOneClass(CreateNewVoteMemberViewController* recipients)
+    {
+        ASSERT_TRUE(TestDriver::selectRow(recipients->tableView(), 0));
+        settle();
+        auto* schools = topAs<SelectSchoolViewController>();
+        ASSERT_NE(schools, nullptr);
+        ASSERT_TRUE(until([&] { return schools->schoolArray.size() == 2; }));
+        settle();
+        ASSERT_TRUE(TestDriver::selectRow(schools->tableView(), 0));
+        settle();
+        auto* classes = topAs<VoteMemberSelectViewController>();
+        ASSERT_NE(classes, nullptr);
+        auto* grade = TestDriver::find<Button>(classes->view(), [&](Button* b) {
+            return b->accessibilityLabel() == classes->m_gradeNames.value(classes->m_Key.value(1)) && b->tag() == 1;
+        });
+        ASSERT_TRUE(TestDriver::tap(grade));
+        ASSERT_TRUE(TestDriver::selectRow(classes->tableView(), 0, 1));
+        ASSERT_TRUE(TestDriver::tapText(QStringLiteral("确定"), classes->view()));
+        settle();
+        ASSERT_EQ(top(), recipients);
     }
     MyVoteViewController* mine = nullptr;
     CreateNewVoteViewController* form_ = nullptr;
@@ -99,13 +157,23 @@ TEST_F(VoteFormTest, TheNextStepChecksInOrderThenOpensThePreview)
         std::function<void()> mend;
     };
     const QString forty(40, QChar(u'字'));
+    const auto restoreOptions = [&] {
+        testsupport::sideDoor("the first two options have no delete button: no person can leave fewer than two",
+                              [&] { info.itemvalueArray = {"公园", "科技馆"}; });
+    };
     const Case cases[] = {
-        {"投票标题长度不能超过40", [&] { title->setText(forty + "多"); }, [&] { title->setText(forty); }},
-        {"请至少输入两个选项", [&] { info.itemvalueArray = {"公园"}; }, [&] { info.itemvalueArray = {"公园", "科技馆"}; }},
-        {"不支持输入表情符号", [&] { title->setText(QStringLiteral("春游😀")); }, [&] { title->setText("春游"); }},
-        {"请填完所有选项的内容", [&] { info.itemvalueArray = {"公园", ""}; }, [&] { info.itemvalueArray = {"公园", "科技馆"}; }},
-        {"不支持输入表情符号", [&] { info.itemvalueArray = {"公园", "🎡"}; }, [&] { info.itemvalueArray = {"公园", "科技馆"}; }},
-        {"截止时间不能小于当前时间！", [&] { info.endTime = "2026-12-15 09:59:00"; }, [&] { info.endTime = "2026-12-15 23:59:59"; }},
+        {"投票标题长度不能超过40", [&] { retype(title, forty + "多"); }, [&] { retype(title, forty); }},
+        {"请至少输入两个选项",
+         [&] {
+             testsupport::sideDoor("the first two options have no delete button: no person can leave fewer than two",
+                                   [&] { info.itemvalueArray = {"公园"}; });
+         },
+         restoreOptions},
+        {"不支持输入表情符号", [&] { retype(title, QStringLiteral("春游😀"), true); }, [&] { retype(title, "春游"); }},
+        {"请填完所有选项的内容", [&] { retype(option(1)->textField, QString()); },
+         [&] { retype(option(1)->textField, "科技馆"); }},
+        {"不支持输入表情符号", [&] { retype(option(1)->textField, QStringLiteral("🎡"), true); },
+         [&] { retype(option(1)->textField, "科技馆"); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
@@ -122,6 +190,14 @@ TEST_F(VoteFormTest, TheNextStepChecksInOrderThenOpensThePreview)
     EXPECT_EQ(preview->mCreateInfo, form_->mCreateInfo); // one vote for the whole chain
     EXPECT_EQ(info.titles, forty.left(0) + "春游");
     EXPECT_EQ(info.comm, "说明请选择");
+
+    // The form left open past its deadline (today 23:59:59).
+    goBack();
+    ASSERT_EQ(top(), form_);
+    advance(14 * 3600);
+    ASSERT_TRUE(pressNext());
+    EXPECT_EQ(overlayText(), "截止时间不能小于当前时间！");
+    settle(3.0);
 }
 
 TEST_F(VoteFormTest, OptionsKeepWhatIsTypedAndRefuseTheSeparatorAndTheFortyFirstCharacter)
@@ -146,6 +222,7 @@ TEST_F(VoteFormTest, OptionsKeepWhatIsTypedAndRefuseTheSeparatorAndTheFortyFirst
     ASSERT_TRUE(TestDriver::tap(option(2)->addOrDeleteBtn));
     EXPECT_EQ(form_->mCreateInfo->itemvalueArray.size(), 3);
     EXPECT_EQ(form_->mCreateInfo->itemvalueArray[2], "动物园");
+    settle(); // the keyboard slides away
     ASSERT_TRUE(TestDriver::tap(option(2)->addOrDeleteBtn));
     settle();
     EXPECT_EQ(form_->mCreateInfo->itemvalueArray, (QStringList{"公园", ""}));
@@ -282,8 +359,9 @@ TEST_F(VotePicturesTest, AlbumPicturesAreRedrawn320WideAndUploadedAsOneBatch)
     // The picker allows what is left of nine.
     auto* again = openPicker();
     EXPECT_EQ(again->maximumImagesCount, 7);
-    form_->pkrImagePickerControllerDidCancel(*again);
+    ASSERT_TRUE(TestDriver::tapText(QStringLiteral("取消")));
     settle();
+    EXPECT_EQ(nav_->presentedViewController(), nullptr);
 }
 
 TEST_F(VotePicturesTest, FailedUploadsWaitAndCountTowardsTheNine)
@@ -301,16 +379,26 @@ TEST_F(VotePicturesTest, FailedUploadsWaitAndCountTowardsTheNine)
     // The waiting picture counts: eight left.
     auto* picker = openPicker();
     EXPECT_EQ(picker->maximumImagesCount, 8);
-    form_->pkrImagePickerControllerDidCancel(*picker);
-    settle();
 
-    // A refusal shows the server's words; nine in all stops the sheet.
+    // A refusal shows the server's words; the next pictures picked go with the
+    // waiting one, and nine in all stops the sheet.
     server().setReply("uploadbatchpicture", QJsonObject{{"code", "9"}, {"msg", "图片太大"}});
-    form_->uploadInfo();
+    grid = openAlbum(picker);
+    choose(grid, {1});
+    ASSERT_TRUE(votestest::finishPicking(grid));
     ASSERT_TRUE(until([&] { return overlayText() == "图片太大"; }));
-    for (int i = 0; i < 8; ++i)
-        form_->toBeupdateImageAry.append(QImage(320, 10, QImage::Format_RGB32));
-    form_->showPhotoSelect();
+    settle(3.0);
+    EXPECT_EQ(form_->toBeupdateImageAry.size(), 2);
+    for (const QList<int>& more : {QList<int>{0, 1, 2, 3}, QList<int>{0, 1, 2}}) {
+        grid = openAlbum(openPicker());
+        choose(grid, more);
+        ASSERT_TRUE(votestest::finishPicking(grid));
+        ASSERT_TRUE(until([&] { return overlayText() == "图片太大"; }));
+        settle(3.0);
+    }
+    ASSERT_EQ(form_->toBeupdateImageAry.size(), 9);
+    ASSERT_TRUE(TestDriver::scrollTo(form_->contentCell()->addPhotoBtn));
+    ASSERT_TRUE(TestDriver::tap(form_->contentCell()->addPhotoBtn));
     EXPECT_EQ(overlayText(), "最大上传数量不能超过九张！");
     EXPECT_EQ(TestDriver::currentActionSheet(), nullptr);
 }
@@ -326,16 +414,17 @@ TEST_F(VotePicturesTest, ARecordWithoutItsFileNamesIsNotShownAndItsPictureWaits)
                                   {"picinfolist", QJsonArray{record("http://p/1.jpg", "a.jpg", "s1.jpg"),
                                                              record("http://p/2.jpg", "", "s2.jpg"),
                                                              record("", "c.jpg", "s3.jpg")}}});
-    QImage second(320, 200, QImage::Format_RGB32);
-    second.fill(Qt::red);
-    form_->toBeupdateImageAry = {QImage(320, 100, QImage::Format_RGB32), second, QImage(320, 300, QImage::Format_RGB32)};
-    form_->uploadInfo();
+    writeLibrary();
+    auto* grid = openAlbum(openPicker());
+    choose(grid, {0, 1, 2}); // 640 wide, 480, 520 and 560 high
+    ASSERT_TRUE(votestest::finishPicking(grid));
+    const QSize second(320, 260);
     ASSERT_TRUE(until([&] { return overlayText() == "网络异常,上传失败"; }));
     // The form shows the one picture the vote will carry; the two others wait, in order.
     ASSERT_EQ(form_->mCreateInfo->imageArray.size(), 1);
     EXPECT_EQ(form_->mCreateInfo->imageArray[0].srvfilename, "s1.jpg");
     ASSERT_EQ(form_->toBeupdateImageAry.size(), 2);
-    EXPECT_EQ(form_->toBeupdateImageAry[0], second);
+    EXPECT_EQ(form_->toBeupdateImageAry[0].size(), second);
     settle();
     auto* pictures = form_->contentCell()->mCollectionView;
     EXPECT_EQ(pictures->numberOfItems(0), 1);
@@ -359,7 +448,9 @@ TEST_F(VotePicturesTest, OnlyMoviesChosenCloseThePickerWithoutUploading)
 TEST_F(VotePicturesTest, NoCameraSaysSo)
 {
     openForm();
-    form_->showPhotoSelect();
+    ASSERT_TRUE(TestDriver::scrollTo(form_->contentCell()->addPhotoBtn));
+    ASSERT_TRUE(TestDriver::tap(form_->contentCell()->addPhotoBtn));
+    settle();
     ActionSheet* sheet = TestDriver::currentActionSheet();
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->title(), "上传图片");
@@ -437,8 +528,10 @@ TEST_F(VoteFormTest, RecipientsMergeWithoutRepeatsAndTheVoteIsSavedWithTheExactF
     };
     // What the class chooser hands back (chosen on screen in SchoolsAndGradesChooseClassesForTheRecipients);
     // a repeat within one choice and across two no person can make there.
-    recipients->selectInfoCallBack({cls("11", "1班"), cls("12", "2班")});
-    recipients->selectInfoCallBack({cls("11", "1班"), cls("13", "3班"), cls("13", "3班")});
+    testsupport::sideDoor("a class twice within one answer of the chooser no person can pick there", [&] {
+        recipients->selectInfoCallBack({cls("11", "1班"), cls("12", "2班")});
+        recipients->selectInfoCallBack({cls("11", "1班"), cls("13", "3班"), cls("13", "3班")});
+    });
     EXPECT_EQ(TestDriver::rowTexts(recipients->tableView()),
               (QStringList{"实验小学 三年级 1班", "实验小学 三年级 2班", "实验小学 三年级 3班", "新增发布对象"}));
     screenshotForReview("vote_recipients");
@@ -482,10 +575,7 @@ TEST_F(VoteFormTest, TwoQuickTapsOnASlowPublishSaveTheVoteOnce)
     auto* recipients = new CreateNewVoteMemberViewController();
     recipients->mCreateInfo = form_->mCreateInfo;
     push(recipients);
-    ClassListInfo one;
-    one.classid = "11";
-    one.name = "1班";
-    recipients->selectInfoCallBack({one}); // the chooser's answer (chosen on screen in SchoolsAndGrades...)
+    chooseOneClass(recipients);
     server().setFixture("addvote", QJsonObject{{"loopback", QJsonObject{{"delayMs", 1500},
                                                                         {"body", QJsonObject{{"code", "0"}, {"msg", ""}}}}}});
     auto* publish = TestDriver::find<Button>(recipients->view(), [](Button* b) { return b->currentTitle() == "发布"; });
@@ -573,8 +663,7 @@ TEST_F(VoteFormTest, DraggingTheFormEndsEditing)
         [this]() -> ResponderView* { return option(0)->textField; },
     };
     for (const auto& field : fields) {
-        form_->tableView()->setContentOffset(Point(0, 0));
-        settle();
+        wheelToTop();
         ResponderView* f = field();
         ASSERT_TRUE(TestDriver::tap(f));
         ASSERT_EQ(Keyboard::firstResponder(), f);

@@ -1,5 +1,7 @@
 #include "VotesTest.h"
 
+#include "support/SideDoor.h"
+
 #include "platform/core/NotificationCenter.h"
 #include "platform/ui/overlays/AlertView.h"
 #include "platform/ui/controls/Button.h"
@@ -87,9 +89,11 @@ TEST_F(VoteListsTest, TheRefreshNoticeReloadsOnlyWhenTheListComesBackIntoView)
     settle();
     EXPECT_EQ(requestsTo("getvoteslistbyuserid"), asked);
 
-    push(new ViewController());
-    nav_->popViewController(false);
+    // A vote opened and left again.
+    ASSERT_TRUE(TestDriver::selectRow(list->tableView(), 1));
     settle();
+    ASSERT_NE(top(), list);
+    goBack();
     ASSERT_TRUE(waitFor("getvoteslistbyuserid", asked + 1));
     EXPECT_EQ(form("getvoteslistbyuserid", "id"), "");
     EXPECT_FALSE(list->isNeedReflesh);
@@ -120,28 +124,32 @@ TEST_F(VoteListsTest, AVoteRowSetsOrClearsItsBadgeAndDateWhenReused)
         {vote(future, future, "已发布", false), "", ""},
         {vote(past, future, "未发布", false), "", ""},
     };
+    // Which cell the list reuses for which row no person chooses: the cell is
+    // handed its votes as the list would.
     VoteCell cell;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.badge.toStdString());
         // The same cell, reused after a row with a badge.
-        cell.cellViewVoteInfo(cases[0].vote, true);
-        cell.cellViewVoteInfo(c.vote, true);
+        testsupport::sideDoor("which cell the list reuses for which row no person chooses", [&] {
+            cell.cellViewVoteInfo(cases[0].vote, true);
+            cell.cellViewVoteInfo(c.vote, true);
+        });
         EXPECT_EQ(cell.state2Lab->isHiddenView() ? QString() : cell.state2Lab->text(), c.badge);
         EXPECT_EQ(cell.state2Bg->image().name(), c.picture);
     }
 
     VoteTimeCell date;
-    date.cellVithTime("2026-12-01 08:00:00");
+    testsupport::sideDoor("which cell the list reuses for which row no person chooses", [&] { date.cellVithTime("2026-12-01 08:00:00"); });
     EXPECT_EQ(date.mTimeLab->text(), "2026-12-01");
-    date.cellVithTime("12-01");
+    testsupport::sideDoor("which cell the list reuses for which row no person chooses", [&] { date.cellVithTime("12-01"); });
     EXPECT_EQ(date.mTimeLab->text(), "12-01");
 
     // Own votes: status text, delete button only while unpublished.
-    cell.cellViewVoteInfo(vote(past, future, "未发布", false), false);
+    testsupport::sideDoor("which cell the list reuses for which row no person chooses", [&] { cell.cellViewVoteInfo(vote(past, future, "未发布", false), false); });
     EXPECT_EQ(cell.schoolLab->text(), "未发布");
     EXPECT_FALSE(cell.deletaVoteBtn->isHiddenView());
     EXPECT_TRUE(cell.state2Lab->isHiddenView());
-    cell.cellViewVoteInfo(vote(past, future, "已发布", false), false);
+    testsupport::sideDoor("which cell the list reuses for which row no person chooses", [&] { cell.cellViewVoteInfo(vote(past, future, "已发布", false), false); });
     EXPECT_TRUE(cell.deletaVoteBtn->isHiddenView());
     EXPECT_EQ(cell.schoolLab->textColor(), QColor(Qt::gray));
 }

@@ -1,6 +1,8 @@
 #include "VotesTest.h"
 
 #include "platform/core/UserDefaults.h"
+#include "platform/testing/TestDriver.h"
+#include "platform/ui/navigation/NavigationController.h"
 #include "votes/VotesScreens.h"
 
 #include <ctime>
@@ -32,6 +34,13 @@ void VotesTest::settle(double seconds)
 {
     replies();
     FixtureScreenTest::settle(seconds);
+}
+
+void VotesTest::goBack(ui::TestDriver::Where where)
+{
+    // The vote screens hide the navigation bar and draw their own, its back button "返回".
+    ui::TestDriver::tapText(QStringLiteral("返回"), nav_->topViewController()->view(), where);
+    settle();
 }
 
 } // namespace votestest

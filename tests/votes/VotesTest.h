@@ -16,6 +16,10 @@ protected:
 
     //! Lets replies arrive and animations end.
     void settle(double seconds = 1.0) override;
+
+    //! Taps the back button drawn over the top screen, as a person leaves
+    //! it, and lets the slide end.
+    void goBack(ui::TestDriver::Where where = ui::TestDriver::Where::current());
 };
 
 } // namespace votestest

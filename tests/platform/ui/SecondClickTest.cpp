@@ -98,6 +98,18 @@ const Scene kScenes[] = {
          return TestDriver::screenFrame(root).topLeft() + kSpot.center();
      },
      {2, 0}, false},
+    {"a button its click retitles (\"编辑\" to \"完成\")",
+     [](View* root, Counts& c) {
+         Button* b = counter(kSpot, root, c.first);
+         b->setTitle(QStringLiteral("编辑"));
+         QPointer<Button> self(b);
+         b->addAction(ControlEvent::TouchUpInside, [self] {
+             if (self)
+                 self->setTitle(self->currentTitle() == QStringLiteral("编辑") ? QStringLiteral("完成") : QStringLiteral("编辑"));
+         });
+         return TestDriver::screenFrame(b).center();
+     },
+     {1, 0}, false},
     {"a picture zoomed by a double tap",
      [](View* root, Counts& c) {
          auto* picture = new View(kSpot, root);

@@ -1,5 +1,7 @@
 #include "platform/testing/TestDriver.h"
 
+#include "platform/testing/DoubleClick.h"
+
 #include "platform/core/ResetRegistry.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/overlays/AlertView.h"
@@ -34,6 +36,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QStyleHints>
 #include <QWheelEvent>
 #include <QWindow>
 
@@ -68,9 +71,57 @@ QWidget* hit(const QPoint& p)
     return w ? w : &phone;
 }
 
+//! The time stamps of the driver's mouse events: the virtual clock, moved on
+//! where needed so that a press never comes within the window system's
+//! double-click interval of the last release, as a person's separate taps
+//! do not; the second press of doubleClick() is the one that does.
+struct MouseStamps {
+    qint64 ahead = 0;
+    std::optional<qint64> lastRelease;
+};
+
+MouseStamps& mouseStamps()
+{
+    static MouseStamps stamps;
+    return stamps;
+}
+
+qint64 stampFor(QEvent::Type type, bool quickPress)
+{
+    MouseStamps& s = mouseStamps();
+    qint64 now = platform::Clock::nowMs() + s.ahead;
+    if (type == QEvent::MouseButtonPress && !quickPress && s.lastRelease) {
+        const qint64 earliest = *s.lastRelease + QGuiApplication::styleHints()->mouseDoubleClickInterval() + 1;
+        if (now < earliest) {
+            s.ahead += earliest - now;
+            now = earliest;
+        }
+    }
+    if (type == QEvent::MouseButtonRelease)
+        s.lastRelease = now;
+    return now;
+}
+
+//! Whether the next tapAt() is the first click of a double click (doubleClick()).
+bool& doubleClicking()
+{
+    static bool twice = false;
+    return twice;
+}
+
+//! The press a window system sends before the double-click event of a
+//! second quick press (Qt hands the widgets only the double-click event).
+class DoubledPress : public QMouseEvent {
+public:
+    using QMouseEvent::QMouseEvent;
+    void markDoubled() { m_doubleClick = true; }
+};
+
 //! A mouse event on the phone window as the window system would deliver it:
-//! Qt hit-tests, grabs the pressed widget and propagates ignored events.
-void deliver(QEvent::Type type, const QPoint& phonePoint, Qt::MouseButtons buttons)
+//! Qt hit-tests, grabs the pressed widget and propagates ignored events. The
+//! second press of a double click (`quickPress`) comes as the window system
+//! sends it: a press marked as making a double click, then the double-click event.
+void deliver(QEvent::Type type, const QPoint& phonePoint, Qt::MouseButtons buttons, bool quickPress = false)
 {
     PhoneWindow& phone = PhoneWindow::shared();
     if (!phone.isVisible())
@@ -81,8 +132,17 @@ void deliver(QEvent::Type type, const QPoint& phonePoint, Qt::MouseButtons butto
     const QPointF local(phonePoint);
     const QPointF global(phone.mapToGlobal(phonePoint));
     const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent ev(type, local, local, global, button, buttons, Qt::NoModifier);
+    const auto stamp = quint64(stampFor(type, quickPress));
+    DoubledPress ev(type, local, local, global, button, buttons, Qt::NoModifier);
+    ev.setTimestamp(stamp);
+    if (quickPress)
+        ev.markDoubled();
     QApplication::sendEvent(window, &ev);
+    if (quickPress) {
+        QMouseEvent twice(QEvent::MouseButtonDblClick, local, local, global, button, buttons, Qt::NoModifier);
+        twice.setTimestamp(stamp);
+        QApplication::sendEvent(window, &twice);
+    }
 }
 
 TestDriver::MissHandler& missHandler()
@@ -338,6 +398,7 @@ void TestDriver::resetKit()
     TwoFingerTouch::cancel();
     TouchRouter::reset();
     heldFinger().reset();
+    mouseStamps() = MouseStamps();
     AlertView::dismissAll();
     NotificationBanner::reset();
     Application::reset();
@@ -417,8 +478,37 @@ bool TestDriver::tryTap(View* view) { return tapView(view).isEmpty(); }
 
 void TestDriver::tapAt(const Point& screenPoint)
 {
+    if (doubleClicking()) {
+        doubleClicking() = false;
+        doubleClickAt(screenPoint);
+        return;
+    }
     const QPoint p = screenPoint.toPoint();
     deliver(QEvent::MouseButtonPress, p, Qt::LeftButton);
+    platform::Clock::advance(0.05);
+    deliver(QEvent::MouseButtonRelease, p, Qt::NoButton);
+    pump();
+}
+
+bool doubleClick(View* view, TestDriver::Where where)
+{
+    doubleClicking() = true;
+    const bool hit = TestDriver::tap(view, where);
+    doubleClicking() = false;
+    return hit;
+}
+
+void doubleClickAt(const Point& screenPoint)
+{
+    TestDriver::tapAt(screenPoint);
+    platform::Clock::advance(0.15); // the second press 0.2 s after the first
+    secondClickAt(screenPoint);
+}
+
+void secondClickAt(const Point& screenPoint)
+{
+    const QPoint p = screenPoint.toPoint();
+    deliver(QEvent::MouseButtonPress, p, Qt::LeftButton, true);
     platform::Clock::advance(0.05);
     deliver(QEvent::MouseButtonRelease, p, Qt::NoButton);
     pump();

@@ -7,6 +7,7 @@
 #include "platform/ui/core/Font.h"
 #include "platform/ui/core/Keyboard.h"
 #include "platform/ui/core/LaunchText.h"
+#include "platform/ui/core/Transitions_p.h"
 #include "platform/ui/core/Window.h"
 
 #include <QCloseEvent>
@@ -226,6 +227,7 @@ PhoneWindow::PhoneWindow()
     statusBar_ = new StatusBar(Rect(0, 0, size.width(), kStatusBarHeight), this);
     statusBar_->setUserInteractionEnabled(false);
     restack();
+    TransitionHold::install(); // touches held back, transitions and quick second clicks
 }
 
 Size PhoneWindow::screenSize() const { return Size(QWidget::size()); }

@@ -106,7 +106,10 @@ bool TouchRouter::isPropagated(QWidget* w, int type, const QPointF& global) cons
 bool TouchRouter::eventFilter(QObject* watched, QEvent* event)
 {
     const auto type = event->type();
-    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
+    // The second press of a double click comes as a double-click event (Qt
+    // hands the widgets no press for it): it begins a touch as a press does.
+    const bool press = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
+    if (!press && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
         return false;
     auto* w = qobject_cast<QWidget*>(watched);
     if (!w || cancelling_)
@@ -122,7 +125,7 @@ bool TouchRouter::eventFilter(QObject* watched, QEvent* event)
     lastType_ = type;
     lastGlobal_ = global;
 
-    if (type == QEvent::MouseButtonPress) {
+    if (press) {
         if (copy) {
             // The views below let the press go: it ends at the one that takes it.
             taker_ = w;

@@ -3,6 +3,7 @@
 #include "platform/core/ResetRegistry.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/core/PhoneWindow.h"
+#include "platform/ui/core/SecondClick_p.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -33,10 +34,18 @@ public:
         if (!PhoneWindow::exists() || watched != PhoneWindow::shared().windowHandle())
             return false;
         auto* mouse = static_cast<QMouseEvent*>(event);
-        if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) && isRunning())
-            holding = true;
-        if (!holding)
+        const bool left = mouse->button() == Qt::LeftButton;
+        if (type == QEvent::MouseButtonPress) {
+            const bool quick = left && SecondClickHold::holdsPress(*mouse);
+            holding = holding || isRunning() || quick;
+        } else if (type == QEvent::MouseButtonDblClick && isRunning()) {
+            holding = true; // the double-click event follows its press, held or let through with it
+        }
+        if (!holding) {
+            if (type == QEvent::MouseButtonRelease && left)
+                SecondClickHold::released(*mouse);
             return false;
+        }
         if (type == QEvent::MouseButtonRelease && mouse->buttons() == Qt::NoButton)
             holding = false;
         mouse->accept();
@@ -55,17 +64,23 @@ const platform::RegisteredReset resetRegistration(platform::ResetStage::Screens,
 
 } // namespace
 
+void TransitionHold::install()
+{
+    // First in line: the filters installed last see events first, and the
+    // touch router must not see a touch that is held back.
+    Hold& h = hold();
+    if (qApp) {
+        qApp->removeEventFilter(&h);
+        qApp->installEventFilter(&h);
+    }
+}
+
 void TransitionHold::begin(double seconds)
 {
     Hold& h = hold();
     ++h.running;
     h.deadlineMs = qMax(h.deadlineMs, platform::Clock::nowMs() + qint64(seconds * 1000) + kMarginMs);
-    // First in line: the filters installed last see events first, and the
-    // touch router must not see a touch that is held back.
-    if (qApp) {
-        qApp->removeEventFilter(&h);
-        qApp->installEventFilter(&h);
-    }
+    install();
 }
 
 void TransitionHold::end()

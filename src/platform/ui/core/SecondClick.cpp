@@ -1,0 +1,96 @@
+#include "platform/ui/core/SecondClick_p.h"
+
+#include "platform/core/ResetRegistry.h"
+#include "platform/core/RunLoop.h"
+#include "platform/ui/core/Control.h"
+#include "platform/ui/core/PhoneWindow.h"
+
+#include <QGuiApplication>
+#include <QLineF>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QStyleHints>
+
+namespace ui {
+
+namespace {
+
+// A press and release further apart than this are a drag, not a click.
+constexpr double kClickSlop = 10;
+
+//! What lies at a point of the phone screen: the view a press there hits, and
+//! what it shows (a button retitled or selected is another control to the eye).
+struct Look {
+    QPointer<QWidget> view;
+    QString text;
+    bool selected = false;
+
+    static Look at(const QPoint& p)
+    {
+        PhoneWindow& phone = PhoneWindow::shared();
+        QWidget* w = phone.childAt(p);
+        Look look;
+        look.view = w ? w : &phone;
+        if (auto* v = qobject_cast<View*>(look.view.data()))
+            look.text = v->accessibleText();
+        if (auto* c = qobject_cast<Control*>(look.view.data()))
+            look.selected = c->isSelected();
+        return look;
+    }
+    bool operator==(const Look& o) const
+    {
+        return view && view == o.view && text == o.text && selected == o.selected;
+    }
+};
+
+struct State {
+    bool pressed = false; //!< a press went through and its release has not come
+    QPointF pressAt;
+    // The last click: where it was, when it ended and what lay under it then.
+    bool clicked = false;
+    QPoint clickAt;
+    quint64 clickMs = 0;
+    Look under;
+};
+
+State& state()
+{
+    static State s;
+    return s;
+}
+
+quint64 stampOf(const QMouseEvent& e) { return e.timestamp() ? e.timestamp() : quint64(platform::Clock::nowMs()); }
+
+const platform::RegisteredReset resetRegistration(platform::ResetStage::Screens, "SecondClickHold",
+                                                  [] { SecondClickHold::reset(); });
+
+} // namespace
+
+bool SecondClickHold::holdsPress(const QMouseEvent& press)
+{
+    State& s = state();
+    const quint64 ms = stampOf(press);
+    const auto interval = quint64(qMax(0, QGuiApplication::styleHints()->mouseDoubleClickInterval()));
+    const bool soon = s.clicked && ms >= s.clickMs && ms - s.clickMs <= interval;
+    const bool held = soon && PhoneWindow::exists() && !(Look::at(s.clickAt) == s.under);
+    s.clicked = false;
+    s.pressed = !held;
+    s.pressAt = press.position();
+    return held;
+}
+
+void SecondClickHold::released(const QMouseEvent& release)
+{
+    State& s = state();
+    if (s.pressed && PhoneWindow::exists() && QLineF(s.pressAt, release.position()).length() <= kClickSlop) {
+        s.clicked = true;
+        s.clickAt = release.position().toPoint();
+        s.clickMs = stampOf(release);
+        s.under = Look::at(s.clickAt); // before the release is handled
+    }
+    s.pressed = false;
+}
+
+void SecondClickHold::reset() { state() = State(); }
+
+} // namespace ui

@@ -1,0 +1,35 @@
+#pragma once
+
+class QMouseEvent;
+
+namespace ui {
+
+//! A second click never lands on what the first one brought up. A press that
+//! comes within the window system's double-click interval after a click
+//! whose release changed what lies under the pointer (a screen pushed,
+//! popped, presented or dismissed, an alert, sheet, menu or panel shown or
+//! removed) is held back whole: its press, the double-click event the window
+//! system sends after it, its moves and its release. A double click on
+//! something that stays where it was (a key of the drawn keyboard, a picture
+//! zoomed by a double tap) still reaches it.
+//!
+//! What lies under the pointer is the view a press there would hit (Qt's
+//! hit test at the click's point) and what it shows (its accessible text, a
+//! control's selected state), taken as the first click's release comes in
+//! and again as the next press does: another view, the same one gone, or
+//! one retitled ("编辑" become "完成") is a change. Times are the events' own stamps (the person's timing, not
+//! how long the app took to answer); an event without one reads the clock.
+//! The touch hold of `Transitions_p.h` asks it, as the phone window takes
+//! each mouse event.
+class SecondClickHold {
+public:
+    //! Whether the touch `press` begins is held back; a press let through
+    //! may begin a click.
+    static bool holdsPress(const QMouseEvent& press);
+    //! The release of a touch let through: a click when it ends where it began.
+    static void released(const QMouseEvent& release);
+    //! Forgets the last click (kit reset).
+    static void reset();
+};
+
+} // namespace ui

@@ -1,0 +1,201 @@
+// A double click as the window system delivers it (press, release, then the
+// second press as a double-click event 0.2 s later): the second press never
+// lands on what the first click brought up or uncovered, and still reaches
+// what the first click left where it was.
+#include "support/ScreenTest.h"
+
+#include "platform/core/RunLoop.h"
+#include "platform/testing/DoubleClick.h"
+#include "platform/testing/TestDriver.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/core/Gesture.h"
+#include "platform/ui/core/PhoneWindow.h"
+#include "platform/ui/core/ViewController.h"
+#include "platform/ui/navigation/NavigationController.h"
+#include "platform/ui/overlays/AlertView.h"
+
+#include <QPointer>
+#include <QTest>
+#include <QWindow>
+
+#include <functional>
+
+using namespace ui;
+
+namespace {
+
+const Rect kSpot(60, 200, 200, 44);
+
+struct Counts {
+    int first = 0; //!< the control clicked first
+    int under = 0; //!< what lies at its place once it acted
+};
+
+Button* counter(const Rect& frame, QWidget* parent, int& count, std::function<void()> then = {})
+{
+    auto* b = new Button(frame, parent);
+    b->setTitle(QStringLiteral("按钮"));
+    b->setBackgroundColor(Qt::lightGray);
+    b->addAction(ControlEvent::TouchUpInside, [&count, then] {
+        ++count;
+        if (then)
+            then();
+    });
+    return b;
+}
+
+struct Scene {
+    const char* name;
+    //! Builds the scene on `root` and gives the point to click.
+    std::function<Point(View* root, Counts& c)> build;
+    Counts expected;
+    //! Whether a second click that comes later lands on what the first uncovered or brought up.
+    bool laterReachesUnder;
+};
+
+void PrintTo(const Scene& s, std::ostream* os) { *os << s.name; }
+
+const Scene kScenes[] = {
+    {"a panel's button that removes the panel",
+     [](View* root, Counts& c) {
+         counter(kSpot, root, c.under);
+         auto* panel = new View(root->bounds(), root);
+         panel->setBackgroundColor(Qt::white);
+         QPointer<View> p(panel);
+         counter(kSpot, panel, c.first, [p] {
+             if (p)
+                 p->removeFromSuperviewAndDelete();
+         });
+         return TestDriver::screenFrame(panel).topLeft() + kSpot.center();
+     },
+     {1, 0}, true},
+    {"a button that lays a panel over itself",
+     [](View* root, Counts& c) {
+         counter(kSpot, root, c.first, [root, &c] {
+             auto* panel = new View(root->bounds(), root);
+             panel->setBackgroundColor(Qt::white);
+             counter(kSpot, panel, c.under);
+         });
+         return TestDriver::screenFrame(root).topLeft() + kSpot.center();
+     },
+     {1, 0}, true},
+    {"an alert's button over a button",
+     [](View* root, Counts& c) {
+         Button* below = counter(kSpot, root, c.under);
+         below->setFrame(root->bounds());
+         auto* alert = new AlertView(QStringLiteral("提示"), QStringLiteral("确定删除吗?"), nullptr,
+                                     QStringLiteral("取消"), {QStringLiteral("删除")});
+         alert->setButtonAction(1, [&c] { ++c.first; });
+         alert->show();
+         TestDriver::settle();
+         auto* remove = TestDriver::find<Button>(alert->panel(), [](Button* b) { return b->currentTitle() == "删除"; });
+         return remove ? TestDriver::screenFrame(remove).center() : Point();
+     },
+     {1, 0}, true},
+    {"a button that changes nothing",
+     [](View* root, Counts& c) {
+         counter(kSpot, root, c.first);
+         return TestDriver::screenFrame(root).topLeft() + kSpot.center();
+     },
+     {2, 0}, false},
+    {"a button its click retitles (\"编辑\" to \"完成\")",
+     [](View* root, Counts& c) {
+         Button* b = counter(kSpot, root, c.first);
+         b->setTitle(QStringLiteral("编辑"));
+         QPointer<Button> self(b);
+         b->addAction(ControlEvent::TouchUpInside, [self] {
+             if (self)
+                 self->setTitle(self->currentTitle() == QStringLiteral("编辑") ? QStringLiteral("完成") : QStringLiteral("编辑"));
+         });
+         return TestDriver::screenFrame(b).center();
+     },
+     {1, 0}, false},
+    {"a picture zoomed by a double tap",
+     [](View* root, Counts& c) {
+         auto* picture = new View(kSpot, root);
+         picture->setBackgroundColor(Qt::darkGray);
+         auto* zoom = new TapGestureRecognizer([&c](GestureRecognizer&) { ++c.first; });
+         zoom->setNumberOfTapsRequired(2);
+         picture->addGestureRecognizer(zoom);
+         return TestDriver::screenFrame(picture).center();
+     },
+     {1, 0}, false},
+};
+
+class SecondClickTest : public testsupport::BlankScreenTest, public ::testing::WithParamInterface<Scene> {
+protected:
+    //! Builds the scene, double-clicks it with `twice` and checks the counts.
+    void expectCounts(const std::function<void(const Point&)>& twice)
+    {
+        Counts c;
+        const Point at = GetParam().build(root, c);
+        TestDriver::settle();
+        twice(at);
+        TestDriver::settle();
+        EXPECT_EQ(c.first, GetParam().expected.first);
+        EXPECT_EQ(c.under, GetParam().expected.under);
+    }
+};
+
+TEST_P(SecondClickTest, ADoubleClickReachesOnlyWhatTheFirstClickLeftInPlace)
+{
+    expectCounts([](const Point& at) { doubleClickAt(at); });
+}
+
+TEST_P(SecondClickTest, SoDoesTheWindowSystemsOwnDoubleClick)
+{
+    // Through Qt's own double-click making: the second press comes marked as
+    // making a double click, then the double-click event, on the events' stamps.
+    expectCounts([](const Point& at) {
+        QWindow* window = PhoneWindow::shared().windowHandle();
+        ASSERT_TRUE(window);
+        QTest::mouseDClick(window, Qt::LeftButton, {}, at.toPoint());
+    });
+}
+
+TEST_P(SecondClickTest, ASlowerSecondClickLandsOnWhatItSees)
+{
+    Counts c;
+    const Point at = GetParam().build(root, c);
+    TestDriver::settle();
+    TestDriver::tapAt(at);
+    platform::Clock::advance(0.5);
+    TestDriver::tapAt(at);
+    TestDriver::settle();
+    EXPECT_EQ(c.under, GetParam().laterReachesUnder ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, SecondClickTest, ::testing::ValuesIn(kScenes));
+
+class Pusher : public ViewController {
+public:
+    Pusher(int& pushes, int& underneath, bool last) : pushes_(pushes), underneath_(underneath), last_(last) {}
+    void viewDidLoad() override
+    {
+        view()->setBackgroundColor(Qt::white);
+        counter(kSpot, view(), last_ ? underneath_ : pushes_, [this] {
+            if (!last_)
+                navigationController()->pushViewController(new Pusher(pushes_, underneath_, true), false);
+        });
+    }
+
+private:
+    int& pushes_;
+    int& underneath_;
+    bool last_;
+};
+
+TEST_F(SecondClickTest, ASecondClickMissesTheScreenPushedWithoutAnimation)
+{
+    int pushes = 0, underneath = 0;
+    auto* nav = new NavigationController(new Pusher(pushes, underneath, false));
+    TestDriver::showInWindow(nav);
+    TestDriver::settle();
+    ASSERT_TRUE(doubleClick(TestDriver::find<Button>(nav->topViewController()->view())));
+    TestDriver::settle();
+    EXPECT_EQ(pushes, 1);
+    EXPECT_EQ(nav->count(), 2);
+    EXPECT_EQ(underneath, 0) << "the second click landed on the pushed screen";
+}
+
+} // namespace

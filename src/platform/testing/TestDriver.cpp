@@ -10,6 +10,7 @@
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/ImageView.h"
 #include "platform/ui/core/Keyboard.h"
+#include "platform/ui/core/Keyboard_p.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/overlays/MenuController.h"
 #include "platform/ui/navigation/NavigationController.h"
@@ -451,6 +452,17 @@ Rect TestDriver::keyboardFrame()
     const QRectF drawn(QPointF(keyboard->mapTo(&phone, QPoint(0, 0))), QSizeF(keyboard->size()));
     const Rect shown = drawn.intersected(phone.screenBounds());
     return shown.isEmpty() ? Rect() : shown;
+}
+
+bool TestDriver::tapKeyboardKey(const QString& title, Where where)
+{
+    pump();
+    const Rect key = keyboardKeyFrame(title);
+    if (key.isNull())
+        return check(where, QStringLiteral("tapKeyboardKey(%1)").arg(title),
+                     QStringLiteral("no key \"%1\" shows on the keyboard").arg(title));
+    tapAt(key.center());
+    return true;
 }
 
 QString TestDriver::tapView(View* view)

@@ -233,6 +233,10 @@ public:
     //! The part of the phone screen the keyboard (keys, input view and
     //! accessory bar) covers as drawn now; empty while none shows.
     static Rect keyboardFrame();
+    //! Clicks the key of the drawn keyboard titled `title` ("q", "1", "😀",
+    //! "⌫", "123", "🌐", "拼音" the space bar, the return key by its title);
+    //! false when no such key shows.
+    static bool tapKeyboardKey(const QString& title, Where where = Where::current());
     //! The first visible view of type T inside `root` (null when none).
     template <typename T>
     static T* find(QWidget* root, const std::function<bool(T*)>& match = {});

@@ -1,4 +1,5 @@
 #include "platform/ui/core/Keyboard.h"
+#include "platform/ui/core/Keyboard_p.h"
 
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/RunLoop.h"
@@ -6,7 +7,10 @@
 #include "platform/ui/core/PhoneWindow.h"
 #include "platform/ui/core/Responder_p.h"
 
+#include <QCoreApplication>
 #include <QEvent>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -28,23 +32,54 @@ namespace {
 
 const QColor kKeyboardGrey(209, 213, 219);
 
-//! The bottom row of the keys: the globe, the space bar and the return key.
-struct BottomRow {
-    QRectF globe, space, ret;
+//! What a key of the drawn keyboard does.
+enum class KeyKind { Character, Delete, Mode, Globe, Space, Return };
+
+struct Key {
+    QRectF rect;
+    KeyKind kind;
+    QString title;
 };
 
-BottomRow bottomRow(double w, double h)
-{
-    const double keyH = (h - 10) / 4 - 8;
-    const double y = 10 + 3 * (keyH + 8);
-    return {QRectF(3, y, 40, keyH), QRectF(50, y, w - 150, keyH), QRectF(w - 93, y, 90, keyH)};
-}
+//! Which keys the keyboard shows.
+enum class KeySet { Letters, Digits, Emoji };
 
-//! What the return key does: a field hears its return, a text view gets a line break.
-void pressReturnKey()
+//! The keys of a keyboard `w` x `h` points: three rows of characters (the
+//! delete key at the end of the third), then the globe key, the key that
+//! switches between letters and digits, the space bar and the return key.
+QList<Key> keyLayout(double w, double h, KeySet set, const QString& returnTitle)
 {
-    if (ResponderView* r = Keyboard::firstResponder())
-        r->returnKeyPressed();
+    static const QStringList letters[] = {{"q", "w", "e", "r", "t", "y", "u", "i", "o", "p"},
+                                          {"a", "s", "d", "f", "g", "h", "j", "k", "l"},
+                                          {"z", "x", "c", "v", "b", "n", "m"}};
+    static const QStringList digits[] = {{"1", "2", "3", "4", "5", "6", "7", "8", "9", "0"},
+                                         {"-", "/", ":", ";", "(", ")", "$", "&", "@"},
+                                         {".", ",", "?", "!", "'"}};
+    static const QStringList emoji[] = {{"😀", "😁", "😂", "😃", "😄", "😅", "😆"},
+                                        {"😉", "😊", "😋", "😌", "😍", "😏", "😐"},
+                                        {"😒", "😓", "😔", "😖", "😘", "😚", "😜"}};
+    const QStringList* rows = set == KeySet::Emoji ? emoji : set == KeySet::Digits ? digits : letters;
+    const double keyH = (h - 10) / 4 - 8;
+    const double kw = w / 10 - 6;
+    QList<Key> keys;
+    for (int r = 0; r < 3; ++r) {
+        const double start = (w - double(rows[r].size()) * (kw + 6)) / 2 + 3;
+        for (int i = 0; i < rows[r].size(); ++i)
+            keys.append({QRectF(start + i * (kw + 6), 10 + r * (keyH + 8), kw, keyH), KeyKind::Character, rows[r][i]});
+    }
+    keys.append({QRectF(w - 3 - kw * 1.5, 10 + 2 * (keyH + 8), kw * 1.5, keyH), KeyKind::Delete, QStringLiteral("⌫")});
+    const double y = 10 + 3 * (keyH + 8);
+    keys.append({QRectF(3, y, 40, keyH), KeyKind::Globe, QStringLiteral("🌐")});
+    double spaceLeft = 50;
+    if (set != KeySet::Emoji) {
+        keys.append({QRectF(50, y, 40, keyH), KeyKind::Mode,
+                     set == KeySet::Digits ? QStringLiteral("ABC") : QStringLiteral("123")});
+        spaceLeft = 97;
+    }
+    keys.append({QRectF(spaceLeft, y, w - 100 - spaceLeft, keyH), KeyKind::Space,
+                 set == KeySet::Emoji ? QStringLiteral("表情") : QStringLiteral("拼音")});
+    keys.append({QRectF(w - 93, y, 90, keyH), KeyKind::Return, returnTitle});
+    return keys;
 }
 
 //! The return key's title for the kind of key the editing field asks for.
@@ -67,60 +102,40 @@ QString returnKeyTitle(const ResponderView* r)
     return QStringLiteral("换行");
 }
 
-//! The keys drawn at the bottom of the screen; the globe key switches to emoji,
-//! the return key (titled for the field's return key kind) acts on the first responder.
-class KeyboardView : public View {
-public:
-    using View::View;
-    void paintContent(QPainter& p) override
-    {
-        p.fillRect(rect(), kKeyboardGrey);
-        const bool emoji = Keyboard::primaryLanguage() == QLatin1String("emoji");
-        const double w = width(), h = height();
-        const double keyH = (h - 10) / 4 - 8;
-        p.setFont(Font::systemFont(emoji ? 22 : 16));
-        static const QStringList rows[] = {{"q", "w", "e", "r", "t", "y", "u", "i", "o", "p"},
-                                          {"a", "s", "d", "f", "g", "h", "j", "k", "l"},
-                                          {"z", "x", "c", "v", "b", "n", "m"}};
-        static const QStringList emojiRows[] = {
-            {"😀", "😁", "😂", "😃", "😄", "😅", "😆"}, {"😉", "😊", "😋", "😌", "😍", "😏", "😐"},
-            {"😒", "😓", "😔", "😖", "😘", "😚", "😜"}};
-        for (int r = 0; r < 3; ++r) {
-            const QStringList& keys = emoji ? emojiRows[r] : rows[r];
-            const double kw = w / 10 - 6;
-            const double start = (w - keys.size() * (kw + 6)) / 2 + 3;
-            for (int i = 0; i < keys.size(); ++i) {
-                QRectF k(start + i * (kw + 6), 10 + r * (keyH + 8), kw, keyH);
-                p.setPen(Qt::NoPen);
-                p.setBrush(Qt::white);
-                p.drawRoundedRect(k, 5, 5);
-                p.setPen(Qt::black);
-                p.drawText(k, Qt::AlignCenter, keys[i]);
-            }
-        }
-        const auto [globe, space, ret] = bottomRow(w, h);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(172, 179, 188));
-        p.drawRoundedRect(globe, 5, 5);
-        p.drawRoundedRect(ret, 5, 5);
-        p.setBrush(Qt::white);
-        p.drawRoundedRect(space, 5, 5);
-        p.setPen(Qt::black);
-        p.setFont(Font::systemFont(15));
-        p.drawText(globe, Qt::AlignCenter, QStringLiteral("🌐"));
-        p.drawText(space, Qt::AlignCenter, emoji ? QStringLiteral("表情") : QStringLiteral("拼音"));
-        p.drawText(ret, Qt::AlignCenter, returnKeyTitle(Keyboard::firstResponder()));
+//! A key press and release handed to the editor that has the focus, as the
+//! window system hands a real key's: the field's text rules see them alike.
+void sendKey(QWidget* editor, int key, const QString& text)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(editor, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(editor, &release);
+}
+
+//! What a drawn key types into the editing field: letters, digits, signs and
+//! the space as key presses, the delete key as Backspace, an emoji as the
+//! input method's commit (as the desktop's keys and input method type them).
+void typeKey(const Key& key)
+{
+    ResponderView* r = Keyboard::firstResponder();
+    QWidget* editor = r ? r->window()->focusWidget() : nullptr;
+    if (!r || !editor || (editor != r && !r->isAncestorOf(editor)))
+        return;
+    if (key.kind == KeyKind::Delete) {
+        sendKey(editor, Qt::Key_Backspace, QString());
+        return;
     }
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        const BottomRow row = bottomRow(width(), height());
-        if (row.globe.contains(event->position()))
-            Keyboard::toggleEmoji();
-        else if (row.ret.contains(event->position()))
-            pressReturnKey();
+    const QString text = key.kind == KeyKind::Space ? QStringLiteral(" ") : key.title;
+    const char16_t c = text.at(0).unicode();
+    if (text.size() == 1 && c >= u' ' && c < 0x7f) {
+        // Qt's key for a letter is its capital's code, for the others their own.
+        sendKey(editor, c >= u'a' && c <= u'z' ? int(c - u'a' + u'A') : int(c), text);
+        return;
     }
-    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
-};
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QCoreApplication::sendEvent(editor, &commit);
+}
 
 //! Watches the first responder and its superviews: a responder whose view
 //! leaves the window (hidden, pushed over, popped, dismissed, removed) gives
@@ -153,6 +168,8 @@ struct State {
     QString language = QStringLiteral("zh-Hans");
     bool visible = false;
     bool switching = false;
+    //! The digits and signs show in place of the letters ("123").
+    bool digits = false;
     QPointer<View> host;
     QPointer<View> keys;
     QPointer<View> accessory;
@@ -167,6 +184,71 @@ State& state()
     static State s;
     return s;
 }
+
+//! The keys drawn at the bottom of the screen: the character keys type into
+//! the editing field, the globe key switches to emoji, "123" to digits, the
+//! return key (titled for the editing field's return key kind) acts on it.
+class KeyboardView : public View {
+public:
+    using View::View;
+    KeySet keySet() const
+    {
+        if (Keyboard::primaryLanguage() == QLatin1String("emoji"))
+            return KeySet::Emoji;
+        return state().digits ? KeySet::Digits : KeySet::Letters;
+    }
+    QList<Key> keys() const { return keyLayout(width(), height(), keySet(), returnTitle_); }
+    //! Titles the return key for the field that edits now.
+    void retitle()
+    {
+        returnTitle_ = returnKeyTitle(Keyboard::firstResponder());
+        update();
+    }
+    QString returnTitle() const { return returnTitle_; }
+    void paintContent(QPainter& p) override
+    {
+        p.fillRect(rect(), kKeyboardGrey);
+        const bool emoji = keySet() == KeySet::Emoji;
+        for (const Key& key : keys()) {
+            const bool grey = key.kind != KeyKind::Character && key.kind != KeyKind::Space;
+            p.setPen(Qt::NoPen);
+            p.setBrush(grey ? QColor(172, 179, 188) : QColor(Qt::white));
+            p.drawRoundedRect(key.rect, 5, 5);
+            p.setPen(Qt::black);
+            p.setFont(Font::systemFont(key.kind == KeyKind::Character ? (emoji ? 22 : 16) : 15));
+            p.drawText(key.rect, Qt::AlignCenter, key.title);
+        }
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        for (const Key& key : keys()) {
+            if (!key.rect.contains(event->position()))
+                continue;
+            switch (key.kind) {
+            case KeyKind::Globe:
+                Keyboard::toggleEmoji();
+                break;
+            case KeyKind::Mode:
+                state().digits = !state().digits;
+                update();
+                break;
+            case KeyKind::Return:
+                if (ResponderView* r = Keyboard::firstResponder())
+                    r->returnKeyPressed();
+                break;
+            default:
+                typeKey(key);
+                break;
+            }
+            return;
+        }
+    }
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+
+private:
+    QString returnTitle_;
+};
+
 
 WindowWatch& windowWatch()
 {
@@ -199,17 +281,12 @@ void WindowWatch::stop()
 
 bool WindowWatch::staysOnWindow(ResponderView* responder, const QWidget* top)
 {
-    const QWidget* w = responder;
-    for (; w && w->parentWidget(); w = w->parentWidget()) {
-        const auto* v = qobject_cast<const View*>(w);
-        // A view's own hidden flag: a view being moved to another superview is
-        // hidden by Qt for a moment but not in the phone's sense.
-        if (v ? v->isHiddenView() : w->isHidden())
-            return false;
-    }
     // The top-level window itself may be off screen (tests): only whether the
     // responder still belongs to it counts.
-    return w == top;
+    const QWidget* w = responder;
+    while (w && w->parentWidget())
+        w = w->parentWidget();
+    return w == top && showsInWindow(responder);
 }
 
 bool WindowWatch::eventFilter(QObject* watched, QEvent* event)
@@ -337,6 +414,8 @@ void placeInputViews(ResponderView* responder)
     s.backdrop->setHidden(s.input == nullptr);
     s.keys->setHidden(s.input != nullptr);
     s.keys->setFrame(Rect(0, accH, width, Keyboard::kHeight));
+    // The keys are titled for the field that edits now (its return key kind).
+    static_cast<KeyboardView*>(s.keys.data())->retitle();
 }
 
 void animateTo(View* h, const Rect& begin, const Rect& end)
@@ -372,22 +451,39 @@ Rect Keyboard::frameFor(ResponderView* responder)
 }
 
 namespace {
-//! Where a key of the bottom row stands on the screen while the keys show.
-Rect bottomRowKey(QRectF BottomRow::*key)
+//! Where the first drawn key of `kind` (titled `title`, when one is given)
+//! stands on the screen while the keys show.
+Rect drawnKey(KeyKind kind, const QString& title = QString())
 {
     State& s = state();
     if (!s.visible || !s.keys || s.keys->isHiddenView())
         return Rect();
     const Rect keys = s.keys->frame().translated(s.host->frame().topLeft());
-    return (bottomRow(keys.width(), keys.height()).*key).translated(keys.topLeft());
+    for (const Key& key : static_cast<KeyboardView*>(s.keys.data())->keys())
+        if (key.kind == kind && (title.isNull() || key.title == title))
+            return Rect(key.rect).translated(keys.topLeft());
+    return Rect();
 }
 } // namespace
 
-Rect Keyboard::returnKeyFrame() { return bottomRowKey(&BottomRow::ret); }
+Rect Keyboard::returnKeyFrame() { return drawnKey(KeyKind::Return); }
 
-Rect Keyboard::globeKeyFrame() { return bottomRowKey(&BottomRow::globe); }
+Rect Keyboard::globeKeyFrame() { return drawnKey(KeyKind::Globe); }
 
-QString Keyboard::returnKeyTitle() { return ui::returnKeyTitle(firstResponder()); }
+Rect keyboardKeyFrame(const QString& title)
+{
+    for (KeyKind kind : {KeyKind::Character, KeyKind::Delete, KeyKind::Mode, KeyKind::Globe, KeyKind::Space, KeyKind::Return})
+        if (const Rect r = drawnKey(kind, title); !r.isNull())
+            return r;
+    return Rect();
+}
+
+QString Keyboard::returnKeyTitle()
+{
+    const State& s = state();
+    return s.visible && s.keys && !s.keys->isHiddenView() ? static_cast<KeyboardView*>(s.keys.data())->returnTitle()
+                                                          : QString();
+}
 
 QString Keyboard::primaryLanguage() { return state().language; }
 
@@ -416,6 +512,7 @@ void Keyboard::reset()
     s.taking = nullptr;
     s.visible = false;
     s.switching = false;
+    s.digits = false;
     s.language = QStringLiteral("zh-Hans");
     if (s.host)
         s.host->setHidden(true);
@@ -490,6 +587,7 @@ void Keyboard::release(ResponderView* input)
     windowWatch().stop();
     // The emoji keys belong to the field that turned them on: its editing ends them.
     setPrimaryLanguage(QStringLiteral("zh-Hans"));
+    s.digits = false;
     if (s.switching || !s.visible)
         return;
     const Rect begin = frame();

@@ -8,7 +8,38 @@ namespace ui {
 namespace {
 //! Set while a resignation may not be refused.
 bool forcing = false;
+//! Set while a field's return key is pressed.
+bool returning = false;
+
+//! The first field after `from` in its window's order of views that shows
+//! and can take the keyboard.
+ResponderView* nextShownResponder(ResponderView* from)
+{
+    const QList<ResponderView*> all = from->window()->findChildren<ResponderView*>();
+    for (qsizetype i = all.indexOf(from) + 1; i > 0 && i < all.size(); ++i)
+        if (showsInWindow(all[i]) && all[i]->canBecomeFirstResponder())
+            return all[i];
+    return nullptr;
+}
 } // namespace
+
+bool showsInWindow(const QWidget* w)
+{
+    for (; w && w->parentWidget(); w = w->parentWidget()) {
+        const auto* v = qobject_cast<const View*>(w);
+        // A view's own hidden flag: a view being moved to another superview is
+        // hidden by Qt for a moment but not in the phone's sense.
+        if (v ? v->isHiddenView() : w->isHidden())
+            return false;
+    }
+    return true;
+}
+
+ReturnKeyPress::ReturnKeyPress() : was_(returning) { returning = true; }
+
+ReturnKeyPress::~ReturnKeyPress() { returning = was_; }
+
+bool ReturnKeyPress::active() { return returning; }
 
 ResponderView::~ResponderView()
 {
@@ -20,6 +51,13 @@ bool ResponderView::becomeFirstResponder()
 {
     if (isFirstResponder())
         return true;
+    if (returning && !showsInWindow(this)) {
+        if (ResponderView* next = nextShownResponder(this))
+            return next->becomeFirstResponder();
+        if (ResponderView* editing = Keyboard::firstResponder())
+            editing->resignFirstResponder();
+        return false;
+    }
     if (!canBecomeFirstResponder() || !shouldBeginEditing())
         return false;
     if (!Keyboard::take(this))

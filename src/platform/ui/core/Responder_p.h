@@ -10,6 +10,24 @@ bool resignResponderWithin(QWidget* root, bool force);
 //! still runs, so a screen hears that editing ends): a view that leaves its
 //! window, or a forced end of editing, takes the keyboard with it.
 void resignForced(ResponderView* responder);
+//! Whether `w` shows in its window: neither it nor a superview is hidden in
+//! the phone's sense (the top-level window itself does not count).
+bool showsInWindow(const QWidget* w);
+//! Held while a field's return key is pressed. A field the return hands the
+//! keyboard to that does not show (it or a superview hidden) passes it on to
+//! the next field after it that shows, else editing ends: keys typed after
+//! a return never go to a field no one sees.
+class ReturnKeyPress {
+public:
+    ReturnKeyPress();
+    ~ReturnKeyPress();
+    ReturnKeyPress(const ReturnKeyPress&) = delete;
+    ReturnKeyPress& operator=(const ReturnKeyPress&) = delete;
+    static bool active();
+
+private:
+    bool was_;
+};
 //! Installs the accessibility factory of the kit's views (once).
 void installAccessibility();
 //! A view with this property true is read through its parent and is no

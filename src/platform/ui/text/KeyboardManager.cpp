@@ -3,6 +3,8 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/ResetRegistry.h"
+#include "platform/ui/controls/ImageView.h"
+#include "platform/ui/controls/Label.h"
 #include "platform/ui/core/Control.h"
 #include "platform/ui/core/Gesture.h"
 #include "platform/ui/core/Keyboard.h"
@@ -130,6 +132,35 @@ bool scrollsItself(QWidget* w, const QWidget* screen, const QWheelEvent* wheel)
     return false;
 }
 
+//! How far down `screen`'s content goes, in its own coordinates: the lowest
+//! bottom of the controls, fields, rows, labels and pictures that show in it,
+//! each as far as its superviews let it be seen (a list's rows end where the
+//! list does); a backdrop that fills the screen does not count. An empty
+//! screen ends at its top.
+double lastControlBottom(View* screen)
+{
+    double bottom = 0;
+    for (View* v : screen->findChildren<View*>()) {
+        if (!(qobject_cast<Control*>(v) || qobject_cast<ResponderView*>(v) || qobject_cast<TableViewCell*>(v)
+              || qobject_cast<Label*>(v) || qobject_cast<ImageView*>(v)))
+            continue;
+        QRectF seen(v->mapTo(screen, QPoint(0, 0)), QSizeF(v->size()));
+        bool shows = true;
+        for (QWidget* w = v; w && w != screen && shows; w = w->parentWidget()) {
+            const auto* view = qobject_cast<const View*>(w);
+            shows = view ? !view->isHiddenView() && view->alpha() > 0.01 : !w->isHidden();
+            if (w != v)
+                seen &= QRectF(w->mapTo(screen, QPoint(0, 0)), QSizeF(w->size()));
+        }
+        const QRectF whole(QPointF(0, 0), QSizeF(screen->size()));
+        seen &= whole;
+        // A backdrop as large as the screen (its picture, a tap catcher) is no control.
+        if (shows && !seen.isEmpty() && seen.size() != whole.size())
+            bottom = qMax(bottom, seen.bottom());
+    }
+    return bottom;
+}
+
 } // namespace
 
 //! While the keyboard is up: the wheel over the lifted screen scrolls it, so
@@ -208,8 +239,10 @@ bool KeyboardManager::scrollLifted(QWheelEvent* wheel)
     View* screen = liftedView();
     if (!screen)
         return false;
-    // As far as the screen's bottom reaching the keyboard's top, back to where it stood.
-    const double most = qMax(0.0, originalY_ + screen->frame().height() - keyboardTop_);
+    // As far as the screen's last control standing on the keyboard (and its
+    // bar), never further: the screen's empty rest stays under the keyboard.
+    // Back down to where it stood.
+    const double most = qMax(0.0, originalY_ + lastControlBottom(screen) - keyboardTop_);
     const double step = wheel->pixelDelta().isNull() ? wheel->angleDelta().y() / 3.0 : wheel->pixelDelta().y();
     const double lift = qBound(0.0, lift_ - step, qMax(most, lift_));
     if (qFuzzyCompare(lift + 1, lift_ + 1))

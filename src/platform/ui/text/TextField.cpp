@@ -348,6 +348,7 @@ bool TextField::deleteBackward()
 
 void TextField::pressReturn()
 {
+    const ReturnKeyPress returning;
     QPointer<TextField> self(this);
     if (shouldReturn)
         shouldReturn();

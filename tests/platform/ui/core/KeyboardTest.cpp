@@ -621,3 +621,132 @@ TEST_F(KeyboardTest, AFormRowScrolledAwayKeepsItsFieldAndTheKeyboard)
 }
 
 } // namespace
+
+namespace {
+
+class DrawnKeyboardTest : public KeyboardTest {};
+
+TEST_F(DrawnKeyboardTest, TheReturnKeyIsRetitledForEachFieldThatEdits)
+{
+    // A login form: Return in the user name goes on to the password.
+    auto* user = new TextField(Rect(10, 60, 300, 30), root);
+    auto* password = new TextField(Rect(10, 100, 300, 30), root);
+    auto* note = new TextView(Rect(10, 140, 300, 60), root);
+    auto* name = new TextField(Rect(10, 210, 300, 30), root);
+    user->returnKeyType = ReturnKeyType::Next;
+    password->returnKeyType = ReturnKeyType::Go;
+    name->returnKeyType = ReturnKeyType::Done;
+    user->shouldReturn = [password] {
+        password->becomeFirstResponder();
+        return false;
+    };
+    ASSERT_TRUE(TestDriver::tap(user));
+    TestDriver::settle();
+    EXPECT_EQ(Keyboard::returnKeyTitle(), "下一项");
+    ASSERT_TRUE(TestDriver::pressReturn(user));
+    ASSERT_TRUE(password->isFirstResponder());
+    EXPECT_EQ(Keyboard::returnKeyTitle(), "前往") << "after Return";
+    ASSERT_TRUE(TestDriver::tap(user));
+    EXPECT_EQ(Keyboard::returnKeyTitle(), "下一项") << "after a click back";
+    // The drawn return key presses the user name's return too.
+    TestDriver::tapKeyboardKey("下一项");
+    EXPECT_EQ(Keyboard::returnKeyTitle(), "前往");
+    ASSERT_TRUE(TestDriver::tap(note));
+    EXPECT_EQ(Keyboard::returnKeyTitle(), "换行");
+    ASSERT_TRUE(TestDriver::tap(name));
+    EXPECT_EQ(Keyboard::returnKeyTitle(), "完成");
+    TestDriver::scrollWheel(TestDriver::screenFrame(name).center(), -1);
+    EXPECT_EQ(Keyboard::returnKeyTitle(), "完成") << "after a wheel";
+}
+
+TEST_F(DrawnKeyboardTest, ReturnHandsTheKeyboardOnlyToAFieldThatShows)
+{
+    // The reset form: Return walks code → new password → repetition, the
+    // two password fields hidden.
+    auto* code = new TextField(Rect(10, 60, 300, 30), root);
+    auto* hiddenBox = new View(Rect(0, 100, 320, 80), root);
+    auto* newPassword = new TextField(Rect(10, 0, 300, 30), hiddenBox);
+    auto* repeat = new TextField(Rect(10, 190, 300, 30), root);
+    repeat->setHidden(true);
+    hiddenBox->setHidden(true);
+    const auto chain = [](TextField* from, TextField* to) {
+        from->shouldReturn = [to] {
+            to->becomeFirstResponder();
+            return false;
+        };
+    };
+    chain(code, newPassword);
+    chain(newPassword, repeat);
+    ASSERT_TRUE(TestDriver::type(code, "12"));
+    ASSERT_TRUE(TestDriver::pressReturn(code));
+    EXPECT_FALSE(newPassword->isFirstResponder());
+    EXPECT_FALSE(repeat->isFirstResponder());
+    EXPECT_EQ(Keyboard::firstResponder(), nullptr) << "no field after it shows: editing ends";
+    TestDriver::settle();
+    EXPECT_TRUE(TestDriver::keyboardFrame().isEmpty());
+
+    // With a field after the hidden one that shows, the keyboard goes there,
+    // and the keys typed next land in it.
+    auto* phone = new TextField(Rect(10, 230, 300, 30), root);
+    ASSERT_TRUE(TestDriver::tap(code));
+    ASSERT_TRUE(TestDriver::pressReturn(code));
+    EXPECT_TRUE(phone->isFirstResponder());
+    TestDriver::key(phone, Qt::Key_5, Qt::NoModifier, "5");
+    EXPECT_EQ(phone->text(), "5");
+    EXPECT_EQ(newPassword->text(), "");
+    // A field shown again takes the keyboard as before.
+    hiddenBox->setHidden(false);
+    ASSERT_TRUE(TestDriver::tap(code));
+    ASSERT_TRUE(TestDriver::pressReturn(code));
+    EXPECT_TRUE(newPassword->isFirstResponder());
+}
+
+TEST_F(DrawnKeyboardTest, TheDrawnKeysTypeThroughTheFieldsTextRules)
+{
+    auto* field = new TextField(Rect(10, 60, 300, 30), root);
+    field->maxLength = 6;
+    QStringList asked;
+    field->shouldChangeCharacters = [&](int, int, const QString& replacement) {
+        asked << replacement;
+        return Keyboard::primaryLanguage() != "emoji"; // as the forms that take no emoji
+    };
+    int changes = 0;
+    field->addAction(ControlEvent::EditingChanged, [&] { ++changes; });
+    ASSERT_TRUE(TestDriver::tap(field));
+    TestDriver::settle();
+    for (const char* key : {"q", "w", "拼音", "123", "1", "@", "ABC", "e", "r"})
+        EXPECT_TRUE(TestDriver::tapKeyboardKey(key));
+    EXPECT_EQ(field->text(), "qw 1@e") << "six characters at most";
+    EXPECT_TRUE(TestDriver::tapKeyboardKey("⌫"));
+    EXPECT_EQ(field->text(), "qw 1@");
+    EXPECT_EQ(asked, QStringList({"q", "w", " ", "1", "@", "e", ""}));
+    EXPECT_EQ(changes, 7);
+    // The emoji keys ask the same rule, which refuses them here.
+    EXPECT_TRUE(TestDriver::tapKeyboardKey("🌐"));
+    EXPECT_TRUE(TestDriver::tapKeyboardKey("😀"));
+    EXPECT_EQ(field->text(), "qw 1@");
+    EXPECT_EQ(asked.last(), "😀");
+    EXPECT_TRUE(field->isFirstResponder());
+
+    // A text view takes them; its delete key takes an emoji back whole.
+    auto* view = new TextView(Rect(10, 100, 300, 60), root);
+    ASSERT_TRUE(TestDriver::tap(view));
+    EXPECT_TRUE(TestDriver::tapKeyboardKey("a"));
+    EXPECT_TRUE(TestDriver::tapKeyboardKey("🌐"));
+    EXPECT_TRUE(TestDriver::tapKeyboardKey("😂"));
+    EXPECT_EQ(view->text(), "a😂");
+    EXPECT_TRUE(TestDriver::tapKeyboardKey("⌫"));
+    EXPECT_EQ(view->text(), "a");
+    EXPECT_TRUE(TestDriver::tapKeyboardKey("表情"));
+    EXPECT_EQ(view->text(), "a ");
+    {
+        TestDriver::ExpectMiss miss;
+        EXPECT_FALSE(TestDriver::tapKeyboardKey("123")) << "no digits among the emoji";
+    }
+    view->resignFirstResponder();
+    TestDriver::settle();
+    TestDriver::ExpectMiss miss;
+    EXPECT_FALSE(TestDriver::tapKeyboardKey("a")) << "no keys while the keyboard is down";
+}
+
+} // namespace

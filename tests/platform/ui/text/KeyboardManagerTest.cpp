@@ -212,17 +212,76 @@ TEST_F(KeyboardManagerTest, ControlsUnderTheKeyboardAreReachedByScrollingTheScre
         TestDriver::ExpectMiss miss;
         EXPECT_FALSE(TestDriver::tap(button));
     }
-    // The wheel over the form scrolls it up as far as its bottom reaching
-    // the keyboard, no further; back down to where it stood.
-    TestDriver::scrollWheel(TestDriver::screenFrame(field).center(), -3);
-    EXPECT_DOUBLE_EQ(root->frame().y(), -120);
+    // The wheel over the form scrolls it up as far as its last control
+    // standing on the keyboard, no further; back down to where it stood.
+    TestDriver::scrollWheel(TestDriver::screenFrame(field).center(), -1);
+    EXPECT_DOUBLE_EQ(root->frame().y(), -40);
     TestDriver::scrollWheel(TestDriver::screenFrame(field).center(), -20);
-    EXPECT_DOUBLE_EQ(root->frame().bottom(), Keyboard::frame().top());
+    EXPECT_DOUBLE_EQ(TestDriver::screenFrame(button).bottom(), Keyboard::frame().top());
     EXPECT_TRUE(TestDriver::tap(button));
     EXPECT_EQ(taps, 1);
     TestDriver::scrollWheel(TestDriver::screenFrame(field).center(), 30);
     EXPECT_DOUBLE_EQ(root->frame().y(), 0);
     EXPECT_TRUE(field->isFirstResponder());
+}
+
+TEST_F(KeyboardManagerTest, TheWheelStopsAtTheLastControlAndTheBarsStay)
+{
+    // The password change: three fields and "确定" at the top of a screen
+    // below the bar, all above the keyboard; its accessory bar over the keys.
+    auto* form = new ViewController;
+    form->setTitle(QStringLiteral("修改密码"));
+    auto* nav = new NavigationController(form);
+    nav->navigationBar()->setTranslucent(false);
+    TestDriver::showInWindow(nav);
+    auto* oldPassword = new TextField(Rect(10, 20, 300, 44), form->view());
+    new TextField(Rect(10, 74, 300, 44), form->view());
+    auto* confirm = new Button(Rect(10, 190, 300, 44), form->view());
+    confirm->setTitle(QStringLiteral("确定"), StateNormal);
+    oldPassword->setInputAccessoryView(new View(Rect(0, 0, 320, 44)));
+    TestDriver::settle();
+    const Rect bar = TestDriver::screenFrame(nav->navigationBar());
+    const Rect button = TestDriver::screenFrame(confirm);
+    ASSERT_TRUE(TestDriver::tap(oldPassword));
+    TestDriver::settle();
+    const Point over(160, 150);
+    TestDriver::scrollWheel(over, -10);
+    EXPECT_EQ(TestDriver::screenFrame(confirm), button) << "everything already stands above the keyboard";
+    EXPECT_EQ(TestDriver::screenFrame(nav->navigationBar()), bar);
+
+    // A lower button under the keys and their bar: the wheel brings it up
+    // onto the bar, no further, and back.
+    auto* low = new Button(Rect(10, 330, 300, 44), form->view());
+    TestDriver::scrollWheel(over, -10);
+    EXPECT_DOUBLE_EQ(TestDriver::screenFrame(low).bottom(), Keyboard::frame().top());
+    EXPECT_EQ(TestDriver::screenFrame(nav->navigationBar()), bar);
+    TestDriver::scrollWheel(over, 10);
+    EXPECT_EQ(TestDriver::screenFrame(confirm), button);
+    TestDriver::resetKit();
+}
+
+TEST_F(KeyboardManagerTest, TheWheelLeavesAScreensOwnBarWhereItStands)
+{
+    // A screen that draws its own 64-point bar over a list of form rows (the
+    // new vote): the list takes the wheel until its end, then nothing moves.
+    auto* ownBar = new Label(QStringLiteral("新建投票"), Rect(0, 0, 320, 64), root);
+    auto* list = new ScrollView(Rect(0, 64, 320, 504), root);
+    list->setContentSize(Size(320, 600));
+    auto* title = new TextField(Rect(10, 10, 300, 40));
+    auto* last = new TextField(Rect(10, 550, 300, 40));
+    list->addSubview(title);
+    list->addSubview(last);
+    ASSERT_TRUE(TestDriver::tap(title));
+    TestDriver::settle();
+    TestDriver::scrollWheel(Point(160, 200), -10);
+    TestDriver::settle();
+    EXPECT_DOUBLE_EQ(TestDriver::screenFrame(ownBar).top(), 0) << "the bar stays";
+    EXPECT_LE(TestDriver::screenFrame(last).bottom(), Keyboard::frame().top() + 0.5);
+    EXPECT_GE(TestDriver::screenFrame(last).bottom(), Keyboard::frame().top() - 10) << "no band over the keyboard";
+    TestDriver::scrollWheel(Point(160, 200), 10);
+    TestDriver::settle();
+    EXPECT_DOUBLE_EQ(TestDriver::screenFrame(ownBar).top(), 0);
+    EXPECT_DOUBLE_EQ(TestDriver::screenFrame(title).top(), 74);
 }
 
 TEST_F(KeyboardManagerTest, ATapOutsideAnyFieldPutsTheKeyboardAwayButAControlsTapDoesNot)

@@ -215,6 +215,7 @@ ui::View* RecipientPicker::viewForHeader(ui::TableView& table, int)
     all->setTitle(QStringLiteral("全选"));
     all->setTitleColor(QColor(74, 174, 204));
     all->setFont(ui::Font::systemFont(15));
+    all->setTitleEdgeInsets(ui::EdgeInsets{0, 6, 0, -6}); // a gap between the tick and its text
     all->addAction(ui::ControlEvent::TouchUpInside, [this] { check_all(); });
     allButton_ = all;
     showAllCheck();

@@ -103,9 +103,12 @@ void XxtPageViewController::viewDidLoad()
     content_->setBackgroundColor(Qt::transparent);
     ui::View* v = content_;
 
-    img_1 = new ui::ImageView(ui::Rect(16, 9, 97, 37), v);
-    img_2 = new ui::ImageView(ui::Rect(113.3, 9, 97, 37), v);
-    img_3 = new ui::ImageView(ui::Rect(209, 9, 97, 37), v);
+    // The three box buttons and their separators share the screen's width as
+    // they share the 320 points of the narrow phone.
+    const double k = W / 320;
+    img_1 = new ui::ImageView(ui::Rect(16 * k, 9, 97 * k, 37), v);
+    img_2 = new ui::ImageView(ui::Rect(113.3 * k, 9, 97 * k, 37), v);
+    img_3 = new ui::ImageView(ui::Rect(209 * k, 9, 97 * k, 37), v);
     auto makeButton = [v](const ui::Rect& frame, std::function<void()> action) {
         auto* b = new ui::Button(ui::ButtonType::Custom, v);
         b->setFrame(frame);
@@ -118,8 +121,8 @@ void XxtPageViewController::viewDidLoad()
     bt3 = makeButton(img_3->frame(), [this] { bt3_click(); });
     bt2->setTitle(QStringLiteral("收件箱"));
     bt3->setTitle(QStringLiteral("发件箱"));
-    separateLine1 = new ui::Label(ui::Rect(113, 9, 0.7, 37), v);
-    separateLine2 = new ui::Label(ui::Rect(209, 9, 0.7, 37), v);
+    separateLine1 = new ui::Label(ui::Rect(113 * k, 9, 0.7, 37), v);
+    separateLine2 = new ui::Label(ui::Rect(209 * k, 9, 0.7, 37), v);
     for (ui::Label* line : {separateLine1, separateLine2})
         line->setBackgroundColor(QColor(78, 188, 211));
     m_role = NoticeDefaults::text(keys::roleid);
@@ -213,8 +216,12 @@ void XxtPageViewController::bt1_click()
     m_isDeleteMessage = false;
     cur_bt = NoticeBoxSendMenu;
     ++generation_;
-    if (listTableView)
+    if (listTableView) {
+        // The boxes' inset hides the grey gap under their last notice; the
+        // menu's rows have none, and its last row shows whole.
+        listTableView->setContentInset(ui::EdgeInsets{0, 0, 0, 0});
         listTableView->reloadData();
+    }
     center().postNotificationName(QStringLiteral("NotificationShowSearchButton"), QStringLiteral("noshow"));
     if (m_warningLabel)
         m_warningLabel->setHidden(true);
@@ -234,8 +241,10 @@ void XxtPageViewController::boxButton(int mode)
     dtype = kEmpty;
     search_flag = false;
     refreshHeaderArt();
-    if (listTableView)
+    if (listTableView) {
+        listTableView->setContentInset(ui::EdgeInsets{0, 0, -10, 0});
         listTableView->reloadData();
+    }
     page_show();
 }
 

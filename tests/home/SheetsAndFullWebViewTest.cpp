@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonObject>
 
 using namespace home;
 
@@ -200,6 +201,58 @@ TEST_F(FullWebViewTest, OfflineTheSavedDocumentShowsAndWithoutOneTheFailureText)
     open(second);
     ASSERT_TRUE(until([&] { return second->zWebView && second->zWebView->title() == QStringLiteral("离线"); }, 30000));
     EXPECT_TRUE(second->progressView);
+}
+
+// A press of the mouse held on a picture of the page offers to save it, as a
+// finger's long press does; a press that moves first offers nothing.
+TEST_F(FullWebViewTest, APressHeldOnAPictureOffersToSaveIt)
+{
+    server().setFixture(QStringLiteral("mobile/news/list/news/1.htm"),
+                        QJsonObject{{"loopback", QJsonObject{{"contentType", "text/html; charset=utf-8"},
+                                                             {"rawBody", "<!DOCTYPE html><html><head><title>新闻资讯</title></head>"
+                                                                         "<body style=\"margin:0\"><p style=\"margin:0;height:60px\">本周校园新闻。</p>"
+                                                                         "<img style=\"display:block;width:100vw;height:100vh;background:#48c\">"
+                                                                         "</body></html>"}}}});
+    const struct {
+        const char* what;
+        double moveBy;
+        bool offered;
+    } presses[] = {
+        {"held on the picture", 0, true},
+        {"moved on the picture", 40, false},
+    };
+    for (const auto& p : presses) {
+        SCOPED_TRACE(p.what);
+        auto* screen = new QKWebViewController(page(), QStringLiteral("新闻资讯"));
+        screen->allowLongPress = true;
+        open(screen);
+        ASSERT_TRUE(until([&] { return screen->zWebView && !screen->zWebView->isLoading()
+                                       && screen->zWebView->title() == QStringLiteral("新闻资讯"); }, 30000));
+        // The scripts the screen ran at the load's end have run once a later one answers.
+        bool answered = false;
+        screen->zWebView->evaluateJavaScript(QStringLiteral("1"), [&](const QString&) { answered = true; });
+        ASSERT_TRUE(until([&] { return answered; }, 30000));
+        const ui::Point at = ui::TestDriver::screenFrame(screen->zWebView).center();
+        ASSERT_TRUE(ui::TestDriver::touchDown(screen->zWebView));
+        ASSERT_TRUE(until([&] { return screen->gesState == 1 && !screen->imgURL.isEmpty(); }, 30000))
+            << "the page heard no touch on its picture";
+        if (p.moveBy != 0) {
+            ui::TestDriver::touchMove(at + ui::Point(0, p.moveBy));
+            ASSERT_TRUE(until([&] { return screen->gesState == 2; }, 30000));
+        }
+        advance(0.4);
+        EXPECT_FALSE(ui::TestDriver::visibleTexts().contains(QStringLiteral("保存到手机")));
+        advance(0.2);
+        EXPECT_EQ(ui::TestDriver::visibleTexts().contains(QStringLiteral("保存到手机")), p.offered);
+        ui::TestDriver::touchUp();
+        settle();
+        if (p.offered) {
+            EXPECT_TRUE(ui::TestDriver::tapText(QStringLiteral("取消")));
+        }
+        settle();
+        nav_->popViewController(false);
+        settle();
+    }
 }
 
 } // namespace

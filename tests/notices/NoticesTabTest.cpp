@@ -1,4 +1,5 @@
 #include "NoticesTest.h"
+#include "support/PhoneSizes.h"
 
 #include "foundation/hud/LoadingClass.h"
 #include "notices/NoticeCells.h"
@@ -497,5 +498,41 @@ TEST_F(TabTest, TheSendFlagBringsTheSentBoxAfterASend)
     EXPECT_EQ(rows().filter("个对象").size(), 20);
     EXPECT_FALSE(platform::UserDefaults::standard().boolForKey(keys::SendMsgOk));
 }
+
+// The tab as the app holds it (under the bar, over the tab bar) at the phone
+// sizes where the narrow layout used to show: the header's three buttons
+// share the whole width, and the send menu's last row wheels clear of the
+// tab bar.
+class TabLayoutTest : public testsupport::OnPhoneSize<TabTest> {};
+
+TEST_P(TabLayoutTest, TheHeaderSpansTheWidthAndTheMenusLastRowShowsWhole)
+{
+    open(true);
+    const double w = GetParam().width();
+    const ui::Rect first = ui::TestDriver::screenFrame(tab->bt1);
+    const ui::Rect last = ui::TestDriver::screenFrame(tab->bt3);
+    EXPECT_LE(w - last.right(), first.left() + 1) << "an empty band right of the header's buttons";
+    EXPECT_GE(first.left(), 10);
+
+    server().setReply("getsmsfunction", QJsonObject{{"code", "0"}, {"msg", ""},
+                                                    {"smsfunction", QJsonArray{"1", "1", "1", "1", "1", "1", "1"}}});
+    tapHeader(tab->bt1);
+    const int asked = requestsTo("getsmsfunction");
+    tab->headerRereshing();
+    ASSERT_TRUE(waitFor("getsmsfunction", asked + 1));
+    ASSERT_TRUE(until([&] { return rows().size() == 7 && rows().last() == QStringLiteral("联系老师"); }));
+    settle();
+    ui::TestDriver::scrollWheel(ui::TestDriver::screenFrame(tab->listTableView).center(), -20);
+    settle();
+    ui::TableViewCell* row = tab->listTableView->cellForRow(ui::IndexPath::forRow(6, 0));
+    ASSERT_TRUE(row && ui::TestDriver::isOnScreen(row));
+    const double tabBarTop = ui::TestDriver::screenFrame(tabs->tabBar()).top();
+    const double listBottom = ui::TestDriver::screenFrame(tab->listTableView).bottom();
+    EXPECT_LE(ui::TestDriver::screenFrame(row).bottom(), qMin(tabBarTop, listBottom) + 0.5)
+        << "the last row stays cut at the foot of the list";
+}
+
+INSTANTIATE_TEST_SUITE_P(PhoneSizes, TabLayoutTest, ::testing::Values(QSize(320, 480), QSize(375, 667)),
+                         testsupport::phoneSizeName);
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "notices/RecipientPickers.h"
 #include "notices/XxtPageViewController.h"
 #include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/Label.h"
 #include "platform/ui/core/NavigationItem.h"
 #include "platform/ui/overlays/ProgressOverlay.h"
 #include "platform/testing/TestDriver.h"
@@ -224,6 +225,10 @@ TEST_F(PickersTest, EveryoneChosenByHandTicksTheHeaderAndTicksAreDrawnFull)
     settle();
     ASSERT_NE(students->selectAllButton(), nullptr);
     EXPECT_EQ(students->selectAllButton()->currentImage().name(), "sms_check_off");
+    // The header's tick stands apart from its "全选", as drawn.
+    ui::Button* all = students->selectAllButton();
+    EXPECT_GE(all->titleLabel()->frame().left() - all->imageRect().right(), 4) << "the tick touches its text";
+    EXPECT_LE(all->titleLabel()->frame().right(), all->width());
     for (int row : {0, 1, 3}) // row 2 has no id and cannot be chosen
         tap(students->tableView, row);
     EXPECT_EQ(students->selectAllButton()->currentImage().name(), "sms_check_on");

@@ -526,8 +526,9 @@ void secondClickAt(const Point& screenPoint)
     pump();
 }
 
-void TestDriver::scrollWheel(const Point& screenPoint, int notches)
+void TestDriver::scrollWheel(const Point& screenPoint, int notches, Qt::Orientation orientation)
 {
+    const QPoint turn = orientation == Qt::Vertical ? QPoint(0, notches > 0 ? 120 : -120) : QPoint(notches > 0 ? 120 : -120, 0);
     PhoneWindow& phone = PhoneWindow::shared();
     const QPoint p = screenPoint.toPoint();
     for (int i = 0; i < qAbs(notches); ++i) {
@@ -535,7 +536,7 @@ void TestDriver::scrollWheel(const Point& screenPoint, int notches)
         // pointer, then to its parents while they ignore it.
         for (QWidget* w = hit(p); w; w = w->parentWidget()) {
             QWheelEvent wheel(QPointF(w->mapFrom(&phone, p)), QPointF(phone.mapToGlobal(p)), QPoint(),
-                              QPoint(0, notches > 0 ? 120 : -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                              turn, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
                               false);
             QApplication::sendEvent(w, &wheel);
             if (wheel.isAccepted() || w == &phone)

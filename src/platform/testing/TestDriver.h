@@ -98,8 +98,9 @@ public:
     //! Taps a point of the phone screen.
     static void tapAt(const Point& screenPoint);
     //! Turns the mouse wheel over a point of the phone screen by `notches`
-    //! (negative: towards the person, the content moves up).
-    static void scrollWheel(const Point& screenPoint, int notches);
+    //! (negative: towards the person, the content moves up; sideways, the
+    //! content moves left).
+    static void scrollWheel(const Point& screenPoint, int notches, Qt::Orientation orientation = Qt::Vertical);
     //! Turns the wheel over the scroll view holding `view` until the view's
     //! middle lies in the part of the screen that list shows; a list that
     //! stops first (one laid out whole inside a scrolling screen) hands on to

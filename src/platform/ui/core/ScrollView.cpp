@@ -13,6 +13,7 @@ namespace {
 constexpr double kDragStart = 10;       // points a tap may move
 constexpr double kDecelerationTime = 0.4; // seconds of the glide after a flick
 constexpr double kBounceTime = 0.3;
+constexpr double kWheelRest = 0.15; // seconds without a wheel turn before the pages settle
 } // namespace
 
 ScrollView::ScrollView(QWidget* parent) : ScrollView(Rect(), parent) {}
@@ -246,6 +247,14 @@ void ScrollView::endDrag(const Point& velocity)
     notify("didEndDragging");
     if (!decelerating_) // none needed, or an observer set an animated offset
         return;
+    decelerateTo(target);
+}
+
+void ScrollView::decelerateTo(const Point& target)
+{
+    if (glide_)
+        glide_->invalidate();
+    decelerating_ = true;
     notify("willBeginDecelerating");
     const Point from = offset_;
     const qint64 start = platform::Clock::nowMs();
@@ -309,8 +318,34 @@ void ScrollView::wheelEvent(QWheelEvent* event)
         event->ignore();
         return;
     }
+    if (paging_ && glide_ && decelerating_) { // the wheel turns again while the pages settle
+        glide_->invalidate();
+        decelerating_ = false;
+    }
     setContentOffset(o);
     event->accept();
+    if (paging_)
+        settleWheelOnPage();
+}
+
+void ScrollView::settleWheelOnPage()
+{
+    // Once the wheel has rested a moment the pages glide to the nearest one,
+    // as a released finger's swipe does.
+    if (wheelRest_)
+        wheelRest_->invalidate();
+    QPointer<ScrollView> self(this);
+    wheelRest_ = platform::Timer::scheduled(kWheelRest, false, [self](platform::Timer&) {
+        if (!self || self->dragging_ || self->width() <= 0 || self->height() <= 0)
+            return;
+        const double pw = self->width(), ph = self->height();
+        const Point o = self->offset_;
+        const Point target = self->clamp(Point(qRound(o.x() / pw) * pw, qRound(o.y() / ph) * ph));
+        if (target != o)
+            self->decelerateTo(target);
+        else
+            self->notify("didEndDecelerating");
+    });
 }
 
 void ScrollView::mousePressEvent(QMouseEvent* event)

@@ -142,6 +142,11 @@ private:
     PinchGestureRecognizer* pinch_ = nullptr; // a child of this view
     std::shared_ptr<platform::Timer> zoomTimer_;
     void settle(bool animated);
+    //! Glides to `target` as after a flick (the deceleration calls to the delegate).
+    void decelerateTo(const Point& target);
+    //! A paging view's wheel: the nearest page once the wheel rests.
+    void settleWheelOnPage();
+    std::shared_ptr<platform::Timer> wheelRest_;
     View* content_ = nullptr;
     //! The running glide (animated offset or deceleration); a new one replaces it.
     std::shared_ptr<platform::Timer> glide_;

@@ -16,11 +16,10 @@ namespace {
 constexpr double kDragStart = 10; // points before a scroll view takes a drag over
 const QPointF kFarAway(-1e5, -1e5);
 
-//! The nearest scrolling scroll view around `w` that may take its drags over
-//! (none when the press is on a scroll view itself: it drags on its own).
+//! The nearest scrolling scroll view around `w` that may take its drags over.
 ScrollView* scrollAround(QWidget* w)
 {
-    if (!w || qobject_cast<ScrollView*>(w))
+    if (!w)
         return nullptr;
     for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
         if (auto* s = qobject_cast<ScrollView*>(p); s && s->isScrollEnabled())
@@ -303,14 +302,25 @@ void TouchRouter::letViewsGo()
 
 bool TouchRouter::scrollTakesOver(const QPointF& global)
 {
-    if (!scroll_)
-        return false;
     if (!captured_) {
+        // The nearest scroll view that moves the way the finger went takes the
+        // drag: a scroll view pressed itself drags on its own where it can, a
+        // page that cannot move sideways leaves a sideways drag to its pager.
         const QPointF d = global - start_;
-        const bool v = qAbs(d.y()) > kDragStart && ScrollTouchFilter::canScroll(*scroll_, true);
-        const bool h = qAbs(d.x()) > kDragStart && ScrollTouchFilter::canScroll(*scroll_, false);
-        if (!v && !h)
+        const auto moves = [&](ScrollView* s) {
+            return s->isScrollEnabled() && ((qAbs(d.y()) > kDragStart && ScrollTouchFilter::canScroll(*s, true))
+                                            || (qAbs(d.x()) > kDragStart && ScrollTouchFilter::canScroll(*s, false)));
+        };
+        QWidget* target = taker_ ? taker_.data() : hit_.data();
+        if (auto* own = qobject_cast<ScrollView*>(target); own && moves(own))
             return false;
+        ScrollView* taking = nullptr;
+        for (ScrollView* s = scrollAround(target); s && !taking; s = scrollAround(s))
+            if (moves(s))
+                taking = s;
+        if (!taking)
+            return false;
+        scroll_ = taking;
         // The scroll view's drag wins over the recognizers that have not begun,
         // and the view under the finger lets its touch go.
         captured_ = true;

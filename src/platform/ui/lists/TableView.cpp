@@ -532,6 +532,8 @@ void TableView::stickHeaders()
             old.header->setFrame(Rect(0, old.top, width(), old.headerHeight));
     }
     stuck_ = s;
+    if (headerBand_)
+        headerBand_->setHidden(true);
     if (s < 0)
         return;
     Section& sec = sections_[size_t(s)];
@@ -539,7 +541,21 @@ void TableView::stickHeaders()
         return;
     const double end = sec.rowsTop() + sec.tops.back();
     const double y = qBound(sec.top, top, qMax(sec.top, end - sec.headerHeight));
-    sec.header->setFrame(Rect(0, y, width(), sec.headerHeight));
+    const Rect frame(0, y, width(), sec.headerHeight);
+    sec.header->setFrame(frame);
+    // A header held over rows that scroll under it stands on a band of the
+    // list's ground, so that a clear header does not show the rows through.
+    if (y > sec.top + 0.5 && sec.header->backgroundColor().alpha() < 255) {
+        if (!headerBand_) {
+            headerBand_ = new View(Rect(), contentView());
+            headerBand_->setUserInteractionEnabled(false);
+        }
+        const QColor ground = backgroundColor();
+        headerBand_->setBackgroundColor(ground.alpha() == 255 ? ground : QColor(Qt::white));
+        headerBand_->setFrame(frame);
+        headerBand_->setHidden(false);
+        headerBand_->raise();
+    }
     sec.header->raise();
 }
 

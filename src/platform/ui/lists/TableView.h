@@ -349,6 +349,7 @@ private:
     bool retile_ = false;
     bool updating_ = false;
     int stuck_ = -1;
+    View* headerBand_ = nullptr; //!< behind a held header (a child of the content)
     QPointer<TableViewCell> swiped_;
     double contentHeight_ = 0;
 };

@@ -308,10 +308,17 @@ void NavigationBar::layoutSubviews()
         const double w = qMin(room, Text::widthWithFont(title_->text(), title_->font()) + 2);
         const double x = qBound(left, (width() - w) / 2, qMax(left, right - w));
         title_->setFrame(Rect(x, barTop, w, kHeight));
+        // A title view goes the same way at the width it asked for; a label
+        // then cuts its text as its line break mode says.
         if (View* tv = titleView_) {
-            const Size s = tv->frame().size();
-            tv->setFrame(Rect((width() - s.width()) / 2, barTop + (kHeight - qMin(s.height(), kHeight)) / 2, s.width(),
-                              qMin(s.height(), kHeight)));
+            if (tv != fittedTitleView_ || tv->width() != fittedWidth_)
+                titleViewWidth_ = tv->width(); // the screen set this width itself
+            const double h = qMin(tv->height(), kHeight);
+            const double tw = qMin(room, titleViewWidth_);
+            const double tx = qBound(left, (width() - tw) / 2, qMax(left, right - tw));
+            tv->setFrame(Rect(tx, barTop + (kHeight - h) / 2, tw, h));
+            fittedTitleView_ = tv;
+            fittedWidth_ = tw;
         }
     }
 }

@@ -87,6 +87,10 @@ private:
     Label* title_ = nullptr;
     Button* back_ = nullptr;
     QPointer<View> titleView_;
+    // The width the title view asked for, and the one the bar last gave it.
+    QPointer<View> fittedTitleView_;
+    double titleViewWidth_ = 0;
+    double fittedWidth_ = -1;
     QList<QPointer<View>> items_;
     QList<QPointer<View>> borrowed_;
     QPointer<NavigationItem> followedTop_;

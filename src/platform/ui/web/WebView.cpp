@@ -22,6 +22,48 @@ using namespace webengine;
 //! How long a load waits for the page's answer before it starts anyway.
 constexpr double kPageAnswerWait = 0.5;
 
+//! The mouse as a finger: the engine sends a page mouse events only, and the
+//! pages written for the phone listen for touches (a press held on a picture,
+//! a swipe). A left button's press, its moves past a tap's slack (10 points)
+//! and its release reach the page as touchstart, touchmove and touchend on
+//! the pressed element, beside the mouse events; a real touch is left alone.
+const char* const kMouseAsTouch = R"JS((function(){
+if (window.__mouseAsTouch) return; window.__mouseAsTouch = true;
+var down = null;
+function send(type, e) {
+  var p = {identifier: 1, target: down.target, clientX: e.clientX, clientY: e.clientY,
+           pageX: e.pageX, pageY: e.pageY, screenX: e.screenX, screenY: e.screenY};
+  var ev, touch = p, now = type == 'touchend' ? [] : null;
+  try { touch = new Touch(p); } catch (x) {}
+  var list = now || [touch];
+  try {
+    ev = new TouchEvent(type, {bubbles: true, cancelable: true, touches: list, targetTouches: list, changedTouches: [touch]});
+  } catch (x) {
+    ev = new Event(type, {bubbles: true, cancelable: true});
+    Object.defineProperty(ev, 'touches', {value: list});
+    Object.defineProperty(ev, 'targetTouches', {value: list});
+    Object.defineProperty(ev, 'changedTouches', {value: [touch]});
+  }
+  down.target.dispatchEvent(ev);
+}
+document.addEventListener('mousedown', function(e) {
+  if (e.button !== 0 || e.sourceCapabilities && e.sourceCapabilities.firesTouchEvents) return;
+  down = {target: e.target, x: e.clientX, y: e.clientY, moved: false};
+  send('touchstart', e);
+}, true);
+document.addEventListener('mousemove', function(e) {
+  if (!down) return;
+  if (!down.moved && Math.abs(e.clientX - down.x) <= 10 && Math.abs(e.clientY - down.y) <= 10) return;
+  down.moved = true;
+  send('touchmove', e);
+}, true);
+document.addEventListener('mouseup', function(e) {
+  if (!down || e.button !== 0) return;
+  send('touchend', e);
+  down = null;
+}, true);
+})();)JS";
+
 struct EngineState {
     QList<SchemeSpec> schemes;
     QHash<QByteArray, std::function<void(std::shared_ptr<WebSchemeTask>)>> handlers;
@@ -556,6 +598,8 @@ void WebView::ended(const QUrl& url, int end, int code, const QString& text)
         htmlPending_ = false;
     // An HTTP error status still shows the server's page, as on the phone.
     if (how == LoadEnd::Succeeded || (how == LoadEnd::Failed && code >= 400)) {
+        if (page_)
+            page_->runJavaScript(QString::fromLatin1(kMouseAsTouch), [](const QVariant&) {});
         reportProgress(1.0);
         if (didFinishLoad)
             didFinishLoad();

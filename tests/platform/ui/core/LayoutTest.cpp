@@ -334,20 +334,42 @@ TEST_F(LayoutTest, TheBarTitleIsCentredInTheRoomBetweenItsItems)
     EXPECT_NEAR(TestDriver::screenFrame(title).center().x(), 160, 1);
     EXPECT_GE(title->width(), Text::widthWithFont(title->text(), title->font()));
 
-    // A long title between the back button and "管理": inside the room, cut there.
-    auto* chat = new ViewController;
-    chat->setTitle(QStringLiteral("二年级三班家长交流群（周末活动与作业讨论）"));
-    chat->navigationItem()->setRightBarButtonItem(new BarButtonItem(QStringLiteral("管理"), [] {}));
-    nav->pushViewController(chat, false);
-    TestDriver::settle();
-    title = TestDriver::navigationTitleLabel(nav);
-    const Rect t = TestDriver::screenFrame(title);
-    const Rect back = TestDriver::screenFrame(nav->navigationBar()->backButton());
-    EXPECT_GE(t.left(), back.right());
-    for (View* item : TestDriver::navigationBarButtons(nav)) {
-        if (item != nav->navigationBar()->backButton()) {
-            EXPECT_LE(t.right(), TestDriver::screenFrame(item).left());
+    // A long title between the back button and "管理", plain or a screen's
+    // own label as wide as the bar: inside the room, its text cut there.
+    const QString longTitle = QStringLiteral("二年级三班家长交流群（周末活动与作业讨论）二年级三班家长交流群（周末活动与作业讨论）");
+    for (const bool asTitleView : {false, true}) {
+        SCOPED_TRACE(asTitleView ? "a title view" : "a plain title");
+        auto* chat = new ViewController;
+        chat->setTitle(longTitle);
+        if (asTitleView) {
+            auto* label = new Label(Rect(0, 0, 320, 44));
+            label->setTextAlignment(TextAlignment::Center);
+            label->setLineBreakMode(LineBreakMode::TruncatingMiddle);
+            label->setText(longTitle);
+            chat->navigationItem()->setTitleView(label);
         }
+        chat->navigationItem()->setRightBarButtonItem(new BarButtonItem(QStringLiteral("管理"), [] {}));
+        nav->pushViewController(chat, false);
+        TestDriver::settle();
+        title = TestDriver::navigationTitleLabel(nav);
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->text(), longTitle);
+        const Rect t = TestDriver::screenFrame(title);
+        const Rect back = TestDriver::screenFrame(nav->navigationBar()->backButton());
+        const QList<Rect> ink = title->drawnLineRects();
+        ASSERT_EQ(ink.size(), 1);
+        const Rect drawn = ink[0].translated(t.topLeft());
+        EXPECT_GE(t.left(), back.right());
+        EXPECT_GE(drawn.left(), back.right());
+        for (View* item : TestDriver::navigationBarButtons(nav)) {
+            if (item != nav->navigationBar()->backButton()) {
+                EXPECT_LE(t.right(), TestDriver::screenFrame(item).left());
+                EXPECT_LE(drawn.right(), TestDriver::screenFrame(item).left());
+            }
+        }
+        EXPECT_LT(drawn.width(), Text::widthWithFont(longTitle, title->font()) / 2) << "the text is not cut";
+        nav->popViewController(false);
+        TestDriver::settle();
     }
 }
 

@@ -1,12 +1,16 @@
 #include "support/ScreenTest.h"
 
 #include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/core/PhoneWindow.h"
 #include "platform/testing/TestDriver.h"
 #include "platform/ui/core/Gesture.h"
 #include "platform/ui/lists/TableView.h"
 #include "platform/ui/core/ViewController.h"
 
 #include <QAccessibleActionInterface>
+#include <QImage>
+#include <QTemporaryDir>
 
 using namespace ui;
 
@@ -527,6 +531,61 @@ TEST_F(LongListTest, DriverReadsAndTapsRowsOffScreen)
     EXPECT_EQ(selected, QStringList({"行0-900"}));
     TestDriver::ExpectMiss noDelete; // rows here cannot be edited
     EXPECT_FALSE(TestDriver::swipeDelete(table, 10));
+}
+
+// A clear header held at the top while its section's rows scroll under it
+// stands on the list's ground: the rows do not show through it.
+TEST_F(TableViewTest, AHeldClearHeaderHidesTheRowsUnderIt)
+{
+    struct Form : ViewController, TableViewDataSource, TableViewDelegate {
+        TableView* table = nullptr;
+        void viewDidLoad() override
+        {
+            table = new TableView(view()->bounds(), TableViewStyle::Plain, view());
+            table->setBackgroundColor(QColor(228, 231, 234));
+            table->setDataSource(this);
+            table->setDelegate(this);
+            table->reloadData();
+        }
+        int numberOfSections(TableView&) override { return 2; }
+        int numberOfRows(TableView&, int) override { return 1; }
+        TableViewCell* cellForRow(TableView&, const IndexPath& ip) override
+        {
+            auto* cell = new TableViewCell(CellStyle::Default, "row");
+            cell->contentView()->setBackgroundColor(ip.section == 1 ? QColor(Qt::red) : QColor(Qt::white));
+            return cell;
+        }
+        double heightForRow(TableView&, const IndexPath& ip) override { return ip.section == 1 ? 900 : 60; }
+        double heightForHeader(TableView&, int) override { return 35; }
+        View* viewForHeader(TableView& t, int section) override
+        {
+            auto* header = new View(Rect(0, 0, t.width(), 35));
+            header->setBackgroundColor(Qt::transparent);
+            if (section == 1)
+                new Label(QStringLiteral("投票说明"), Rect(12, 10, 80, 16), header);
+            return header;
+        }
+    };
+    auto* form = new Form;
+    TestDriver::showInWindow(form);
+    TestDriver::settle();
+    TestDriver::scrollWheel(TestDriver::screenFrame(form->table).center(), -6);
+    TestDriver::settle();
+    ASSERT_GT(form->table->contentOffset().y(), 200);
+    View* header = form->table->headerViewForSection(1);
+    ASSERT_TRUE(header && TestDriver::isOnScreen(header));
+    const Rect held = TestDriver::screenFrame(header);
+    EXPECT_NEAR(held.top(), TestDriver::screenFrame(form->table).top(), 0.5) << "the header is held at the top";
+    EXPECT_TRUE(TestDriver::visibleTexts().contains(QStringLiteral("投票说明")));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("held.png");
+    ASSERT_TRUE(TestDriver::screenshot(path));
+    const QImage shot(path);
+    const double dpr = double(shot.width()) / PhoneWindow::shared().screenSize().width();
+    const auto at = [&](double x, double y) { return shot.pixelColor(int(x * dpr), int(y * dpr)); };
+    EXPECT_EQ(at(held.right() - 20, held.center().y()), QColor(228, 231, 234)) << "the rows show through the header";
+    EXPECT_EQ(at(held.right() - 20, held.bottom() + 20), QColor(Qt::red)) << "the rows below it";
 }
 
 } // namespace

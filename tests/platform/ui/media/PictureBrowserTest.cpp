@@ -70,27 +70,60 @@ TEST_F(PictureBrowserTest, OpensOnTheGivenPictureOrTheFirstAndCounts)
     }
 }
 
+//! A person's swipe over the picture shown: pressed, moved by `dx`, released.
+void swipe(PhotoBrowserView* view, double dx, int steps = 8)
+{
+    const Point from = TestDriver::screenFrame(view->pager()).center();
+    TestDriver::drag(from, from + Point(dx, 0), steps);
+}
+
 TEST_F(PictureBrowserTest, SwipesPageByPageWithoutBouncingPastTheEnds)
 {
     PhotoBrowserView* view = open(pictures(5), 2);
     PhotoBrowserScrollView* pager = view->pager();
     const double w = pager->width();
     for (int i = 0; i < 3; ++i) {
-        pager->drag(Point(-w / 2, 0));
+        swipe(view, -w / 2);
         advance(1);
     }
     EXPECT_EQ(view->numberLabel()->text(), "5/5");
     EXPECT_DOUBLE_EQ(pager->contentOffset().x(), 4 * w);
-    pager->drag(Point(-w / 2, 0));
+    swipe(view, -w / 2);
     advance(1);
     EXPECT_DOUBLE_EQ(pager->contentOffset().x(), 4 * w);
 
+    // A short slow move springs back to the page it left.
+    swipe(view, w / 5, 40);
+    advance(1);
+    EXPECT_DOUBLE_EQ(pager->contentOffset().x(), 4 * w);
     for (int i = 0; i < 6; ++i) {
-        pager->drag(Point(w / 2, 0));
+        swipe(view, w / 2);
         advance(1);
     }
     EXPECT_DOUBLE_EQ(pager->contentOffset().x(), 0);
     EXPECT_EQ(view->numberLabel()->text(), "1/5");
+}
+
+// A sideways wheel (one notch moves 60 points) scrolls the pages under it and,
+// once it rests, they settle on the nearer page; the counter follows.
+TEST_F(PictureBrowserTest, ASidewaysWheelSettlesOnTheNearerPage)
+{
+    PhotoBrowserView* view = open(pictures(4), 0);
+    PhotoBrowserScrollView* pager = view->pager();
+    const double w = pager->width();
+    ASSERT_EQ(w, 320);
+    const Point over = TestDriver::screenFrame(pager).center();
+    const struct {
+        int notches; // negative: towards the next picture
+        int page;
+    } turns[] = {{-1, 0}, {-3, 1}, {-5, 2}, {-20, 3}, {4, 2}, {-1, 2}, {3, 1}};
+    for (const auto& t : turns) {
+        SCOPED_TRACE(t.notches);
+        TestDriver::scrollWheel(over, t.notches, Qt::Horizontal);
+        advance(1);
+        EXPECT_DOUBLE_EQ(pager->contentOffset().x(), t.page * w);
+        EXPECT_EQ(view->numberLabel()->text(), QStringLiteral("%1/4").arg(t.page + 1));
+    }
 }
 
 TEST_F(PictureBrowserTest, ReleasedPinchesSettleAndTheBarFollowsTheScale)

@@ -210,8 +210,18 @@ QJsonObject ClassesState::parentClasses(const RecordedRequest& request, const Lo
     QMutexLocker lock(&mutex_);
     QJsonArray list = reply.value(QStringLiteral("classinfolist")).toArray();
     QSet<QString> listed;
-    for (const QJsonValue& v : list)
-        listed.insert(idText(v.toObject().value(QStringLiteral("classid"))));
+    for (const QJsonValue& v : list) {
+        const QJsonObject o = v.toObject();
+        const QString classid = idText(o.value(QStringLiteral("classid")));
+        listed.insert(classid);
+        // The names a child bound in this class is shown with.
+        if (!classid.isEmpty() && !classes_.contains(classid) && classes_.size() < kMaxEntries)
+            classes_.insert(classid, ClassInfo{classid, o.value(QStringLiteral("classname")).toString(),
+                                               idText(o.value(QStringLiteral("gradeid"))),
+                                               o.value(QStringLiteral("gradename")).toString(),
+                                               idText(o.value(QStringLiteral("schoolid"))),
+                                               o.value(QStringLiteral("schoolname")).toString(), QString()});
+    }
     const QSet<QString> left = quit_.value(userid);
     for (const QJsonValue& v : joined_.value(userid)) {
         const QJsonObject o = v.toObject();

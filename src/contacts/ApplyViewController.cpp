@@ -13,6 +13,7 @@
 #include "serverclient/OAuthClient.h"
 
 #include <QPointer>
+#include <algorithm>
 #include <QSet>
 
 namespace contacts {
@@ -75,12 +76,16 @@ void ApplyItemCell::layoutSubviews()
     const double textW = std::max(0.0, w - 64 - 76);
     timeLabel->setFrame(ui::Rect(w - 110, 6, 100, 14));
     addButton->setFrame(ui::Rect(w - 66, 26, 56, 26));
+    // The title shares its line with the date, drawn at the right: it ends
+    // 6 pt before the date's first character.
+    const double dateLeft = w - 10 - std::min(100.0, timeLabel->sizeThatFits(ui::Size(100, 14)).width());
+    const double titleW = std::clamp(dateLeft - 6 - 64, 0.0, textW);
     if (groupLabel) {
-        titleLabel->setFrame(ui::Rect(64, 4, textW, 18));
+        titleLabel->setFrame(ui::Rect(64, 4, titleW, 18));
         groupLabel->setFrame(ui::Rect(64, 22, textW, 16));
         contentLabel->setFrame(ui::Rect(64, 38, textW, 18));
     } else {
-        titleLabel->setFrame(ui::Rect(64, 8, textW, 20));
+        titleLabel->setFrame(ui::Rect(64, 8, titleW, 20));
         contentLabel->setFrame(ui::Rect(64, 32, textW, 18));
     }
     lineImage->setFrame(ui::Rect(0, h - 1, w, 1));

@@ -220,6 +220,10 @@ void ChatListViewController::viewDidLoad()
         fill(cell, item.value<ConversationPtr>(), row, true);
         return cell;
     };
+    // Result rows are the list's own, as high.
+    search_->controller()->heightForRowAtIndexPathCompletion = [](ui::TableView&, const ui::IndexPath&) {
+        return ChatListCell::heightForRow();
+    };
     search_->picked = [this](const QVariant& item) {
         // Read once opened, as from a row of the list: its badge goes, here and in the results.
         const ConversationPtr c = item.value<ConversationPtr>();

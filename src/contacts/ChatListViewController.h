@@ -95,7 +95,7 @@ public:
 
     int numberOfRows(ui::TableView&, int) override { return int(dataSource.size()); }
     ui::TableViewCell* cellForRow(ui::TableView&, const ui::IndexPath&) override;
-    double heightForRow(ui::TableView&, const ui::IndexPath&) override { return 60; }
+    double heightForRow(ui::TableView&, const ui::IndexPath&) override { return ChatListCell::heightForRow(); }
     void didSelectRow(ui::TableView&, const ui::IndexPath&) override;
     bool canEditRow(ui::TableView&, const ui::IndexPath&) override { return true; }
     void commitEditingStyle(ui::TableView&, ui::CellEditingStyle, const ui::IndexPath&) override;
@@ -105,7 +105,15 @@ public:
     void didUnreadMessagesCountChanged() override { refreshDataSource(); }
     void didUpdateConversationList(const QList<platform::im::ConversationPtr>&) override { refreshDataSource(); }
     void didReceiveMessage(const platform::im::MessagePtr&) override { refreshDataSource(); }
-    void didConnectionStateChanged(platform::im::ConnectionState state) override { networkChanged(state); }
+    void didConnectionStateChanged(platform::im::ConnectionState state) override
+    {
+        networkChanged(state);
+        refreshDataSource(); // a login that completes late brings the stored conversations
+    }
+    void didAutoLoginWithInfo(const platform::im::LoginInfo&, const platform::im::OptionalError&) override
+    {
+        refreshDataSource();
+    }
 
 protected:
     void viewDidLoad() override;

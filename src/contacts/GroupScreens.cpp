@@ -330,6 +330,8 @@ void GroupSettingViewController::isIgnoreGroup(bool ignore)
     const auto error = im().ignoreGroupPushNotification(group.groupId, ignore);
     QPointer<GroupSettingViewController> self(this);
     // The client answers at once; the result is shown on the next turn, as for the other calls.
+    if (!error)
+        group.isPushNotificationEnabled = !ignore; // what the next save compares with
     platform::MainQueue::async([self, overlay, error] {
         if (self)
             self->finishSaving(overlay, bool(error));
@@ -341,11 +343,15 @@ void GroupSettingViewController::saveAction()
     if (block_->isOn() != group.isBlocked) {
         const QPointer<ui::ProgressOverlay> overlay = startSaving();
         QPointer<GroupSettingViewController> self(this);
-        auto done = [self, overlay](const platform::im::Group&, const platform::im::OptionalError& e) {
-            if (self)
-                self->finishSaving(overlay, bool(e));
+        const bool blocking = block_->isOn();
+        auto done = [self, overlay, blocking](const platform::im::Group&, const platform::im::OptionalError& e) {
+            if (!self)
+                return;
+            if (!e)
+                self->group.isBlocked = blocking; // what the next save compares with
+            self->finishSaving(overlay, bool(e));
         };
-        if (block_->isOn())
+        if (blocking)
             im().asyncBlockGroup(group.groupId, done);
         else
             im().asyncUnblockGroup(group.groupId, done);

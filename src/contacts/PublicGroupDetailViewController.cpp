@@ -93,6 +93,9 @@ bool PublicGroupDetailViewController::isJoined(const std::optional<platform::im:
 {
     if (!g)
         return false;
+    // Its owner is in the group, whether or not the joined list has it yet.
+    if (!g->owner.isEmpty() && g->owner == imUsername())
+        return true;
     for (const auto& joined : im().groupList())
         if (joined.isPublic == g->isPublic && joined.groupId == g->groupId)
             return true;

@@ -560,11 +560,10 @@ void ReceviceSMSViewController::showUser()
 
 void ReceviceSMSViewController::viewWillAppear(bool)
 {
-    // Back from the time picker: a confirmed time makes the reply a scheduled one.
+    // Back from the time picker: a confirmed time is the reply's request date.
     if (pickerOpen_) {
         pickerOpen_ = false;
-        timeConfirmed_ = NoticeDefaults::text(keys::send_SMS_Time_flag) == QLatin1String("1");
-        if (!timeConfirmed_)
+        if (NoticeDefaults::text(keys::send_SMS_Time_flag) != QLatin1String("1"))
             NoticeDefaults::set(keys::send_SMS_Time, nowText());
     }
 }
@@ -599,8 +598,9 @@ void ReceviceSMSViewController::sendSMS()
     }
     showSpinnerOn(view(), texts::sending);
     setSending(true);
-    // A time confirmed in the picker is a scheduled reply: it says so.
-    const QString reserve = timeConfirmed_ ? QStringLiteral("1") : QStringLiteral("0");
+    // A time confirmed in the picker is only the reply's request date: a
+    // reply is never a scheduled one.
+    const QString reserve = QStringLiteral("0");
     QPointer<ReceviceSMSViewController> self(this);
     client().sendreplysms(
         NoticeDefaults::text(keys::userid), userID, text, NoticeDefaults::text(keys::send_SMS_Time), isSynchFlag,

@@ -110,7 +110,6 @@ protected:
 private:
     bool placeholder_ = true;
     bool pickerOpen_ = false;
-    bool timeConfirmed_ = false;
     void showPlaceholder(bool on);
 };
 

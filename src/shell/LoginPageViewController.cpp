@@ -28,6 +28,9 @@ platform::UserDefaults& defaults() { return platform::UserDefaults::standard(); 
 
 const QColor kAccent(74, 174, 204);
 
+//! A right password whose login this device cannot store.
+constexpr const char* kCannotStoreData = "密码正确，但本机无法保存应用数据，请检查存储空间后重试";
+
 ui::TextField* makeField(const ui::Rect& frame, const QString& placeholder, ui::View* parent)
 {
     auto* field = new ui::TextField(frame, parent);
@@ -264,10 +267,12 @@ void LoginPageViewController::login()
             if (!self)
                 return;
             if (!self->storeSession(reply)) {
-                // A session the disk cannot hold is a failed login: the next
-                // launch would not know the user.
+                // A session the disk cannot hold is a failed login (the next
+                // launch would not know the user), though the password was
+                // right: the person is told it is the device's storage.
                 bridge::hideLoading();
-                showAlert(QStringLiteral("登录失败"), QStringLiteral("登录失败"), QStringLiteral("确定"), self.data());
+                showAlert(QStringLiteral("登录失败"), QString::fromUtf8(kCannotStoreData), QStringLiteral("确定"),
+                          self.data());
                 return;
             }
             self->doLogin(reply.userid);

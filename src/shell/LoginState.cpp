@@ -4,6 +4,7 @@
 #include "platform/core/CredentialStore.h"
 #include "platform/core/Format.h"
 #include "platform/core/Log.h"
+#include "platform/core/ResetRegistry.h"
 #include "platform/core/UserDefaults.h"
 #include "serverclient/OAuthToken_new.h"
 #include "shell/SessionBridge.h"
@@ -16,6 +17,15 @@ namespace shell {
 namespace {
 QString key(const char* name) { return QString::fromLatin1(name); }
 platform::UserDefaults& defaults() { return platform::UserDefaults::standard(); }
+//! A changed password the credential store could not keep, for this run
+//! only (null when the store holds the password).
+QString& runPassword()
+{
+    static QString password;
+    return password;
+}
+const platform::RegisteredReset resetRegistration(platform::ResetStage::Shell, "LoginState",
+                                                  [] { runPassword() = QString(); });
 } // namespace
 
 void LoginState::normalize()
@@ -98,6 +108,8 @@ bool LoginState::isLoggedIn()
 
 QString LoginState::savedPassword()
 {
+    if (!runPassword().isNull())
+        return runPassword();
     // A logout that could not empty the saved password has left its mark.
     if (QFileInfo::exists(loggedOutMarkPath()))
         return QString("");
@@ -106,7 +118,19 @@ QString LoginState::savedPassword()
 
 bool LoginState::setSavedPassword(const QString& password)
 {
-    return platform::CredentialStore::shared().writePassword(key(kLoginPwd), password);
+    if (!platform::CredentialStore::shared().writePassword(key(kLoginPwd), password))
+        return false;
+    runPassword() = QString();
+    return true;
+}
+
+void LoginState::keepPasswordForThisRun(const QString& password)
+{
+    platform::log(QStringLiteral("login state: the changed password cannot be saved; kept for this run"));
+    runPassword() = password;
+    // The old password the store still holds is no longer the account's:
+    // the next launch starts logged out and asks for the password.
+    leaveLoggedOutMark();
 }
 
 QString LoginState::loggedOutMarkPath()
@@ -165,6 +189,7 @@ void LoginState::restore(const QVariantMap& values)
 
 void LoginState::resetToLoggedOut()
 {
+    runPassword() = QString();
     const bool cleared = clearCredentials();
     auto& d = defaults();
     d.setString(QStringLiteral("login"), key(kLoginType));

@@ -57,6 +57,10 @@ public:
     static QString savedPassword();
     //! False when the credential store could not keep it (the old one stays).
     static bool setSavedPassword(const QString& password);
+    //! A password the server took that the store could not keep: this run
+    //! reads it as the saved password, and the next launch starts logged
+    //! out, without a saved password.
+    static void keepPasswordForThisRun(const QString& password);
 
     //! Logout and forced logout: nobody is logged in afterwards and no
     //! credential of the last user is left for later requests. When the store

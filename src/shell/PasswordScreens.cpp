@@ -10,6 +10,7 @@
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/navigation/NavigationController.h"
 #include "platform/ui/core/NavigationItem.h"
+#include "platform/ui/overlays/AlertView.h"
 #include "platform/ui/controls/Switch.h"
 #include "platform/ui/text/TextField.h"
 #include "serverclient/OAuthClient.h"
@@ -26,6 +27,9 @@ namespace shell {
 
 namespace {
 platform::UserDefaults& defaults() { return platform::UserDefaults::standard(); }
+
+//! Told once when the device could not keep a password the server took.
+constexpr const char* kPasswordNotSaved = "新密码未能保存在本机，下次打开时请重新输入密码登录";
 
 //! The return key walks the fields in order; the last one closes the keyboard.
 void chainReturnKeys(std::initializer_list<ui::TextField*> fields)
@@ -166,14 +170,16 @@ void ChangePwdViewController::resetPwd()
                 bridge::showContent(reply.msg.isEmpty() ? QStringLiteral("修改密码失败") : reply.msg);
                 return;
             }
-            // The server has the new password; a disk that cannot keep it
-            // leaves the old one saved, and the next launch's check sends
-            // the user to the login page.
-            if (!LoginState::setSavedPassword(newText)) {
-                bridge::showContent(QStringLiteral("修改密码失败"));
-                return;
-            }
+            // The server has the new password, whatever this device keeps:
+            // one that the disk cannot keep serves this run, and the person
+            // is told once that the next launch asks for it.
             bridge::showContent(QStringLiteral("修改密码成功!"));
+            if (!LoginState::setSavedPassword(newText)) {
+                LoginState::keepPasswordForThisRun(newText);
+                (new ui::AlertView(QStringLiteral("提示"), QString::fromUtf8(kPasswordNotSaved), nullptr,
+                                   QStringLiteral("确定")))
+                    ->show();
+            }
             leaveAfterSuccess(self, 1.0, [self] { self->dismissViewController(true); });
         },
         [](serverclient::JSONReplyOperation*, const serverclient::ServerError&) {

@@ -7,6 +7,7 @@
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/navigation/NavigationController.h"
 #include "serverclient/OAuthClient.h"
+#include "votes/CreateNewVoteViewController.h"
 #include "votes/VoteListViewControllers.h"
 #include "votes/VoteReplies.h"
 #include "votes/cells/CreateVoteCells.h"
@@ -177,10 +178,19 @@ void CreateNewVoteMemberViewController::addvoteWithVote()
             votes::showContent(publishing ? QStringLiteral("投票发布成功") : QStringLiteral("投票添加成功"));
             if (!self)
                 return;
+            ui::NavigationController* nav = self->navigationController();
             if (auto* own = votes::firstOnStack<MyVoteViewController>(self)) {
                 platform::NotificationCenter::defaultCenter().postNotificationName(votes::kRefreshVoteList);
-                self->navigationController()->popToViewController(own, true);
+                nav->popToViewController(own, true);
+                return;
             }
+            // Opened without the own votes below it: back to the screen
+            // that opened the form.
+            const QList<ui::ViewController*> stack = nav ? nav->viewControllers() : QList<ui::ViewController*>();
+            auto* form = votes::firstOnStack<CreateNewVoteViewController>(self);
+            const qsizetype at = form ? stack.indexOf(form) : -1;
+            if (at > 0)
+                nav->popToViewController(stack[at - 1], true);
         },
         [](JSONReplyOperation*, const ServerError&) { votes::hideLoading(); });
 }

@@ -259,10 +259,7 @@ void MyVoteDetailViewController::initScrollView()
         voteBtn->setTitle(vote.titleFromDate());
         switch (state) {
         case VoteStateVoted:
-            voteBtn->setHidden(true);
-            voteBgView->setHidden(true);
-            footer_->setText(vote.openflag.toInt() == 1 ? QStringLiteral("   您已投过票,投票结果每五分钟刷新一次")
-                                                        : QStringLiteral("   您已投过票"));
+            showVoted(vote);
             break;
         case VoteStateClosed:
             voteBtn->setHidden(true);
@@ -445,6 +442,15 @@ void MyVoteDetailViewController::didSelectItem(CollectionView&, const IndexPath&
     navigationController()->pushViewController(browser, true);
 }
 
+void MyVoteDetailViewController::showVoted(const VotesInfo& vote)
+{
+    voteBtn->setHidden(true);
+    voteBgView->setHidden(true);
+    if (footer_)
+        footer_->setText(vote.openflag.toInt() == 1 ? QStringLiteral("   您已投过票,投票结果每五分钟刷新一次")
+                                                    : QStringLiteral("   您已投过票"));
+}
+
 void MyVoteDetailViewController::DoneAction()
 {
     // One person votes once: a tap after the ballot was taken does nothing
@@ -490,7 +496,8 @@ void MyVoteDetailViewController::DoneAction()
             if (!self)
                 return;
             self->voted_ = true;
-            self->voteBtn->setEnabled(false);
+            if (self->mVotesInfo)
+                self->showVoted(*self->mVotesInfo);
             if (!self->navigationController())
                 return;
             auto* thanks = new VoteSucessViewController();

@@ -76,6 +76,8 @@ private:
     double optionRowHeight(int row) const;
     //! A ballot or a publish on its way; a ballot that was taken.
     bool voted_ = false;
+    //! The voter's look once the ballot is in: no button, the footer says so.
+    void showVoted(const VotesInfo& vote);
     ui::TableView* options_ = nullptr;
     ui::TableView* recipients_ = nullptr;
     ui::CollectionView* pictures_ = nullptr;

@@ -5,7 +5,9 @@
 // screens that leave after a success stay up meanwhile.
 #include "DemoServerTest.h"
 
+#include "classcircle/ClassCircleListViewController.h"
 #include "classcircle/ClassCircleMemberViewController.h"
+#include "classcircle/PostCell.h"
 #include "classcircle/PublishNewBlogViewController.h"
 #include "classes/AddClassViewController.h"
 #include "classes/EditClassPasswordViewController.h"
@@ -49,6 +51,9 @@ struct SendButton {
     //! Opens the screen as a person gets there, fills in what the button
     //! needs and gives the button as drawn.
     std::function<ui::View*(SendButtonsTest&)> reach;
+    //! The button stands in a list that draws its rows again on the reply:
+    //! the second click goes where the first went, on what is drawn there.
+    bool inRedrawnRow = false;
 };
 
 void PrintTo(const SendButton& button, std::ostream* os) { *os << button.id; }
@@ -122,13 +127,16 @@ TEST_P(SendButtonsTest, TwoQuickClicksSendOnce)
     server().clearRequests();
     const QString path = QString::fromLatin1(row.path);
 
+    const ui::Point where = TestDriver::screenFrame(button).center();
     ASSERT_TRUE(TestDriver::tap(button));
     // The server answers at once: its reply is handled before the second click.
     ASSERT_TRUE(until([&] {
         return requestsTo(path) >= 1 && serverclient::JSONReplyOperation::outstanding() == 0;
     })) << "the first click sent no " << row.path;
     advance(0.2);
-    if (button && TestDriver::isOnScreen(button))
+    if (row.inRedrawnRow)
+        TestDriver::tapAt(where);
+    else if (button && TestDriver::isOnScreen(button))
         TestDriver::tryTap(button); // where the button was: a screen over it takes the click
     letSettle();
     advance(3); // past every success hint and leave
@@ -312,6 +320,23 @@ ui::View* publishPost(SendButtonsTest& t)
     return TestDriver::find<ui::Button>(s->tableView(), [](ui::Button* b) { return b->currentTitle() == QStringLiteral("发布"); });
 }
 
+//! A control of the first post of the class circle as drawn.
+ui::View* inFirstPost(SendButtonsTest& t, ui::Button* classcircle::PostCellBase::*control)
+{
+    ui::NavigationController* nav = t.atMainTabs();
+    if (!shell::ShellScreens::shared().open(QStringLiteral("班级圈"), nav->topViewController(), false))
+        return nullptr;
+    t.letSettle();
+    auto* feed = qobject_cast<classcircle::ClassCircleListViewController*>(nav->topViewController());
+    auto* cell = feed ? qobject_cast<classcircle::PostCellBase*>(feed->tableView()->cellForRow(ui::IndexPath::forRow(0, 0)))
+                      : nullptr;
+    return cell && TestDriver::scrollTo(cell->*control) ? cell->*control : nullptr;
+}
+
+ui::View* likePost(SendButtonsTest& t) { return inFirstPost(t, &classcircle::PostCellBase::goodBtn); }
+
+ui::View* favouritePost(SendButtonsTest& t) { return inFirstPost(t, &classcircle::PostCellBase::favBtn); }
+
 INSTANTIATE_TEST_SUITE_P(
     EveryButton, SendButtonsTest,
     ::testing::Values(SendButton{"LoginPage_Login", "login", login},
@@ -326,7 +351,9 @@ INSTANTIATE_TEST_SUITE_P(
                       SendButton{"NoticeReply_Send", "sendreplysms", replyNotice},
                       SendButton{"VoteDetail_Submit", "adduservotes", vote},
                       SendButton{"MyVote_Publish", "publishvote", publishVote},
-                      SendButton{"ClassCirclePublish_Publish", "addblog", publishPost}),
+                      SendButton{"ClassCirclePublish_Publish", "addblog", publishPost},
+                      SendButton{"ClassCircle_Like", "setblogspraise", likePost, true},
+                      SendButton{"ClassCircle_Favourite", "setblogsfavorite", favouritePost, true}),
     [](const ::testing::TestParamInfo<SendButton>& info) { return std::string(info.param.id); });
 
 } // namespace

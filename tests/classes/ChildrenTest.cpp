@@ -7,6 +7,7 @@
 #include "platform/ui/core/Keyboard.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/navigation/NavigationController.h"
+#include "platform/ui/text/KeyboardManager.h"
 #include "platform/ui/text/TextField.h"
 
 #include <QJsonArray>
@@ -337,6 +338,52 @@ TEST_F(ChildrenTest, BindFromTheJoinFlowEndsOnAFreshChildrenList)
     TestDriver::settle();
     EXPECT_NE(qobject_cast<ManageKidsViewController*>(top()), nullptr);
     EXPECT_EQ(nav()->viewControllers().size(), 3); // the wizard stays beneath
+}
+
+// "绑定" clicked twice, 0.2 or 0.3 s apart, with the keyboard up (the field
+// still edited) or down, against a server that answers at once or late: one
+// identity check goes.
+TEST_F(ChildrenTest, TwoQuickClicksOnBindCheckTheCardOnce)
+{
+    ui::KeyboardManager::shared().setEnabled(true); // as the app has it
+    const struct {
+        bool keyboardUp;
+        double gap;
+        int delayMs;
+    } cases[] = {{true, 0.2, 0}, {true, 0.3, 0}, {false, 0.2, 0}, {false, 0.3, 0},
+                 {true, 0.2, 400}, {false, 0.3, 400}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.keyboardUp ? "keyboard up" : "keyboard down") << ", " << c.gap
+                                        << " s apart, server " << c.delayMs << " ms");
+        server().setFixture(QStringLiteral("checkidcard"),
+                            QJsonObject{{"loopback", QJsonObject{{"delayMs", c.delayMs},
+                                                                 {"body", QJsonObject{{"code", "1"},
+                                                                                      {"msg", QStringLiteral("身份证信息不匹配")}}}}}});
+        nav()->popToRootViewController(false);
+        TestDriver::settle();
+        BindKidsViewController* b = openBind(true);
+        ASSERT_TRUE(untilRequests(QStringLiteral("getmemberlistbyclassid")));
+        TestDriver::settle();
+        pickStudent(b, 0, 0);
+        ui::TextField* field = b->m_bindView->m_textField;
+        ASSERT_TRUE(TestDriver::tap(field));
+        ASSERT_TRUE(TestDriver::type(field, QStringLiteral("123456")));
+        if (!c.keyboardUp) {
+            ASSERT_TRUE(TestDriver::pressReturn(field));
+        }
+        TestDriver::settle();
+        server().clearRequests();
+        const ui::Point where = TestDriver::screenFrame(b->m_bindView->bindButton).center();
+        TestDriver::tapAt(where);
+        advance(c.gap);
+        TestDriver::tapAt(where);
+        ASSERT_TRUE(untilRequests(QStringLiteral("checkidcard")));
+        ASSERT_TRUE(until([&] { return overlayText() == QStringLiteral("身份证信息不匹配"); }));
+        advance(3);
+        TestDriver::settle();
+        EXPECT_EQ(requestsTo(QStringLiteral("checkidcard")), 1);
+    }
+    ui::KeyboardManager::reset();
 }
 
 TEST_F(ChildrenTest, RefusedStudentListLeavesTheEmptyClassStepAndEmojiIsRefused)

@@ -164,6 +164,9 @@ TEST_F(ConversationsTest, ASearchResultOpensItsOwnChatAfterTheListReSorts)
     ASSERT_TRUE(until([&] { return TestDriver::rowTexts(results).size() == 1; }));
     EXPECT_TRUE(TestDriver::rowTexts(results)[0].contains(second)) << TestDriver::rowTexts(results)[0].toStdString();
     TestDriver::settle();
+    EXPECT_DOUBLE_EQ(results->rectForRow(ui::IndexPath::forRow(0, 0)).height(),
+                     screen->tableView()->rectForRow(ui::IndexPath::forRow(0, 0)).height())
+        << "a result row is as high as the list's";
 
     // The other peer writes again: its conversation moves to the top.
     advance(60);
@@ -174,6 +177,31 @@ TEST_F(ConversationsTest, ASearchResultOpensItsOwnChatAfterTheListReSorts)
     TestDriver::settle();
     ASSERT_EQ(int(chats.size()), opened + 1);
     EXPECT_EQ(chats.last()->chatter, second) << "the conversation found, not the one now in its row";
+}
+
+// The list opened before the chat login completes shows the stored
+// conversations once it does, with no pull.
+TEST_F(ConversationsTest, ALateLoginFillsTheListItself)
+{
+    loginApp(QStringLiteral("王老师"));
+    QString other;
+    XmppClient& a = peer(QStringLiteral("李明"), &other);
+    a.asyncSendMessage(platform::im::makeTextMessage(me(), QStringLiteral("在吗")), {});
+    ASSERT_TRUE(until([&] { return app().conversations().size() == 1; }));
+    bool off = false;
+    app().asyncLogoffWithUnbindDeviceToken(false, [&](const platform::im::LoginInfo&, const platform::im::OptionalError&) {
+        off = true;
+    });
+    ASSERT_TRUE(until([&] { return off && app().conversations().isEmpty(); }));
+
+    auto* screen = new ChatListViewController;
+    open(screen);
+    EXPECT_TRUE(TestDriver::showsText(QStringLiteral("您还没有会话")));
+    app().asyncLoginWithUsername(me(), QStringLiteral("secret1"), {});
+    ASSERT_TRUE(until([&] { return screen->tableView()->numberOfRows(0) == 1; }))
+        << "the list stayed empty after the login";
+    EXPECT_FALSE(TestDriver::showsText(QStringLiteral("您还没有会话")));
+    EXPECT_TRUE(rowText(screen->tableView(), 0).contains(QStringLiteral("在吗")));
 }
 
 // A conversation found by the search and read there loses its badge, in the

@@ -102,6 +102,20 @@ protected:
         EXPECT_TRUE(until([&] { return !made.groupId.isEmpty(); }));
         return made;
     }
+    //! The applications list showing one stored application to join the group.
+    ApplyViewController* listWithApplication(const QString& groupId, const QString& groupName, const QString& applicant)
+    {
+        IMInfo n = NoticeCommand::make(NoticeCommand::Event::GroupApplication, groupName);
+        n.groupid = groupId;
+        n.groupname = groupName;
+        n.infouserid = applicant;
+        ChatDB db;
+        db.createDataBase();
+        db.saveIMInfo(n);
+        auto* list = ApplyViewController::shareController();
+        open(list);
+        return list;
+    }
     bool joined(const QString& groupId)
     {
         for (const auto& g : app().groupList())
@@ -325,22 +339,33 @@ TEST_F(GroupsTest, AJoinAcceptedWhileTheServerRefusesStaysToDo)
     XmppClient& owner = peer(QStringLiteral("李老师"), &ownerName);
     peer(QStringLiteral("赵家长"), &applicant);
     const auto g = create(owner, QStringLiteral("足球兴趣组"), platform::im::GroupStyle::PublicJoinNeedApproval);
-    IMInfo n = NoticeCommand::make(NoticeCommand::Event::GroupApplication, g.groupSubject);
-    n.groupid = g.groupId;
-    n.groupname = g.groupSubject;
-    n.infouserid = applicant;
-    ChatDB db;
-    db.createDataBase();
-    db.saveIMInfo(n);
-    auto* list = ApplyViewController::shareController();
-    open(list);
+    auto* list = listWithApplication(g.groupId, g.groupSubject, applicant);
     ASSERT_EQ(list->applyArray.size(), 1);
     ASSERT_TRUE(TestDriver::selectRow(list->tableView(), 0));
+    ChatDB db;
+    db.createDataBase();
     ASSERT_TRUE(until([&] { return TestDriver::showsText(QStringLiteral("接受失败，请重新操作")); }));
     TestDriver::settle();
     EXPECT_TRUE(NoticeCommand::isPending(db.findAllIMInfo().first()));
     EXPECT_TRUE(NoticeCommand::isPending(list->applyArray.first()));
     EXPECT_EQ(countOf("groupaddperson"), 0);
+}
+
+// A group notice's long title is cut before the date drawn on its line.
+TEST_F(GroupsTest, AGroupNoticeTitleEndsBeforeItsDate)
+{
+    auto* list = listWithApplication(QStringLiteral("g1"), QStringLiteral("三年级二班家长委员会周末活动群"),
+                                     QStringLiteral("nobody"));
+    ASSERT_EQ(list->applyArray.size(), 1);
+    auto* cell = qobject_cast<contacts::ApplyItemCell*>(list->tableView()->cellForRow(ui::IndexPath::forRow(0, 0)));
+    ASSERT_NE(cell, nullptr);
+    cell->layoutIfNeeded();
+    ASSERT_FALSE(cell->timeLabel->text().isEmpty());
+    const ui::Rect title = TestDriver::screenFrame(cell->titleLabel);
+    const ui::Rect date = TestDriver::screenFrame(cell->timeLabel);
+    const double dateLeft = date.right() - cell->timeLabel->sizeThatFits(ui::Size(date.width(), date.height())).width();
+    EXPECT_LE(title.right(), dateLeft) << "the title runs into the date";
+    EXPECT_GT(title.width(), 100);
 }
 
 TEST_F(GroupsTest, UnknownGroupSaysSoAndKeepsTheButtonOff)
@@ -355,6 +380,25 @@ TEST_F(GroupsTest, UnknownGroupSaysSoAndKeepsTheButtonOff)
     EXPECT_EQ(ui::BlurredModalView::visibleViews().first()->message(), QStringLiteral("无"));
     TestDriver::pressEscape();
     EXPECT_TRUE(ui::BlurredModalView::visibleViews().isEmpty());
+}
+
+// A public group's detail offers its owner and its members no join: they are in.
+TEST_F(GroupsTest, OwnerAndMemberOfAPublicGroupAreOfferedNoJoin)
+{
+    QString ownerName;
+    XmppClient& other = peer(QStringLiteral("李老师"), &ownerName);
+    const auto mine = create(app(), QStringLiteral("书法兴趣组"), platform::im::GroupStyle::PublicOpenJoin);
+    const auto theirs = create(other, QStringLiteral("足球兴趣组"), platform::im::GroupStyle::PublicJoinNeedApproval, {me()});
+    ASSERT_TRUE(until([&] { return joined(theirs.groupId); }));
+    for (const auto& g : {mine, theirs}) {
+        SCOPED_TRACE(g.groupSubject.toStdString());
+        auto* detail = new PublicGroupDetailViewController(g.groupId);
+        open(detail);
+        ASSERT_TRUE(until([&] { return detail->nameLabel()->text() == g.groupSubject; }));
+        TestDriver::settle(1.0);
+        EXPECT_FALSE(detail->footerButton()->isEnabled());
+        EXPECT_EQ(detail->footerButton()->currentTitle(), QStringLiteral("已加入"));
+    }
 }
 
 TEST_F(GroupsTest, ALongDescriptionLeavesTheRowItsTitleOnBothDetailScreens)
@@ -774,6 +818,24 @@ TEST_F(GroupsTest, MemberBlocksTheGroupInItsSettingsAndHearsItAgainAfterUnblocki
     EXPECT_FALSE(recordOf().isBlocked);
     EXPECT_TRUE(groupMessageArrives());
     EXPECT_FALSE(heard.texts.contains(QStringLiteral("通知1"))) << "nothing of the blocked time comes later";
+    TestDriver::settle(3.0);
+
+    // On one visit: blocked and saved, then unblocked with the push prompt
+    // off and saved again: the second save sends the unblock too.
+    settings = new GroupSettingViewController(recordOf());
+    open(settings);
+    ASSERT_TRUE(TestDriver::tap(settings->blockSwitch()));
+    ASSERT_TRUE(TestDriver::tapNavigationBarButton(settings->navigationController(), QStringLiteral("保存")));
+    ASSERT_TRUE(until([&] { return TestDriver::showsText(QStringLiteral("保存设置成功")); }));
+    ASSERT_TRUE(until([&] { return recordOf().isBlocked; }));
+    TestDriver::settle(3.0);
+    ASSERT_TRUE(TestDriver::tap(settings->blockSwitch()));
+    ASSERT_TRUE(TestDriver::tap(settings->pushSwitch()));
+    ASSERT_TRUE(TestDriver::tapNavigationBarButton(settings->navigationController(), QStringLiteral("保存")));
+    ASSERT_TRUE(until([&] { return TestDriver::visibleTexts().count(QStringLiteral("保存设置成功")) == 2; }))
+        << TestDriver::visibleTexts().join(",").toStdString();
+    EXPECT_FALSE(recordOf().isBlocked);
+    EXPECT_TRUE(groupMessageArrives());
     app().removeDelegate(&heard);
 }
 

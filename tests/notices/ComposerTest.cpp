@@ -421,17 +421,20 @@ TEST_F(ReplyTest, SendsToTheSenderAndGoesBackToTheDetail)
     EXPECT_EQ(value(keys::sms_startTime_type), "0");
 }
 
-TEST_F(ReplyTest, AConfirmedTimeMakesAScheduledReply)
+TEST_F(ReplyTest, AConfirmedTimeIsTheRequestDateOfAnUnscheduledReply)
 {
     ReceviceSMSViewController* r = reply();
     ASSERT_TRUE(ui::TestDriver::tapText(QStringLiteral("定时发送"), r->send_view));
     settle();
-    ui::ViewController* picker = nav_->presentedViewController();
+    auto* shown = qobject_cast<ui::NavigationController*>(nav_->presentedViewController());
+    auto* picker = shown ? qobject_cast<DateTimeViewController*>(shown->topViewController()) : nullptr;
     ASSERT_NE(picker, nullptr);
-    set(keys::send_SMS_Time, "2026-12-20 08:30:00");
-    set(keys::send_SMS_Time_flag, "1");
-    picker->dismissViewController(false);
+    // The day wheel turned to tomorrow, then "确定".
+    picker->dayPicker()->setDate(picker->dayPicker()->date().addDays(1));
+    const QString chosen = picker->chosenMoment();
+    ASSERT_TRUE(ui::TestDriver::tapText(QStringLiteral("确定"), shown->view()));
     settle();
+    ASSERT_EQ(nav_->presentedViewController(), nullptr);
     ASSERT_TRUE(ui::TestDriver::type(r->descTextView, "好的"));
     // At the limit the reply keeps the keyboard open.
     ASSERT_TRUE(ui::TestDriver::type(r->descTextView, QString(118, QLatin1Char('a'))));
@@ -443,8 +446,8 @@ TEST_F(ReplyTest, AConfirmedTimeMakesAScheduledReply)
     settle();
     ASSERT_TRUE(ui::TestDriver::tap(r->mSendBtn));
     ASSERT_TRUE(waitFor("sendreplysms"));
-    EXPECT_EQ(form("sendreplysms", "requestdate"), "2026-12-20 08:30:00");
-    EXPECT_EQ(form("sendreplysms", "reserveflag"), "1");
+    EXPECT_EQ(form("sendreplysms", "requestdate"), chosen);
+    EXPECT_EQ(form("sendreplysms", "reserveflag"), "0") << "a reply is never a scheduled one";
 }
 
 TEST_F(ReplyTest, WhileTypingTheInputAreaStaysBelowTheBarAndReturnClosesTheKeyboard)

@@ -2,6 +2,8 @@
 #include "ServerTest.h"
 
 #include "core/AccountsState.h"
+#include "core/ClassCircleState.h"
+#include "core/ClassesState.h"
 #include "platform/core/UserDefaults.h"
 #include "serverclient/QKHttpTool.h"
 #include "serverclient/UserClient.h"
@@ -221,6 +223,140 @@ TEST(LoopbackServerParsing, RefusesNonLoopbackAddresses)
     EXPECT_FALSE(s.listen("0.0.0.0"));
     EXPECT_FALSE(s.listen("not an address"));
     EXPECT_TRUE(s.listen("::1") || s.listen("127.0.0.1"));
+}
+
+//! The demo server with its class-circle state, as scripts/run starts it:
+//! what a person did stays in the posts for the rest of the run.
+class ClassCircleStateTest : public servertest::ServerTest {
+protected:
+    void SetUp() override
+    {
+        ServerTest::SetUp();
+        QString error;
+        ASSERT_GT(server->loadFixtures(QStringLiteral(SCHOOLHOME_DEMO_FIXTURES), &error), 0) << error.toStdString();
+        QFile seed(QStringLiteral(SCHOOLHOME_DEMO_FIXTURES "/../classcircle-state.json"));
+        ASSERT_TRUE(seed.open(QIODevice::ReadOnly));
+        state.load(QJsonDocument::fromJson(seed.readAll()).object());
+        state.install(*server);
+        platform::UserDefaults::standard().setString(QStringLiteral("1001"), QStringLiteral("userid")); // 王家长
+    }
+    QVariantMap call(const std::function<void(OAuthClient::DictSuccess, OAuthClient::Failure)>& send)
+    {
+        Outcome o;
+        send(onSuccess(o), onFailure(o));
+        EXPECT_TRUE(waitFor(o));
+        return o.reply;
+    }
+    //! Post `blogid` as a list of posts shows it now (empty when not listed).
+    QVariantMap post(const QString& path, const QString& blogid)
+    {
+        const QVariantMap reply = call([&](auto ok, auto fail) {
+            if (path == QLatin1String("getmyfavourateblogs"))
+                client->getmyfavourateblogsByblogId(QString(), QString(), 20, ok, fail);
+            else
+                client->getblogslistByblogId(QString(), QString(), 20, ok, fail);
+        });
+        for (const QVariant& v : reply.value(QStringLiteral("bloglist")).toList())
+            if (v.toMap().value(QStringLiteral("blogid")).toString() == blogid)
+                return v.toMap();
+        return {};
+    }
+    static QStringList names(const QVariantMap& post, const QString& list, const QString& key)
+    {
+        QStringList out;
+        for (const QVariant& v : post.value(list).toList())
+            out << v.toMap().value(key).toString();
+        return out;
+    }
+    loopback::ClassCircleState state;
+};
+
+TEST_F(ClassCircleStateTest, ALikeAndItsTakingBackACommentAndAFavouriteStayForTheRun)
+{
+    ASSERT_TRUE(names(post("getblogslist", "102"), "praiselist", "groupmembername").isEmpty());
+    const auto like = [&] { return call([&](auto ok, auto fail) { client->setblogspraiseByblogId("102", ok, fail); }); };
+    EXPECT_EQ(like().value("praiseflag").toInt(), 1);
+    QVariantMap liked = post("getblogslist", "102");
+    EXPECT_EQ(names(liked, "praiselist", "groupmembername"), QStringList{QStringLiteral("王家长")});
+    EXPECT_EQ(liked.value("isexistpraise").toInt(), 1);
+    EXPECT_EQ(like().value("praiseflag").toInt(), 0) << "a second press takes the like away";
+    EXPECT_TRUE(names(post("getblogslist", "102"), "praiselist", "groupmembername").isEmpty());
+    EXPECT_EQ(post("getblogslist", "102").value("isexistpraise").toInt(), 0);
+
+    const QVariantMap commented = call(
+        [&](auto ok, auto fail) { client->addblogscommentsByblogId("102", QStringLiteral("明天见"), ok, fail); });
+    EXPECT_EQ(commented.value("comment").toMap().value("contents").toString(), QStringLiteral("明天见"));
+    EXPECT_EQ(commented.value("comment").toMap().value("addgroupmembername").toString(), QStringLiteral("王家长"));
+    const QVariantMap after = post("getblogslist", "102");
+    ASSERT_FALSE(names(after, "commentlist", "contents").isEmpty());
+    EXPECT_EQ(names(after, "commentlist", "contents").last(), QStringLiteral("明天见"));
+    EXPECT_EQ(names(after, "commentlist", "addgroupmembername").last(), QStringLiteral("王家长"));
+
+    EXPECT_TRUE(post("getmyfavourateblogs", "102").isEmpty());
+    call([&](auto ok, auto fail) { client->setblogsfavoriteByblogId("102", ok, fail); });
+    EXPECT_EQ(post("getmyfavourateblogs", "102").value("isexistfavourate").toInt(), 1);
+    EXPECT_EQ(post("getblogslist", "102").value("isexistfavourate").toInt(), 1);
+    call([&](auto ok, auto fail) { client->delblogsfavourateByblogId("102", ok, fail); });
+    EXPECT_TRUE(post("getmyfavourateblogs", "102").isEmpty());
+}
+
+//! The demo server with its classes state, as scripts/run starts it.
+class ClassesStateTest : public servertest::ServerTest {
+protected:
+    void SetUp() override
+    {
+        ServerTest::SetUp();
+        QString error;
+        ASSERT_GT(server->loadFixtures(QStringLiteral(SCHOOLHOME_DEMO_FIXTURES), &error), 0) << error.toStdString();
+        state.install(*server);
+        platform::UserDefaults::standard().setString(QStringLiteral("1001"), QStringLiteral("userid")); // no classes yet
+    }
+    QVariantMap reply(const std::function<void(QKHttpTool&, QKHttpTool::Success)>& call)
+    {
+        QKHttpTool tool(*client);
+        std::optional<QVariantMap> got;
+        call(tool, [&](JSONReplyOperation*, const QVariantMap& r) { got = r; });
+        EXPECT_TRUE(waitUntil([&] { return got.has_value(); }));
+        return got.value_or(QVariantMap());
+    }
+    QVariantList list(const std::function<void(QKHttpTool&, QKHttpTool::Success)>& call, const char* key)
+    {
+        return reply(call).value(QString::fromLatin1(key)).toList();
+    }
+    loopback::ClassesState state;
+};
+
+TEST_F(ClassesStateTest, AJoinedClassItsPasswordItsQuittingAndABoundChildStayForTheRun)
+{
+    const auto myClasses = [&] { return list([](QKHttpTool& t, auto ok) { t.getMemberListByUId(ok, {}); }, "classinfolist"); };
+    ASSERT_TRUE(myClasses().isEmpty());
+    // Chosen as a person does: the school, its classes, then the join.
+    reply([](QKHttpTool& t, auto ok) { t.schoolListByType(QStringLiteral("1"), ok, {}); });
+    reply([](QKHttpTool& t, auto ok) { t.classesListBySchoolId(QStringLiteral("301"), ok, {}); });
+    reply([](QKHttpTool& t, auto ok) {
+        t.joinclassesWithClassId(QStringLiteral("5003"), QString(), QStringLiteral("小明爸爸"), QStringLiteral("PARENT"),
+                                 QString(), ok, {});
+    });
+    QVariantList mine = myClasses();
+    ASSERT_EQ(mine.size(), 1);
+    QVariantMap joined = mine.first().toMap();
+    EXPECT_EQ(joined.value("schoolname").toString(), QStringLiteral("实验小学"));
+    EXPECT_EQ(joined.value("gradename").toString() + joined.value("classname").toString(), QStringLiteral("一年级二班"));
+    EXPECT_EQ(joined.value("membername").toString(), QStringLiteral("小明爸爸"));
+    EXPECT_EQ(list([](QKHttpTool& t, auto ok) { t.getParentClassListByUId(ok, {}); }, "classinfolist").size(), 1);
+
+    reply([](QKHttpTool& t, auto ok) { t.setClasspwdWithClassId(QStringLiteral("5003"), QStringLiteral("6688"), QStringLiteral("YES"), ok, {}); });
+    EXPECT_EQ(myClasses().first().toMap().value("classpwd").toString(), QStringLiteral("6688"));
+
+    // A child of that class bound: in the children list with its class.
+    reply([](QKHttpTool& t, auto ok) { t.getstuListByClassId(QStringLiteral("5003"), QStringLiteral("STUDENT"), QStringLiteral("NO"), ok, {}); });
+    reply([](QKHttpTool& t, auto ok) { t.bindByStudentId(QStringLiteral("8104"), ok, {}); });
+    const QVariantList children = list([](QKHttpTool& t, auto ok) { t.getChildList(ok, {}); }, "childlist");
+    ASSERT_EQ(children.size(), 1);
+    EXPECT_EQ(children.first().toMap().value("name").toString(), QStringLiteral("李四"));
+
+    reply([&](QKHttpTool& t, auto ok) { t.quitClassWithClassId(joined.value("id").toString(), QStringLiteral("PARENT"), ok, {}); });
+    EXPECT_TRUE(myClasses().isEmpty()) << "the class left is gone";
 }
 
 } // namespace

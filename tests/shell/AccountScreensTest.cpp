@@ -11,6 +11,7 @@
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/core/Keyboard.h"
 #include "platform/ui/controls/Label.h"
+#include "platform/ui/overlays/AlertView.h"
 #include "platform/ui/navigation/NavigationController.h"
 #include "platform/ui/core/PhoneWindow.h"
 #include "platform/testing/TestDriver.h"
@@ -25,6 +26,7 @@
 #include "platform/core/CredentialStore.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 using namespace shelltest;
 using namespace shell;
@@ -147,7 +149,7 @@ TEST_F(AccountScreensTest, ChangePasswordSuccessKeepsTheNewPasswordAndCloses)
     EXPECT_TRUE(!presented || presented->presentingViewController() == nullptr);
 }
 
-TEST_F(AccountScreensTest, APasswordChangeTheDiskCannotKeepLeavesTheOldOneAndSaysSo)
+TEST_F(AccountScreensTest, APasswordChangeTheDiskCannotKeepSucceedsForThisRunAndSaysSoOnce)
 {
     SCHOOLHOME_ON_SMALL_DISK();
     testsupport::SmallDisk disk(home());
@@ -156,12 +158,6 @@ TEST_F(AccountScreensTest, APasswordChangeTheDiskCannotKeepLeavesTheOldOneAndSay
     platform::CredentialStore::resetShared();
     storeLoggedInUser("old12345");
     ASSERT_TRUE(d().synchronize());
-    const auto credentials = [] {
-        QFile f(platform::AppHome::library() + "/Credentials/credentials.cbor");
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    };
-    const QByteArray before = credentials();
-    ASSERT_FALSE(before.isEmpty());
     server().setReply("editpassword", QJsonObject{{"code", "0"}, {"msg", "ok"}});
     auto* s = present(new ChangePwdViewController);
     QPointer<ui::ViewController> presented = s->navigationController();
@@ -171,15 +167,22 @@ TEST_F(AccountScreensTest, APasswordChangeTheDiskCannotKeepLeavesTheOldOneAndSay
     ASSERT_TRUE(disk.fill());
     ASSERT_TRUE(ui::TestDriver::tap(s->configerBtn));
 
-    ASSERT_TRUE(until([&] { return overlayText() == QStringLiteral("修改密码失败"); }));
+    // The server took it: the person is told so, and once that this device
+    // could not keep it.
+    ASSERT_TRUE(until([&] { return overlayText() == QStringLiteral("修改密码成功!"); }));
     EXPECT_EQ(requestsTo("editpassword"), 1);
-    EXPECT_EQ(credentials(), before) << "the saved password's file is the old one";
-    platform::CredentialStore::resetShared();
-    EXPECT_EQ(LoginState::savedPassword(), "old12345");
+    ui::AlertView* alert = ui::TestDriver::currentAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_TRUE(alert->message().contains(QStringLiteral("未能保存在本机")));
+    ASSERT_TRUE(ui::TestDriver::tapAlertButton(0));
+    EXPECT_EQ(ui::TestDriver::currentAlert(), nullptr) << "said once";
+    // This run goes on with the new password; the next launch starts logged
+    // out, with no saved password to offer.
+    EXPECT_EQ(LoginState::savedPassword(), "abcdefg1");
+    EXPECT_TRUE(QFileInfo::exists(LoginState::loggedOutMarkPath()));
     advance(1.5);
     ui::TestDriver::settle();
-    ASSERT_TRUE(presented);
-    EXPECT_NE(presented->presentingViewController(), nullptr) << "the screen stays open";
+    EXPECT_TRUE(!presented || presented->presentingViewController() == nullptr) << "the screen closes as after any success";
 }
 
 TEST_F(AccountScreensTest, ChangePasswordRefusalShowsTheServersReason)

@@ -257,7 +257,7 @@ TEST_F(LoginPageTest, ThePasswordIsShownOnlyBesideItsName)
     EXPECT_EQ(page()->pwd()->text(), QString(""));
 }
 
-TEST_F(LoginPageTest, ALoginTheDiskCannotHoldFailsAndLeavesTheLastUsersFiles)
+TEST_F(LoginPageTest, ALoginTheDiskCannotHoldSaysSoAndLeavesTheLastUsersFiles)
 {
     SCHOOLHOME_ON_SMALL_DISK();
     testsupport::SmallDisk disk(home());
@@ -291,7 +291,8 @@ TEST_F(LoginPageTest, ALoginTheDiskCannotHoldFailsAndLeavesTheLastUsersFiles)
 
     ASSERT_TRUE(until([&] { return ui::TestDriver::currentAlert() != nullptr; }));
     EXPECT_EQ(ui::TestDriver::currentAlert()->title(), "登录失败");
-    EXPECT_EQ(alertMessage(), "登录失败");
+    EXPECT_NE(alertMessage(), "登录失败") << "the password was right: the device's storage failed";
+    EXPECT_TRUE(alertMessage().contains(QStringLiteral("无法保存"))) << alertMessage().toStdString();
     EXPECT_EQ(overlayText(), QString());
     ASSERT_TRUE(ui::TestDriver::tapAlertButton(0));
     ASSERT_NE(page(), nullptr) << "the login page stays";

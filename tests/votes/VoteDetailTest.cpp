@@ -172,7 +172,10 @@ TEST_F(VoteDetailTest, TwoQuickTapsOnASlowBallotSendItOnceAndItStaysSent)
     // Back on the detail, "提交" is still drawn but the ballot is taken.
     goBack();
     ASSERT_EQ(top(), d);
-    TestDriver::tap(d->voteBtn);
+    EXPECT_FALSE(TestDriver::isOnScreen(d->voteBtn)) << "a voted detail offers no button";
+    EXPECT_FALSE(TestDriver::showsText(QStringLiteral("提交"), d->view()));
+    EXPECT_TRUE(TestDriver::visibleTexts(d->view()).join(QLatin1Char('|')).contains(QStringLiteral("您已投过票")));
+    TestDriver::tryTap(d->voteBtn);
     settle();
     EXPECT_EQ(requestsTo("adduservotes"), 2);
     EXPECT_EQ(top(), d);

@@ -31,12 +31,17 @@ namespace {
 
 class VoteFormTest : public VotesTest {
 protected:
-    CreateNewVoteViewController* openForm()
+    //! The form over the own votes, or (`withOwnVotes` false) straight over
+    //! the root, as a direct open of the form puts it.
+    CreateNewVoteViewController* openForm(bool withOwnVotes = true)
     {
-        showRoot(new ViewController());
+        root_ = new ViewController();
+        showRoot(root_);
         nav_->setNavigationBarHidden(true);
-        mine = new MyVoteViewController();
-        push(mine);
+        if (withOwnVotes) {
+            mine = new MyVoteViewController();
+            push(mine);
+        }
         form_ = new CreateNewVoteViewController();
         push(form_);
         return form_;
@@ -96,6 +101,19 @@ protected:
     {
         return pressOnForm(form_->handleCell()->nextButton, where);
     }
+    //! The recipients screen of a vote that passes every check, one class chosen.
+    CreateNewVoteMemberViewController* recipientsOfAValidVote()
+    {
+        auto& info = *form_->mCreateInfo;
+        info.titles = "春游";
+        info.itemvalueArray = {"公园", "科技馆"};
+        info.endTime = "2026-12-20 23:59:59";
+        auto* recipients = new CreateNewVoteMemberViewController();
+        recipients->mCreateInfo = form_->mCreateInfo;
+        push(recipients);
+        chooseOneClass(recipients);
+        return recipients;
+    }
     //! A vote that passes every check.
     void fillValid()
     {
@@ -132,6 +150,7 @@ protected:
         settle();
         ASSERT_EQ(top(), recipients);
     }
+    ViewController* root_ = nullptr;
     MyVoteViewController* mine = nullptr;
     CreateNewVoteViewController* form_ = nullptr;
 };
@@ -568,14 +587,7 @@ TEST_F(VoteFormTest, RecipientsMergeWithoutRepeatsAndTheVoteIsSavedWithTheExactF
 TEST_F(VoteFormTest, TwoQuickTapsOnASlowPublishSaveTheVoteOnce)
 {
     openForm();
-    auto& info = *form_->mCreateInfo;
-    info.titles = "春游";
-    info.itemvalueArray = {"公园", "科技馆"};
-    info.endTime = "2026-12-20 23:59:59";
-    auto* recipients = new CreateNewVoteMemberViewController();
-    recipients->mCreateInfo = form_->mCreateInfo;
-    push(recipients);
-    chooseOneClass(recipients);
+    auto* recipients = recipientsOfAValidVote();
     server().setFixture("addvote", QJsonObject{{"loopback", QJsonObject{{"delayMs", 1500},
                                                                         {"body", QJsonObject{{"code", "0"}, {"msg", ""}}}}}});
     auto* publish = TestDriver::find<Button>(recipients->view(), [](Button* b) { return b->currentTitle() == "发布"; });
@@ -585,6 +597,18 @@ TEST_F(VoteFormTest, TwoQuickTapsOnASlowPublishSaveTheVoteOnce)
     EXPECT_FALSE(TestDriver::tryTap(publish)) << "the loading overlay lies over it";
     ASSERT_TRUE(until([&] { return top() == mine; }));
     EXPECT_EQ(requestsTo("addvote"), 1);
+}
+
+// Without the own votes under the form, a published vote goes back to the
+// screen that opened the form.
+TEST_F(VoteFormTest, APublishedVoteReturnsToTheFormsOpenerWithoutTheOwnVotes)
+{
+    openForm(false);
+    auto* recipients = recipientsOfAValidVote();
+    ASSERT_TRUE(TestDriver::tapText(QStringLiteral("发布"), recipients->view()));
+    ASSERT_TRUE(waitFor("addvote"));
+    ASSERT_TRUE(until([&] { return top() == root_; })) << "the recipients stayed up";
+    EXPECT_EQ(overlayText(), "投票发布成功");
 }
 
 TEST_F(VoteFormTest, SchoolsAndGradesChooseClassesForTheRecipients)

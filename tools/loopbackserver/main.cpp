@@ -1,5 +1,7 @@
 // The loopback stand-in of the platform server (see README.md).
 #include "core/AccountsState.h"
+#include "core/ClassCircleState.h"
+#include "core/ClassesState.h"
 #include "core/ContactsState.h"
 #include "core/LoopbackServer.h"
 
@@ -29,6 +31,13 @@ int main(int argc, char** argv)
                       QStringLiteral("Remember registrations and reset passwords for the run; the login fixture's "
                                      "accounts seeded from this JSON file."),
                       QStringLiteral("file")});
+    parser.addOption({QStringLiteral("classcircle"),
+                      QStringLiteral("Keep the run's likes, comments and favourites of the class circle over the "
+                                     "fixtures' posts; the members' names seeded from this JSON file."),
+                      QStringLiteral("file")});
+    parser.addOption({QStringLiteral("classes"),
+                      QStringLiteral("Keep the run's joined and left classes, class passwords and bound children "
+                                     "over the fixtures.")});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -58,8 +67,15 @@ int main(int argc, char** argv)
     };
     loopback::ContactsState contacts;
     loopback::AccountsState accounts;
-    if (!seedState(QStringLiteral("contacts"), contacts) || !seedState(QStringLiteral("accounts"), accounts))
+    loopback::ClassCircleState classCircle;
+    if (!seedState(QStringLiteral("contacts"), contacts) || !seedState(QStringLiteral("accounts"), accounts)
+        || !seedState(QStringLiteral("classcircle"), classCircle))
         return 2;
+    loopback::ClassesState classes;
+    if (parser.isSet(QStringLiteral("classes"))) {
+        classes.install(server);
+        out << "classes state" << Qt::endl;
+    }
     if (parser.isSet(QStringLiteral("record")))
         server.setRecordFile(parser.value(QStringLiteral("record")));
     bool ok = false;

@@ -234,8 +234,11 @@ void TableView::recycleAllCells()
 {
     const auto cells = std::move(visible_);
     visible_.clear();
-    for (const auto& [ip, c] : cells)
-        recycle(c);
+    // Last row first: the pool hands out the last put first, so a reload
+    // gives each drawn row back the cell it had, and a control held for
+    // the tap that started the reload stays where the finger is.
+    for (auto it = cells.rbegin(); it != cells.rend(); ++it)
+        recycle(it->second);
 }
 
 // Sections and row positions -------------------------------------------------------

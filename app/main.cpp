@@ -185,6 +185,8 @@ void skipHopelessBusAutolaunch()
 int main(int argc, char** argv)
 {
     traceStep("main");
+    // Everything the app makes in its home, and beside it, is the user's alone.
+    platform::AppHome::restrictNewFiles();
     QElapsedTimer sinceMain;
     sinceMain.start();
     FontSetUp fonts;

@@ -8,9 +8,11 @@
 #include "models/store/Sql.h"
 #include "platform/audio/SystemSound.h"
 #include "platform/core/AppHome.h"
+#include "platform/core/StoreFile.h"
 #include "platform/core/UserDefaults.h"
 #include "support/AppTest.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSqlQuery>
 
@@ -122,6 +124,28 @@ TEST_F(StoreTest, FileAndItsJournalAreOwnerOnly) {
         if (QFileInfo::exists(p)) {
             EXPECT_EQ(QFileInfo(p).permissions() & group, QFile::Permissions()) << p.toStdString();
         }
+}
+
+TEST_F(StoreTest, ATruncatedFileIsSetAsideAndANewOneBegunWithItsTables) {
+    const QString path = SDBManager::defaultDBManager().name();
+    for (int i = 0; i < 300; ++i)
+        db().saveContactFriend(person(QByteArray("f" + QByteArray::number(i)).constData(), "一个名字比较长的联系人"), "u1", "1");
+    ASSERT_EQ(db().findAllFriends("u1", "1").size(), 300);
+    owned.reset();
+    SDBManager::closeDefault(); // folds the journal into the file
+    ASSERT_FALSE(QFileInfo::exists(path + "-wal"));
+    ASSERT_TRUE(QFile::resize(path, QFileInfo(path).size() / 2));
+
+    owned.emplace();
+    owned->createDataBase();
+    EXPECT_TRUE(logged("userInfo.sqlite: " + path + " is damaged")) << "with a log line";
+    const QStringList aside = QFileInfo(path).dir().entryList({"userInfo.sqlite.corrupt-*"}, QDir::Files);
+    EXPECT_EQ(aside.size(), 1);
+    EXPECT_TRUE(db().findAllFriends("u1", "1").isEmpty());
+    db().saveContactFriend(person("f1", "Ann"), "u1", "1");
+    EXPECT_EQ(db().findNameWithfriendid("f1", "u1", "1").name, "Ann");
+    EXPECT_TRUE(columns("IMContact_user").value(0).startsWith("uid ")) << "the tables made anew";
+    EXPECT_EQ(platform::checkSqliteFile(path).state, platform::SqliteFileCheck::State::Usable);
 }
 
 TEST_F(StoreTest, NoticeCommandsHaveTheirCodesAndTexts) {

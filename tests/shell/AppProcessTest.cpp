@@ -9,7 +9,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "support/HomeFiles.h"
+
 #include <csignal>
+#include <sys/stat.h>
 
 namespace {
 
@@ -50,7 +53,11 @@ TEST_P(AppProcess, SignalQuitsInOrderWithStatusZero)
     const QString program = qEnvironmentVariableIsEmpty("SCHOOLHOME_APP_UNDER_TEST")
                                 ? QStringLiteral(SCHOOLHOME_APP_PATH)
                                 : qEnvironmentVariable("SCHOOLHOME_APP_UNDER_TEST");
+    // Started with the usual umask of a desktop session: the program makes
+    // its home owner-only all the same.
+    const mode_t umask = ::umask(022);
     app.start(program, {"--home", home.path()});
+    ::umask(umask);
     ASSERT_TRUE(app.waitForStarted(30000));
 
     QByteArray err;
@@ -75,6 +82,7 @@ TEST_P(AppProcess, SignalQuitsInOrderWithStatusZero)
     ASSERT_TRUE(defaults.open(QIODevice::ReadOnly));
     const QCborValue value = QCborValue::fromCbor(defaults.readAll());
     EXPECT_EQ(value.toMap().value(QStringLiteral("login_type")).toString(), QStringLiteral("login"));
+    EXPECT_EQ(testsupport::entriesNotOwnerOnly(home.path()), QStringList());
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, AppProcess,

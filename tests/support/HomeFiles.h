@@ -8,12 +8,16 @@
 #include <QByteArray>
 #include <QColor>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace testsupport {
 
@@ -25,6 +29,26 @@ inline QString writeHomeFile(const QString& name, const QByteArray& data)
     EXPECT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
     f.write(data);
     return path;
+}
+
+//! Every folder (other than 0700) and file (other than 0600) below `root`,
+//! each as "<mode in octal> <path below root>"; empty when the whole tree is
+//! the owner's alone. Links are not followed.
+inline QStringList entriesNotOwnerOnly(const QString& root)
+{
+    QStringList out;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat st {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || S_ISLNK(st.st_mode))
+            continue;
+        const unsigned mode = st.st_mode & 07777;
+        if (mode != (S_ISDIR(st.st_mode) ? 0700u : 0600u))
+            out << QString::number(mode, 8) + u' ' + QDir(root).relativeFilePath(path);
+    }
+    return out;
 }
 
 //! A motion-JPEG AVI of `frames` frames, one colour each.

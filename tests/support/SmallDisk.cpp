@@ -64,6 +64,14 @@ void SmallDisk::release()
     QFile::remove(fillerPath(folder_));
 }
 
+bool SmallDisk::setReadOnly(bool readOnly)
+{
+    if (!mounted_)
+        return false;
+    const unsigned long flags = MS_REMOUNT | MS_NOSUID | MS_NODEV | (readOnly ? MS_RDONLY : 0);
+    return ::mount("tmpfs", QFile::encodeName(folder_).constData(), "tmpfs", flags, nullptr) == 0;
+}
+
 qint64 SmallDisk::freeBytes() const
 {
     struct statvfs s {};

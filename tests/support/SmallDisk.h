@@ -32,6 +32,9 @@ public:
     bool fill();
     //! Gives the room back.
     void release();
+    //! Mounts the file system again read-only (true) or writable (false):
+    //! a read-only disk even for root, whom file modes do not stop.
+    bool setReadOnly(bool readOnly);
     //! Bytes the file system still has free.
     qint64 freeBytes() const;
 

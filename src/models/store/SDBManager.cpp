@@ -4,10 +4,12 @@
 #include "models/store/Sql.h"
 #include "platform/core/Log.h"
 #include "platform/core/ResetRegistry.h"
+#include "platform/core/StoreFile.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QSqlError>
 #include <QSqlQuery>
 
 #include <functional>
@@ -78,30 +80,34 @@ int SDBManager::initializeDBWithName(const QString& fileName) {
 }
 
 void SDBManager::connect() {
-    if (!QSqlDatabase::contains(connectionName_)) {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
-        db.setDatabaseName(name_);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    if (QSqlDatabase::contains(connectionName_)) {
+        QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
+        if (db.isOpen() && db.databaseName() == name_)
+            return;
+        close();
     }
-    QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
-    if (db.databaseName() != name_) {
-        db.close();
-        db.setDatabaseName(name_);
-    }
-    if (db.isOpen())
-        return;
-    // The file holds the saved account's enciphered password and the contact
-    // cache: owner-only, and SQLite gives its -wal and -shm files its mode.
-    platform::AppHome::protectSqliteFile(name_);
-    if (!db.open()) {
+    // Checked at open: a damaged file (a truncated one) is set aside and a new
+    // one begun, whose tables the access classes make on their first use; a
+    // file that cannot be written now (a full disk) is read as it is.
+    const platform::SqliteStoreOpened opened = platform::openSqliteStore(
+        {kFileName, name_, connectionName_, QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"),
+         [](QSqlDatabase db, QSqlError* error) {
+             // The journal keeps the file whole when the app dies mid-write.
+             for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL"}) {
+                 QSqlQuery q(db);
+                 if (!q.exec(QLatin1String(pragma))) {
+                     *error = q.lastError();
+                     return false;
+                 }
+             }
+             return true;
+         }});
+    if (opened.access == platform::StoreAccess::Closed) {
         platform::log(QStringLiteral("不能打开数据库"));
         return;
     }
-    // The journal keeps the file whole when the app dies mid-write.
-    QSqlQuery(db).exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-    QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
-    platform::AppHome::protectSqliteFile(name_);
-    migrate(db);
+    if (opened.access == platform::StoreAccess::ReadWrite)
+        migrate(dataBase());
 }
 
 namespace {

@@ -105,6 +105,11 @@ void AppHome::protectSqliteFile(const QString& path)
     }
 }
 
+void AppHome::restrictNewFiles()
+{
+    ::umask(077);
+}
+
 QString AppHome::root()
 {
     QString& r = rootRef();

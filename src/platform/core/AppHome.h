@@ -35,6 +35,11 @@ public:
     //! The same for an SQLite file, and its -wal, -shm and -journal files when
     //! they exist (SQLite gives them the mode of the main file).
     static void protectSqliteFile(const QString& path);
+    //! Makes every file and folder this process creates from now on the
+    //! owner's alone (a umask of 077), whatever the umask it was started
+    //! with: also those that libraries make (SQLite's -wal and -shm, the web
+    //! engine's caches). The program's entry calls it first.
+    static void restrictNewFiles();
 
     static constexpr const char* kEnvironmentVariable = "SCHOOLHOME_HOME";
 };

@@ -6,6 +6,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Module.h"
 #include "platform/core/ResetRegistry.h"
+#include "platform/core/StoreFile.h"
 
 #include <QCborMap>
 #include <QCborValue>
@@ -45,17 +46,37 @@ public:
     QString backendName() const override { return QStringLiteral("owner-only file"); }
 
 private:
-    QCborMap load() const
+    QCborMap load()
     {
         QFile f(path_);
-        if (!f.open(QIODevice::ReadOnly))
+        if (!f.exists())
             return {};
-        const QCborValue v = QCborValue::fromCbor(f.readAll());
-        return v.isMap() ? v.toMap() : QCborMap();
+        const bool opened = f.open(QIODevice::ReadOnly);
+        const QByteArray bytes = opened ? f.readAll() : QByteArray();
+        if (!opened || f.error() != QFileDevice::NoError) {
+            // Not a broken file: kept, and never written over in this run.
+            if (!readOnly_)
+                log(QStringLiteral("credentials: cannot read %1 (%2); kept as it is, running without writing")
+                        .arg(path_, f.errorString()));
+            readOnly_ = true;
+            return {};
+        }
+        QCborParserError error;
+        const QCborValue v = QCborValue::fromCbor(bytes, &error);
+        if (error.error == QCborError::NoError && v.isMap())
+            return v.toMap();
+        f.close();
+        const QString why = error.error != QCborError::NoError ? error.errorString() : QStringLiteral("not a map");
+        readOnly_ = setAsideUnreadableFile(QStringLiteral("credentials"), path_, why).isEmpty();
+        return {};
     }
 
-    bool save(const QCborMap& map) const
+    bool save(const QCborMap& map)
     {
+        if (readOnly_) {
+            log(QStringLiteral("credentials: %1 is kept as it is; not written").arg(path_));
+            return false;
+        }
         AppHome::ensureDir(QFileInfo(path_).absolutePath());
         // Owner-only, whole or not at all: a failed write keeps the old file.
         if (!replaceFileContents(path_, map.toCborValue().toCbor())) {
@@ -66,6 +87,7 @@ private:
     }
 
     QString path_;
+    bool readOnly_ = false;
 };
 
 //! The system's secret service, through the keychain module.

@@ -5,15 +5,13 @@
 #include "platform/core/Log.h"
 #include "platform/core/ResetRegistry.h"
 #include "platform/core/RunLoop.h"
+#include "platform/core/StoreFile.h"
 
 #include <QCborMap>
 #include <QCborValue>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-
 
 #include <memory>
 
@@ -92,19 +90,23 @@ void UserDefaults::load()
     QFile file(path_);
     if (!file.exists())
         return;
-    if (!file.open(QIODevice::ReadOnly)) {
-        log(QStringLiteral("user defaults: cannot read %1").arg(path_));
+    // A file that cannot be read now (no permission, an I/O error) is not a
+    // broken one: it is kept, and this run writes nothing over it.
+    const bool opened = file.open(QIODevice::ReadOnly);
+    const QByteArray bytes = opened ? file.readAll() : QByteArray();
+    if (!opened || file.error() != QFileDevice::NoError) {
+        readOnly_ = true;
+        log(QStringLiteral("user defaults: cannot read %1 (%2); kept as it is, running without writing")
+                .arg(path_, file.errorString()));
         return;
     }
-    const QByteArray bytes = file.readAll();
     file.close();
     QCborParserError error;
     const QCborValue value = QCborValue::fromCbor(bytes, &error);
     if (error.error != QCborError::NoError || !value.isMap()) {
-        setAside_ = path_ + QStringLiteral(".corrupt-") + QString::number(QDateTime::currentMSecsSinceEpoch());
-        QFile::rename(path_, setAside_);
-        log(QStringLiteral("user defaults: %1 is unreadable (%2); moved to %3, starting empty")
-                .arg(path_, error.errorString(), setAside_));
+        const QString why = error.error != QCborError::NoError ? error.errorString() : QStringLiteral("not a map");
+        setAside_ = setAsideUnreadableFile(QStringLiteral("user defaults"), path_, why);
+        readOnly_ = setAside_.isEmpty();
         return;
     }
     const QVariantMap raw = value.toMap().toVariantMap();
@@ -227,6 +229,8 @@ bool UserDefaults::synchronize()
     writeScheduled_ = false;
     if (!dirty_)
         return true;
+    if (readOnly_)
+        return false; // the file that could not be read stays as it is
     const QFileInfo info(path_);
     AppHome::ensureDir(info.absolutePath());
     // Whole or not at all, without waiting for the disk (see replaceFileContents).

@@ -56,6 +56,9 @@ public:
     QString filePath() const { return path_; }
     //! Where a corrupt file was moved, when load found one (else empty).
     QString setAsidePath() const { return setAside_; }
+    //! Whether the file is there but could not be read: it is kept as it is
+    //! and never written over in this run.
+    bool isReadOnly() const { return readOnly_; }
 
 private:
     void load();
@@ -66,6 +69,7 @@ private:
     QVariantMap values_;
     bool dirty_ = false;
     bool writeScheduled_ = false;
+    bool readOnly_ = false;
 };
 
 } // namespace platform

@@ -1,4 +1,5 @@
 #include "support/AppTest.h"
+#include "support/SmallDisk.h"
 
 #include "platform/core/AppHome.h"
 #include "platform/services/objectstore/ObjectStore.h"
@@ -138,6 +139,40 @@ TEST_F(ObjectStoreTest, UnreadableFileIsSetAsideAndANewStoreMade)
     EXPECT_EQ(aside.readAll(), QByteArray(4096, 'z'));
     ApplyEntity e = request("12", "312", 0);
     EXPECT_TRUE(store.insertApplyEntity(e));
+}
+
+TEST_F(ObjectStoreTest, OnAFullDiskTheFriendRequestsAreKeptAndReadWithoutWriting)
+{
+    SCHOOLHOME_ON_SMALL_DISK();
+    testsupport::SmallDisk disk(home());
+    ASSERT_TRUE(disk.mounted()) << disk.error().toStdString();
+    AppHome::setRoot(home()); // the home's folders, on the small disk
+    {
+        ObjectStore& store = setUpStore();
+        ApplyEntity e = request("12", "312", 0);
+        ASSERT_TRUE(store.insertApplyEntity(e));
+        ObjectStore::cleanUp();
+    }
+    const QString file = ObjectStore::defaultStoreFolder() + "/Quvela.sqlite";
+    ASSERT_TRUE(disk.fill());
+
+    ObjectStore& store = setUpStore();
+    EXPECT_TRUE(store.isReadOnly());
+    EXPECT_TRUE(store.setAsidePath().isEmpty());
+    EXPECT_EQ(all(store).size(), 1u);
+    EXPECT_TRUE(logged("objectstore: " + file + " cannot be written")) << "the log says so";
+    ApplyEntity another = request("13", "312", 0);
+    EXPECT_FALSE(store.insertApplyEntity(another));
+    ObjectStore::cleanUp();
+    EXPECT_TRUE(QDir(ObjectStore::defaultStoreFolder()).entryList({"*.corrupt-*"}).isEmpty());
+
+    // Room again: the same store, with what it held.
+    disk.release();
+    ObjectStore& again = setUpStore();
+    EXPECT_FALSE(again.isReadOnly());
+    ASSERT_EQ(all(again).size(), 1u);
+    EXPECT_EQ(all(again)[0].applicantUsername, "12");
+    EXPECT_TRUE(again.insertApplyEntity(another));
 }
 
 } // namespace

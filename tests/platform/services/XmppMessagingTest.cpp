@@ -400,6 +400,41 @@ TEST_F(XmppMessagingTest, NoAcknowledgementMeansTimeout)
                 || code(events(a).sent[0].second) == ErrorCode::ServerNotReachable);
 }
 
+TEST_F(XmppMessagingTest, SendsCutShortByTheProcessEndingEndFailedAtTheNextLogin)
+{
+    QString bob;
+    XmppClient& b = loggedIn("bob", &bob);
+    QString alice;
+    XmppClient& a = loggedIn("alice", &alice);
+    const QString folder = folderOf(1);
+    // Handed over and stored as on their way, then the process ends before
+    // any goes out: what the store keeps is what a kill leaves.
+    for (int i = 0; i < 3; ++i)
+        a.asyncSendMessage(makeTextMessage(bob, QString("cut short %1").arg(i)), {});
+    dropClient(a);
+
+    XmppClient& again = client(config(), folder);
+    ASSERT_FALSE(login(again, alice));
+    EXPECT_TRUE(logged("im: 3 message(s) still on their way when the app last ended are marked failed"));
+    const QList<MessagePtr> kept =
+        again.conversationForChatter(bob, ConversationType::Chat)->loadNumbersOfMessages(10, std::numeric_limits<qint64>::max());
+    ASSERT_EQ(kept.size(), 3);
+    for (const MessagePtr& m : kept) {
+        EXPECT_EQ(m->deliveryState, MessageDeliveryState::Failed) << m->messageBodies[0].text.toStdString();
+        EXPECT_EQ(m->errorCode, ErrorCode::ServerTimeout);
+    }
+
+    // The chat screen's resend takes one, and only that one reaches the peer.
+    again.asyncResendMessage(kept[1], {});
+    ASSERT_TRUE(waitUntil([&] { return !events(again).sent.empty(); }));
+    EXPECT_FALSE(events(again).sent[0].second);
+    EXPECT_EQ(kept[1]->deliveryState, MessageDeliveryState::Delivered);
+    ASSERT_TRUE(waitUntil([&] { return !events(b).received.empty(); }));
+    drain();
+    ASSERT_EQ(events(b).received.size(), 1u);
+    EXPECT_EQ(events(b).received[0]->messageBodies[0].text, "cut short 1");
+}
+
 TEST_F(XmppMessagingTest, OfflineMessagesAndCatchUpIntoAnEmptyStore)
 {
     QString alice;

@@ -5,6 +5,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/ResetRegistry.h"
 #include "platform/core/RunLoop.h"
+#include "platform/core/StoreFile.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -162,42 +163,17 @@ ObjectStore::ObjectStore(const QString& filePath) : path_(filePath)
 {
     static std::atomic<int> counter{0};
     connection_ = QStringLiteral("objectstore-%1").arg(++counter);
-    if (open() && createSchema())
-        return;
-    // Not a store we can use: keep the file aside and start a new one.
-    close();
-    if (QFile::exists(path_)) {
-        setAside_ = path_ + QStringLiteral(".corrupt-") + Clock::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
-        if (QFile::rename(path_, setAside_)) {
-            QFile::remove(path_ + QStringLiteral("-wal"));
-            QFile::remove(path_ + QStringLiteral("-shm"));
-            log(QStringLiteral("objectstore: %1 was unreadable (%2), moved to %3").arg(path_, lastError_, setAside_));
-            if (open() && createSchema())
-                return;
-        } else {
-            setAside_.clear();
-        }
-    }
-    log(QStringLiteral("objectstore: cannot open %1: %2").arg(path_, lastError_));
-    close();
+    const SqliteStoreOpened opened = openSqliteStore(
+        {QStringLiteral("objectstore"), path_, connection_, QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"),
+         [this](QSqlDatabase db, QSqlError* error) { return createSchema(db, error); }});
+    setAside_ = opened.setAside;
+    readOnly_ = opened.access == StoreAccess::ReadOnly;
+    lastError_ = opened.reason;
 }
 
 ObjectStore::~ObjectStore()
 {
     close();
-}
-
-bool ObjectStore::open()
-{
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
-    db.setDatabaseName(path_);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-    AppHome::protectSqliteFile(path_);
-    if (!db.open()) {
-        lastError_ = db.lastError().text();
-        return false;
-    }
-    return true;
 }
 
 void ObjectStore::close()
@@ -217,21 +193,22 @@ bool ObjectStore::isOpen() const
     return QSqlDatabase::contains(connection_) && QSqlDatabase::database(connection_, false).isOpen();
 }
 
-bool ObjectStore::createSchema()
+bool ObjectStore::createSchema(QSqlDatabase db, QSqlError* error)
 {
-    QSqlDatabase db = QSqlDatabase::database(connection_, false);
     QSqlQuery q(db);
     auto run = [&](const QString& sql) {
         if (q.exec(sql))
             return true;
-        lastError_ = q.lastError().text();
+        *error = q.lastError();
         return false;
     };
     if (!run(QStringLiteral("PRAGMA journal_mode=WAL")) || !run(QStringLiteral("PRAGMA user_version")) || !q.next())
         return false;
     const int version = q.value(0).toInt();
     if (version > kSchemaVersion) {
-        lastError_ = QStringLiteral("schema version %1 is newer than this app's").arg(version);
+        // A newer app's store: read as it is, never written down to this version.
+        *error = QSqlError(QStringLiteral("schema version %1 is newer than this app's").arg(version), QString(),
+                           QSqlError::StatementError);
         return false;
     }
     if (!run(QStringLiteral("CREATE TABLE IF NOT EXISTS ApplyEntity ("
@@ -244,9 +221,7 @@ bool ObjectStore::createSchema()
         return false;
     // A file of another kind passes the statements above only if it is SQLite:
     // make sure the table we read has our columns.
-    if (!run(QStringLiteral("SELECT id, ") + applyFields().join(u',') + QStringLiteral(" FROM ApplyEntity LIMIT 0")))
-        return false;
-    return true;
+    return run(QStringLiteral("SELECT id, ") + applyFields().join(u',') + QStringLiteral(" FROM ApplyEntity LIMIT 0"));
 }
 
 std::optional<std::vector<ApplyEntity>> ObjectStore::findAllApplyEntities(const Predicate& where)

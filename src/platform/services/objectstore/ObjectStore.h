@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <QVariant>
 
@@ -62,8 +64,11 @@ public:
     bool isOpen() const;
     QString filePath() const { return path_; }
     QString lastError() const { return lastError_; }
-    //! Where a corrupt file was moved when the store was opened, else empty.
+    //! Where a damaged file was moved when the store was opened, else empty.
     QString setAsidePath() const { return setAside_; }
+    //! Whether the file could only be read (a full disk, a read-only file):
+    //! it is kept as it was and every write fails.
+    bool isReadOnly() const { return readOnly_; }
 
     //! The records that match, in the order they were inserted; nullopt when
     //! the predicate names an unknown field or the store fails.
@@ -77,14 +82,14 @@ public:
     bool saveToPersistentStoreAndWait();
 
 private:
-    bool open();
-    bool createSchema();
+    bool createSchema(QSqlDatabase db, QSqlError* error);
     void close();
 
     QString path_;
     QString connection_;
     QString lastError_;
     QString setAside_;
+    bool readOnly_ = false;
 };
 
 } // namespace platform

@@ -1,6 +1,8 @@
 #include "platform/services/im/xmpp/ImStore.h"
 
+#include "platform/core/AppHome.h"
 #include "platform/core/Log.h"
+#include "platform/core/StoreFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -176,13 +178,9 @@ ImStore::~ImStore()
 bool ImStore::open(const QString& path)
 {
     close();
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    AppHome::ensureDir(QFileInfo(path).absolutePath());
     const QString name = QStringLiteral("im-store-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    auto tryOpen = [&]() -> bool {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        if (!db.open())
-            return false;
+    const auto prepare = [](QSqlDatabase db, QSqlError* error) {
         QSqlQuery q(db);
         const char* schema[] = {
             "PRAGMA journal_mode=WAL",
@@ -197,27 +195,15 @@ bool ImStore::open(const QString& path)
         };
         for (const char* s : schema)
             if (!q.exec(QLatin1String(s))) {
-                log(QStringLiteral("im: store %1: %2").arg(path, q.lastError().text()));
+                *error = q.lastError();
                 return false;
             }
         return true;
     };
-    bool ok = tryOpen();
-    if (!ok) {
-        QSqlDatabase::removeDatabase(name);
-        // Not a store: keep the file aside for a look and begin anew.
-        const QString aside = path + QStringLiteral(".corrupt");
-        QFile::remove(aside);
-        QFile::rename(path, aside);
-        QFile::remove(path + QStringLiteral("-wal"));
-        QFile::remove(path + QStringLiteral("-shm"));
-        log(QStringLiteral("im: store %1 could not be read; set aside").arg(path));
-        ok = tryOpen();
-    }
-    if (!ok) {
-        QSqlDatabase::removeDatabase(name);
+    const SqliteStoreOpened opened = openSqliteStore({QStringLiteral("im: store"), path, name, QString(), prepare});
+    if (opened.access == StoreAccess::Closed)
         return false;
-    }
+    readOnly_ = opened.access == StoreAccess::ReadOnly;
     connection_ = name;
     return true;
 }
@@ -244,6 +230,7 @@ void ImStore::close()
     }
     QSqlDatabase::removeDatabase(connection_);
     connection_.clear();
+    readOnly_ = false;
 }
 
 namespace {

@@ -21,11 +21,14 @@ public:
     ImStore(const ImStore&) = delete;
     ImStore& operator=(const ImStore&) = delete;
 
-    //! Opens (or makes) the store at `path`; false when it cannot. A file
-    //! that is no store is set aside and a fresh one started.
+    //! Opens (or makes) the store at `path`; false when it cannot. A damaged
+    //! file is set aside and a fresh one started; one that cannot be written
+    //! (a full disk, a read-only file) is read as it is (platform/core/StoreFile.h).
     bool open(const QString& path);
     void close();
     bool isOpen() const { return !connection_.isEmpty(); }
+    //! Open, but only for reading: every write fails.
+    bool isReadOnly() const { return readOnly_; }
 
     //! Adds the message unless one of the same id is stored; true when added.
     bool insertMessage(const Message& message);
@@ -83,6 +86,7 @@ private:
     QString connection_;
     mutable std::unordered_map<QString, QSqlQuery> statements_;
     bool inTransaction_ = false;
+    bool readOnly_ = false;
 };
 
 } // namespace platform::im::xmpp

@@ -3,6 +3,7 @@
 #include "platform/services/im/xmpp/XmppClient.h"
 #include "platform/services/im/xmpp/XmppNames.h"
 
+#include "platform/core/AppHome.h"
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
 
@@ -270,7 +271,7 @@ void XmppClient::fetch(const MessagePtr& message, bool thumbnail, ProgressCallba
     guard.unlock();
     fetching_.insert(key, {answer});
     notify([message](Delegate* d) { d->didMessageAttachmentsStatusChanged(message, std::nullopt); });
-    QDir().mkpath(filesFolder());
+    AppHome::ensureDir(filesFolder());
 
     // The body goes to a file as it arrives; the reply itself ends the moment
     // the body (or its announced length) passes the kind's limit.

@@ -438,6 +438,8 @@ void XmppClient::openStore()
     const QString safe = QString::fromLatin1(user_.toUtf8().toPercentEncoding());
     if (!store_.open(folder_ + QStringLiteral("/accounts/") + safe + QStringLiteral("/store.sqlite")))
         log(QStringLiteral("im: the local store of %1 cannot be opened").arg(user_));
+    else
+        failUnfinishedSends();
 }
 
 void XmppClient::onConnectionEvent(Connection::Event event, const Connection::Failure& failure)

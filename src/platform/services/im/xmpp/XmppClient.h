@@ -202,6 +202,9 @@ private:
     void setConnected(bool connected);
     void setLoggedOut(bool keepAutoLogin);
     void openStore();
+    //! Ends failed the user's messages that the store still has on their way
+    //! from an earlier run (the process ended before their acknowledgement).
+    void failUnfinishedSends();
     void saveSession() const;
     void loadSession();
     QString passwordKey(const QString& username) const;

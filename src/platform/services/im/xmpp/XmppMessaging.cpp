@@ -327,6 +327,33 @@ MessagePtr XmppClient::asyncResendMessage(const MessagePtr& message, ProgressCal
     return message;
 }
 
+void XmppClient::failUnfinishedSends()
+{
+    // Their sends went with the process that ended: nothing would ever
+    // finish them. Sent again on their own they could reach the peer twice
+    // (one may have been stored by the server just before the end) and late,
+    // so they end as a send without acknowledgement does, and the chat
+    // screen offers to send each again.
+    if (store_.isReadOnly())
+        return;
+    const QList<Message> unfinished = store_.unsentMessages();
+    int failed = 0;
+    store_.begin();
+    for (Message m : unfinished) {
+        const bool queued = std::any_of(sendQueue_.begin(), sendQueue_.end(),
+                                        [&](const Send& s) { return s.message->messageId == m.messageId; });
+        if (queued)
+            continue;
+        m.deliveryState = MessageDeliveryState::Failed;
+        m.errorCode = ErrorCode::ServerTimeout;
+        if (store_.updateMessage(m))
+            ++failed;
+    }
+    store_.commit();
+    if (failed > 0)
+        log(QStringLiteral("im: %1 message(s) still on their way when the app last ended are marked failed").arg(failed));
+}
+
 void XmppClient::pumpSendQueue()
 {
     if (sendQueue_.empty())

@@ -33,6 +33,14 @@ ui::Label* addCaption(ui::View* parent, double y, const QString& text)
     label->setTextColor(QColor(110, 110, 110));
     return label;
 }
+//! The registration screens lay their forms out from the top of their
+//! view: it starts below an opaque bar (under a translucent one the first
+//! field lay beneath the bar, where no finger reaches it).
+void startBelowTheBar(ui::ViewController* screen)
+{
+    if (ui::NavigationController* nav = screen->navigationController())
+        nav->navigationBar()->setTranslucent(false);
+}
 bool codeIsZero(const QVariantMap& reply)
 {
     bool ok = false;
@@ -64,6 +72,7 @@ void RegisterViewController::viewDidLoad()
     view()->setBackgroundColor(QColor(234, 234, 234));
     if (auto* nav = navigationController())
         nav->setNavigationBarHidden(false);
+    startBelowTheBar(this);
     isMale = true;
     addCaption(view(), 12, QStringLiteral("姓名"));
     nameField = addFormField(view(), 34, QStringLiteral("请输入真实姓名"));
@@ -200,6 +209,7 @@ void RegisterCodeViewController::viewDidLoad()
 {
     ViewController::viewDidLoad();
     setTitle(QStringLiteral("验证手机"));
+    startBelowTheBar(this);
     view()->setBackgroundColor(QColor(234, 234, 234));
     const double w = view()->width();
     phoneNumLabel = new ui::Label(QStringLiteral("已发送验证短信到：") + phoneNum_, ui::Rect(14, 16, w - 28, 24), view());
@@ -292,6 +302,7 @@ void RegisterSuccessViewController::viewDidLoad()
 {
     ViewController::viewDidLoad();
     setTitle(QStringLiteral("注册成功"));
+    startBelowTheBar(this);
     view()->setBackgroundColor(QColor(234, 234, 234));
     navigationItem()->setHidesBackButton(true);
     const double w = view()->width();

@@ -177,6 +177,7 @@ TEST_F(ChatToolBarTest, SendAndReturnHandTheTextOverAndTheFieldGrowsUpwards)
     Owner* owner = open(3);
     TSChatToolBar* bar = owner->bar;
     ui::TestDriver::type(bar->textView()->internalTextView(), "你好");
+    ui::TestDriver::settle(); // the keys and the bar over them have come up
     ASSERT_TRUE(ui::TestDriver::tap(bar->sendButton()));
     ui::TestDriver::type(bar->textView()->internalTextView(), "明天见\n");
     EXPECT_EQ(owner->sent, (QStringList{"你好", "明天见"}));

@@ -509,9 +509,13 @@ TEST_F(VoteFormTest, ThePreviewShowsTheVoteAsVotersWillSeeIt)
     EXPECT_EQ(row->indexLab->text(), "C");
     EXPECT_EQ(row->selectBtn->imageForState(StateNormal).name(), "letter_class_check.png");
     EXPECT_TRUE(row->countLab->isHiddenView());
-    EXPECT_TRUE(TestDriver::showsText("投票截止:2016-05-01 23:59", preview->view()));
     EXPECT_TRUE(TestDriver::showsText("[预览]春游", preview->view()));
     screenshotForReview("vote_preview");
+    // The deadline stands below the pictures, further down the screen.
+    Label* deadline = TestDriver::find<Label>(preview->view(), [](Label* l) { return l->text().startsWith("投票截止"); });
+    ASSERT_NE(deadline, nullptr);
+    ASSERT_TRUE(TestDriver::scrollTo(deadline));
+    EXPECT_TRUE(TestDriver::showsText("投票截止:2016-05-01 23:59", preview->view()));
 }
 
 TEST_F(VoteFormTest, RecipientsMergeWithoutRepeatsAndTheVoteIsSavedWithTheExactForm)

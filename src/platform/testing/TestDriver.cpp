@@ -546,6 +546,10 @@ void TestDriver::scrollWheel(const Point& screenPoint, int notches, Qt::Orientat
     }
 }
 
+namespace {
+void wheelClear(View* view);
+} // namespace
+
 bool TestDriver::scrollTo(View* view, Where where)
 {
     const QString action = QStringLiteral("scrollTo(%1)").arg(named(view));
@@ -574,8 +578,12 @@ bool TestDriver::scrollTo(View* view, Where where)
             if (!target)
                 return check(where, action, QStringLiteral("it went away while the list turned"));
             const int y = view->mapTo(&PhoneWindow::shared(), view->rect().center()).y();
-            if (y >= shown.top() && y <= shown.bottom())
+            if (y >= shown.top() && y <= shown.bottom()) {
+                // In the part the list shows, yet maybe under a bar that lies
+                // over the list: on until it is clear, where the list goes.
+                wheelClear(view);
                 return true;
+            }
             const Point before = list->contentOffset();
             // An inner list at its end hands the turn on to this one.
             scrollWheel(Point(QPointF(shown.center())), y > shown.bottom() ? -1 : 1);

@@ -1,4 +1,5 @@
 #include "support/ScreenTest.h"
+#include "support/SideDoor.h"
 
 #include "foundation/alerts/BackdropActionSheet.h"
 #include "foundation/alerts/BackdropAlertView.h"
@@ -9,6 +10,8 @@
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/overlays/ProgressOverlay.h"
 #include "platform/ui/text/TextField.h"
+
+#include <QLineEdit>
 
 namespace {
 
@@ -56,7 +59,7 @@ TEST_F(AlertsTest, ShortButtonsPairUpAndLongOnesTakeTheFullWidth)
     EXPECT_NEAR(alert->view()->center().y(), std::floor(backdrop().height() / 2), 0.5);
     EXPECT_TRUE(backdrop().isKeyWindow());
     screenshotForReview(QStringLiteral("backdrop-alert"));
-    alert->dismissWithClickedButtonIndex(0, false);
+    ASSERT_TRUE(ui::TestDriver::tap(alert->buttons().at(0)));
 }
 
 TEST_F(AlertsTest, SingleButtonIsCentredAndSizedByItsTitle)
@@ -68,13 +71,15 @@ TEST_F(AlertsTest, SingleButtonIsCentredAndSizedByItsTitle)
     const ui::Rect f = alert->buttons().at(0)->frame();
     EXPECT_EQ(f.width(), 100);
     EXPECT_EQ(f.x(), std::floor((alert->view()->width() - 100) / 2));
-    alert->dismissWithClickedButtonIndex(0, false);
+    ASSERT_TRUE(ui::TestDriver::tap(alert->buttons().at(0)));
+    ui::TestDriver::settle();
 
     auto* wide = new BackdropAlertView(QString(), QString());
     wide->addButtonWithTitle(QStringLiteral("这是一个非常非常非常非常长的按钮标题"), {});
     wide->show();
     EXPECT_EQ(wide->buttons().at(0)->frame().width(), wide->view()->width() - 20);
-    wide->dismissWithClickedButtonIndex(-1, false);
+    ui::TestDriver::settle();
+    ASSERT_TRUE(ui::TestDriver::tap(wide->buttons().at(0)));
 }
 
 TEST_F(AlertsTest, AnEmptyAlertIsAsTallAsItsPanelImage)
@@ -82,7 +87,8 @@ TEST_F(AlertsTest, AnEmptyAlertIsAsTallAsItsPanelImage)
     auto* alert = new BackdropAlertView(QString(), QString());
     alert->show();
     EXPECT_EQ(alert->height, std::max(26.0, BackdropAlertView::panelImage().size().height()));
-    alert->dismissWithClickedButtonIndex(0, false);
+    testsupport::sideDoor("an alert without buttons has nothing a person can tap to close it",
+                          [&] { alert->dismissWithClickedButtonIndex(0, false); });
 }
 
 TEST_F(AlertsTest, CallbackRunsBeforeThePanelLeavesAndBadIndexesRunNone)
@@ -105,7 +111,8 @@ TEST_F(AlertsTest, CallbackRunsBeforeThePanelLeavesAndBadIndexesRunNone)
     auto* other = new BackdropAlertView(QStringLiteral("t"), QString());
     other->addButtonWithTitle(QStringLiteral("a"), [&] { calls << QStringLiteral("again"); });
     other->show();
-    other->dismissWithClickedButtonIndex(-1, true);
+    testsupport::sideDoor("an index no button has is only the app's own dismissal in code",
+                          [&] { other->dismissWithClickedButtonIndex(-1, true); });
     ui::TestDriver::settle();
     EXPECT_EQ(calls.size(), 1);
     EXPECT_TRUE(backdrop().isHiddenView());
@@ -125,11 +132,11 @@ TEST_F(AlertsTest, StackedPanelsOnlyTheTopTakesTouchesAndTapsNeverDismiss)
     ui::TestDriver::tapAt(ui::Point(5, 5)); // the dimmed area
     EXPECT_TRUE(logged(QStringLiteral("handleSingleTap!pointx")));
     EXPECT_FALSE(backdrop().isHiddenView());
-    second->dismissWithClickedButtonIndex(0, true);
+    ASSERT_TRUE(ui::TestDriver::tap(second->buttons().at(0)));
     ui::TestDriver::settle();
     EXPECT_TRUE(first->view()->isUserInteractionEnabled());
     EXPECT_FALSE(backdrop().isHiddenView());
-    first->dismissWithClickedButtonIndex(0, true);
+    ASSERT_TRUE(ui::TestDriver::tap(first->buttons().at(0)));
     ui::TestDriver::settle();
     EXPECT_TRUE(backdrop().isHiddenView());
     EXPECT_TRUE(window_->isKeyWindow());
@@ -184,37 +191,61 @@ TEST_F(PromptTest, RefusesTheEmojiKeyboardWithAHint)
     BlockTextPromptAlertView* prompt = makePrompt();
     prompt->show();
     ui::TestDriver::settle(1.5);
+    ui::TextField* field = prompt->textField();
     ui::Keyboard::setPrimaryLanguage(QStringLiteral("emoji"));
-    EXPECT_FALSE(prompt->textField()->insertText(QStringLiteral("😀")));
-    EXPECT_FALSE(prompt->textField()->deleteBackward());
-    EXPECT_EQ(prompt->textField()->text(), QStringLiteral("老王"));
+    EXPECT_FALSE(ui::TestDriver::type(field, QStringLiteral("😀")));
+    ui::TestDriver::key(field->lineEdit(), Qt::Key_Backspace);
+    EXPECT_EQ(field->text(), QStringLiteral("老王"));
     ui::ProgressOverlay* hint = ui::ProgressOverlay::overlayFor(prompt->view());
     ASSERT_TRUE(hint);
     EXPECT_EQ(hint->labelText(), QStringLiteral("不支持输入表情符号"));
     ui::Keyboard::setPrimaryLanguage(QString());
-    EXPECT_FALSE(prompt->shouldChangeCharacters(0, 0, QStringLiteral("a")));
+    EXPECT_FALSE(ui::TestDriver::type(field, QStringLiteral("a")));
     ui::Keyboard::setPrimaryLanguage(QStringLiteral("zh-Hans"));
-    EXPECT_TRUE(prompt->textField()->insertText(QStringLiteral("a")));
+    EXPECT_TRUE(ui::TestDriver::type(field, QStringLiteral("a")));
+    EXPECT_EQ(field->text(), QStringLiteral("老王a"));
     // Pasted emoji pass: only the active keyboard is tested.
-    EXPECT_TRUE(prompt->shouldChangeCharacters(0, 0, QStringLiteral("😀")));
-    prompt->textField()->pressReturn();
+    EXPECT_TRUE(ui::TestDriver::paste(field, QStringLiteral("😀")));
+    EXPECT_EQ(field->text(), QStringLiteral("老王a😀"));
+    ASSERT_TRUE(ui::TestDriver::pressReturn(field));
     EXPECT_EQ(returns_, 1);
-    prompt->dismissWithClickedButtonIndex(0, false);
+    ASSERT_TRUE(ui::TestDriver::tap(prompt->buttons().at(0)));
 }
 
 TEST_F(PromptTest, LengthCapAndAllowedCharactersRefuseWholeEdits)
 {
     BlockTextPromptAlertView* prompt = makePrompt();
-    prompt->textField()->setText(QStringLiteral("12345678"));
     prompt->setMaxLength(8);
-    EXPECT_FALSE(prompt->shouldChangeCharacters(8, 0, QStringLiteral("9")));
-    EXPECT_TRUE(prompt->shouldChangeCharacters(2, 2, QStringLiteral("ab")));
-    EXPECT_FALSE(prompt->shouldChangeCharacters(0, 1, QStringLiteral("abc")));
+    prompt->show();
+    ui::TestDriver::settle(1.5);
+    ui::TextField* field = prompt->textField();
+    QLineEdit* keys = field->lineEdit();
+    // Selects `length` characters from `position` as the arrow keys do.
+    const auto select = [&](int position, int length) {
+        ui::TestDriver::key(keys, Qt::Key_Home);
+        for (int i = 0; i < position; ++i)
+            ui::TestDriver::key(keys, Qt::Key_Right);
+        for (int i = 0; i < length; ++i)
+            ui::TestDriver::key(keys, Qt::Key_Right, Qt::ShiftModifier);
+    };
+    ASSERT_TRUE(ui::TestDriver::clear(field));
+    ASSERT_TRUE(ui::TestDriver::type(field, QStringLiteral("12345678")));
+    EXPECT_FALSE(ui::TestDriver::type(field, QStringLiteral("9")));
+    EXPECT_EQ(field->text(), QStringLiteral("12345678"));
+    select(2, 2);
+    EXPECT_TRUE(ui::TestDriver::paste(field, QStringLiteral("ab")));
+    EXPECT_EQ(field->text(), QStringLiteral("12ab5678"));
+    select(0, 1);
+    EXPECT_FALSE(ui::TestDriver::paste(field, QStringLiteral("abc")));
+    EXPECT_EQ(field->text(), QStringLiteral("12ab5678"));
+
     prompt->setMaxLength(0);
     prompt->setAllowableCharacters(QStringLiteral("0123456789"));
-    EXPECT_FALSE(prompt->shouldChangeCharacters(0, 0, QStringLiteral("12a")));
-    EXPECT_TRUE(prompt->shouldChangeCharacters(0, 0, QStringLiteral("12")));
-    delete prompt; // never shown: the caller's to delete
+    ASSERT_TRUE(ui::TestDriver::clear(field));
+    EXPECT_FALSE(ui::TestDriver::paste(field, QStringLiteral("12a")));
+    EXPECT_TRUE(ui::TestDriver::paste(field, QStringLiteral("12")));
+    EXPECT_EQ(field->text(), QStringLiteral("12"));
+    ASSERT_TRUE(ui::TestDriver::tap(prompt->buttons().at(0)));
 }
 
 TEST_F(PromptTest, WithoutCallbackOrLimitsAnythingGoesAndReturnDoesNothing)
@@ -223,11 +254,12 @@ TEST_F(PromptTest, WithoutCallbackOrLimitsAnythingGoesAndReturnDoesNothing)
     prompt->show();
     ui::TestDriver::settle(1.5);
     ui::Keyboard::setPrimaryLanguage(QStringLiteral("emoji"));
-    EXPECT_TRUE(prompt->textField()->insertText(QStringLiteral("😀")));
-    prompt->textField()->pressReturn();
+    EXPECT_TRUE(ui::TestDriver::type(prompt->textField(), QStringLiteral("😀")));
+    EXPECT_EQ(prompt->textField()->text(), QStringLiteral("老王😀"));
+    ASSERT_TRUE(ui::TestDriver::pressReturn(prompt->textField()));
     EXPECT_EQ(returns_, 0);
     ui::Keyboard::setPrimaryLanguage(QStringLiteral("zh-Hans"));
-    prompt->dismissWithClickedButtonIndex(0, false);
+    ASSERT_TRUE(ui::TestDriver::tap(prompt->buttons().at(0)));
 }
 
 // Action sheet --------------------------------------------------------------------------
@@ -267,10 +299,12 @@ TEST_F(AlertsTest, ActionSheetOverAnAlertGoesOnTop)
     sheet->showInView(nullptr);
     ui::TestDriver::settle();
     EXPECT_FALSE(alert->view()->isUserInteractionEnabled());
-    sheet->dismissWithClickedButtonIndex(7, true);
+    testsupport::sideDoor("an index no button has is only the app's own dismissal in code",
+                          [&] { sheet->dismissWithClickedButtonIndex(7, true); });
     ui::TestDriver::settle();
     EXPECT_TRUE(alert->view()->isUserInteractionEnabled());
-    alert->dismissWithClickedButtonIndex(0, false);
+    ASSERT_TRUE(ui::TestDriver::tap(alert->buttons().at(0)));
+    ui::TestDriver::settle();
     EXPECT_TRUE(backdrop().isHiddenView());
 }
 

@@ -1,10 +1,12 @@
 #include "support/ScreenTest.h"
+#include "support/SideDoor.h"
 
 #include "foundation/UIViewUtils.h"
 #include "foundation/screens/BaseViewControllers.h"
 #include "foundation/screens/TSChooseViewController.h"
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
+#include "platform/ui/lists/TableView.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/navigation/NavigationController.h"
 #include "platform/ui/core/NavigationItem.h"
@@ -46,8 +48,10 @@ TEST_F(ScreenTest, BaseViewControllerBackPopsOnlyAboveTheRoot)
     BaseViewController alone;
     alone.view();
     // A screen in no window, never drawn: no finger reaches its buttons.
-    alone.popVC(); // in no navigation controller: nothing
-    alone.rightButtonPress(nullptr);
+    testsupport::sideDoor("a screen in no window: no finger reaches its buttons", [&] {
+        alone.popVC(); // in no navigation controller: nothing
+        alone.rightButtonPress(nullptr);
+    });
     EXPECT_TRUE(logged(QStringLiteral("right be clicked")));
 }
 
@@ -171,7 +175,9 @@ TEST_F(ChooserTest, FilesObjectsUnderCollationLettersAndSortsThem)
     EXPECT_EQ(chooser_->sectionForString(QStringLiteral("")), -1);
     EXPECT_EQ(chooser_->sectionForString(QStringLiteral("bob")), section(QStringLiteral("B")));
     EXPECT_EQ(chooser_->tableView()->rowHeight, 44); // the chooser answers 50 per row
-    EXPECT_EQ(chooser_->heightForRow(*chooser_->tableView(), {0, 0}), 50);
+    ui::TableViewCell* drawn = chooser_->tableView()->cellForRow({section(QStringLiteral("B")), 0});
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_EQ(ui::TestDriver::screenFrame(drawn).height(), 50);
     screenshotForReview(QStringLiteral("chooser"));
 }
 
@@ -181,9 +187,13 @@ TEST_F(ChooserTest, WithoutBlocksObjectsAreDroppedAndOrderIsKept)
     EXPECT_EQ(ui::TestDriver::rowTexts(chooser_->tableView()), QStringList());
     EXPECT_EQ(chooser_->tableView()->numberOfSections(), chooser_->sectionTitles().size());
     chooser_->objectComparisonStringBlock = [](const QVariant& v) { return v.toString(); };
-    const auto sorted = chooser_->sortRecords({QStringLiteral("bz"), QStringLiteral("ba")});
+    const auto sorted = testsupport::sideDoor("the sort alone, on records no list shows", [&] {
+        return chooser_->sortRecords({QStringLiteral("bz"), QStringLiteral("ba")});
+    });
     EXPECT_EQ(sorted[section(QStringLiteral("B"))], (QVariantList{QStringLiteral("bz"), QStringLiteral("ba")}));
-    chooser_->loadDataSource(); // a second load appends a second set of sections
+    // A second load appends a second set of sections.
+    testsupport::sideDoor("only the chooser's owner loads it again; nothing on screen does",
+                          [&] { chooser_->loadDataSource(); });
     EXPECT_EQ(chooser_->dataSource().size(), 2 * chooser_->sectionTitles().size());
 }
 
@@ -221,7 +231,8 @@ TEST_F(ChooserTest, SelectionBlockReplacesRecordingAndDefaultEditingFinishesAtOn
     ui::TestDriver::showInWindow(nav_);
     chooser_ = new TSChooseViewController();
     chooser_->delegate = &source_;
-    chooser_->defaultEditing = true;
+    testsupport::sideDoor("the opener's option: no screen of the app opens the chooser editing",
+                          [&] { chooser_->defaultEditing = true; });
     chooser_->objectComparisonStringBlock = [](const QVariant& v) { return v.toString(); };
     QVariantList tapped;
     chooser_->didSelectRowAtIndexPathCompletion = [&](const QVariant& v) { tapped << v; };

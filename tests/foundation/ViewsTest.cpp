@@ -1,4 +1,5 @@
 #include "support/ScreenTest.h"
+#include "support/SideDoor.h"
 
 #include "foundation/KeyboardAccessories.h"
 #include "foundation/cells/BaseTableViewCell.h"
@@ -94,7 +95,8 @@ TEST_F(ScreenTest, LetterClassCellsShowTheirImagesReversedAndKeepHiddenLabelText
     cell.setShow_two(true, QStringLiteral("语文"));
     EXPECT_EQ(cell.m_label_two->numberOfLines(), 0);
     FileItem_CheckTableCell_ThreePara three;
-    three.setShow_three(true, QStringLiteral("x"));
+    testsupport::sideDoor("no list of the app lays out the three-label cell yet",
+                          [&] { three.setShow_three(true, QStringLiteral("x")); });
     EXPECT_EQ(three.m_label_three->frame(), ui::Rect(205, 10, 135, 28));
     FileItem_CheckTableCell plain;
     plain.HideChecked(false); // made at the cell's corner
@@ -131,7 +133,10 @@ TEST_F(ScreenTest, SearchDisplayWithoutBlocksShowsPlainRows)
     ui::TableView* table = search.searchResultsTableView();
     EXPECT_EQ(table->numberOfRows(0), 2);
     EXPECT_EQ(search.heightForRow(*table, {0, 0}), 50);
-    EXPECT_FALSE(search.canEditRow(*table, {0, 0}));
+    {
+        ui::TestDriver::ExpectMiss noDelete; // a swipe offers no delete
+        EXPECT_FALSE(ui::TestDriver::swipeDelete(table, 0));
+    }
     EXPECT_TRUE(qobject_cast<BaseTableViewCell*>(table->cellForRow({0, 0})));
     QList<int> selected;
     search.didSelectRowAtIndexPathCompletion = [&](ui::TableView&, const ui::IndexPath& ip) { selected << ip.row; };
@@ -158,7 +163,8 @@ TEST_F(ScreenTest, PlaceholderTextViewAnswersEmptyWhilePlaceholderShows)
     view->resignFirstResponder();
     EXPECT_EQ(view->shownTextColor(), view->contentColor);
     EXPECT_EQ(view->text(), QStringLiteral("群描述"));
-    view->setText(QStringLiteral("")); // does not clear
+    // The owner's setText is what is under test here: no key clears that way.
+    testsupport::sideDoor("the owner's own setText(\"\") is under test", [&] { view->setText(QStringLiteral("")); });
     EXPECT_EQ(view->text(), QStringLiteral("群描述"));
 }
 
@@ -191,29 +197,32 @@ TEST_F(ScreenTest, BannerKeepsThreeViewsAroundTheCurrentPage)
     auto* banner = new WHScrollAndPageView(ui::Rect(0, 64, 320, 150), screen->view());
     banner->show();
     auto* a = new ui::View(), *b = new ui::View(), *c = new ui::View();
-    banner->setImageViewAry({a, b, c});
+    const char* owner = "no screen of the app hands the banner its pages or steps it yet";
+    testsupport::sideDoor(owner, [&] { banner->setImageViewAry({a, b, c}); });
     EXPECT_EQ(banner->firstView(), c);
     EXPECT_EQ(banner->middleView(), a);
     EXPECT_EQ(banner->lastView(), b);
     EXPECT_EQ(banner->scrollView()->contentOffset(), ui::Point(320, 0));
-    banner->autoShowNextImage();
+    testsupport::sideDoor(owner, [&] { banner->autoShowNextImage(); });
     EXPECT_EQ(banner->firstView(), a);
     EXPECT_EQ(banner->middleView(), b);
-    banner->autoShowNextImage();
+    testsupport::sideDoor(owner, [&] { banner->autoShowNextImage(); });
     EXPECT_EQ(banner->firstView(), b);
     EXPECT_EQ(banner->middleView(), c);
     EXPECT_EQ(banner->lastView(), a);
-    banner->autoShowNextImage();
+    testsupport::sideDoor(owner, [&] { banner->autoShowNextImage(); });
     EXPECT_EQ(banner->currentPage, 0);
     Clicks clicks;
     banner->delegate = &clicks;
     ASSERT_TRUE(ui::TestDriver::tap(banner));
     EXPECT_EQ(clicks.pages, QList<qint64>{1});
-    banner->shouldAutoShow(true);
-    banner->shouldAutoShow(true);
+    testsupport::sideDoor(owner, [&] {
+        banner->shouldAutoShow(true);
+        banner->shouldAutoShow(true);
+    });
     advance(8.1);
     EXPECT_EQ(banner->currentPage, 1); // one timer, one step
-    banner->shouldAutoShow(false);
+    testsupport::sideDoor(owner, [&] { banner->shouldAutoShow(false); });
     advance(20);
     EXPECT_EQ(banner->currentPage, 1);
     banner->delegate = nullptr;
@@ -223,7 +232,7 @@ TEST_F(ScreenTest, SinglePageBannerDoesNotScroll)
 {
     WHScrollAndPageView banner(ui::Rect(0, 0, 320, 150));
     auto* only = new ui::View();
-    banner.setImageViewAry({only});
+    testsupport::sideDoor("no screen of the app hands the banner its pages yet", [&] { banner.setImageViewAry({only}); });
     EXPECT_EQ(banner.firstView(), only);
     EXPECT_FALSE(banner.scrollView()->isScrollEnabled());
     EXPECT_EQ(banner.middleView(), nullptr);

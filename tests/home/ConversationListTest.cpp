@@ -7,6 +7,7 @@
 #include "platform/services/im/LocalClient.h"
 #include "platform/ui/navigation/NavigationController.h"
 #include "shell/ShellScreens.h"
+#include "support/SideDoor.h"
 
 using namespace home;
 using namespace platform::im;
@@ -125,7 +126,7 @@ TEST_F(ConversationListTest, TheThreeNewestShowWithNameSummaryAndBadge)
 
 TEST_F(ConversationListTest, OpeningAConversationMarksItReadOnlyWhenTheChatOpens)
 {
-    list->openConversation(list->dataSource.at(0), false);
+    ASSERT_TRUE(ui::TestDriver::selectRow(list->tableView, 0));
     settle();
     EXPECT_EQ(opened, QStringList{"g77 group"});
     EXPECT_EQ(ui::TestDriver::navigationTitle(top()->navigationController()), QStringLiteral("三班家长群"));
@@ -133,12 +134,12 @@ TEST_F(ConversationListTest, OpeningAConversationMarksItReadOnlyWhenTheChatOpens
     nav_->popViewController(false);
     settle();
 
-    list->openConversation(list->dataSource.at(1), false); // a group the client does not list
+    ASSERT_TRUE(ui::TestDriver::selectRow(list->tableView, 1)); // a group the client does not list
     EXPECT_EQ(opened.size(), 1);
     EXPECT_EQ(im->markedRead.size(), 1);
 
     shell::ShellScreens::shared().chat = nullptr; // no chat screen yet: nothing opens, nothing is read
-    list->openConversation(list->dataSource.at(3), false);
+    ASSERT_TRUE(ui::TestDriver::selectRow(list->tableView, 2));
     EXPECT_EQ(im->markedRead.size(), 1);
     EXPECT_EQ(top(), list);
 }
@@ -168,18 +169,23 @@ TEST_F(ConversationListTest, SummaryPanels)
 {
     auto& defaults = platform::UserDefaults::standard();
     defaults.setString(QStringLiteral("新的"), QStringLiteral("PushNotifNum"));
-    list->showPushNotif();
+    // Nothing in the app posts to the summary panels: no notification reaches them.
+    const auto showPush = [&] { testsupport::sideDoor("no notification reaches the summary panels", [&] { list->showPushNotif(); }); };
+    const auto showNotice = [&](const QVariant& notice) {
+        testsupport::sideDoor("no notification reaches the summary panels", [&] { list->showxxtNotif(notice); });
+    };
+    showPush();
     EXPECT_EQ(list->pushNotifNum->text(), QStringLiteral("新的"));
     defaults.setString(QStringLiteral("三个字"), QStringLiteral("PushNotifNum"));
-    list->showPushNotif();
+    showPush();
     EXPECT_EQ(list->pushNotifNum->text(), QStringLiteral("N"));
 
     defaults.setInteger(8, QStringLiteral("1001num_xxt"));
-    list->showxxtNotif(QVariant());
+    showNotice(QVariant());
     EXPECT_EQ(list->xxt_num->text(), QStringLiteral("8"));
     EXPECT_FALSE(list->xxt_sms_empty_view->isHidden());
     defaults.setInteger(9, QStringLiteral("1001num_xxt"));
-    list->showxxtNotif(QVariantMap{{QStringLiteral("fromuname"), QStringLiteral("张老师")}});
+    showNotice(QVariantMap{{QStringLiteral("fromuname"), QStringLiteral("张老师")}});
     EXPECT_EQ(list->xxt_num->text(), QStringLiteral("N"));
     EXPECT_EQ(list->xxt_title->text(), QStringLiteral("张老师"));
     EXPECT_TRUE(list->xxt_sms_empty_view->isHidden());

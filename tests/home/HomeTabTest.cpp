@@ -101,9 +101,7 @@ TEST_F(HomeTabTest, MenuAndClassRepliesThatAreRefusedChangeNothing)
                       QJsonObject{{QStringLiteral("code"), QStringLiteral("1")}, {QStringLiteral("msg"), QStringLiteral("失败")}});
     server().setReply(QStringLiteral("getadpiclist"), QJsonObject{{QStringLiteral("code"), QStringLiteral("0")},
                                                                   {QStringLiteral("adpiclist"), QJsonArray{}}});
-    tab->getcourseclasslistbyuid();
-    tab->getUserMenus();
-    tab->loadAdPicList();
+    comeBack(); // the tab asks all three again as it appears
     ASSERT_TRUE(untilRequests(QStringLiteral("getusermenus"), 2));
     ASSERT_TRUE(untilRequests(QStringLiteral("getcourseclasslistbyuid"), 3));
     ASSERT_TRUE(untilRequests(QStringLiteral("getadpiclist"), 2));
@@ -113,7 +111,7 @@ TEST_F(HomeTabTest, MenuAndClassRepliesThatAreRefusedChangeNothing)
 
     // A granted reply without menus leaves the built-in features.
     server().setReply(QStringLiteral("getusermenus"), menus({}));
-    tab->getUserMenus();
+    comeBack();
     ASSERT_TRUE(untilRequests(QStringLiteral("getusermenus"), 3));
     EXPECT_EQ(names(tab), kBuiltIn);
 }

@@ -71,6 +71,14 @@ void HomeTest::open(ui::ViewController* screen)
 
 ui::ViewController* HomeTest::top() const { return nav_->topViewController(); }
 
+void HomeTest::comeBack()
+{
+    nav_->pushViewController(new ui::ViewController, false);
+    ui::TestDriver::settle();
+    nav_->popViewController(false);
+    ui::TestDriver::settle();
+}
+
 QString HomeTest::overlayText()
 {
     ui::ProgressOverlay* hud = LoadingClass::shared().HUD();

@@ -31,6 +31,8 @@ protected:
     //! Pushes `screen` over the root and lets the push finish.
     void open(ui::ViewController* screen);
     ui::ViewController* top() const;
+    //! Back on the top screen from one opened over it (it appears again).
+    void comeBack();
     static void settle() { ui::TestDriver::settle(); }
     static QString overlayText();
     static QString alertMessage();

@@ -1,4 +1,5 @@
 #include "HomeTest.h"
+#include "support/SideDoor.h"
 
 #include "home/PageBridge.h"
 #include "platform/core/Reachability.h"
@@ -31,7 +32,8 @@ protected:
     {
         ui::URLRequest r{QUrl(url)};
         r.mainDocumentURL = r.url;
-        return bridge.shouldStartLoad(*web, r);
+        return testsupport::sideDoor("a page's navigation as the web view asks it: the test server sends no such page",
+                                     [&] { return bridge.shouldStartLoad(*web, r); });
     }
 
     ui::WebView* web = nullptr;

@@ -1,4 +1,5 @@
 #include "HomeTest.h"
+#include "support/SideDoor.h"
 
 #include "foundation/Common.h"
 #include "home/GridSharePanel.h"
@@ -116,7 +117,8 @@ protected:
     {
         ui::URLRequest r{QUrl(url)};
         r.mainDocumentURL = r.url;
-        return screen.shouldStartLoad(r, ui::WebNavigationType::LinkClicked);
+        return testsupport::sideDoor("a page's navigation as the web view asks it: the test server sends no such page",
+                                     [&] { return screen.shouldStartLoad(r, ui::WebNavigationType::LinkClicked); });
     }
 };
 
@@ -159,16 +161,22 @@ TEST_F(FullWebViewTest, RequestsCarryShareDataTouchStatesAndStoreLinks)
 TEST_F(FullWebViewTest, ProgressGrowsTowardsItsCeilingAndResets)
 {
     QKWebViewController screen(page(), QStringLiteral("网页"));
-    screen.webViewDidStartLoad();
+    // A real load runs these steps at once; each is stepped here to read the bar between.
+    const char* why = "the web view's load events one at a time: a real load runs them together";
+    testsupport::sideDoor(why, [&] { screen.webViewDidStartLoad(); });
     EXPECT_FLOAT_EQ(screen.progress, 0.1f);
-    screen.webViewDidStartLoad();
-    screen.loadingCount = 1;
-    screen.incrementProgress();
+    testsupport::sideDoor(why, [&] {
+        screen.webViewDidStartLoad();
+        screen.loadingCount = 1;
+        screen.incrementProgress();
+    });
     EXPECT_FLOAT_EQ(screen.progress, 0.1f + 0.4f * 0.5f);
-    screen.interactive = true;
-    screen.incrementProgress();
+    testsupport::sideDoor(why, [&] {
+        screen.interactive = true;
+        screen.incrementProgress();
+    });
     EXPECT_LE(screen.progress, 0.9f);
-    screen.completeProgress();
+    testsupport::sideDoor(why, [&] { screen.completeProgress(); });
     EXPECT_EQ(screen.progress, 1.0f);
     advance(1.0);
     EXPECT_EQ(screen.progress, 0.0f);

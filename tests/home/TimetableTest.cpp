@@ -139,8 +139,7 @@ TEST_F(TimetableTest, ANewReplyClearsWhatItNoLongerHolds)
                                   {QStringLiteral("coursetimelist"),
                                    QJsonArray{QJsonObject{{"endtime", "08:40"}, {"id", "n1"}, {"starttime", "08:00"},
                                                           {"timename", "晨读"}, {"classid", "301"}}}}});
-    s->gettimetablebyclassid();
-    s->getcoursetimebyclassid();
+    comeBack();
     ASSERT_TRUE(untilRequests(QStringLiteral("gettimetablebyclassid"), 2));
     ASSERT_TRUE(untilRequests(QStringLiteral("getcoursetimebyclassid"), 2));
     EXPECT_EQ(cell(s, 0, 0)->shownName(), QString());
@@ -153,7 +152,7 @@ TEST_F(TimetableTest, ANewReplyClearsWhatItNoLongerHolds)
 
     // A refused lesson-time reply changes nothing.
     server().setReply(QStringLiteral("getcoursetimebyclassid"), QJsonObject{{QStringLiteral("code"), QStringLiteral("1")}});
-    s->getcoursetimebyclassid();
+    comeBack();
     ASSERT_TRUE(untilRequests(QStringLiteral("getcoursetimebyclassid"), 3));
     EXPECT_EQ(timeRow(s, 0)->timeLabel->text(), QStringLiteral("08:00-08:40"));
 }

@@ -1,4 +1,5 @@
 #include "HomeTest.h"
+#include "support/SideDoor.h"
 
 #include "platform/testing/TestDriver.h"
 
@@ -153,7 +154,8 @@ TEST_F(WebScreensTest, PopOutLinksOfAPushedPageArePushedAndPosterPagesCloseWholl
     page->bridge().runScript = [](ui::WebView&, const QString&) {};
     ui::URLRequest link{QUrl(url(QStringLiteral("mobile/news/detail/9.htm?needpop=true&title=x")))};
     link.mainDocumentURL = link.url;
-    EXPECT_FALSE(page->bridge().shouldStartLoad(*page->web(), link));
+    EXPECT_FALSE(testsupport::sideDoor("a link tapped inside the page, as the web view asks it: the driver does not reach into pages",
+                                       [&] { return page->bridge().shouldStartLoad(*page->web(), link); }));
     settle();
     auto* popped = qobject_cast<JSBridgeHtmlViewController*>(top());
     ASSERT_TRUE(popped);

@@ -13,6 +13,8 @@
 #include "platform/testing/TestDriver.h"
 #include "support/PhoneSizes.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -36,6 +38,21 @@ protected:
         push(c);
         return c;
     }
+    //! Into the text view by a tap, then everything selected and deleted by keys.
+    static void emptyByKeys(ui::TextView* tv)
+    {
+        ASSERT_TRUE(ui::TestDriver::tap(tv));
+        ui::TestDriver::key(tv->textEdit(), Qt::Key_A, Qt::ControlModifier);
+        ui::TestDriver::key(tv->textEdit(), Qt::Key_Backspace);
+    }
+    //! The clipboard's road into the focused text view (Ctrl+V).
+    static void pasteByKeys(ui::TextView* tv, const QString& text)
+    {
+        QGuiApplication::clipboard()->setText(text);
+        ui::TestDriver::key(tv->textEdit(), Qt::Key_V, Qt::ControlModifier);
+    }
+    //! The composer's drawn back button.
+    void tapBack() { ASSERT_TRUE(ui::TestDriver::tap(ui::TestDriver::navigationBarButtons(nav_).value(0))); }
     void reappear()
     {
         push(new ui::ViewController);
@@ -105,40 +122,45 @@ TEST_F(ComposerTest, TypingRulesKeepTheNoticeShortAndPlain)
     NewSMSViewController* c = compose("1", "12");
     ui::TextView* tv = c->descTextView;
     ASSERT_TRUE(ui::TestDriver::type(tv, QString(119, QLatin1Char('a'))));
-    EXPECT_TRUE(tv->insertText("b")); // position 119
+    EXPECT_TRUE(ui::TestDriver::type(tv, "b")); // position 119
     EXPECT_EQ(tv->text().size(), 120);
     EXPECT_EQ(c->textnum->text(), "还可输入0字");
-    EXPECT_FALSE(tv->insertText("c")); // position 120
+    EXPECT_FALSE(ui::TestDriver::type(tv, "c")); // position 120
+    EXPECT_EQ(tv->text().size(), 120);
     EXPECT_FALSE(tv->isFirstResponder());
 
     // A paste at 100 goes in and is cut back to 120.
-    tv->setText(QString(100, QLatin1Char('a')));
-    tv->becomeFirstResponder();
-    EXPECT_TRUE(tv->replaceRange(100, 0, QString(50, QLatin1Char('p'))));
-    EXPECT_EQ(tv->text().size(), 120);
+    emptyByKeys(tv);
+    ASSERT_TRUE(ui::TestDriver::type(tv, QString(100, QLatin1Char('a'))));
+    pasteByKeys(tv, QString(50, QLatin1Char('p')));
+    EXPECT_EQ(tv->text(), QString(100, QLatin1Char('a')) + QString(20, QLatin1Char('p')));
     EXPECT_EQ(c->textnum->text(), "还可输入0字");
 
     // A typed line break closes the keyboard and does not go in.
-    tv->setText("abc");
-    tv->becomeFirstResponder();
-    tv->setSelectedRange(3, 0);
-    EXPECT_FALSE(tv->insertText("\n"));
+    emptyByKeys(tv);
+    ASSERT_TRUE(ui::TestDriver::type(tv, "abc"));
+    ui::TestDriver::key(tv->textEdit(), Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
     EXPECT_EQ(tv->text(), "abc");
+    EXPECT_FALSE(tv->isFirstResponder());
 
     // The emoji keyboard refuses every change.
-    tv->becomeFirstResponder();
     ui::Keyboard::setPrimaryLanguage("emoji");
-    EXPECT_FALSE(tv->insertText("x"));
+    EXPECT_FALSE(ui::TestDriver::type(tv, "x"));
+    EXPECT_EQ(tv->text(), "abc");
     EXPECT_EQ(overlayText(), "不支持输入表情符号");
     ui::Keyboard::setPrimaryLanguage("zh-Hans");
 
-    // The name token goes in at the cursor while the text stays under 120.
-    tv->setText(QString(113, QLatin1Char('a')));
-    tv->setSelectedRange(3, 0);
-    c->setName();
+    // "插入姓名" puts the name token in at the cursor while the text stays under 120.
+    emptyByKeys(tv);
+    ASSERT_TRUE(ui::TestDriver::type(tv, QString(113, QLatin1Char('a'))));
+    ui::TestDriver::key(tv->textEdit(), Qt::Key_Home, Qt::ControlModifier);
+    for (int i = 0; i < 3; ++i)
+        ui::TestDriver::key(tv->textEdit(), Qt::Key_Right);
+    ASSERT_TRUE(ui::TestDriver::tap(c->label_name));
     EXPECT_EQ(tv->text().mid(3, 6), "%name%");
-    tv->setText(QString(114, QLatin1Char('a')));
-    c->setName();
+    emptyByKeys(tv);
+    ASSERT_TRUE(ui::TestDriver::type(tv, QString(114, QLatin1Char('a'))));
+    ASSERT_TRUE(ui::TestDriver::tap(c->label_name));
     EXPECT_EQ(tv->text().size(), 114);
 }
 
@@ -177,10 +199,12 @@ TEST_F(ComposerTest, SendIsReachedByATapBesideTheTextOrAReturn)
 TEST_F(ComposerTest, RefusesEmptyAndEmojiTextsAtSend)
 {
     NewSMSViewController* c = compose("1", "12");
-    c->sendSMS();
+    ASSERT_TRUE(ui::TestDriver::tap(c->mSendBtn));
     EXPECT_EQ(overlayText(), "内容不能为空！");
-    c->descTextView->setText(QString::fromUtf8("开会\xF0\x9F\x98\x80"));
-    c->sendSMS();
+    ASSERT_TRUE(ui::TestDriver::type(c->descTextView, QString::fromUtf8("开会\xF0\x9F\x98\x80")));
+    ASSERT_TRUE(ui::TestDriver::tap(c->textnum)); // beside the text: the keyboard goes
+    settle();
+    ASSERT_TRUE(ui::TestDriver::tap(c->mSendBtn));
     EXPECT_EQ(overlayText(), "不支持输入表情符号");
     replies();
     EXPECT_EQ(requestsTo("sendclasssms"), 0);
@@ -309,9 +333,9 @@ TEST_F(ComposerTest, KindsDecideTheTokenAndTheReplyCheck)
     EXPECT_FALSE(c->synchBtn->isHidden());
     EXPECT_EQ(c->tipsLabel->text(), "(代表家长姓名)");
     EXPECT_EQ(c->select_count->titleForState(ui::StateNormal), "已添加2个发送对象");
-    c->isSynch();
+    ASSERT_TRUE(ui::TestDriver::tap(c->synchBtn));
     EXPECT_EQ(c->m_needReply, "NO");
-    c->isSynch();
+    ASSERT_TRUE(ui::TestDriver::tap(c->synchBtn));
     EXPECT_EQ(c->m_needReply, "YES");
 
     c = compose("5");
@@ -334,11 +358,12 @@ TEST_F(ComposerTest, BackWithTextAsksAndLeavesTheFlagsAlone)
 {
     set(keys::classsend, "1");
     NewSMSViewController* c = compose("1", "12");
-    c->showUser();
+    ASSERT_TRUE(ui::TestDriver::tap(c->select_count));
     EXPECT_TRUE(ui::TestDriver::showsText("收件人"));
     EXPECT_TRUE(ui::TestDriver::showsText("刘洋家长,周舟家长"));
-    c->descTextView->setText("未发送");
-    c->backPage();
+    ui::TestDriver::tapAt(ui::TestDriver::screenFrame(c->view()).topLeft() + ui::Point(10, 100)); // beside the panel: it goes
+    ASSERT_TRUE(ui::TestDriver::type(c->descTextView, "未发送"));
+    tapBack();
     settle();
     ASSERT_NE(ui::TestDriver::currentAlert(), nullptr);
     EXPECT_TRUE(ui::TestDriver::showsText("尚有未发送内容，确认退出？"));
@@ -367,9 +392,9 @@ TEST_F(ReplyTest, ThePlaceholderIsNeverSent)
     ReceviceSMSViewController* r = reply();
     EXPECT_EQ(r->select_count->titleForState(ui::StateNormal), "张老师");
     EXPECT_EQ(r->descTextView->text(), "请输入内容");
-    r->sendSMS();
+    ASSERT_TRUE(ui::TestDriver::tap(r->mSendBtn));
     EXPECT_TRUE(ui::TestDriver::showsText("内容不能为空！"));
-    r->setName();
+    ASSERT_TRUE(ui::TestDriver::tapText("插入姓名", r->view()));
     EXPECT_EQ(r->replyText(), "%name%");
     replies();
     EXPECT_EQ(requestsTo("sendreplysms"), 0);
@@ -382,7 +407,7 @@ TEST_F(ReplyTest, SendsToTheSenderAndGoesBackToTheDetail)
     const QString loaded = value(keys::send_SMS_Time);
     ASSERT_TRUE(ui::TestDriver::type(r->descTextView, "收到"));
     EXPECT_EQ(r->replyText(), "收到");
-    r->sendSMS();
+    ASSERT_TRUE(ui::TestDriver::tap(r->mSendBtn));
     ASSERT_TRUE(waitFor("sendreplysms"));
     EXPECT_EQ(form("sendreplysms", "touid"), "3001");
     EXPECT_EQ(form("sendreplysms", "receiveid"), "88");
@@ -407,15 +432,16 @@ TEST_F(ReplyTest, AConfirmedTimeMakesAScheduledReply)
     set(keys::send_SMS_Time_flag, "1");
     picker->dismissViewController(false);
     settle();
-    r->descTextView->becomeFirstResponder();
     ASSERT_TRUE(ui::TestDriver::type(r->descTextView, "好的"));
     // At the limit the reply keeps the keyboard open.
-    r->descTextView->setText(QString(120, QLatin1Char('a')));
-    r->descTextView->becomeFirstResponder();
-    r->descTextView->setSelectedRange(120, 0);
-    EXPECT_FALSE(r->descTextView->insertText("b"));
+    ASSERT_TRUE(ui::TestDriver::type(r->descTextView, QString(118, QLatin1Char('a'))));
+    EXPECT_EQ(r->descTextView->text().size(), 120);
+    EXPECT_FALSE(ui::TestDriver::type(r->descTextView, "b"));
+    EXPECT_EQ(r->descTextView->text().size(), 120);
     EXPECT_TRUE(r->descTextView->isFirstResponder());
-    r->sendSMS();
+    ASSERT_TRUE(ui::TestDriver::tap(r->textnum)); // a tap on the input area puts the keyboard away
+    settle();
+    ASSERT_TRUE(ui::TestDriver::tap(r->mSendBtn));
     ASSERT_TRUE(waitFor("sendreplysms"));
     EXPECT_EQ(form("sendreplysms", "requestdate"), "2026-12-20 08:30:00");
     EXPECT_EQ(form("sendreplysms", "reserveflag"), "1");

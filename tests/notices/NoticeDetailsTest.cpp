@@ -84,18 +84,22 @@ TEST_F(DetailsTest, TextRowsGrowWithTheirTextAndDialWhatIsTapped)
     RecevieSMSListInfo n = notice("SCHOOLS_PUSHMSG");
     n.content = QString(400, QChar(0x5B57)) + "，电话 13912345678";
     ReceviceSMSDetailViewController* d = open(n);
-    EXPECT_EQ(d->heightForRow(*d->tableView, ui::IndexPath::forRow(0, 0)), 40);
-    EXPECT_GT(d->heightForRow(*d->tableView, ui::IndexPath::forRow(4, 0)), 200);
-    EXPECT_EQ(open(notice("SCHOOLS_PUSHMSG"))->heightForRow(*d->tableView, ui::IndexPath::forRow(4, 0)), 40);
-
-    ui::TableViewCell* cell = d->cellForRow(*d->tableView, ui::IndexPath::forRow(4, 0));
+    // The rows as drawn: the long text's row grows, a short one keeps 40.
+    const auto drawnHeight = [](ReceviceSMSDetailViewController* screen, int row) {
+        ui::TableViewCell* c = screen->tableView->cellForRow(ui::IndexPath::forRow(row, 0));
+        return c ? ui::TestDriver::screenFrame(c).height() : -1.0;
+    };
+    EXPECT_EQ(drawnHeight(d, 0), 40);
+    EXPECT_GT(drawnHeight(d, 4), 200);
+    ui::TableViewCell* cell = d->tableView->cellForRow(ui::IndexPath::forRow(4, 0));
+    ASSERT_NE(cell, nullptr);
     auto* text = cell->findChild<ui::TextView*>();
     ASSERT_NE(text, nullptr);
     EXPECT_FALSE(text->isEditable());
     ASSERT_EQ(text->detectedLinks().size(), 1);
     EXPECT_TRUE(text->openLinkAt(text->detectedLinks()[0].position));
     EXPECT_EQ(opened.value(0).toString(), "tel:13912345678");
-    delete cell;
+    EXPECT_EQ(drawnHeight(open(notice("SCHOOLS_PUSHMSG")), 4), 40);
 }
 
 TEST_F(DetailsTest, ReplyHandsTheSenderOverInThreeKeys)
@@ -178,7 +182,9 @@ TEST_F(DetailsTest, ParentGroupDetailOpensEachClassWithItsOwnId)
     ASSERT_TRUE(until([&] { return g->_tablist.size() == 2; }));
     EXPECT_TRUE(ui::TestDriver::rowTexts(g->tableView).value(1).contains("实验小学四年级1班"));
 
-    g->gtDetail(1);
+    auto* row = qobject_cast<SendGroupSMSDetailViewCell*>(g->tableView->cellForRow(ui::IndexPath::forRow(1, 0)));
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(ui::TestDriver::tap(row->detailBtn));
     settle();
     EXPECT_EQ(value(keys::send_smsid), "1202");
     EXPECT_EQ(value(keys::send_msgType), "PARENT_GROUP_MSG");

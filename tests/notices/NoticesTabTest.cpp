@@ -14,9 +14,12 @@
 #include "platform/ui/core/Keyboard.h"
 #include "platform/ui/navigation/NavigationController.h"
 #include "platform/ui/overlays/ProgressOverlay.h"
+#include "platform/ui/lists/TableView.h"
 #include "platform/ui/navigation/TabBarController.h"
 #include "platform/testing/TestDriver.h"
 #include "shell/MainViewController.h"
+#include "support/SideDoor.h"
+#include "support/Wheel.h"
 
 #include <QJsonArray>
 
@@ -153,20 +156,20 @@ TEST_F(TabTest, TheFirstShowingKeepsItsSpinnerUntilTheLastFirstPageIsListed)
 TEST_F(TabTest, PullUpAppendsOlderNoticesUntilAnEmptyPage)
 {
     open();
-    tab->footerRereshing();
+    ASSERT_TRUE(testsupport::wheelPastTheEnd(tab->listTableView));
     ASSERT_TRUE(until([&] { return rows().size() == 25; }));
     EXPECT_EQ(form("getsmsreceivelist", "smsid"), "101");
     EXPECT_EQ(form("getsmsreceivelist", "dtype"), "DOWN");
     EXPECT_EQ(form("getsmsreceivelist", "size"), "20");
 
     const int asked = requestsTo("getsmsreceivelist");
-    tab->footerRereshing();
+    ASSERT_TRUE(testsupport::wheelPastTheEnd(tab->listTableView));
     ASSERT_TRUE(waitFor("getsmsreceivelist", asked + 1));
     ASSERT_TRUE(until([] { return overlayText() == "已没有更多数据"; }));
     EXPECT_EQ(rows().size(), 25);
 
     // A pull-down right after asks for the newest page again.
-    tab->headerRereshing();
+    ASSERT_TRUE(ui::TestDriver::pullToRefresh(tab->listTableView));
     ASSERT_TRUE(waitFor("getsmsreceivelist", asked + 2));
     EXPECT_EQ(form("getsmsreceivelist", "smsid"), "0");
     EXPECT_EQ(form("getsmsreceivelist", "dtype"), "");
@@ -182,7 +185,7 @@ TEST_F(TabTest, SentBoxStopsAfterAShortPageButNotAfterARefill)
     EXPECT_TRUE(rows().value(0).contains("（5）个对象")) << rows().value(0).toStdString();
 
     // Deleting refills one older notice, which is not the last page.
-    tab->deleteMsg(0);
+    ASSERT_TRUE(ui::TestDriver::swipeDelete(tab->listTableView, 0, 0));
     ASSERT_TRUE(waitFor("removesmssend"));
     EXPECT_EQ(form("removesmssend", "ids"), "220");
     const bool refilled = until([&] { return tab->sentRows.size() == 20 && tab->sentRows.last().sms_id == "200"; });
@@ -193,11 +196,11 @@ TEST_F(TabTest, SentBoxStopsAfterAShortPageButNotAfterARefill)
     EXPECT_FALSE(tab->sentRows.last().isLastSendSMS);
 
     // The next page is short: it is the last, and a further pull-up asks nothing.
-    tab->footerRereshing();
+    ASSERT_TRUE(testsupport::wheelPastTheEnd(tab->listTableView));
     ASSERT_TRUE(until([&] { return rows().size() == 24; }));
     EXPECT_TRUE(tab->sentRows.last().isLastSendSMS);
     const int asked = requestsTo("getsmssendlist");
-    tab->footerRereshing();
+    ASSERT_TRUE(testsupport::wheelPastTheEnd(tab->listTableView));
     replies();
     EXPECT_EQ(requestsTo("getsmssendlist"), asked);
     EXPECT_EQ(overlayText(), "已没有更多数据");
@@ -207,7 +210,7 @@ TEST_F(TabTest, DeletingAnInboxRowGoesByIdAndAsksTheCountAgain)
 {
     open();
     const int counted = requestsTo("getunreadcount");
-    tab->deleteMsg(3);
+    ASSERT_TRUE(ui::TestDriver::swipeDelete(tab->listTableView, 0, 3));
     ASSERT_TRUE(waitFor("removesmsreceive"));
     EXPECT_EQ(form("removesmsreceive", "ids"), "117");
     ASSERT_TRUE(until([&] { return tab->receivedRows.size() == 20 && tab->receivedRows.last().sms_id == "100"; }));
@@ -218,13 +221,13 @@ TEST_F(TabTest, DeletingAnInboxRowGoesByIdAndAsksTheCountAgain)
 
     // A refused deletion keeps the row and shows the server's text.
     server().setReply("removesmsreceive", QJsonObject{{"code", 3}, {"msg", "不能删除"}});
-    tab->deleteMsg(0);
+    ASSERT_TRUE(ui::TestDriver::swipeDelete(tab->listTableView, 0, 0));
     ASSERT_TRUE(until([] { return overlayText() == "不能删除"; }));
     EXPECT_EQ(tab->receivedRows.first().sms_id, "120");
 
     // One that fails on its way keeps the row as well, and says so.
     server().setFixture("removesmsreceive", QJsonObject{{"loopback", QJsonObject{{"status", 500}, {"rawBody", ""}}}});
-    tab->deleteMsg(0);
+    ASSERT_TRUE(ui::TestDriver::swipeDelete(tab->listTableView, 0, 0));
     ASSERT_TRUE(until([] { return overlayText() == "请求出错，请稍后再试"; }));
     EXPECT_EQ(tab->receivedRows.first().sms_id, "120");
     EXPECT_EQ(rows().size(), 20);
@@ -235,7 +238,7 @@ TEST_F(TabTest, WithoutNetworkOnlyThisUsersOfflineCopyIsShown)
     open();
     platform::Reachability::setOverride(false);
     const int asked = requestsTo("getsmsreceivelist");
-    tab->headerRereshing();
+    ASSERT_TRUE(ui::TestDriver::pullToRefresh(tab->listTableView));
     EXPECT_EQ(rows().size(), 20);
     EXPECT_EQ(requestsTo("getsmsreceivelist"), asked);
     EXPECT_EQ(overlayText(), "通讯失败，请检查网络是否正常");
@@ -244,7 +247,7 @@ TEST_F(TabTest, WithoutNetworkOnlyThisUsersOfflineCopyIsShown)
     EXPECT_EQ(tab->receivedRows[3].modulevalue, "703");
 
     logIn("1001", "P_USER");
-    tab->headerRereshing();
+    ASSERT_TRUE(ui::TestDriver::pullToRefresh(tab->listTableView));
     EXPECT_TRUE(rows().isEmpty());
 }
 
@@ -259,7 +262,9 @@ TEST_F(TabTest, BadgesShowTheCountAndTheIconNeverGoesNegative)
     for (const auto& c : cases) {
         server().setReply("getunreadcount", QJsonObject{{"code", "0"}, {"msg", ""}, {"count", c.count}});
         const int asked = requestsTo("getunreadcount");
-        tab->sendRequestToGetUnreadSMSNumber();
+        push(new ui::ViewController); // back on the tab, it asks for the count again
+        nav_->popViewController(false);
+        settle();
         ASSERT_TRUE(waitFor("getunreadcount", asked + 1));
         EXPECT_TRUE(until([&] { return value(keys::unreadCountNumber) == QString::number(std::max(0, QString(c.count).toInt())); }, 10000))
             << "the stored count for " << c.count;
@@ -466,7 +471,7 @@ TEST_F(TabTest, SendMenuListsTheAllowedKindsInTableOrder)
     for (const auto& c : cases) {
         server().setReply("getsmsfunction", QJsonObject{{"code", "0"}, {"msg", ""}, {"smsfunction", c.rights}});
         const int asked = requestsTo("getsmsfunction");
-        tab->headerRereshing();
+        ASSERT_TRUE(ui::TestDriver::pullToRefresh(tab->listTableView));
         ASSERT_TRUE(waitFor("getsmsfunction", asked + 1));
         EXPECT_TRUE(until([&] { return rows() == c.titles; }));
         EXPECT_EQ(rows(), c.titles);
@@ -474,7 +479,8 @@ TEST_F(TabTest, SendMenuListsTheAllowedKindsInTableOrder)
     }
     // Without the right a layout action starts nothing.
     const int pushed = nav_->count();
-    tab->sms_action(5); // the layout's send actions draw no control: the menu rows stand for them
+    testsupport::sideDoor("the layout's send actions draw no control: the menu rows stand for them",
+                          [&] { tab->sms_action(5); });
     EXPECT_EQ(overlayText(), "您无此权限！");
     EXPECT_EQ(nav_->count(), pushed);
 }

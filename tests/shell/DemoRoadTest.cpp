@@ -4,6 +4,8 @@
 
 #include "core/ContactsState.h"
 #include "platform/ui/navigation/NavigationController.h"
+#include "notices/RecipientPickers.h"
+#include "serverclient/http/JSONReplyOperation.h"
 #include "shell/LoginState.h"
 #include "shell/PasswordScreens.h"
 #include "shell/XQNavigationController.h"
@@ -74,13 +76,8 @@ protected:
         launch();
         ASSERT_TRUE(until([&] { return rootAs<shell::LoginPageViewController>() != nullptr; }));
         ui::TestDriver::settle();
-        auto* page = rootAs<shell::LoginPageViewController>();
-        if (page->userName()->text() != username)
-            ASSERT_TRUE(ui::TestDriver::type(page->userName(), username));
-        ASSERT_TRUE(ui::TestDriver::type(page->pwd(), password));
-        page->view()->endEditing(true);
-        ui::TestDriver::settle();
-        ASSERT_TRUE(ui::TestDriver::tap(page->loginButton()));
+        fillLogin(username, password);
+        tapLogin();
         ASSERT_TRUE(until([&] { return rootAs<shell::MainViewController>() != nullptr; })) << alertMessage().toStdString();
     }
     //! A seed of the demo server's state, as scripts/run hands it over.
@@ -244,14 +241,16 @@ TEST_P(DemoAccountTest, LogsInWithTheRoleCodeTheAppKnows)
     auto& defaults = platform::UserDefaults::standard();
     EXPECT_EQ(defaults.stringForKey(QStringLiteral("roleid")), QString::fromLatin1(c.role));
 
-    // The teacher-only branch of the class's teacher list follows the role.
+    // The teacher-only branch of the class's teacher list follows the role:
+    // the list as the class's teacher picker opens it.
     server().clearRequests();
-    bool answered = false;
-    serverclient::OAuthClient::sharedClient().getMyClassListMemberByID(
-        defaults.stringForKey(QStringLiteral("userid")), QStringLiteral("c1"), QStringLiteral("linkTeacher"),
-        [&](const auto&) { answered = true; },
-        [&](serverclient::JSONReplyOperation*, const serverclient::ServerError&) { answered = true; });
-    ASSERT_TRUE(until([&] { return answered; }));
+    auto* teachers = new notices::MyClassTeacherMemberViewController;
+    teachers->classId = QStringLiteral("c1");
+    teachers->flag = QStringLiteral("linkTeacher");
+    app_->rootNavigationConroller()->pushViewController(teachers, false);
+    ASSERT_TRUE(until([&] {
+        return requestsTo("getteacherlistbyclassid") >= 1 && serverclient::JSONReplyOperation::outstanding() == 0;
+    }));
     ASSERT_EQ(requestsTo("getteacherlistbyclassid"), 1);
     EXPECT_EQ(server().requestsTo("getteacherlistbyclassid").last().formValue("includemyself"),
               QString::fromLatin1(c.includeMyself));
@@ -267,10 +266,8 @@ TEST_F(DemoRoadTest, WrongPasswordIsRefused)
 {
     launch();
     ASSERT_TRUE(until([&] { return rootAs<shell::LoginPageViewController>() != nullptr; }));
-    auto* page = rootAs<shell::LoginPageViewController>();
-    page->userName()->setText("teacher01");
-    page->pwd()->setText("wrong");
-    page->login();
+    fillLogin("teacher01", "wrong");
+    tapLogin();
     ASSERT_TRUE(until([&] { return ui::TestDriver::currentAlert() != nullptr; }));
     EXPECT_EQ(ui::TestDriver::currentAlert()->message(), "用户名或密码错误");
 }

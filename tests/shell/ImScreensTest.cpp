@@ -2,6 +2,7 @@
 // list and the push options against the program's private chat server, with
 // a second client as the peer.
 #include "ShellTest.h"
+#include "support/SideDoor.h"
 
 #include "ProsodyServer.h"
 #include "models/store/ChatDB.h"
@@ -126,14 +127,20 @@ TEST_F(ImScreensTest, GroupEventsOfTheGlue)
     shell::ShellScreens::shared().addNewApply = [&](const QVariantMap& e) { applies << e; };
     platform::UserDefaults::standard().setString("u1", "userid");
     platform::im::Group g = platform::im::Group::withId("g42");
-    app_->groupDidLeave(g, platform::im::GroupLeaveReason::UserLeave, std::nullopt);
+    // Group events come from the chat server; the local stand-in sends none.
+    const char* server = "a group event of the chat server: the local chat stand-in sends none";
+    testsupport::sideDoor(server, [&] { app_->groupDidLeave(g, platform::im::GroupLeaveReason::UserLeave, std::nullopt); });
     EXPECT_TRUE(notices().isEmpty()) << "leaving by oneself records nothing";
-    app_->groupDidLeave(g, platform::im::GroupLeaveReason::Destroyed, std::nullopt);
-    app_->didReceiveRejectApplyToJoinGroup("g42", QStringLiteral("家长群"), QString());
+    testsupport::sideDoor(server, [&] {
+        app_->groupDidLeave(g, platform::im::GroupLeaveReason::Destroyed, std::nullopt);
+        app_->didReceiveRejectApplyToJoinGroup("g42", QStringLiteral("家长群"), QString());
+    });
     EXPECT_EQ(alertMessage(), QStringLiteral("被拒绝加入群组“家长群”"));
-    app_->didReceiveApplyToJoinGroup("g42", QStringLiteral("家长群"), "p7", QString());
-    app_->didReceiveApplyToJoinGroup("", QStringLiteral("家长群"), "p7", QString());
-    app_->didAcceptInvitationFromGroup(platform::im::Group::withId("g43"), std::nullopt);
+    testsupport::sideDoor(server, [&] {
+        app_->didReceiveApplyToJoinGroup("g42", QStringLiteral("家长群"), "p7", QString());
+        app_->didReceiveApplyToJoinGroup("", QStringLiteral("家长群"), "p7", QString());
+        app_->didAcceptInvitationFromGroup(platform::im::Group::withId("g43"), std::nullopt);
+    });
     const QList<IMInfo> stored = notices();
     QStringList kinds;
     for (const IMInfo& n : stored)
@@ -193,8 +200,10 @@ TEST_F(ImScreensTest, BlockListUnblocksOnlyWhenTheServiceConfirms)
     const int section = sectionShowing(list->tableView(), other_);
     ASSERT_GE(section, 0);
     EXPECT_GE(firstRowBelowBar(list->tableView(), nav, section), 0);
-    EXPECT_TRUE(list->sectionIndexTitles(*list->tableView()).contains(list->sectionTitles()[section]));
-    EXPECT_EQ(list->sectionForSectionIndexTitle(*list->tableView(), list->sectionTitles()[section], 0), section);
+    testsupport::sideDoor("the index strip's answers as the table asks them: the driver reads no index strip", [&] {
+        EXPECT_TRUE(list->sectionIndexTitles(*list->tableView()).contains(list->sectionTitles()[section]));
+        EXPECT_EQ(list->sectionForSectionIndexTitle(*list->tableView(), list->sectionTitles()[section], 0), section);
+    });
     screenshotForReview("block_list");
 
     // The row stays until the service confirms (BlockListRefusalTest holds the
@@ -224,7 +233,9 @@ public:
         ++unblocks;
         platform::MainQueue::after(0.5, [this, username] {
             for (platform::im::Delegate* d : delegates_)
-                d->didFailToUnblockBuddy(username, platform::im::Error{500, QStringLiteral("refused")});
+                testsupport::sideDoor("the stand-in client hands on the server's refusal as the real client does", [&] {
+                    d->didFailToUnblockBuddy(username, platform::im::Error{500, QStringLiteral("refused")});
+                });
         });
         return std::nullopt;
     }
@@ -276,7 +287,9 @@ TEST_F(BlockListRefusalTest, ARefusedUnblockLeavesTheRowReadyForAnotherTry)
 TEST(BlockListSorting, SectionsByPinyinAndNamesWithoutPinyinUnderHash)
 {
     shell::BlackListViewController list;
-    const QList<QStringList> sections = list.sortDataArray({QStringLiteral("王五"), "alice", "1001", QStringLiteral("★"), "Bob"});
+    const QList<QStringList> sections = testsupport::sideDoor("the sort alone, on names no list shows", [&] {
+        return list.sortDataArray({QStringLiteral("王五"), "alice", "1001", QStringLiteral("★"), "Bob"});
+    });
     const QStringList titles = list.sectionTitles();
     ASSERT_EQ(sections.size(), titles.size() + 1);
     EXPECT_TRUE(sections.last().isEmpty());
@@ -345,7 +358,7 @@ TEST_F(ImScreensTest, DiagnosticsShowTheClientVersion)
     EXPECT_EQ(ui::TestDriver::navigationTitle(nav), QStringLiteral("诊断"));
     ASSERT_TRUE(ui::TestDriver::tap(debug->uploadButton()));
     screenshotForReview("im_diagnostics");
-    debug->back();
+    ASSERT_TRUE(ui::TestDriver::tap(ui::TestDriver::navigationBarButtons(nav).value(0))); // the bar's back
     ui::TestDriver::settle();
     EXPECT_EQ(nav->viewControllers().size(), 1);
 }

@@ -35,10 +35,8 @@ TEST_F(ImServerLoginTest, FirstLoginMakesTheChatAccountAndConnects)
     server().setReply("login", loginReply(userId, "P_USER", 1));
     launch();
     ASSERT_TRUE(until([&] { return rootAs<shell::LoginPageViewController>() != nullptr; }));
-    auto* page = rootAs<shell::LoginPageViewController>();
-    page->userName()->setText("parent01");
-    page->pwd()->setText("abc12345");
-    page->login();
+    fillLogin("parent01", "abc12345");
+    tapLogin();
     ASSERT_TRUE(until([&] { return rootAs<shell::MainViewController>() != nullptr; }, 15000));
 
     auto* im = dynamic_cast<platform::im::xmpp::XmppClient*>(&platform::im::Client::shared());

@@ -29,6 +29,7 @@
 #include "models/store/Records.h"
 #include "platform/core/AppHome.h"
 #include "platform/core/CredentialStore.h"
+#include "support/SideDoor.h"
 #include "support/SmallDisk.h"
 
 using namespace shelltest;
@@ -49,11 +50,7 @@ protected:
     LoginPageViewController* page() { return rootAs<LoginPageViewController>(); }
     QString s(const char* key) { return platform::UserDefaults::standard().stringForKey(QString::fromLatin1(key)); }
     platform::im::LocalClient& im() { return *platform::im::LocalClient::current(); }
-    void fill(const QString& name, const QString& password)
-    {
-        page()->userName()->setText(name);
-        page()->pwd()->setText(password);
-    }
+    void fill(const QString& name, const QString& password) { fillLogin(name, password); }
     QString alertMessage()
     {
         ui::AlertView* alert = ui::TestDriver::currentAlert();
@@ -82,7 +79,7 @@ TEST_F(LoginPageTest, EmptyFieldsAreRefusedWithoutARequest)
     };
     for (const auto& c : cases) {
         fill(QString::fromUtf8(c.name), QString::fromUtf8(c.password));
-        page()->login();
+        tapLogin();
         EXPECT_EQ(alertMessage(), QString::fromUtf8(c.message)) << c.name;
         EXPECT_EQ(ui::TestDriver::currentAlert()->title(), "提示");
         ASSERT_TRUE(ui::TestDriver::tapAlertButton(0));
@@ -95,7 +92,7 @@ TEST_F(LoginPageTest, ParentLogsInAndLandsInTheMainTabs)
 {
     server().setReply("login", loginReply("1001", "P_USER", 3));
     fill("parent01 ", "  ");
-    page()->login();
+    tapLogin();
     EXPECT_EQ(overlayText(), "正在登录");
     ASSERT_TRUE(inMainTabs());
 
@@ -127,7 +124,7 @@ TEST_F(LoginPageTest, TeacherTagCarriesTheSchoolName)
 {
     server().setReply("login", loginReply("2001", "P_TEACHER", 0));
     fill("teacher01", "abc12345");
-    page()->login();
+    tapLogin();
     ASSERT_TRUE(inMainTabs());
     EXPECT_EQ(s("set_tag"), "教师,实验小学");
     EXPECT_EQ(platform::UserDefaults::standard().integerForKey("schoolinfolist"), 0);
@@ -151,7 +148,7 @@ TEST_F(LoginPageTest, RefusedLoginStoresNothing)
     for (const auto& c : cases) {
         server().setReply("login", c.reply);
         fill("parent01", "abc12345");
-        page()->login();
+        tapLogin();
         ASSERT_TRUE(until([&] { return ui::TestDriver::currentAlert() != nullptr; }));
         EXPECT_EQ(ui::TestDriver::currentAlert()->title(), "登录失败");
         EXPECT_EQ(alertMessage(), QString::fromUtf8(c.message));
@@ -166,7 +163,7 @@ TEST_F(LoginPageTest, TransportFailureShowsTheNetworkText)
 {
     server().setFixture("login", QJsonObject{{"loopback", QJsonObject{{"status", 503}}}});
     fill("parent01", "abc12345");
-    page()->login();
+    tapLogin();
     ASSERT_TRUE(until([&] { return overlayText() == "通讯失败，请检查网络是否正常！"; }));
     EXPECT_EQ(s("login_type"), "login");
 }
@@ -194,7 +191,7 @@ TEST_F(LoginPageTest, InstantMessagingAnswersByCode)
         im().setLatency(0);
         im().failNext(Op::Login, c.code);
         fill("parent01", "abc12345");
-        page()->login();
+        tapLogin();
         ASSERT_TRUE(inMainTabs()) << c.code;
         EXPECT_EQ(requestsTo("login"), 1) << c.code;
         // The main tabs' own weak-password alert is not in play: the password is strong.
@@ -208,7 +205,7 @@ TEST_F(LoginPageTest, UnknownInstantMessagingAccountIsRegisteredFirst)
     server().setReply("login", loginReply("1001", "P_USER", 1));
     im().failNext(Op::Login, 404);
     fill("parent01", "abc12345");
-    page()->login();
+    tapLogin();
     ASSERT_TRUE(inMainTabs());
     EXPECT_TRUE(im().hasAccount("1001"));
     EXPECT_EQ(im().currentUsername(), "1001");
@@ -220,7 +217,7 @@ TEST_F(LoginPageTest, FailedRegistrationLeavesTheUserLoggedOut)
     im().failNext(Op::Login, 1005);
     im().failNext(Op::Register, 1007);
     fill("parent01", "abc12345");
-    page()->login();
+    tapLogin();
     ASSERT_TRUE(until([&] { return ui::TestDriver::currentAlert() != nullptr; }));
     EXPECT_EQ(alertMessage(), "登录失败,请重新登录");
     EXPECT_TRUE(page());
@@ -315,11 +312,22 @@ TEST_F(LoginPageTest, ALoginTheDiskCannotHoldFailsAndLeavesTheLastUsersFiles)
 
 TEST_F(LoginPageTest, FieldsStopAtThirtyCharacters)
 {
-    ui::TextField* name = page()->userName();
-    name->setText(QString(20, 'a'));
-    EXPECT_FALSE(name->insertText(QString(15, 'b')));
-    EXPECT_EQ(name->text(), QString(20, 'a') + QString(10, 'b'));
-    EXPECT_EQ(alertMessage(), "超过最大30字数不能输入了");
+    // Typed key by key, the thirty-first is refused; pasted, the paste is cut at thirty.
+    for (ui::TextField* field : {page()->userName(), page()->pwd()}) {
+        fill(QString(), QString());
+        ASSERT_TRUE(ui::TestDriver::type(field, QString(30, 'a')));
+        EXPECT_FALSE(ui::TestDriver::type(field, "b"));
+        EXPECT_EQ(field->text(), QString(30, 'a'));
+        EXPECT_EQ(alertMessage(), "超过最大30字数不能输入了");
+        ASSERT_TRUE(ui::TestDriver::tapAlertButton(0));
+
+        ASSERT_TRUE(ui::TestDriver::clear(field));
+        ASSERT_TRUE(ui::TestDriver::type(field, QString(20, 'a')));
+        EXPECT_TRUE(ui::TestDriver::paste(field, QString(15, 'b')));
+        EXPECT_EQ(field->text(), QString(20, 'a') + QString(10, 'b'));
+        EXPECT_EQ(alertMessage(), "超过最大30字数不能输入了");
+        ASSERT_TRUE(ui::TestDriver::tapAlertButton(0));
+    }
 }
 
 TEST_F(LoginPageTest, ChangingTheLoginNameClearsThePassword)
@@ -352,14 +360,18 @@ TEST_F(LoginPageTest, DeletingASavedAccountRemovesItsRows)
     shell::bridge::saveAccount("teacher02", "xyz98765");
     fill("parent01", "abc12345");
 
-    page()->confirmDeleteAccount("parent01");
+    const auto askToDelete = [&] {
+        testsupport::sideDoor("no list of saved accounts is drawn, so nothing on the page asks yet",
+                              [&] { page()->confirmDeleteAccount("parent01"); });
+    };
+    askToDelete();
     ASSERT_EQ(alertMessage(), "您确定要删除当前账号吗?");
     ASSERT_TRUE(ui::TestDriver::tapAlertButton(0)); // 取消 keeps everything
     advance(1);
     EXPECT_EQ(saved(), (QStringList{"teacher02", "parent01"}));
     EXPECT_EQ(page()->userName()->text(), "parent01");
 
-    page()->confirmDeleteAccount("parent01");
+    askToDelete();
     ASSERT_EQ(alertMessage(), "您确定要删除当前账号吗?");
     ASSERT_TRUE(ui::TestDriver::tapAlertButton(1));
     advance(1);

@@ -1,4 +1,5 @@
 #include "ShellTest.h"
+#include "support/SideDoor.h"
 
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/core/Image.h"
@@ -85,7 +86,7 @@ TEST_F(MainTabsTest, FourTabsWithTheirTitlesAndButtons)
         bool addClass;
     } taps[] = {{1, "通知", false}, {2, "微门户", false}, {3, "系统设置", false}, {0, "张三", true}};
     for (const auto& tap : taps) {
-        t->tapTab(tap.index);
+        ASSERT_TRUE(ui::TestDriver::tap(t->tabBar()->itemView(tap.index)));
         EXPECT_EQ(ui::TestDriver::navigationTitle(nav()), QString::fromUtf8(tap.title));
         EXPECT_EQ(barButtons().contains(t->addClassItem()->customView()), tap.addClass) << tap.title;
     }
@@ -126,7 +127,7 @@ TEST_F(MainTabsTest, TheNoticesTabShowsItsSearchButtonOnTheInboxOnly)
     ui::View* addClass = t->addClassItem()->customView();
     EXPECT_EQ(barButtons(), QList<ui::View*>{addClass});
 
-    t->tapTab(1);
+    ASSERT_TRUE(ui::TestDriver::tap(t->tabBar()->itemView(1)));
     EXPECT_EQ(ui::TestDriver::navigationTitle(nav()), "通知");
     ASSERT_EQ(barButtons(), QList<ui::View*>{search}) << "the inbox offers the search";
     ASSERT_TRUE(ui::TestDriver::tap(search));
@@ -136,21 +137,21 @@ TEST_F(MainTabsTest, TheNoticesTabShowsItsSearchButtonOnTheInboxOnly)
     EXPECT_TRUE(barButtons().isEmpty()) << "no search over the send menu";
     EXPECT_EQ(ui::TestDriver::navigationTitle(nav()), "通知");
 
-    t->tapTab(0);
+    ASSERT_TRUE(ui::TestDriver::tap(t->tabBar()->itemView(0)));
     EXPECT_EQ(ui::TestDriver::navigationTitle(nav()), "张三");
     EXPECT_EQ(barButtons(), QList<ui::View*>{addClass});
-    t->tapTab(1);
+    ASSERT_TRUE(ui::TestDriver::tap(t->tabBar()->itemView(1)));
     EXPECT_TRUE(barButtons().isEmpty()) << "back on the send menu";
     notices->openInbox();
     EXPECT_EQ(barButtons(), QList<ui::View*>{search});
 
     // A push selects the notices tab by position: the tab's own request sets the bar.
-    t->tapTab(2);
+    ASSERT_TRUE(ui::TestDriver::tap(t->tabBar()->itemView(2)));
     EXPECT_TRUE(barButtons().isEmpty());
     t->setSelectedIndex(1);
     EXPECT_EQ(ui::TestDriver::navigationTitle(nav()), "通知");
     EXPECT_EQ(barButtons(), QList<ui::View*>{search});
-    t->tapTab(3);
+    ASSERT_TRUE(ui::TestDriver::tap(t->tabBar()->itemView(3)));
     EXPECT_TRUE(barButtons().isEmpty());
     EXPECT_EQ(ui::TestDriver::navigationTitle(nav()), "系统设置");
 }
@@ -295,19 +296,21 @@ TEST_F(MainTabsChatTest, SoundAtMostEveryThreeSecondsAndANotificationInTheBackgr
     enter("abc12345", "P_TEACHER", 1);
     MainViewController* t = tabs();
     const int before = vibrations();
-    t->didReceiveMessage(message(platform::im::MessageBodyType::Text, "hi", false));
+    const char* peer = "a peer's message from the chat server: the local chat stand-in has no peer";
+    testsupport::sideDoor(peer, [&] { t->didReceiveMessage(message(platform::im::MessageBodyType::Text, "hi", false)); });
     advance(2);
-    t->didReceiveMessage(message(platform::im::MessageBodyType::Text, "again", false));
+    testsupport::sideDoor(peer, [&] { t->didReceiveMessage(message(platform::im::MessageBodyType::Text, "again", false)); });
     EXPECT_EQ(vibrations() - before, 1) << "two messages 2 s apart sound once";
     advance(1);
-    t->didReceiveMessage(message(platform::im::MessageBodyType::Text, "third", false));
+    testsupport::sideDoor(peer, [&] { t->didReceiveMessage(message(platform::im::MessageBodyType::Text, "third", false)); });
     EXPECT_EQ(vibrations() - before, 2);
     EXPECT_TRUE(platform::push::RemoteNotifications::shared().scheduledLocalNotifications().empty())
         << "no notification in the foreground";
 
-    app_->applicationWillResignActive();
+    testsupport::sideDoor("the app going to the background: the offscreen window system sends no such event",
+                          [&] { app_->applicationWillResignActive(); });
     platform::push::RemoteNotifications::shared().setLatency(0);
-    t->didReceiveMessage(message(platform::im::MessageBodyType::Image, QString(), true));
+    testsupport::sideDoor(peer, [&] { t->didReceiveMessage(message(platform::im::MessageBodyType::Image, QString(), true)); });
     const auto scheduled = platform::push::RemoteNotifications::shared().scheduledLocalNotifications();
     ASSERT_EQ(scheduled.size(), 1u);
     EXPECT_EQ(scheduled[0].alertBody, QStringLiteral("李老师:[图片]"));

@@ -76,7 +76,7 @@ TEST_F(PushedMessagesTest, FullPageOffersMoreAndTheAnchorFetchesOlder)
     // translucent bar and starts its rows below it.
     EXPECT_GE(firstRowBelowBar(list->tableView(), list->navigationController()), 0);
     EXPECT_TRUE(list->hasMore());
-    EXPECT_EQ(list->numberOfSections(*list->tableView()), 21);
+    EXPECT_EQ(list->tableView()->numberOfSections(), 21);
     const auto first = server().requestsTo("getuserpushmsglist").first();
     EXPECT_EQ(first.formValue("msgid"), "0");
     EXPECT_EQ(first.formValue("size"), "20");
@@ -96,7 +96,7 @@ TEST_F(PushedMessagesTest, FullPageOffersMoreAndTheAnchorFetchesOlder)
     ASSERT_TRUE(ui::TestDriver::selectRow(list->tableView(), 0, 25));
     ASSERT_TRUE(until([&] { return !list->hasMore(); }));
     EXPECT_EQ(list->list().size(), 25);
-    EXPECT_EQ(list->numberOfSections(*list->tableView()), 25);
+    EXPECT_EQ(list->tableView()->numberOfSections(), 25);
     ASSERT_NE(ui::ProgressOverlay::overlayFor(list->view()), nullptr);
     EXPECT_EQ(ui::ProgressOverlay::overlayFor(list->view())->labelText(), QStringLiteral("已没有更多数据"));
 
@@ -112,13 +112,13 @@ TEST_F(PushedMessagesTest, ShortAndEmptyNewestPages)
     MyNoticeViewController* list = open();
     ASSERT_TRUE(until([&] { return list->list().size() == 19; }));
     EXPECT_FALSE(list->hasMore());
-    EXPECT_EQ(list->numberOfSections(*list->tableView()), 19);
+    EXPECT_EQ(list->tableView()->numberOfSections(), 19);
 
     replyPages(QJsonArray{}, QJsonArray{});
     pullToRefresh(list);
     ASSERT_TRUE(until([&] { return overlayText() == QStringLiteral("没有查到数据！"); }));
     EXPECT_TRUE(list->list().isEmpty());
-    EXPECT_EQ(list->numberOfSections(*list->tableView()), 0);
+    EXPECT_EQ(list->tableView()->numberOfSections(), 0);
 }
 
 TEST_F(PushedMessagesTest, FailuresKeepTheRows)

@@ -147,8 +147,10 @@ TEST_F(SettingsTabTest, AVersionNoLongerAnnouncedIsNoLongerOffered)
 
     // A refused check (another code) keeps what is recorded.
     d().setString("999.0", "serviceVersion");
+    ASSERT_TRUE(d().synchronize());
     server().setReply("getiosnewversion", QJsonObject{{"code", "1"}});
-    app_->checkUpdate();
+    app_.reset();
+    launch(); // the app opened again checks again
     ASSERT_TRUE(until([&] {
         return requestsTo("getiosnewversion") >= 2 && serverclient::JSONReplyOperation::outstanding() == 0;
     }));
@@ -257,22 +259,28 @@ TEST_F(SettingsTabTest, ContactPageCallsMailsAndLogsOutAsTheSettingsTabDoes)
         links << url;
         return url.scheme() == "mailto";
     });
-    page->checkversion();
+    const auto tapButton = [&](const QString& start) {
+        auto* button = ui::TestDriver::find<ui::Button>(
+            page->view(), [&](ui::Button* b) { return b->currentTitle().startsWith(start); });
+        ASSERT_NE(button, nullptr) << start.toStdString();
+        ASSERT_TRUE(ui::TestDriver::tap(button)) << start.toStdString();
+    };
+    tapButton(QStringLiteral("拨打电话"));
     ASSERT_NE(ui::TestDriver::currentAlert(), nullptr);
     EXPECT_EQ(ui::TestDriver::currentAlert()->title(), QStringLiteral("拨打电话功能"));
     EXPECT_EQ(alertMessage(), QStringLiteral("此设备不支持"));
     ui::TestDriver::tapAlertButton(0);
-    page->clean();
+    tapButton(QStringLiteral("发送邮件"));
     EXPECT_EQ(ui::TestDriver::currentAlert(), nullptr);
     ASSERT_EQ(links.size(), 2);
     EXPECT_EQ(links[0].toString(), "tel:" + page->phoneNumber());
     EXPECT_EQ(links[1].toString(), "mailto:" + page->mailAddress());
 
-    page->logout();
+    tapButton(QStringLiteral("注销登录"));
     ui::TestDriver::tapAlertButton(1); // 取消
     ui::TestDriver::settle();
     EXPECT_TRUE(shell::LoginState::isLoggedIn());
-    page->logout();
+    tapButton(QStringLiteral("注销登录"));
     ui::TestDriver::tapAlertButton(0); // 确定
     ASSERT_TRUE(until([&] { return !shell::LoginState::isLoggedIn(); }));
     EXPECT_FALSE(shell::LoginState::isLoggedIn());

@@ -2,6 +2,7 @@
 // per-target cuts, the 112 x 112 picture, the share panel's outcomes and the
 // result messages.
 #include "ShellTest.h"
+#include "support/SideDoor.h"
 
 #include "foundation/AppWindow.h"
 #include "foundation/views/ShareListView.h"
@@ -224,14 +225,16 @@ TEST_F(ShareTest, AShareWaitingForItsPictureShowsTheWaitAndTakesNoSecondTap)
     // (The wait's box covers some of the targets: a tap may land on it.)
     static_cast<void>(ui::TestDriver::tryTap(sheet()->buttons()[1]));
     static_cast<void>(ui::TestDriver::tryTap(sheet()->buttons()[0]));
-    sheet()->shareAction(sheet()->buttons()[0]); // a tap that got through the wait's box: no finger reaches it
+    testsupport::sideDoor("a tap that got through the wait's box: no finger reaches it",
+                          [&] { sheet()->shareAction(sheet()->buttons()[0]); });
     advance(AppDelegate::kSharePictureTimeout);
     drain();
     ASSERT_NE(ui::SharePanel::current(), nullptr);
     EXPECT_EQ(overlayText(), QString());
     ASSERT_EQ(service().requests().size(), 1u);
     EXPECT_EQ(service().requests()[0].target, Target::WeChatTimeline);
-    sheet()->shareAction(sheet()->buttons()[0]); // under the panel, out of a finger's reach: still under way
+    testsupport::sideDoor("the sheet under the share panel is out of a finger's reach",
+                          [&] { sheet()->shareAction(sheet()->buttons()[0]); }); // still under way
     ASSERT_TRUE(ui::TestDriver::tapText(QStringLiteral("取消"), ui::SharePanel::current()));
     drain();
     ui::TestDriver::settle(); // the panel and the wait's overlay are gone

@@ -15,6 +15,9 @@
 #include "platform/services/push/PushService.h"
 #include "platform/services/push/RemoteNotifications.h"
 #include "shell/AppDelegate.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/text/TextField.h"
+#include "shell/LoginPageViewController.h"
 #include "shell/LoginState.h"
 #include "shell/XQNavigationController.h"
 
@@ -92,6 +95,26 @@ void ShellTest::leaveChatServer()
 {
     platform::im::Client::resetShared();
     platform::ServiceSettings::reset();
+}
+
+void ShellTest::fillLogin(const QString& name, const QString& password)
+{
+    auto* page = rootAs<shell::LoginPageViewController>();
+    ASSERT_NE(page, nullptr) << "no login page at the root";
+    for (auto [field, text] : {std::pair{page->userName(), name}, std::pair{page->pwd(), password}}) {
+        if (!field->text().isEmpty())
+            ASSERT_TRUE(ui::TestDriver::clear(field));
+        if (!text.isEmpty())
+            ASSERT_TRUE(ui::TestDriver::type(field, text));
+    }
+}
+
+void ShellTest::tapLogin()
+{
+    auto* page = rootAs<shell::LoginPageViewController>();
+    ASSERT_NE(page, nullptr) << "no login page at the root";
+    ui::TestDriver::settle(); // the page rises with the keyboard
+    ASSERT_TRUE(ui::TestDriver::tap(page->loginButton()));
 }
 
 shell::AppDelegate& ShellTest::launch()

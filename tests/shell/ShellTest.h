@@ -52,6 +52,13 @@ protected:
     template <typename T>
     T* rootAs() const { return qobject_cast<T*>(rootScreen()); }
 
+    //! Fills the login page at the root as a person does: each field emptied
+    //! with its clear button, then typed into (the name first, since a new
+    //! name empties the password).
+    void fillLogin(const QString& name, const QString& password);
+    //! Taps the drawn "登录" of the login page at the root.
+    void tapLogin();
+
     //! A login reply for a user ("code" 0).
     static QJsonObject loginReply(const QString& userid, const QString& roleid, int schools);
     //! Stores a session as a logged-in user of an earlier run would have left it.

@@ -37,13 +37,14 @@ TEST_F(ChatScreenTest, TimeRowsAndPaging)
     auto* chat = open(a);
     EXPECT_EQ(rows(chat), (QStringList{"T", "one", "two", "T", "three"}));
     // A rebuild starts afresh: the same rows, not a time row before the first.
-    chat->reloadData();
+    testsupport::sideDoor("a rebuild of the rows follows the archive's answer, which no person sends",
+                          [&] { chat->reloadData(); });
     chat->waitForRows();
     EXPECT_EQ(rows(chat), (QStringList{"T", "one", "two", "T", "three"}));
 
     for (int i = 0; i < 30; ++i)
         stored(b, myName_, QString::number(i), i);
-    nav_->popViewController(false);
+    goBack();
     auto* paged = new ChatViewController(b, false);
     nav_->pushViewController(paged, false);
     paged->waitForRows();
@@ -73,7 +74,7 @@ TEST_F(ChatScreenTest, TextWithEmojiReachesThePeerAsCodesAndTurnsDelivered)
     peer(&peerName);
     auto* chat = open(peerName);
     ui::TextView* input = chat->chatToolBar()->inputTextView();
-    ASSERT_TRUE(input->becomeFirstResponder());
+    ASSERT_TRUE(ui::TestDriver::tap(input));
     ui::TestDriver::type(input, "hi" + chat::Emoji::emojiWithCode(0x1F60A));
     ui::TestDriver::type(input, "\n");
     chat->waitForRows();
@@ -100,12 +101,12 @@ TEST_F(ChatScreenTest, RowsStartBelowTheBarAndTheInputBarAloneMovesOverTheKeyboa
     EXPECT_EQ(chat->tableView()->frame().top(), nav_->navigationBar()->frame().bottom());
     EXPECT_FALSE(manager.isEnabled());
 
-    ASSERT_TRUE(chat->chatToolBar()->inputTextView()->becomeFirstResponder());
+    ASSERT_TRUE(ui::TestDriver::tap(chat->chatToolBar()->inputTextView()));
     ui::TestDriver::settle();
     EXPECT_EQ(manager.liftedView(), nullptr) << "the screen stays; the bar goes above the keyboard";
     EXPECT_EQ(chat->tableView()->frame().top(), nav_->navigationBar()->frame().bottom());
     EXPECT_LE(chat->tableView()->frame().bottom(), chat->chatToolBar()->frame().top() + 0.5);
-    nav_->popViewController(false);
+    goBack();
     EXPECT_TRUE(manager.isEnabled());
 }
 
@@ -326,8 +327,12 @@ TEST_F(ChatScreenTest, AnArchivePageBuiltBeforeDeleteAllDoesNotBringTheMessagesB
     ASSERT_EQ(rows(chat), (QStringList{"T", "one", "two"}));
     // The archive's answer makes the screen read its page again; "delete all"
     // (here from the group's settings) comes while those rows are being built.
-    chat->didFinishedReceiveOfflineMessages({});
-    platform::NotificationCenter::defaultCenter().postNotificationName("RemoveAllMessages", group);
+    testsupport::sideDoor("the archive's answer and a delete-all from the group's settings meeting while the rows "
+                          "are built: no person can time the two",
+                          [&] {
+                              chat->didFinishedReceiveOfflineMessages({});
+                              platform::NotificationCenter::defaultCenter().postNotificationName("RemoveAllMessages", group);
+                          });
     chat->waitForRows();
     EXPECT_TRUE(rows(chat).isEmpty()) << rows(chat).join(",").toStdString();
     chat->tableView()->layoutIfNeeded();

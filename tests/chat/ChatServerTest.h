@@ -18,6 +18,7 @@
 #include "platform/ui/media/ImagePickerController.h"
 #include "platform/testing/TestDriver.h"
 #include "support/ScreenTest.h"
+#include "support/SideDoor.h"
 #include "ProsodyServer.h"
 #include "TcpProxy.h"
 
@@ -209,12 +210,19 @@ protected:
     bool filmMovie(chat::ChatViewController* chat, const QString& movie)
     {
         platform::media::Camera::setDelivery(platform::media::Camera::Device::Rear, movie);
-        // The more panel draws no video key (only 图片 and 拍照): no control reaches this action.
-        chat->moreViewVideoAction(*static_cast<chat::NQChatBarMoreView*>(chat->chatToolBar()->moreView()));
+        testsupport::sideDoor("the more panel draws no video key (only 图片 and 拍照): no control reaches this action", [&] {
+            chat->moreViewVideoAction(*static_cast<chat::NQChatBarMoreView*>(chat->chatToolBar()->moreView()));
+        });
         ui::TestDriver::settle();
         auto* picker = qobject_cast<ui::ImagePickerController*>(
             chat->presentedViewController() ? chat->presentedViewController() : nav_->presentedViewController());
         return picker && ui::TestDriver::takePicture(picker);
+    }
+    //! Taps the back button the bar draws and lets the slide end.
+    void goBack()
+    {
+        ASSERT_TRUE(ui::TestDriver::tap(ui::TestDriver::navigationBarButtons(nav_).value(0)));
+        ui::TestDriver::settle();
     }
     //! A stored message of the peer's, `seconds` after 10:00 today.
     static MessagePtr stored(const QString& from, const QString& to, const QString& text, double seconds)

@@ -12,6 +12,8 @@
 #include "platform/testing/TestDriver.h"
 #include "platform/ui/core/ViewController.h"
 #include "support/ScreenTest.h"
+#include "support/SideDoor.h"
+#include "support/TextKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -92,8 +94,8 @@ TEST_F(ChatToolBarTest, SitsAtTheFootAndTheKeyboardLiftsItWithTheTable)
     EXPECT_EQ(owner->table->contentInset().bottom, 216);
     EXPECT_EQ(owner->table->contentOffset().y(), offset + 216);
 
-    // This bare owner screen has no road of its own that puts the keys away.
-    bar->textView()->resignFirstResponder();
+    testsupport::sideDoor("this bare owner screen has no road of its own that puts the keys away",
+                          [&] { bar->textView()->resignFirstResponder(); });
     ui::TestDriver::settle();
     EXPECT_TRUE(ui::TestDriver::keyboardFrame().isEmpty());
     EXPECT_EQ(bar->y(), 568 - 44);
@@ -165,10 +167,12 @@ TEST_F(ChatToolBarTest, VoiceModeEmptiesTheFieldAndPressToTalkDrivesTheOverlay)
     EXPECT_TRUE(owner->overlay->isHiddenView());
     EXPECT_EQ(owner->events, (QStringList{"switch", "down", "up"}));
 
-    bar->switchToText();
+    ASSERT_TRUE(ui::TestDriver::tap(bar->switchButton())); // back to the keys
+    ui::TestDriver::settle();
     EXPECT_FALSE(bar->textView()->isHiddenView());
     EXPECT_TRUE(bar->recordButton()->isHiddenView());
-    bar->switchToText(); // already there: nothing
+    testsupport::sideDoor("no control asks for text while text shows: the switch button toggles",
+                          [&] { bar->switchToText(); }); // already there: nothing
     EXPECT_EQ(owner->events.count("switch"), 2);
 }
 
@@ -186,14 +190,18 @@ TEST_F(ChatToolBarTest, SendAndReturnHandTheTextOverAndTheFieldGrowsUpwards)
     ui::TestDriver::settle();
     const double bottom = bar->frame().bottom();
     const double oneLine = bar->height();
-    bar->textView()->setText("1\n2\n3");
+    ui::TextView* keys = bar->textView()->internalTextView();
+    ASSERT_TRUE(ui::TestDriver::tap(keys));
+    testsupport::pasteInto(keys, "1\n2\n3"); // a paste: Return alone would send
+    ASSERT_EQ(bar->textView()->text(), "1\n2\n3");
     EXPECT_GT(bar->height(), oneLine);
     EXPECT_EQ(bar->frame().bottom(), bottom);
     EXPECT_EQ(bar->height() - oneLine, bar->textView()->height() - bar->textView()->minHeight());
-    bar->textView()->setText("1\n2\n3\n4\n5\n6\n7\n8");
+    testsupport::pasteInto(keys, "\n4\n5\n6\n7\n8");
+    ASSERT_EQ(bar->textView()->text(), "1\n2\n3\n4\n5\n6\n7\n8");
     EXPECT_EQ(bar->textView()->height(), bar->textView()->maxHeight()); // five lines at most
     EXPECT_EQ(bar->frame().bottom(), bottom);
-    bar->textView()->setText(QString());
+    testsupport::emptyByKeys(keys);
     EXPECT_EQ(bar->height(), oneLine);
 }
 

@@ -13,6 +13,8 @@
 #include "platform/testing/TestDriver.h"
 #include "platform/ui/text/TextView.h"
 #include "support/ScreenTest.h"
+#include "support/SideDoor.h"
+#include "support/TextKeys.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>
@@ -266,7 +268,8 @@ TEST_F(ChatViewsTest, EmojiPanelGridSendAndDelete)
         void didSendText(const QString& t) override { sent << t; }
     } sink;
     bar->setDelegate(&sink);
-    bar->setMaxTextInputViewHeight(300);
+    testsupport::sideDoor("the bar's largest height is the holding screen's setting, never a person's",
+                          [&] { bar->setMaxTextInputViewHeight(300); });
     EXPECT_EQ(bar->maxTextInputViewHeight(), 200);
 
     ui::TestDriver::tap(bar->faceButton());
@@ -288,7 +291,12 @@ TEST_F(ChatViewsTest, EmojiPanelGridSendAndDelete)
     ui::TestDriver::tap(qobject_cast<ui::Button*>(grid->viewWithTag(10000)));
     EXPECT_EQ(bar->inputTextView()->text(), "");
     EXPECT_TRUE(placeholderShown()) << "the face deleted";
-    bar->inputTextView()->setText(QString::fromUtf8("a😀"));
+    // Typed on the keys (a tap in the field brings them), then the faces again.
+    ASSERT_TRUE(ui::TestDriver::tap(bar->inputTextView()));
+    ASSERT_TRUE(ui::TestDriver::type(bar->inputTextView(), QString::fromUtf8("a😀")));
+    ASSERT_TRUE(ui::TestDriver::tap(bar->faceButton()));
+    ui::TestDriver::settle(); // the keys slide away
+    ASSERT_EQ(bar->activityButtomView(), bar->faceView());
     ui::TestDriver::tap(qobject_cast<ui::Button*>(grid->viewWithTag(10000)));
     EXPECT_EQ(bar->inputTextView()->text(), "a"); // the whole emoji, no lone surrogate
     ui::TestDriver::tap(qobject_cast<ui::Button*>(grid->viewWithTag(10000)));
@@ -307,7 +315,11 @@ TEST_F(ChatViewsTest, EmojiPanelGridSendAndDelete)
     EXPECT_EQ(bar->height(), 126);
     EXPECT_EQ(bar->activityButtomView(), bar->moreView());
     // Voice mode empties the text and closes the panel.
-    bar->inputTextView()->setText("draft");
+    ASSERT_TRUE(ui::TestDriver::tap(bar->inputTextView()));
+    ASSERT_TRUE(ui::TestDriver::type(bar->inputTextView(), "draft"));
+    ASSERT_TRUE(ui::TestDriver::tap(bar->moreButton())); // the panel again
+    ui::TestDriver::settle();
+    ASSERT_EQ(bar->activityButtomView(), bar->moreView());
     ui::TestDriver::tap(bar->styleChangeButton());
     EXPECT_EQ(bar->inputTextView()->text(), "");
     EXPECT_EQ(bar->height(), 46);
@@ -324,7 +336,7 @@ TEST_F(ChatViewsTest, ReturnSendsAndPastesAreLeftAlone)
     SentTexts sink;
     bar->setDelegate(&sink);
     ui::TextView* text = bar->inputTextView();
-    ASSERT_TRUE(text->becomeFirstResponder());
+    ASSERT_TRUE(ui::TestDriver::tap(text));
     ui::TestDriver::type(text, "12345");
     ui::TestDriver::type(text, "abcdefghijk"); // 11 at once
     EXPECT_EQ(text->text(), "12345abcdefghijk");
@@ -346,7 +358,7 @@ TEST_F(ChatViewsTest, ReturnSendsWithoutALineBreakHoweverItComes)
     SentTexts sink;
     bar->setDelegate(&sink);
     ui::TextView* text = bar->inputTextView();
-    ASSERT_TRUE(text->becomeFirstResponder());
+    ASSERT_TRUE(ui::TestDriver::tap(text));
     auto press = [&](int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QKeyEvent down(QEvent::KeyPress, key, modifiers, QStringLiteral("\r"));
         QApplication::sendEvent(text->textEdit(), &down);
@@ -367,9 +379,9 @@ TEST_F(ChatViewsTest, ReturnSendsWithoutALineBreakHoweverItComes)
              QApplication::sendEvent(text->textEdit(), &commit);
          }},
         {"middle", [&] {
-             QTextCursor c = text->textEdit()->textCursor();
-             c.setPosition(2);
-             text->textEdit()->setTextCursor(c);
+             ui::TestDriver::key(text->textEdit(), Qt::Key_Home); // the cursor after "mi"
+             ui::TestDriver::key(text->textEdit(), Qt::Key_Right);
+             ui::TestDriver::key(text->textEdit(), Qt::Key_Right);
              press(Qt::Key_Return);
          }},
     };
@@ -409,13 +421,14 @@ TEST_F(ChatViewsTest, LongTextsAreCutToWhatABubbleShows)
     auto* bar = new NQMessageToolBar(ui::Rect(0, 400, 320, 46));
     root->addSubview(bar);
     ui::TextView* text = bar->inputTextView();
-    ASSERT_TRUE(text->becomeFirstResponder());
-    EXPECT_TRUE(text->insertText(QString(TSChatTextBubbleView::kMaxShownLength - 10, QLatin1Char('a'))));
-    EXPECT_FALSE(text->insertText(QString(100, QLatin1Char('b'))));
+    ASSERT_TRUE(ui::TestDriver::tap(text));
+    testsupport::pasteInto(text, QString(TSChatTextBubbleView::kMaxShownLength - 10, QLatin1Char('a')));
+    EXPECT_EQ(text->text().size(), TSChatTextBubbleView::kMaxShownLength - 10);
+    testsupport::pasteInto(text, QString(100, QLatin1Char('b')));
     drain();
     EXPECT_EQ(text->text().size(), TSChatTextBubbleView::kMaxShownLength);
     EXPECT_TRUE(text->text().endsWith(QString(10, QLatin1Char('b'))));
-    EXPECT_FALSE(text->insertText(QStringLiteral("c")));
+    EXPECT_FALSE(ui::TestDriver::type(text, QStringLiteral("c")));
     drain();
     EXPECT_EQ(text->text().size(), TSChatTextBubbleView::kMaxShownLength);
 }

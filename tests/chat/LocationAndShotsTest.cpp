@@ -38,8 +38,9 @@ TEST_F(LocationScreenTest, SendModeLocatesNamesAndSends)
     peer(&peerName);
     chat::installChatPieces();
     auto* chat = open(peerName);
-    // The more panel draws no location key (only "图片" and "拍照"): the screen opens by its delegate call.
-    chat->moreViewLocationAction(*static_cast<chat::NQChatBarMoreView*>(chat->chatToolBar()->moreView()));
+    testsupport::sideDoor("the more panel draws no location key (only 图片 and 拍照): no control reaches this action", [&] {
+        chat->moreViewLocationAction(*static_cast<chat::NQChatBarMoreView*>(chat->chatToolBar()->moreView()));
+    });
     ui::TestDriver::settle();
     auto* screen = qobject_cast<LocationViewController*>(nav_->topViewController());
     ASSERT_TRUE(screen);
@@ -126,7 +127,7 @@ TEST_F(LocationScreenTest, FailureKeepsWaitingAndViewModePinsTheCoordinate)
     nav_->pushViewController(sending, false);
     advance(1);
     EXPECT_FALSE(sending->sendButton()->isEnabled());
-    nav_->popViewController(false);
+    goBack();
     auto* viewing = LocationViewController::initWithLocation({31.24, 121.5});
     nav_->pushViewController(viewing, false);
     EXPECT_EQ(viewing->mapView()->pin(), (std::pair<double, double>{31.24, 121.5}));
@@ -217,10 +218,12 @@ TEST_F(ChatScreenshotsTest, EveryBubbleKindPanelsAndGroupNames)
     addBody(video, 510, false);
     auto* chat = open(peerName);
     chat->setChatTitle("家长 张三");
-    chat->scrollViewToBottom(false);
+    // Wheeled to the last row, then back to the top.
+    const ui::Point middle = ui::TestDriver::screenFrame(chat->tableView()).center();
+    ui::TestDriver::scrollWheel(middle, -200);
     ui::TestDriver::settle();
     screenshotForReview("chat_one_to_one");
-    chat->tableView()->setContentOffset(ui::Point(0, 0));
+    ui::TestDriver::scrollWheel(middle, 200);
     ui::TestDriver::settle();
     screenshotForReview("chat_one_to_one_top");
 

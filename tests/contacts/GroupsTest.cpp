@@ -716,9 +716,17 @@ TEST_F(GroupsTest, MemberLeavesAfterTheServerAndNicknameIsMirrored)
     EXPECT_TRUE(detail->dissolveButton()->isHidden());
     EXPECT_EQ(detail->addButton()->superview(), nullptr) << "a member of a style-3 group adds nobody";
 
-    detail->groupsetmembernickname(me(), QStringLiteral("小明爸爸"));
+    // "聊天群名片": the prompt, the name typed over the one it offers, "确定".
+    ASSERT_TRUE(TestDriver::selectRow(detail->tableView(), 5));
+    advance(0.5);
+    auto* nickname = TestDriver::find<ui::TextField>(nullptr, [](ui::TextField* f) { return f->isFirstResponder() || !f->text().isEmpty(); });
+    ASSERT_NE(nickname, nullptr);
+    TestDriver::clear(nickname);
+    TestDriver::type(nickname, QStringLiteral("小明爸爸"));
+    ASSERT_TRUE(TestDriver::tapText(QStringLiteral("确定")));
     ASSERT_TRUE(until([&] { return countOf("groupsetmembernickname") == 1; }));
     EXPECT_EQ(server().requestsTo("groupsetmembernickname").first().formValue("membernames"), QStringLiteral("小明爸爸"));
+    TestDriver::settle(); // the prompt fades out
 
     int exits = 0;
     platform::NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("ExitGroup"),

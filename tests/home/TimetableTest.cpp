@@ -10,11 +10,14 @@
 #include "platform/ui/core/NavigationItem.h"
 #include "platform/ui/core/PhoneWindow.h"
 #include "platform/ui/text/TextField.h"
+#include "platform/testing/DoubleClick.h"
 #include "support/PhoneSizes.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <functional>
 
 using namespace home;
 
@@ -278,6 +281,45 @@ TEST_F(TimetableTest, ARefusedOrFailedSaveIsReportedAndTheChooserStays)
     drain();
     EXPECT_FALSE(c->courseNameView);
     EXPECT_EQ(requestsTo(QStringLiteral("addeditcoursetable")), 2);
+}
+
+// Two quick clicks on a panel's "确定" (0.2 s apart; the fast server has
+// answered and the panel closed in between): one save, and the second click
+// does not land on the lesson's add button the closing panel uncovers.
+TEST_F(TimetableTest, ASecondQuickClickOnAPanelsConfirmSavesOnceAndOpensNothingBelow)
+{
+    HCTimeTableVC* s = openTimetable();
+    enterEditMode(s);
+    const auto panelsOpen = [&] {
+        int open = 0;
+        for (HCTimeTabelUnitView* day : s->viewArray)
+            for (HCLessionUnit* lesson : day->viewArray)
+                open += lesson->courseNameView ? 1 : 0;
+        for (HCCourseTimeUnitView* row : s->perCourseTimeView->timeViewArray)
+            open += row->courseTimeView ? 1 : 0;
+        return open;
+    };
+    const auto clickTwice = [&](ui::View* confirm, const QString& path, const std::function<bool()>& closed) {
+        const ui::Point at = ui::TestDriver::screenFrame(confirm).center();
+        ui::TestDriver::tapAt(at);
+        ASSERT_TRUE(untilRequests(path));
+        ASSERT_TRUE(until(closed)) << "the panel stays after the save";
+        ui::secondClickAt(at);
+        settle();
+        EXPECT_EQ(requestsTo(path), 1);
+        EXPECT_EQ(panelsOpen(), 0) << "the second click opened a panel under the first";
+    };
+
+    HCLessionUnit* c = cell(s, 0, 0);
+    HCCourseNameView* chooser = openChooser(c);
+    ASSERT_NE(chooser, nullptr);
+    ASSERT_TRUE(ui::TestDriver::type(chooser->textFiled, QStringLiteral("书法")));
+    clickTwice(chooser->commitBut, QStringLiteral("addeditcoursetable"), [&] { return !c->courseNameView; });
+
+    HCCourseTimeUnitView* row = timeRow(s, 1);
+    HCCourseTimeView* editor = openTimeEditor(row);
+    ASSERT_TRUE(editor);
+    clickTwice(editor->confirmButton, QStringLiteral("editcoursetime"), [&] { return !row->courseTimeView; });
 }
 
 TEST_F(TimetableTest, TimeFieldsWrapAndTheEditorSendsTheValuesItChecked)

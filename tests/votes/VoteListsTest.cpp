@@ -1,3 +1,4 @@
+#include "platform/testing/DoubleClick.h"
 #include "VotesTest.h"
 
 #include "support/SideDoor.h"
@@ -190,6 +191,29 @@ TEST_F(VoteListsTest, OwnVotesDeleteAnUnpublishedVoteWithItsDateRow)
     EXPECT_EQ(form("delvote", "votesid"), "m203");
     ASSERT_TRUE(until([&] { return overlayText() == "该投票已有人参与，不能删除"; }));
     EXPECT_EQ(mine->m_array.size(), 4);
+}
+
+// "删除" of the alert clicked twice, 0.2 s apart (the fast server has
+// answered in between): one delete, and the second click does not open the
+// vote whose row lay under the alert.
+TEST_F(VoteListsTest, TwoQuickClicksOnTheAlertsDeleteSendOneDeleteAndOpenNoVote)
+{
+    auto* mine = openList<MyVoteViewController>();
+    ASSERT_TRUE(tapDelete(mine, 1));
+    AlertView* alert = TestDriver::currentAlert();
+    ASSERT_NE(alert, nullptr);
+    advance(0.35); // the alert has come in
+    auto* remove = TestDriver::find<Button>(alert->panel(), [](Button* b) { return b->currentTitle() == "删除"; });
+    ASSERT_NE(remove, nullptr);
+    const Point at = TestDriver::screenFrame(remove).center();
+    TestDriver::tapAt(at);
+    ASSERT_TRUE(waitFor("delvote"));
+    ASSERT_TRUE(until([&] { return mine->m_array.size() == 4 && serverclient::JSONReplyOperation::outstanding() == 0; }));
+    advance(0.15);
+    secondClickAt(at);
+    settle();
+    EXPECT_EQ(requestsTo("delvote"), 1);
+    EXPECT_EQ(top(), mine) << "the second click opened a vote";
 }
 
 TEST_F(VoteListsTest, DeletingTheOnlyOwnVoteShowsThePlaceholder)

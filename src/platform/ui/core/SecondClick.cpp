@@ -4,6 +4,7 @@
 #include "platform/core/RunLoop.h"
 #include "platform/ui/core/Control.h"
 #include "platform/ui/core/PhoneWindow.h"
+#include "platform/ui/core/Window.h"
 
 #include <QGuiApplication>
 #include <QLineF>
@@ -24,6 +25,7 @@ struct Look {
     QPointer<QWidget> view;
     QString text;
     bool selected = false;
+    int windows = 0; //!< the phone's windows shown (a popover, an alert's window)
 
     static Look at(const QPoint& p)
     {
@@ -35,11 +37,13 @@ struct Look {
             look.text = v->accessibleText();
         if (auto* c = qobject_cast<Control*>(look.view.data()))
             look.selected = c->isSelected();
+        for (const Window* window : phone.windows())
+            look.windows += window->isVisible() ? 1 : 0;
         return look;
     }
     bool operator==(const Look& o) const
     {
-        return view && view == o.view && text == o.text && selected == o.selected;
+        return view && view == o.view && text == o.text && selected == o.selected && windows == o.windows;
     }
 };
 

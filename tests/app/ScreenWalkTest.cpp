@@ -9,6 +9,7 @@
 //   its size;
 // - a web page on the screen shows a page (the web hosts are the demo
 //   server, as scripts/run points them);
+// - with each field editing, the keyboard's rules (WalkKeyboardTest.cpp);
 // - leaving the screen (its back button, or dismissing it) works and leaves
 //   no keyboard up.
 // A picture of every screen and size, taken once the screen has settled, is
@@ -16,6 +17,8 @@
 // contact sheet of them all are written to the screenshot folder
 // (walk-<size>/) for review.
 #include "DemoServerTest.h"
+#include "WalkKeyboard.h"
+#include "WalkSupport.h"
 
 #include "platform/core/Bundle.h"
 #include "platform/core/UserDefaults.h"
@@ -50,6 +53,7 @@
 #include <map>
 
 using namespace shelltest;
+using namespace apptest::walk;
 
 namespace {
 
@@ -135,44 +139,6 @@ protected:
 
     QString sizeName() const { return QStringLiteral("%1x%2").arg(GetParam().width).arg(GetParam().height); }
 };
-
-//! The part of `w` that can be seen on the phone screen: its rectangle cut
-//! by every ancestor's (Qt clips children to their parents).
-QRectF visibleRect(const QWidget* w)
-{
-    const QWidget* root = &ui::PhoneWindow::shared();
-    QRectF r(w->mapTo(root, QPoint(0, 0)), QSizeF(w->size()));
-    for (const QWidget* p = w->parentWidget(); p && p != root; p = p->parentWidget())
-        r &= QRectF(p->mapTo(root, QPoint(0, 0)), QSizeF(p->size()));
-    return r;
-}
-
-bool shown(const QWidget* w)
-{
-    for (const QWidget* p = w; p; p = p->parentWidget()) {
-        if (p == &ui::PhoneWindow::shared())
-            return true;
-        if (p->isHidden())
-            return false;
-        if (auto* v = qobject_cast<const ui::View*>(p))
-            if (v->alpha() < 0.01)
-                return false;
-    }
-    return false;
-}
-
-QString describe(const QWidget* w)
-{
-    QString text;
-    if (auto* l = qobject_cast<const ui::Label*>(w))
-        text = l->text();
-    else if (auto* b = qobject_cast<const ui::Button*>(w))
-        text = b->currentTitle();
-    const QRectF r = visibleRect(w);
-    return QStringLiteral("%1 \"%2\" at (%3,%4 %5x%6)")
-        .arg(QString::fromLatin1(w->metaObject()->className()), text.left(20))
-        .arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
-}
 
 //! What of the screen's own content lies under the bar: labels, buttons and
 //! pictures whose visible part meets the bar's rectangle.
@@ -319,12 +285,7 @@ QStringList buttonsOutOfReach(ui::ViewController* screen, const std::function<vo
     for (ui::Button* b : screen->view()->findChildren<ui::Button*>())
         if (shown(b) && b->isEnabled() && phone.contains(visibleRect(b)) && !visibleRect(b).isEmpty())
             buttons << b;
-    QList<QPointer<ui::ResponderView>> fields;
-    for (ui::ResponderView* r : screen->view()->findChildren<ui::ResponderView*>()) {
-        auto* text = qobject_cast<ui::TextView*>(r);
-        if ((qobject_cast<ui::TextField*>(r) || (text && text->isEditable())) && shown(r) && phone.contains(visibleRect(r).center()))
-            fields << r;
-    }
+    const QList<QPointer<ui::ResponderView>> fields = editableFields(screen);
     for (const QPointer<ui::ResponderView>& field : fields) {
         if (!field || !shown(field) || !ui::TestDriver::tryTap(field) || !field->isFirstResponder())
             continue;
@@ -461,6 +422,8 @@ TEST_P(ScreenWalkTest, EveryScreenAsDrawn)
         EXPECT_TRUE(bands.isEmpty()) << "empty bands: " << bands.join(QStringLiteral("; ")).toStdString();
         const QStringList outOfReach = buttonsOutOfReach(top, [this] { letSettle(); });
         EXPECT_TRUE(outOfReach.isEmpty()) << "buttons out of reach: " << outOfReach.join(QStringLiteral("; ")).toStdString();
+        const QStringList keyboard = keyboardFaults(top, shownNav, [this] { letSettle(); });
+        EXPECT_TRUE(keyboard.isEmpty()) << "the keyboard: " << keyboard.join(QStringLiteral("; ")).toStdString();
 
         // Leaving as a person does, back to the tabs: the screen's own way
         // out where it has one, else the bar's back (or close) button, else

@@ -211,17 +211,29 @@ void XxtPageViewController::refreshHeaderArt()
     bt3->setTitleColor(cur_bt == NoticeBoxSent ? on : off);
 }
 
+namespace {
+//! The boxes' bottom inset of -10 hides the grey gap under their last
+//! notice; the menu's rows have no gap, and its last row shows whole. Only
+//! those 10 points move: the pull controls' own insets stay.
+void fitListInset(ui::TableView* list, bool menu)
+{
+    if (!list || list->property("menuInset").toBool() == menu)
+        return;
+    ui::EdgeInsets inset = list->contentInset();
+    inset.bottom += menu ? 10 : -10;
+    list->setContentInset(inset);
+    list->setProperty("menuInset", menu);
+}
+} // namespace
+
 void XxtPageViewController::bt1_click()
 {
     m_isDeleteMessage = false;
     cur_bt = NoticeBoxSendMenu;
     ++generation_;
-    if (listTableView) {
-        // The boxes' inset hides the grey gap under their last notice; the
-        // menu's rows have none, and its last row shows whole.
-        listTableView->setContentInset(ui::EdgeInsets{0, 0, 0, 0});
+    fitListInset(listTableView, cur_bt == NoticeBoxSendMenu);
+    if (listTableView)
         listTableView->reloadData();
-    }
     center().postNotificationName(QStringLiteral("NotificationShowSearchButton"), QStringLiteral("noshow"));
     if (m_warningLabel)
         m_warningLabel->setHidden(true);
@@ -241,10 +253,9 @@ void XxtPageViewController::boxButton(int mode)
     dtype = kEmpty;
     search_flag = false;
     refreshHeaderArt();
-    if (listTableView) {
-        listTableView->setContentInset(ui::EdgeInsets{0, 0, -10, 0});
+    fitListInset(listTableView, cur_bt == NoticeBoxSendMenu);
+    if (listTableView)
         listTableView->reloadData();
-    }
     page_show();
 }
 

@@ -2,7 +2,8 @@
 // main tabs of a logged-in parent, against the demo server, at each phone
 // size, and checks each as a person sees it:
 // - nothing of the screen's own content lies under the navigation bar;
-// - the bar shows the top screen's current title;
+// - the bar shows the top screen's current title, inside the room between
+//   the bar's items;
 // - no label is cut vertically by its own frame;
 // - the bar follows a change of the screen's navigation item;
 // - every picture the screen names exists, and none is drawn well below
@@ -17,6 +18,7 @@
 // contact sheet of them all are written to the screenshot folder
 // (walk-<size>/) for review.
 #include "DemoServerTest.h"
+#include "BarTitleRoom.h"
 #include "WalkKeyboard.h"
 #include "WalkSupport.h"
 
@@ -319,7 +321,7 @@ ui::View* backControl(ui::NavigationBar* bar)
     if (ui::Button* back = bar->backButton(); back && shown(back))
         return back;
     for (ui::View* item : bar->itemViews())
-        if (shown(item) && visibleRect(item).center().x() < visibleRect(bar).center().x())
+        if (item != bar->titleView() && shown(item) && visibleRect(item).center().x() < visibleRect(bar).center().x())
             return item;
     return nullptr;
 }
@@ -387,6 +389,8 @@ TEST_P(ScreenWalkTest, EveryScreenAsDrawn)
             ui::NavigationItem* item = top->navigationItem();
             if (!item->titleView() && !item->title().isEmpty())
                 EXPECT_EQ(ui::TestDriver::navigationTitle(shownNav), item->title()) << "the bar's drawn title";
+            const QString titleOutside = apptest::barTitleOutsideRoom(shownNav);
+            EXPECT_TRUE(titleOutside.isEmpty()) << titleOutside.toStdString();
             // The screen changes its item once, as screens do when their
             // data comes (a title, a right-hand button), and the bar follows;
             // then it gets its own back.

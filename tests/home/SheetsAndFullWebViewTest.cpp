@@ -100,7 +100,9 @@ TEST_F(SheetsTest, SecondNavigationControllerTitleAndButtons)
     ui::Label* title = ui::TestDriver::navigationTitleLabel(nav);
     ASSERT_TRUE(title);
     EXPECT_EQ(title->text(), QStringLiteral("标题"));
-    EXPECT_EQ(title->frame().x(), 65);
+    // Centred where it clears the left button, else just right of it.
+    EXPECT_GE(title->frame().x(), ui::TestDriver::screenFrame(left).right());
+    EXPECT_NEAR(title->frame().x(), 65, 1);
     EXPECT_EQ(title->frame().width(), 320 - 130);
     EXPECT_EQ(nav->navigationBar()->barTintColor(), QColor(0x00, 0xBC, 0xD4));
     ASSERT_TRUE(ui::TestDriver::tap(left));

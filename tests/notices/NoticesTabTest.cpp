@@ -518,7 +518,7 @@ TEST_P(TabLayoutTest, TheHeaderSpansTheWidthAndTheMenusLastRowShowsWhole)
                                                     {"smsfunction", QJsonArray{"1", "1", "1", "1", "1", "1", "1"}}});
     tapHeader(tab->bt1);
     const int asked = requestsTo("getsmsfunction");
-    tab->headerRereshing();
+    ASSERT_TRUE(ui::TestDriver::pullToRefresh(tab->listTableView));
     ASSERT_TRUE(waitFor("getsmsfunction", asked + 1));
     ASSERT_TRUE(until([&] { return rows().size() == 7 && rows().last() == QStringLiteral("联系老师"); }));
     settle();

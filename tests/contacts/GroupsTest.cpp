@@ -933,6 +933,7 @@ TEST_F(GroupsTest, PeripheryScreensShowTheirGroupAndFormForReview)
     EXPECT_EQ(TestDriver::currentAlert()->message(), QStringLiteral("请输入聊天组名称"));
     TestDriver::tapAlertButton(0);
     TestDriver::type(form->textField(), QStringLiteral("周末活动"));
+    TestDriver::settle(); // the keyboard has slid up
     screenshotForReview(QStringLiteral("chat-room-form"));
 }
 

@@ -93,6 +93,32 @@ double lastControlBottom(ui::ViewController* screen)
     return bottom;
 }
 
+//! Where the bars that stay end: the top of the part of the screen the wheel moves.
+double barBottom(const QList<QPointer<ui::View>>& bars)
+{
+    double bottom = 0;
+    for (const ui::Rect& r : framesOf(bars))
+        bottom = qMax(bottom, r.bottom());
+    return bottom;
+}
+
+//! Turns the wheel over `over` as a person does to bring back the field they
+//! wheeled away: until its middle stands between the bars and the keyboard,
+//! or the screen stops moving.
+void wheelIntoSight(ui::View* field, const ui::Point& over, double top)
+{
+    for (int notch = 0; notch < 40; ++notch) {
+        const double middle = ui::TestDriver::screenFrame(field).center().y();
+        const int towards = middle >= ui::Keyboard::frame().top() ? -1 : middle < top ? 1 : 0;
+        if (towards == 0)
+            return;
+        const ui::Rect before = ui::TestDriver::screenFrame(field);
+        ui::TestDriver::scrollWheel(over, towards);
+        if (ui::TestDriver::screenFrame(field) == before)
+            return;
+    }
+}
+
 //! The room between the last control and the keyboard (negative: the
 //! content goes on under it).
 double band(ui::ViewController* screen) { return ui::Keyboard::frame().top() - lastControlBottom(screen); }
@@ -160,8 +186,11 @@ QStringList keyboardFaults(ui::ViewController* screen, ui::NavigationController*
             break;
         if (framesOf(bars) != barsBefore)
             found << QStringLiteral("the wheel back up left the bar moved while %1 edits").arg(editingName());
-        // Return, in a text field (a text view's Return is a line break).
+        // Return, in a text field (a text view's Return is a line break):
+        // where the wheel took the field out of sight, a person wheels it
+        // back before pressing Return on it.
         if (auto* text = qobject_cast<ui::TextField*>(field.data()); text && text->isFirstResponder()) {
+            wheelIntoSight(text, over, barBottom(bars));
             ui::TestDriver::pressReturn(text);
             settle();
             if (!stillThere())

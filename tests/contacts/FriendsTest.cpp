@@ -16,6 +16,7 @@
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/overlays/AlertView.h"
 #include "platform/ui/controls/Label.h"
+#include "platform/ui/core/PhoneWindow.h"
 #include "platform/ui/lists/TableView.h"
 #include "platform/ui/text/TextField.h"
 #include "serverclient/http/JSONReplyOperation.h"
@@ -160,7 +161,9 @@ TEST_F(FriendsTest, RequestShowsInTheListAcceptMirrorsAndBothSidesListTheFriendU
     ASSERT_GE(letter, 0) << letters.join(' ').toStdString();
     const double rowH = qMin(16.0, double(strip->height()) / double(letters.size()));
     const double top = (strip->height() - rowH * letters.size()) / 2;
-    TestDriver::tapAt(TestDriver::screenFrame(strip).topLeft() + ui::Point(strip->width() / 2, top + (letter + 0.5) * rowH));
+    const ui::Point atZ = TestDriver::screenFrame(strip).topLeft() + ui::Point(strip->width() / 2, top + (letter + 0.5) * rowH);
+    ASSERT_EQ(ui::PhoneWindow::shared().childAt(atZ.toPoint()), strip) << "the strip lies under the finger";
+    TestDriver::tapAt(atZ);
     TestDriver::settle();
     EXPECT_TRUE(TestDriver::isOnScreen(table->cellForRow({z + 2, 0}))) << TestDriver::describeScreen().toStdString();
     EXPECT_EQ(rowText(friends->tableView(), 0, z + 2), QStringLiteral("赵家长"));

@@ -16,6 +16,8 @@
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/overlays/AlertView.h"
 #include "platform/ui/controls/Label.h"
+#include "platform/ui/core/PhoneWindow.h"
+#include "platform/ui/lists/TableView.h"
 #include "platform/ui/text/TextField.h"
 #include "serverclient/http/JSONReplyOperation.h"
 
@@ -147,9 +149,23 @@ TEST_F(FriendsTest, RequestShowsInTheListAcceptMirrorsAndBothSidesListTheFriendU
                && friends->dataSource[z].first().displayName == QStringLiteral("赵家长");
     }));
     EXPECT_TRUE(friends->warningLabel()->isHidden());
-    // The index title of a letter leads to that letter's section (two fixed sections first).
+    // A tap on the index strip's "Z" leads to that letter's section (two fixed
+    // sections first); the list may stop at its end, so the section shows
+    // rather than lies at the top.
     const int z = int(friends->sectionTitles.indexOf(QStringLiteral("Z")));
-    EXPECT_EQ(friends->sectionForSectionIndexTitle(*friends->tableView(), QStringLiteral("Z"), z), z + 2);
+    ui::TableView* table = friends->tableView();
+    ui::View* strip = table->sectionIndexView();
+    ASSERT_NE(strip, nullptr);
+    const QStringList letters = table->sectionIndexTitles();
+    const int letter = int(letters.indexOf(QStringLiteral("Z")));
+    ASSERT_GE(letter, 0) << letters.join(' ').toStdString();
+    const double rowH = qMin(16.0, double(strip->height()) / double(letters.size()));
+    const double top = (strip->height() - rowH * letters.size()) / 2;
+    const ui::Point atZ = TestDriver::screenFrame(strip).topLeft() + ui::Point(strip->width() / 2, top + (letter + 0.5) * rowH);
+    ASSERT_EQ(ui::PhoneWindow::shared().childAt(atZ.toPoint()), strip) << "the strip lies under the finger";
+    TestDriver::tapAt(atZ);
+    TestDriver::settle();
+    EXPECT_TRUE(TestDriver::isOnScreen(table->cellForRow({z + 2, 0}))) << TestDriver::describeScreen().toStdString();
     EXPECT_EQ(rowText(friends->tableView(), 0, z + 2), QStringLiteral("赵家长"));
     screenshotForReview(QStringLiteral("friend-list"));
 

@@ -1,6 +1,7 @@
 // The driver's own probes: a field, a button or a text a person cannot reach
 // or see is a miss, never a quiet success.
 #include "support/ScreenTest.h"
+#include "support/SideDoor.h"
 
 #include "platform/testing/TestDriver.h"
 #include "platform/ui/controls/Button.h"
@@ -46,7 +47,7 @@ TEST_F(TestDriverTest, TypingIntoAFieldNoPersonReachesIsAMiss)
     auto* clipped = new TextField(Rect(10, 400, 300, 30));
     list->addSubview(clipped);
     for (TextField* field : {covered, below, clipped}) {
-        field->setText("x");
+        testsupport::sideDoor("a field no person can reach holds text to be left alone", [&] { field->setText("x"); });
         int road = 0;
         for (const auto& typeInto : roads) {
             TestDriver::ExpectMiss miss;
@@ -71,7 +72,8 @@ TEST_F(TestDriverTest, TypingIntoAFieldNoPersonReachesIsAMiss)
 TEST_F(TestDriverTest, TypingTapsTheFieldWhereItIsDrawn)
 {
     auto* name = new TextField(Rect(10, 100, 300, 30), root);
-    name->setText("ab");
+    testsupport::sideDoor("a field opens holding the text the app put in it (a saved name)",
+                          [&] { name->setText("ab"); });
     auto* notes = new TextView(Rect(10, 150, 300, 100), root);
     ASSERT_TRUE(TestDriver::type(name, "cd"));
     // The tap lands on the caret: the keys go on where the text ends.

@@ -1,4 +1,5 @@
 #include "support/ScreenTest.h"
+#include "support/SideDoor.h"
 
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/controls/Button.h"
@@ -104,7 +105,8 @@ struct TextRows : TableViewDataSource {
         body->setTextContainerInset({});
         body->setEditable(false);
         body->setScrollEnabled(false);
-        body->setText(text);
+        testsupport::sideDoor("a read-only text shows what the app put in it; no person types there",
+                              [&] { body->setText(text); });
         return cell;
     }
 };
@@ -145,7 +147,8 @@ TEST_F(ListControlsTest, TheWheelOverReadOnlyTextInARowMovesTheList)
     // A text that scrolls takes the wheel until its end, then the list moves.
     auto* notes = new TextView(Rect(0, 0, 320, 60), root);
     notes->setEditable(false);
-    notes->setText(QStringLiteral("一行\n").repeated(40));
+    testsupport::sideDoor("a read-only text shows what the app put in it; no person types there",
+                          [&] { notes->setText(QStringLiteral("一行\n").repeated(40)); });
     auto* around = new ScrollView(Rect(0, 100, 320, 200), root);
     around->setContentSize(Size(320, 1000));
     notes->setParent(around);

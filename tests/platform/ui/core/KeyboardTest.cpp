@@ -1,4 +1,5 @@
 #include "support/ScreenTest.h"
+#include "support/SideDoor.h"
 
 #include "platform/core/NotificationCenter.h"
 #include "platform/ui/core/Font.h"
@@ -105,10 +106,11 @@ TEST_F(KeyboardTest, ShouldChangeSeesEachEditAndCanRefuseIt)
     EXPECT_EQ(field->text(), "ab");
     EXPECT_EQ(asked, QStringList({"0,0,a", "1,0,b", "2,0,x"}));
     EXPECT_EQ(changes, 2);
-    EXPECT_TRUE(field->deleteBackward());
+    TestDriver::key(field->lineEdit(), Qt::Key_Backspace);
+    EXPECT_EQ(field->text(), "a");
     EXPECT_EQ(asked.last(), "1,1,");
     // Code may set any text without asking.
-    field->setText("xyz");
+    testsupport::sideDoor("text the app sets in code, which the rule is not asked about", [&] { field->setText("xyz"); });
     EXPECT_EQ(field->text(), "xyz");
 }
 
@@ -160,10 +162,12 @@ void checkEveryRoadAsksBeforeTheEdit(View* root)
     EXPECT_EQ(input->text(), "1234阿明");
     QAccessibleInterface* a11y = QAccessible::queryAccessibleInterface(editorOf(input));
     ASSERT_TRUE(a11y && a11y->editableTextInterface());
-    a11y->editableTextInterface()->insertText(0, "x");
+    // An assistive tool's edits over the bus; the driver has no road of its own for them.
+    const auto viaBus = "an assistive tool's insert over the accessibility bus, which the driver does not drive";
+    testsupport::sideDoor(viaBus, [&] { a11y->editableTextInterface()->insertText(0, "x"); });
     EXPECT_EQ(input->text(), "1234阿明");
     a11y->editableTextInterface()->deleteText(0, 2);
-    a11y->editableTextInterface()->insertText(0, "xy");
+    testsupport::sideDoor(viaBus, [&] { a11y->editableTextInterface()->insertText(0, "xy"); });
     EXPECT_EQ(input->text(), "xy34阿明");
 }
 
@@ -258,7 +262,7 @@ TEST_F(KeyboardTest, EmojiTypedAsOneCharacter)
     };
     TestDriver::type(field, "a😀");
     EXPECT_EQ(asked, QStringList({"a", "😀"}));
-    EXPECT_TRUE(field->deleteBackward());
+    TestDriver::key(field->lineEdit(), Qt::Key_Backspace);
     EXPECT_EQ(field->text(), "a");
 }
 
@@ -347,18 +351,20 @@ TEST_F(KeyboardTest, GrowingTextViewGrowsFromItsTopBetweenItsLineLimits)
     const double one = view->minHeight();
     EXPECT_EQ(view->height(), one);
 
-    view->setText("第一行\n第二行");
+    // The app's own text (a draft put back, the composer emptied after sending).
+    const auto byTheApp = "the composer's text set by the app: a draft put back, emptied after sending";
+    testsupport::sideDoor(byTheApp, [&] { view->setText("第一行\n第二行"); });
     EXPECT_GT(view->height(), one);
     EXPECT_EQ(view->y(), 300); // the top stays
-    view->setText("1\n2\n3\n4\n5\n6");
+    testsupport::sideDoor(byTheApp, [&] { view->setText("1\n2\n3\n4\n5\n6"); });
     EXPECT_EQ(view->height(), view->maxHeight());
-    view->setText(QString());
+    testsupport::sideDoor(byTheApp, [&] { view->setText(QString()); });
     EXPECT_EQ(view->height(), one);
     ASSERT_EQ(sink.heights.size(), 3);
     EXPECT_EQ(sink.heights.last(), one);
 
     // Return goes to the delegate; taken, no new line goes in.
-    view->setText("hi");
+    ASSERT_TRUE(TestDriver::type(view->internalTextView(), "hi"));
     TestDriver::type(view->internalTextView(), "\n");
     EXPECT_EQ(sink.returns, 1);
     EXPECT_EQ(view->text(), "hi");
@@ -496,7 +502,8 @@ TEST_F(KeyboardTest, TheTakingResponderIsKnownWhileTheOldOneResigns)
 TEST_F(KeyboardTest, AReadOnlyTextViewTakesNoFocusAndRaisesNoKeyboard)
 {
     auto* text = new TextView(Rect(10, 100, 300, 80), root);
-    text->setText(QStringLiteral("家长会改到周五下午三点。"));
+    testsupport::sideDoor("a read-only text shows what the app put in it; no person types there",
+                          [&] { text->setText(QStringLiteral("家长会改到周五下午三点。")); });
     text->setEditable(false);
     EXPECT_TRUE(TestDriver::tap(text));
     QTest::mouseClick(text->textEdit()->viewport(), Qt::LeftButton, {}, QPoint(20, 10));

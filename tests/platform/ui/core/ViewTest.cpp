@@ -186,9 +186,9 @@ TEST_F(ViewTest, EachFieldIsOneNodeAndATitleIsReadOnce)
     auto* secret = new TextField(Rect(10, 140, 200, 30), root);
     secret->setPlaceholder("请输入密码");
     secret->setSecureTextEntry(true);
-    secret->setText("abc123");
+    ASSERT_TRUE(TestDriver::type(secret, "abc123"));
     auto* text = new TextView(Rect(10, 180, 200, 60), root);
-    text->setText("多行文字");
+    ASSERT_TRUE(TestDriver::type(text, "多行文字"));
     auto* button = new Button(Rect(10, 250, 120, 40), root);
     button->setTitle("登录");
 

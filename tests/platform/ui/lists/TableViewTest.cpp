@@ -1,4 +1,5 @@
 #include "support/ScreenTest.h"
+#include "support/SideDoor.h"
 
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/Label.h"
@@ -496,13 +497,15 @@ TEST_F(LongListTest, SectionChangesRebuildOnlyTheirSections)
 {
     show(50, 3);
     list->resetCounts();
-    list->sections.insert(1, QStringList({"新组行"}));
+    testsupport::sideDoor("the kit's data source changes as the app's data does; no person edits it",
+                          [&] { list->sections.insert(1, QStringList({"新组行"})); });
     table->insertSections({1});
     EXPECT_EQ(table->numberOfSections(), 4);
     EXPECT_EQ(list->asked, 0); // off screen
     EXPECT_EQ(table->rectForHeader(1).top(), 22 + 50 * 90);
     EXPECT_EQ(TestDriver::rowTexts(table, 1), QStringList({"新组行"}));
-    list->sections.removeAt(0);
+    testsupport::sideDoor("the kit's data source changes as the app's data does; no person edits it",
+                          [&] { list->sections.removeAt(0); });
     table->deleteSections({0});
     EXPECT_EQ(textOf({0, 0}), "新组行");
     EXPECT_EQ(table->rectForHeader(1).top(), 22 + 90);

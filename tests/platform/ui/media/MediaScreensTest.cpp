@@ -1,4 +1,5 @@
 #include "support/ScreenTest.h"
+#include "support/SideDoor.h"
 
 #include "platform/core/AppHome.h"
 #include "platform/media/Camera.h"
@@ -210,8 +211,9 @@ TEST_F(MediaScreensTest, CameraIsAbsentByDefaultAndDeliversWhatItIsGiven)
     // A camera asked for movies only cannot take a picture.
     TestDriver::settle();
     auto* movies = present(ImagePickerController::SourceType::Camera, {ImagePickerController::kMediaTypeMovie});
-    EXPECT_FALSE(movies->takePicture());
+    ASSERT_TRUE(TestDriver::takePicture(movies)); // the shutter is tapped; the camera delivers no movie
     EXPECT_EQ(opener->picked.size(), 1);
+    EXPECT_EQ(opener->presentedViewController(), movies) << "still open: nothing was taken";
     movies->cancel();
     TestDriver::settle();
 
@@ -242,8 +244,12 @@ TEST_F(MediaScreensTest, APickerPicksOncePerShowingAndABadFileIsRefused)
         << "the saved-photos source opens on its album";
     const QString outside = platform::AppHome::documents() + "/outside.png";
     quarters({64, 64}).save(outside);
-    EXPECT_TRUE(picker->pickFile(outside));
-    EXPECT_FALSE(picker->pickFile(outside)) << "a second tap while the picker closes is dropped";
+    // The desktop's file dialog is modal and drawn outside the phone screen:
+    // the path it hands back goes in here.
+    const auto fileDialog = "the desktop's modal file dialog, outside the phone screen, hands back this path";
+    EXPECT_TRUE(testsupport::sideDoor(fileDialog, [&] { return picker->pickFile(outside); }));
+    EXPECT_FALSE(testsupport::sideDoor(fileDialog, [&] { return picker->pickFile(outside); }))
+        << "a second tap while the picker closes is dropped";
     EXPECT_EQ(opener->picked.size(), 1);
     EXPECT_FALSE(opener->picked[0].contains(ImagePickerController::kReferenceURL));
 
@@ -253,7 +259,7 @@ TEST_F(MediaScreensTest, APickerPicksOncePerShowingAndABadFileIsRefused)
     bad.open(QIODevice::WriteOnly);
     bad.write("not a picture");
     bad.close();
-    EXPECT_FALSE(again->pickFile(bad.fileName()));
+    EXPECT_FALSE(testsupport::sideDoor(fileDialog, [&] { return again->pickFile(bad.fileName()); }));
     EXPECT_NE(TestDriver::currentAlert(), nullptr);
     EXPECT_EQ(opener->picked.size(), 1);
 }
@@ -272,7 +278,8 @@ TEST_F(MediaScreensTest, ADelegateThatIsGoneIsNotCalledAndThePickerClosesItself)
     delete listener;
     const QString file = platform::AppHome::documents() + "/p.png";
     quarters({32, 32}).save(file);
-    EXPECT_TRUE(picker->pickFile(file));
+    EXPECT_TRUE(testsupport::sideDoor("the desktop's modal file dialog, outside the phone screen, hands back this path",
+                                      [&] { return picker->pickFile(file); }));
     TestDriver::settle();
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(opener->presentedViewController(), nullptr);
@@ -299,11 +306,11 @@ TEST_F(CropperTest, CropsWhatLiesUnderTheFrameWithinTheZoomLimits)
     EXPECT_FALSE(screenshotForReview(QStringLiteral("cropper")).isNull());
 
     // Offsets and zooms beyond the limits are held back.
-    cropper->setOffset(Point(-50, 1000));
+    TestDriver::drag(Point(100, 400), Point(150, 110));
     EXPECT_EQ(cropper->offset(), Point(0, 160));
-    cropper->setZoomScale(10);
+    TestDriver::pinch(cropper->view(), 10);
     EXPECT_DOUBLE_EQ(cropper->zoomScale(), 3);
-    cropper->setZoomScale(0.2);
+    TestDriver::pinch(cropper->view(), 0.2);
     EXPECT_DOUBLE_EQ(cropper->zoomScale(), 1);
 
     // Zoom 2 at the top-left corner: the red quarter alone.

@@ -1,6 +1,7 @@
 // The movie player screen on the real movie module (Qt Multimedia, headless):
 // a short motion-JPEG clip written by the test, and a file that is no movie.
 #include "support/ScreenTest.h"
+#include "support/SideDoor.h"
 #include "support/HomeFiles.h"
 
 #include "platform/core/AppHome.h"
@@ -95,7 +96,8 @@ TEST_F(MoviePlayerTest, AFileThatIsNoMovieSaysSoAndOnlyCloses)
     EXPECT_EQ(player->messageLabel()->text(), "无法播放视频");
     EXPECT_TRUE(player->playButton()->isHidden());
     screenshotForReview("movie_player_unplayable");
-    player->play(); // nothing to play: no crash, still shown
+    // Nothing to play: no crash, still shown.
+    testsupport::sideDoor("the play button is hidden for a file that is no movie", [&] { player->play(); });
     EXPECT_EQ(base->presentedViewController(), player);
     ASSERT_TRUE(TestDriver::tap(player->doneButton()));
     TestDriver::settle();

@@ -183,7 +183,8 @@ TEST_F(ComposerTest, SendIsReachedByATapBesideTheTextOrAReturn)
         ASSERT_TRUE(ui::TestDriver::type(c->descTextView, "明天春游"));
         settle();
         ASSERT_FALSE(ui::TestDriver::keyboardFrame().isEmpty());
-        EXPECT_FALSE(ui::TestDriver::tryTap(c->mSendBtn)) << "under the keyboard";
+        // Out of sight under the keys (a finger there would type on the space bar).
+        EXPECT_FALSE(ui::TestDriver::isOnScreen(c->mSendBtn)) << "under the keyboard";
         way.close(c);
         settle();
         EXPECT_TRUE(ui::TestDriver::keyboardFrame().isEmpty());

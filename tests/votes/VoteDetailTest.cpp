@@ -174,6 +174,8 @@ TEST_F(VoteDetailTest, TwoQuickTapsOnASlowBallotSendItOnceAndItStaysSent)
     ASSERT_EQ(top(), d);
     EXPECT_FALSE(TestDriver::isOnScreen(d->voteBtn)) << "a voted detail offers no button";
     EXPECT_FALSE(TestDriver::showsText(QStringLiteral("提交"), d->view()));
+    // The footer ends the page, below the fold here: the person scrolls down to read it.
+    TestDriver::scrollWheel(TestDriver::screenFrame(d->view()).center(), -5);
     EXPECT_TRUE(TestDriver::visibleTexts(d->view()).join(QLatin1Char('|')).contains(QStringLiteral("您已投过票")));
     TestDriver::tryTap(d->voteBtn);
     settle();

@@ -190,7 +190,9 @@ State& state()
 //! return key (titled for the editing field's return key kind) acts on it.
 class KeyboardView : public View {
 public:
-    using View::View;
+    //! The grey is the view's own background: what the keys cover is out of
+    //! sight for whoever asks what shows (the test driver's readers too).
+    KeyboardView(const Rect& frame, QWidget* parent) : View(frame, parent) { setBackgroundColor(kKeyboardGrey); }
     KeySet keySet() const
     {
         if (Keyboard::primaryLanguage() == QLatin1String("emoji"))
@@ -207,7 +209,6 @@ public:
     QString returnTitle() const { return returnTitle_; }
     void paintContent(QPainter& p) override
     {
-        p.fillRect(rect(), kKeyboardGrey);
         const bool emoji = keySet() == KeySet::Emoji;
         for (const Key& key : keys()) {
             const bool grey = key.kind != KeyKind::Character && key.kind != KeyKind::Space;

@@ -3,6 +3,7 @@
 
 #include <QJsonDocument>
 #include <QVariant>
+#include <gtest/gtest.h>
 
 inline QVariant json(const char* text) {
     QJsonParseError error;

@@ -1,6 +1,10 @@
 # Helpers shared by every target of the project.
 
 set(SCHOOLHOME_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+# The product (its libraries, modules and program) builds warning-free; CI
+# holds it to that with -DSCHOOLHOME_WERROR=ON.
+option(SCHOOLHOME_WERROR "Treat warnings as errors in the product's libraries" OFF)
+set(SCHOOLHOME_PRODUCT_WARNINGS ${SCHOOLHOME_WARNINGS} $<$<BOOL:${SCHOOLHOME_WERROR}>:-Werror>)
 
 # schoolhome_library(<name> [DEPS ...] [RESOURCES ...])
 # One library per subsystem: every .cpp/.h below the calling folder is part of it,
@@ -22,7 +26,7 @@ function(schoolhome_library name)
   # platform::log() lines of this library go to its own logging category.
   string(REPLACE "_" "." log_category "schoolhome.${name}")
   target_compile_definitions(${name} PRIVATE SCHOOLHOME_LOG_CATEGORY="${log_category}")
-  target_compile_options(${name} PRIVATE ${SCHOOLHOME_WARNINGS})
+  target_compile_options(${name} PRIVATE ${SCHOOLHOME_PRODUCT_WARNINGS})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   target_precompile_headers(${name} PRIVATE <QtCore/QString> <QtCore/QVariant> <QtCore/QDateTime>
     <functional> <memory> <vector>)
@@ -71,6 +75,6 @@ function(schoolhome_module name)
   set_target_properties(schoolhome_module_${name} PROPERTIES OUTPUT_NAME schoolhome_${name} PREFIX ""
     LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/plugins)
   target_include_directories(schoolhome_module_${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
-  target_compile_options(schoolhome_module_${name} PRIVATE ${SCHOOLHOME_WARNINGS})
+  target_compile_options(schoolhome_module_${name} PRIVATE ${SCHOOLHOME_PRODUCT_WARNINGS})
   target_link_libraries(schoolhome_module_${name} PRIVATE ${ARG_DEPS})
 endfunction()

@@ -2,7 +2,7 @@
 
 #include "chat/ChatViewController.h"
 #include "chat/LocationViewController.h"
-#include "models/crypto/ConverUtil.h"
+#include "models/store/ContactCache.h"
 #include "models/reply/ChatContactModels.h"
 #include "platform/core/Log.h"
 #include "platform/core/ResetRegistry.h"
@@ -42,7 +42,7 @@ ChatViewController* peerChat(const QString& argument)
     if (peer.isEmpty())
         return nullptr;
     auto* screen = new ChatViewController(peer, false);
-    const QString cached = ConverUtil::getUserNickName(peer); // the id itself when nothing is cached
+    const QString cached = ContactCache::getUserNickName(peer); // the id itself when nothing is cached
     screen->setChatTitle(cached);
     if (cached != peer)
         return screen;

@@ -9,7 +9,7 @@
 #include "foundation/NSDateCategory.h"
 #include "foundation/screens/ContentTop.h"
 #include "foundation/hud/UIViewControllerHUD.h"
-#include "models/crypto/ConverUtil.h"
+#include "models/store/ContactCache.h"
 #include "models/store/ChatDB.h"
 #include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"
@@ -533,7 +533,7 @@ ui::TableViewCell* ChatViewController::cellForRow(ui::TableView& table, const ui
     if (m.isSender) {
         url = platform::UserDefaults::standard().stringForKey(QStringLiteral("user_pic"));
     } else {
-        url = ConverUtil::getUserHeadurl(m.username);
+        url = ContactCache::getUserHeadurl(m.username);
         if (isChatGroup_ && url.isEmpty()) {
             ChatDB db;
             db.createDataBase();

@@ -5,7 +5,7 @@
 #include "foundation/NSDateCategory.h"
 #include "foundation/hud/UIViewControllerHUD.h"
 #include "foundation/internal/ScreenHelpers.h"
-#include "models/crypto/ConverUtil.h"
+#include "models/store/ContactCache.h"
 #include "models/store/ChatDB.h"
 #include "platform/core/Format.h"
 #include "platform/ui/core/Font.h"
@@ -285,7 +285,7 @@ void ChatListViewController::fill(ChatListCell* cell, const ConversationPtr& c, 
     const bool oneToOne = c->conversationType() == platform::im::ConversationType::Chat;
     QString name = id;
     if (oneToOne && !inResults) {
-        const QString nick = ConverUtil::getUserNickName(id);
+        const QString nick = ContactCache::getUserNickName(id);
         if (!nick.isEmpty())
             name = nick;
     } else if (!oneToOne) {
@@ -298,7 +298,7 @@ void ChatListViewController::fill(ChatListCell* cell, const ConversationPtr& c, 
         cell->imageView()->setImageNamed(placeholder);
         cell->detailMsg = ConversationSummary::subTitle(latest);
     } else {
-        setAvatar(cell->imageView(), ConverUtil::getUserHeadurl(id), placeholder);
+        setAvatar(cell->imageView(), ContactCache::getUserHeadurl(id), placeholder);
         cell->imageView()->setCornerRadius(23);
         cell->imageView()->setClipsToBounds(true);
         cell->detailMsg = ConversationSummary::detail(c, latest);

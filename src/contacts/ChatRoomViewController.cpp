@@ -7,7 +7,7 @@
 #include "foundation/cells/BaseTableViewCell.h"
 #include "foundation/cells/InterfaceCells.h"
 #include "foundation/hud/LoadingClass.h"
-#include "models/crypto/ConverUtil.h"
+#include "models/store/ContactCache.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/core/Font.h"
@@ -88,7 +88,7 @@ void ChatRoomViewController::reloadDataSource()
 {
     dataSource.clear();
     for (const auto& g : im().groupList())
-        if (!ConverUtil::getGroupInfo(g.groupId).groupid.isEmpty())
+        if (!ContactCache::getGroupInfo(g.groupId).groupid.isEmpty())
             dataSource << g;
     LoadingClass::shared().hideLoading();
     if (table_) {
@@ -135,7 +135,7 @@ ui::TableViewCell* ChatRoomViewController::cellForRow(ui::TableView& t, const ui
     cell->del_bt->setHidden(false);
     cell->setTag(ip.row);
     cell->del_bt->setTag(ip.row);
-    const GroupSetListInfo cached = ConverUtil::getGroupInfo(g.groupId);
+    const GroupSetListInfo cached = ContactCache::getGroupInfo(g.groupId);
     // One test for the label and for the flag sent: the cached mark.
     paintMark(cell, cached.commonflag == QLatin1String("1"));
     QPointer<ChatRoomViewController> self(this);
@@ -164,7 +164,7 @@ void ChatRoomViewController::del_info(int row)
         return;
     bt_flag = true;
     const auto g = dataSource.at(row);
-    const GroupSetListInfo cached = ConverUtil::getGroupInfo(g.groupId);
+    const GroupSetListInfo cached = ContactCache::getGroupInfo(g.groupId);
     const QString flag = cached.commonflag == QLatin1String("1") ? QStringLiteral("1") : QStringLiteral("0");
     setGroup(g.groupId, g.groupSubject.isEmpty() ? g.groupId : g.groupSubject, flag, row);
 }
@@ -183,7 +183,7 @@ void ChatRoomViewController::setGroup(const QString& groupId, const QString& gro
                 LoadingClass::shared().showContent(reply.msg);
                 return;
             }
-            GroupSetListInfo record = ConverUtil::getGroupInfo(groupId);
+            GroupSetListInfo record = ContactCache::getGroupInfo(groupId);
             if (!record.groupid.isEmpty()) {
                 record.commonflag = record.commonflag == QLatin1String("1") ? QStringLiteral("0") : QStringLiteral("1");
                 record.groupname = groupname;
@@ -192,7 +192,7 @@ void ChatRoomViewController::setGroup(const QString& groupId, const QString& gro
                 record.groupname = groupname;
                 record.commonflag = QStringLiteral("1");
             }
-            ConverUtil::uploadGroupInfo(record);
+            ContactCache::uploadGroupInfo(record);
             if (self && self->table_)
                 self->table_->reloadRows({ui::IndexPath::forRow(row, 0)}, ui::RowAnimation::None);
             LoadingClass::shared().showContent(QStringLiteral("设置成功!"));

@@ -3,7 +3,7 @@
 #include "contacts/ContactsSupport.h"
 #include "foundation/cells/BaseTableViewCell.h"
 #include "foundation/hud/UIViewControllerHUD.h"
-#include "models/crypto/ConverUtil.h"
+#include "models/store/ContactCache.h"
 #include "models/store/ChatDB.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/controls/Button.h"
@@ -152,7 +152,8 @@ void ContactSelectionViewController::reloadFooterView()
         tile->setRemark(name);
         const bool known = !name.isEmpty() && !(selectedContacts[i] == owner() && name == QStringLiteral("我"));
         if (known)
-            setAvatar(tile->image_arv(), ConverUtil::getUserHeadurl(selectedContacts[i]), QStringLiteral("chatListCellHead.png"));
+            setAvatar(tile->image_arv(), ContactCache::getUserHeadurl(selectedContacts[i]),
+                      QStringLiteral("chatListCellHead.png"));
         tile->show();
     }
     done_->setTitle(selectedContacts.isEmpty() ? QStringLiteral("确定")

@@ -10,7 +10,7 @@
 #include "foundation/cells/BaseTableViewCell.h"
 #include "foundation/hud/LoadingClass.h"
 #include "foundation/hud/UIViewControllerHUD.h"
-#include "models/crypto/ConverUtil.h"
+#include "models/store/ContactCache.h"
 #include "models/store/ChatDB.h"
 #include "models/store/StoreOwner.h"
 #include "platform/core/Format.h"
@@ -99,10 +99,10 @@ void ContactsViewController::viewDidLoad()
         if (!cell)
             cell = new BaseTableViewCell(ui::CellStyle::Default, QStringLiteral("ContactListCell"));
         const QString username = item.toString();
-        setAvatar(cell->imageView(), ConverUtil::getUserHeadurl(username), QStringLiteral("chatListCellHead.png"));
+        setAvatar(cell->imageView(), ContactCache::getUserHeadurl(username), QStringLiteral("chatListCellHead.png"));
         cell->imageView()->setCornerRadius(18);
         cell->imageView()->setClipsToBounds(true);
-        cell->textLabel()->setText(ConverUtil::getUserNickName(username));
+        cell->textLabel()->setText(ContactCache::getUserNickName(username));
         return cell;
     };
     search_->picked = [this](const QVariant& item) {
@@ -111,7 +111,7 @@ void ContactsViewController::viewDidLoad()
             (new ui::AlertView(QStringLiteral("提示"), QStringLiteral("不能跟自己聊天"), this, QStringLiteral("确定")))->show();
             return;
         }
-        openChat(this, username, false, ConverUtil::getUserNickName(username));
+        openChat(this, username, false, ContactCache::getUserNickName(username));
     };
 
     const double barH = search_->bar()->frame().height();
@@ -250,11 +250,11 @@ void ContactsViewController::loadclassset()
                                                   [&](const auto& g) { return g.groupId == setting.xqgroupid; });
                 if (!isJoined)
                     continue;
-                GroupSetListInfo row = ConverUtil::getGroupInfo(setting.xqgroupid);
+                GroupSetListInfo row = ContactCache::getGroupInfo(setting.xqgroupid);
                 if (row.groupid.isEmpty() || taken.contains(row.groupid))
                     continue;
                 row.commonflag = setting.commonflag;
-                ConverUtil::uploadGroupInfo(row);
+                ContactCache::uploadGroupInfo(row);
                 taken.insert(row.groupid);
                 // Only the groups marked for frequent use are common groups.
                 if (row.commonflag == QLatin1String("1"))
@@ -344,7 +344,7 @@ ui::TableViewCell* ContactsViewController::cellForRow(ui::TableView& t, const ui
     } else if (ip.section == kCommonSection) {
         const GroupSetListInfo entry = group_dataSource.value(ip.row);
         image->setImageNamed(QStringLiteral("groupHeader.png"));
-        const QString name = ConverUtil::getGroupInfo(entry.groupid).groupname;
+        const QString name = ContactCache::getGroupInfo(entry.groupid).groupname;
         cell->textLabel()->setText(name.isEmpty() ? entry.chatgroupid : name);
     } else {
         const QString username = friendAt(ip);

@@ -1,6 +1,6 @@
 #include "serverclient/ResultMsg.h"
 
-#include "platform/core/Format.h"
+#include "models/reply/ReplyModel.h"
 
 namespace serverclient {
 
@@ -17,27 +17,7 @@ QString ResultMsg::codeText() const
     return textValue(code);
 }
 
-QString textValue(const QVariant& value)
-{
-    switch (value.typeId()) {
-    case QMetaType::QString:
-        return value.toString();
-    case QMetaType::Double: {
-        const double d = value.toDouble();
-        if (d == double(qint64(d)))
-            return QString::number(qint64(d));
-        return QString::number(d, 'g', 17);
-    }
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-    case QMetaType::Bool:
-        return platform::describe(value);
-    default:
-        return {};
-    }
-}
+QString textValue(const QVariant& value) { return models::fill::toValueText(value); }
 
 QString textOf(const QVariantMap& map, const char* key)
 {

@@ -1,7 +1,5 @@
 #include "serverclient/SNUser.h"
 
-#include "serverclient/ResultMsg.h"
-
 #include "models/crypto/XXTEncrypt.h"
 
 #include "platform/core/AppHome.h"
@@ -13,10 +11,6 @@
 namespace serverclient {
 
 namespace {
-qint64 number(const QVariantMap& m, const char* key)
-{
-    return m.value(QString::fromLatin1(key)).toLongLong();
-}
 platform::UserDefaults& defaults()
 {
     return platform::UserDefaults::standard();
@@ -28,45 +22,22 @@ std::optional<SNUser>& current()
 }
 } // namespace
 
-SNSchool SNSchool::fromDict(const QVariant& json)
-{
-    const QVariantMap m = json.toMap();
-    SNSchool s;
-    s.schoolId = number(m, "id");
-    s.name = textOf(m, "name");
-    s.remoteId = number(m, "remote_id");
-    s.cityName = textOf(m, "city_name");
-    return s;
-}
-
-SNClass SNClass::fromDict(const QVariant& json)
-{
-    const QVariantMap m = json.toMap();
-    SNClass c;
-    c.classId = number(m, "id");
-    c.name = textOf(m, "name");
-    c.remoteId = number(m, "remote_id");
-    c.school = SNSchool::fromDict(m.value(QStringLiteral("school")));
-    return c;
-}
-
 SNUser SNUser::fromDict(const QVariant& json)
 {
-    const QVariantMap m = json.toMap();
-    SNUser u;
-    u.userId = number(m, "id");
-    u.name = textOf(m, "name");
-    u.type = number(m, "type");
-    u.profile = textOf(m, "profile_url");
-    u.sex = textOf(m, "sex");
-    u.remoteId = number(m, "remote_id");
-    u.province = textOf(m, "province_add");
-    u.loginName = textOf(m, "login_name");
-    u.dn = textOf(m, "dn");
-    for (const QVariant& e : m.value(QStringLiteral("clazz")).toList())
-        if (e.typeId() == QMetaType::QVariantMap)
-            u.clazzList.append(SNClass::fromDict(e));
-    return u;
+    using M = SNUser;
+    static const models::fill::Table<M> table = {
+        models::fill::number("id", &M::userId),
+        models::fill::valueText("name", &M::name),
+        models::fill::number("type", &M::type),
+        models::fill::valueText("profile_url", &M::profile),
+        models::fill::valueText("sex", &M::sex),
+        models::fill::number("remote_id", &M::remoteId),
+        models::fill::valueText("province_add", &M::province),
+        models::fill::valueText("login_name", &M::loginName),
+        models::fill::valueText("dn", &M::dn),
+        models::fill::listOf("clazz", &M::clazzList),
+    };
+    return table.build(json);
 }
 
 std::optional<SNUser> SNUser::currentUser()

@@ -3,6 +3,7 @@
 #include "serverclient/OAuthToken_new.h"
 
 #include "models/reply/PeopleModels.h"
+#include "models/reply/SecondPlatformModels.h"
 #include "models/reply/SessionModels.h"
 
 #include <QList>
@@ -13,25 +14,8 @@
 
 namespace serverclient {
 
-//! A school of the second platform.
-class SNSchool {
-public:
-    static SNSchool fromDict(const QVariant& json);
-    qint64 schoolId = 0;
-    QString name;
-    qint64 remoteId = 0;
-    QString cityName;
-};
-
-//! A class of the second platform.
-class SNClass {
-public:
-    static SNClass fromDict(const QVariant& json);
-    qint64 classId = 0;
-    QString name;
-    qint64 remoteId = 0;
-    SNSchool school;
-};
+using ::SNClass;
+using ::SNSchool;
 
 //! Two things under one name. The instances are the user record of the
 //! second platform; the class operations are the login-state store of this

@@ -22,59 +22,6 @@ const QString kEquip = QStringLiteral("ios");
 const QString kEquipSoftware = QStringLiteral("1");
 } // namespace
 
-OAuthToken_vt OAuthToken_vt::fromDict(const QVariant& json)
-{
-    const QVariantMap m = json.toMap();
-    return {textOf(m, "access_token"), textOf(m, "refresh_token"), textOf(m, "expires_in"), textOf(m, "scope")};
-}
-
-UserInfo_Class_vt UserInfo_Class_vt::fromDict(const QVariant& json)
-{
-    const QVariantMap m = json.toMap();
-    const QVariantMap s = m.value(QStringLiteral("school")).toMap();
-    UserInfo_Class_vt c;
-    c.class_id = textOf(m, "id");
-    c.class_name = textOf(m, "name");
-    c.class_type = textOf(m, "type");
-    c.class_remote_id = textOf(m, "remote_id");
-    c.class_display_order = textOf(m, "display_order");
-    c.class_available_space = textOf(m, "available_space");
-    c.class_template_id = textOf(m, "template_id");
-    c.school_id = textOf(s, "id");
-    c.school_name = textOf(s, "name");
-    c.school_type = textOf(s, "type");
-    c.school_remote_id = textOf(s, "remote_id");
-    c.school_province_add = textOf(s, "province_add");
-    c.school_city_name = textOf(s, "city_name");
-    return c;
-}
-
-UserInfo_vt UserInfo_vt::fromDict(const QVariant& json)
-{
-    const QVariantMap m = json.toMap();
-    UserInfo_vt u;
-    u.vt_id = textOf(m, "id");
-    u.vt_name = textOf(m, "name");
-    u.vt_type = textOf(m, "type");
-    u.sex = textOf(m, "sex");
-    u.remote_id = textOf(m, "remote_id");
-    u.province_add = textOf(m, "province_add");
-    u.nickname = textOf(m, "nickname");
-    u.profile_url = textOf(m, "profile_url");
-    u.tel = textOf(m, "tel");
-    u.login_name = textOf(m, "login_name");
-    u.dn = textOf(m, "dn");
-    for (const QVariant& e : m.value(QStringLiteral("clazz")).toList())
-        if (e.typeId() == QMetaType::QVariantMap)
-            u.user_class.append(UserInfo_Class_vt::fromDict(e));
-    return u;
-}
-
-ResetPWD ResetPWD::fromDict(const QVariant& json)
-{
-    return {textOf(json.toMap(), "error")};
-}
-
 QUrl SecondPlatformSettings::oauthUrl()
 {
     return QUrl(setting("vt.oauthUrl", "http://oauth.platform2.invalid/"));

@@ -3,40 +3,17 @@
 #include "serverclient/OAuthClient.h"
 #include "serverclient/http/HttpClient.h"
 
+#include "models/reply/SecondPlatformModels.h"
+
 #include <QList>
 #include <QString>
 
 namespace serverclient {
 
-class OAuthToken_vt {
-public:
-    static OAuthToken_vt fromDict(const QVariant& json);
-    QString access_token;
-    QString refresh_token;
-    QString expires_in;
-    QString last_gettoken; //!< from "scope"
-};
-
-class UserInfo_Class_vt {
-public:
-    static UserInfo_Class_vt fromDict(const QVariant& json);
-    QString class_id, class_name, class_type, class_remote_id, class_display_order, class_available_space,
-        class_template_id;
-    QString school_id, school_name, school_type, school_remote_id, school_province_add, school_city_name;
-};
-
-class UserInfo_vt {
-public:
-    static UserInfo_vt fromDict(const QVariant& json);
-    QString vt_id, vt_name, vt_type, sex, remote_id, province_add, nickname, profile_url, tel, login_name, dn;
-    QList<UserInfo_Class_vt> user_class;
-};
-
-class ResetPWD {
-public:
-    static ResetPWD fromDict(const QVariant& json);
-    QString error;
-};
+using ::OAuthToken_vt;
+using ::ResetPWD;
+using ::UserInfo_Class_vt;
+using ::UserInfo_vt;
 
 //! The second platform's configuration. The client id and secret are
 //! settings ("vt.clientId", "vt.clientSecret" of the service settings, or

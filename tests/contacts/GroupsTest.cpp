@@ -19,7 +19,7 @@
 #include "foundation/cells/InterfaceCells.h"
 #include "foundation/search/TSSearch.h"
 #include "serverclient/http/JSONReplyOperation.h"
-#include "models/crypto/ConverUtil.h"
+#include "models/store/ContactCache.h"
 #include "models/reply/ChatContactModels.h"
 #include "models/session/LoginCache.h"
 #include "models/store/ChatDB.h"
@@ -172,7 +172,7 @@ TEST_F(GroupsTest, CreationChainChecksCreatesStyleTwoRecordsAndCachesOnce)
     EXPECT_EQ(created.formValue("schoolid"), QStringLiteral("301"));
     EXPECT_TRUE(state.hasGroup(groupId));
     ASSERT_TRUE(until([&] { return TestDriver::topScreen(nav) != form; })) << "the form closes";
-    EXPECT_EQ(ConverUtil::getGroupInfo(groupId).groupname, QStringLiteral("三年级一班家长交流群"));
+    EXPECT_EQ(ContactCache::getGroupInfo(groupId).groupname, QStringLiteral("三年级一班家长交流群"));
     platform::im::Group info;
     app().asyncFetchGroupInfo(groupId, [&](const platform::im::Group& g, const platform::im::OptionalError&) { info = g; });
     ASSERT_TRUE(until([&] { return !info.groupId.isEmpty(); }));
@@ -749,7 +749,7 @@ TEST_F(GroupsTest, ChatGroupListMarksFrequentUseOnTheServerAndInTheCache)
     row.groupid = g.groupId;
     row.groupname = g.groupSubject;
     row.commonflag = QStringLiteral("0");
-    ConverUtil::uploadGroupInfo(row);
+    ContactCache::uploadGroupInfo(row);
     int refreshes = 0;
     platform::NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("refreshpage"),
                                                               [&](const platform::Notification&) { ++refreshes; });
@@ -766,7 +766,7 @@ TEST_F(GroupsTest, ChatGroupListMarksFrequentUseOnTheServerAndInTheCache)
     ASSERT_TRUE(until([&] { return refreshes == 1; }));
     EXPECT_EQ(countOf("setgroup"), 1);
     EXPECT_EQ(server().requestsTo("setgroup").first().formValue("flag"), QStringLiteral("0"));
-    EXPECT_EQ(ConverUtil::getGroupInfo(g.groupId).commonflag, QStringLiteral("1"));
+    EXPECT_EQ(ContactCache::getGroupInfo(g.groupId).commonflag, QStringLiteral("1"));
     EXPECT_EQ(state.commonflag(me(), g.groupId), QStringLiteral("1"));
     EXPECT_TRUE(list->tableView()->textsForRow(ui::IndexPath::forRow(0, 0)).contains(QStringLiteral("取消常用")));
     screenshotForReview(QStringLiteral("chat-group-list"));

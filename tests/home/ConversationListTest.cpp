@@ -88,7 +88,10 @@ protected:
             {"2004", ConversationType::Chat, base + 3000, MessageBodyType::Video, "", 1},
             {"g99", ConversationType::GroupChat, base + 4000, MessageBodyType::Voice, "", 0},
         };
-        im->groups = {Group{QStringLiteral("g77"), QStringLiteral("三班家长群")}};
+        Group group;
+        group.groupId = QStringLiteral("g77");
+        group.groupSubject = QStringLiteral("三班家长群");
+        im->groups = {group};
         Client::setShared(std::move(client));
         shell::ShellScreens::shared().chat = [this](const QString& chatter, bool isGroup) -> ui::ViewController* {
             opened << chatter + (isGroup ? QStringLiteral(" group") : QString());

@@ -67,6 +67,15 @@ struct Entry {
     }
 };
 
+// The second platform's form: scalars as text, nothing else.
+TEST(FillForms, ValueTextKeepsOnlyScalars) {
+    for (const char* none : {R"({})", R"({"v":null})", R"({"v":[1]})", R"({"v":{"a":1}})"})
+        EXPECT_TRUE(fill::toValueText(v(none)).isNull()) << none;
+    EXPECT_EQ(fill::toValueText(v(R"({"v":3})")), QStringLiteral("3"));
+    EXPECT_EQ(fill::toValueText(v(R"({"v":12.5})")), QStringLiteral("12.5"));
+    EXPECT_EQ(fill::toValueText(v(R"({"v":""})")), QStringLiteral(""));
+}
+
 TEST(FillLists, MissingEmptyNullOrNonArrayListsAreEmpty) {
     for (const char* text : {R"({})", R"({"v":[]})", R"({"v":null})", R"({"v":"x"})", R"({"v":{"id":"1"}})"}) {
         EXPECT_TRUE(fill::toList<Entry>(v(text)).isEmpty()) << text;

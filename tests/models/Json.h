@@ -3,6 +3,7 @@
 
 #include <QJsonDocument>
 #include <QVariant>
+#include <gtest/gtest.h>
 
 #include <gtest/gtest.h>
 

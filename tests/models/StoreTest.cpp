@@ -1,4 +1,4 @@
-#include "models/crypto/ConverUtil.h"
+#include "models/store/ContactCache.h"
 #include "models/crypto/XXTEncrypt.h"
 #include "models/store/ChatDB.h"
 #include "models/store/ChatDetailDB.h"
@@ -230,11 +230,11 @@ TEST_F(StoreTest, RowsOfAnotherOwnerAreNeverTouched) {
 TEST_F(StoreTest, UnknownIdsGiveEmptyRecordsAndFallbacks) {
     const Chat_FriendInfo none = db().findNameWithfriendid("nobody", "u1", "-1");
     EXPECT_TRUE(none.name.isNull() && none.friendsuserid.isNull() && none.headurl.isNull());
-    EXPECT_EQ(ConverUtil::getUserNickName("nobody"), "nobody");
-    EXPECT_EQ(ConverUtil::getUserHeadurl("nobody"), "");
+    EXPECT_EQ(ContactCache::getUserNickName("nobody"), "nobody");
+    EXPECT_EQ(ContactCache::getUserHeadurl("nobody"), "");
     db().saveContactFriend(person("f9", "九"), "u1", "1");
-    EXPECT_EQ(ConverUtil::getUserNickName("f9"), "九");
-    EXPECT_EQ(ConverUtil::getUserHeadurl("f9"), "http://h/f9");
+    EXPECT_EQ(ContactCache::getUserNickName("f9"), "九");
+    EXPECT_EQ(ContactCache::getUserHeadurl("f9"), "http://h/f9");
     EXPECT_TRUE(db().findNameWithGroupid("nothing", "u1").groupid.isNull());
 }
 
@@ -271,12 +271,12 @@ TEST_F(StoreTest, GroupListsByFlag) {
     EXPECT_EQ(left, QStringList({"a", "d"}));
 
     GroupSetListInfo joined = group("e", "新群");
-    ConverUtil::uploadGroupInfo(joined);
+    ContactCache::uploadGroupInfo(joined);
     EXPECT_EQ(joined.group_flag, "0");
-    EXPECT_EQ(ConverUtil::getGroupInfo("e").group_flag, "0");
-    EXPECT_EQ(ConverUtil::getGroupInfo("e").groupname, "新群");
+    EXPECT_EQ(ContactCache::getGroupInfo("e").group_flag, "0");
+    EXPECT_EQ(ContactCache::getGroupInfo("e").groupname, "新群");
     db().deleteGroup("u1", "e");
-    EXPECT_TRUE(ConverUtil::getGroupInfo("e").groupid.isNull());
+    EXPECT_TRUE(ContactCache::getGroupInfo("e").groupid.isNull());
 }
 
 TEST_F(StoreTest, GroupMembers) {

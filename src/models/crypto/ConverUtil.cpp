@@ -1,7 +1,6 @@
 #include "models/crypto/ConverUtil.h"
 
-#include "models/store/ChatDB.h"
-#include "models/store/StoreOwner.h"
+#include <algorithm>
 
 QString ConverUtil::parseByteArray2HexString(const QByteArray& bytes, qsizetype length) {
     return QString::fromLatin1(bytes.first(std::clamp<qsizetype>(length, 0, bytes.size())).toHex());
@@ -41,34 +40,4 @@ QString ConverUtil::base64Encoding(const QByteArray& data) {
             out += u' ';
     }
     return out;
-}
-
-QString ConverUtil::getUserNickName(const QString& userid) {
-    ChatDB db;
-    db.createDataBase();
-    const Chat_FriendInfo info = db.findNameWithfriendid(userid, models::currentOwner(), QStringLiteral("-1"));
-    return info.name.isEmpty() ? userid : info.name;
-}
-
-QString ConverUtil::getUserHeadurl(const QString& userid) {
-    ChatDB db;
-    db.createDataBase();
-    const Chat_FriendInfo info = db.findNameWithfriendid(userid, models::currentOwner(), QStringLiteral("-1"));
-    return info.headurl.isEmpty() ? QStringLiteral("") : info.headurl;
-}
-
-GroupSetListInfo ConverUtil::getGroupInfo(const QString& groupid) {
-    ChatDB db;
-    db.createDataBase();
-    return db.findNameWithGroupid(groupid, models::currentOwner());
-}
-
-void ConverUtil::uploadGroupInfo(GroupSetListInfo& info) {
-    ChatDB db;
-    db.createDataBase();
-    const QString owner = models::currentOwner();
-    db.deleteGroup(owner, info.groupid);
-    if (info.group_flag.isNull())
-        info.group_flag = QStringLiteral("0");
-    db.seveContactGroup(info, owner, info.group_flag);
 }

@@ -1,11 +1,8 @@
 #pragma once
-// Byte/hexadecimal/Base64 conversions, and the contact-cache lookups of the
-// logged-in user.
+// Byte/hexadecimal/Base64 conversions.
 
 #include <QByteArray>
 #include <QString>
-
-class GroupSetListInfo;
 
 class ConverUtil {
 public:
@@ -17,12 +14,4 @@ public:
     static QByteArray parseHexToByteArray(const QString& hex);
     //! Standard Base64 with "=" padding and a blank after every 60 characters.
     static QString base64Encoding(const QByteArray& data);
-
-    //! The cached name of a contact of the logged-in user; the id itself when none.
-    static QString getUserNickName(const QString& userid);
-    //! The cached head-picture address; the empty text when none.
-    static QString getUserHeadurl(const QString& userid);
-    static GroupSetListInfo getGroupInfo(const QString& groupid);
-    //! Replaces the cached group; a record without `group_flag` gets "0".
-    static void uploadGroupInfo(GroupSetListInfo& info);
 };

@@ -69,6 +69,27 @@ QString toText(const QVariant& v) {
     return platform::describe(v);
 }
 
+QString toValueText(const QVariant& v) {
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        return v.toString();
+    case QMetaType::Double: {
+        const double d = v.toDouble();
+        if (d == double(qint64(d)))
+            return QString::number(qint64(d));
+        return QString::number(d, 'g', 17);
+    }
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Bool:
+        return platform::describe(v);
+    default:
+        return {};
+    }
+}
+
 QString toTextForm(const QVariant& v) {
     return platform::describe(toText(v));
 }

@@ -42,6 +42,10 @@ QVariantMap dictOf(const QVariant& json);
 //! "text": a string unchanged, a number or bool as "%@" prints it, absent
 //! (null QString) when missing. Other JSON (objects, arrays) prints as "%@".
 QString toText(const QVariant& value);
+//! "value text": a number as its decimal text (an integral double without a
+//! fraction), a bool as "%@" prints it, a text as it is; null for anything
+//! else (missing, null, objects, arrays).
+QString toValueText(const QVariant& value);
 //! "text form": as text, but a missing key gives "(null)".
 QString toTextForm(const QVariant& value);
 //! "integer text": the 32-bit integer value in decimal; "0" when missing.
@@ -106,6 +110,23 @@ template <class M>
 Field<M> integerText(const char* key, QString M::*member) {
     const QString k = QString::fromLatin1(key);
     return {k, [k, member](M& m, const QVariantMap& d) { m.*member = toIntegerText(value(d, k)); }, member};
+}
+template <class M>
+Field<M> valueText(const char* key, QString M::*member) {
+    const QString k = QString::fromLatin1(key);
+    return {k, [k, member](M& m, const QVariantMap& d) { m.*member = toValueText(value(d, k)); }, member};
+}
+//! "number": the value as a 64-bit integer (QVariant's conversion); 0 when missing.
+template <class M>
+Field<M> number(const char* key, qint64 M::*member) {
+    const QString k = QString::fromLatin1(key);
+    return {k, [k, member](M& m, const QVariantMap& d) { m.*member = value(d, k).toLongLong(); }};
+}
+//! "object of E": one E built from the value (or from nothing).
+template <class M, class E>
+Field<M> object(const char* key, E M::*member) {
+    const QString k = QString::fromLatin1(key);
+    return {k, [k, member](M& m, const QVariantMap& d) { m.*member = E::fromDict(value(d, k)); }};
 }
 template <class M>
 Field<M> flag(const char* key, bool M::*member) {

@@ -6,6 +6,7 @@
 #include "platform/ui/controls/ImageView.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/navigation/NavigationController.h"
+#include "platform/ui/core/CoreHooks_p.h"
 #include "platform/ui/core/Responder_p.h"
 #include "platform/ui/navigation/TabBarController.h"
 #include "platform/ui/lists/TableView.h"
@@ -222,16 +223,6 @@ QAccessibleInterface* factory(const QString&, QObject* object)
 
 } // namespace
 
-QString spokenPictureName(const QString& imageName)
-{
-    static const QStringList extensions{QStringLiteral(".png"), QStringLiteral(".jpg"), QStringLiteral(".jpeg"),
-                                        QStringLiteral(".gif"), QStringLiteral(".svg")};
-    for (const QString& extension : extensions)
-        if (imageName.endsWith(extension, Qt::CaseInsensitive))
-            return imageName.chopped(extension.size());
-    return imageName;
-}
-
 void installAccessibility()
 {
     static bool installed = false;
@@ -241,4 +232,14 @@ void installAccessibility()
     QAccessible::installFactory(factory);
 }
 
+namespace {
+// Lent to the core as the program loads: every view made installs the factory
+// before anyone can ask for its interface.
+[[maybe_unused]] const bool kLent = (coreHooks().viewMade = &installAccessibility, true);
+} // namespace
+
 } // namespace ui
+
+// Named by the kit's link options, so that this file, which nothing else
+// calls, is always linked and its hook set.
+extern "C" void schoolhome_ui_accessibility() {}

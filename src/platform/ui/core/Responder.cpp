@@ -121,4 +121,14 @@ void resignForced(ResponderView* responder)
     forcing = was;
 }
 
+QString spokenPictureName(const QString& imageName)
+{
+    static const QStringList extensions{QStringLiteral(".png"), QStringLiteral(".jpg"), QStringLiteral(".jpeg"),
+                                        QStringLiteral(".gif"), QStringLiteral(".svg")};
+    for (const QString& extension : extensions)
+        if (imageName.endsWith(extension, Qt::CaseInsensitive))
+            return imageName.chopped(extension.size());
+    return imageName;
+}
+
 } // namespace ui

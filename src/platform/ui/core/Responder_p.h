@@ -28,7 +28,8 @@ public:
 private:
     bool was_;
 };
-//! Installs the accessibility factory of the kit's views (once).
+//! Installs the accessibility factory of the kit's views (once); the
+//! accessibility folder's, lent to every view through `coreHooks()`.
 void installAccessibility();
 //! A view with this property true is read through its parent and is no
 //! node of its own on the accessibility bus (a button's title label).

@@ -1,7 +1,7 @@
 #include "platform/ui/core/View.h"
 
 #include "platform/ui/core/Animator_p.h"
-#include "platform/ui/core/BarInsets_p.h"
+#include "platform/ui/core/CoreHooks_p.h"
 #include "platform/ui/core/Font.h"
 #include "platform/ui/core/Gesture.h"
 #include "platform/ui/core/Touches_p.h"
@@ -89,12 +89,19 @@ AnimationOptions AnimationOptions::fromRaw(unsigned bits)
     return o;
 }
 
+CoreHooks& coreHooks()
+{
+    static CoreHooks hooks;
+    return hooks;
+}
+
 View::View(QWidget* parent) : View(Rect(), parent) {}
 
 View::View(const Rect& frame, QWidget* parent) : QWidget(parent)
 {
     UI_THREAD_CHECK("View::View");
-    installAccessibility();
+    if (coreHooks().viewMade)
+        coreHooks().viewMade();
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
     // A new view is laid out when it first shows (or its size changes).
@@ -216,7 +223,8 @@ void View::performLayout()
     needsLayout_ = false;
     QPointer<ViewController> screen = qobject_cast<ViewController*>(controller_.data());
     if (screen) {
-        adjustScrollInsetsForBars(screen);
+        if (coreHooks().adjustScrollInsetsForBars)
+            coreHooks().adjustScrollInsetsForBars(screen);
         screen->viewWillLayoutSubviews();
     }
     layoutSubviews();

@@ -3,7 +3,7 @@
 #include "platform/core/ResetRegistry.h"
 
 #include "platform/core/Log.h"
-#include "platform/ui/core/BarInsets_p.h"
+#include "platform/ui/core/CoreHooks_p.h"
 #include "platform/ui/navigation/BarItemView_p.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/core/Font.h"
@@ -464,6 +464,12 @@ double NavigationController::barOverlap(const ScrollView* scroll) const
     return qBound(0.0, bar_->frame().bottom() - top, bar_->frame().height());
 }
 
+namespace {
+
+//! A screen whose view runs on under a translucent navigation bar: the scroll
+//! view that is its view or the view's first subview gets the part of it the
+//! bar covers as extra top inset; the share given before is taken back first,
+//! so the screen's own insets stay as it set them.
 void adjustScrollInsetsForBars(ViewController* screen)
 {
     if (!screen || !screen->isViewLoaded())
@@ -494,6 +500,12 @@ void adjustScrollInsetsForBars(ViewController* screen)
     if (atTop)
         scroll->setContentOffset(Point(scroll->contentOffset().x(), -inset.top));
 }
+
+// Lent to the core as the program loads; a screen is under a bar only once
+// this file is linked.
+[[maybe_unused]] const bool kLent = (coreHooks().adjustScrollInsetsForBars = &adjustScrollInsetsForBars, true);
+
+} // namespace
 
 void NavigationController::layoutTop()
 {

@@ -2,7 +2,6 @@
 #include "platform/ui/core/Responder_p.h"
 
 #include "platform/ui/core/Font.h"
-#include "platform/ui/text/TextEditing_p.h"
 #include "platform/ui/core/Touches_p.h"
 
 #include <QEvent>
@@ -49,8 +48,8 @@ bool showsFor(TextFieldViewMode mode, bool editing)
 
 } // namespace
 
-TextField::TextField(QWidget* parent) : ResponderView(parent) { init(); }
-TextField::TextField(const Rect& frame, QWidget* parent) : ResponderView(frame, parent) { init(); }
+TextField::TextField(QWidget* parent) : TextInput(parent) { init(); }
+TextField::TextField(const Rect& frame, QWidget* parent) : TextInput(frame, parent) { init(); }
 
 void TextField::init()
 {
@@ -77,53 +76,58 @@ void TextField::init()
     });
     clearButton_ = clear;
     // Every road text arrives by (a key, paste, drop, undo, the accessibility
-    // bus) ends here; the editor holds the change already, so the question sees
-    // the text as it was, as it does for an edit made through replaceRange().
-    connect(edit_, &QLineEdit::textChanged, this, [this](const QString& now) {
-        if (applying_ || forwardingPreedit_ || now == before_)
-            return;
-        marked_.clear(); // a key of its own ends any composition
-        const TextEdit e = diffText(before_, now);
-        const bool tooLong = maxLength > 0 && now.size() > maxLength && now.size() > before_.size();
-        bool refused = tooLong;
-        if (!refused && shouldChangeCharacters) {
-            asking_ = true;
-            QPointer<TextField> self(this);
-            refused = !shouldChangeCharacters(e.position, e.length, e.replacement);
-            if (!self)
-                return;
-            asking_ = false;
-        }
-        if (refused) {
-            applying_ = true;
-            edit_->setText(before_);
-            edit_->setCursorPosition(qMin(int(before_.size()), e.position + e.length));
-            applying_ = false;
-            return;
-        }
-        before_ = now;
-        updateChrome();
-        send(ControlEvent::EditingChanged);
-    });
+    // bus) ends here.
+    connect(edit_, &QLineEdit::textChanged, this, [this] { core_.editorChanged(); });
     connect(edit_, &QLineEdit::returnPressed, this, [this] { pressReturn(); });
     layoutSubviews();
 }
 
-QString TextField::text() const { return marked_.appliedTo(asking_ ? before_ : edit_->text()); }
-
 void TextField::setText(const QString& text)
 {
-    if (marked_.active()) {
-        marked_.clear();
-        forwardingPreedit_ = true;
-        showPreedit(edit_, QString());
-        forwardingPreedit_ = false;
-    }
-    applying_ = true;
-    edit_->setText(text);
-    applying_ = false;
-    before_ = edit_->text();
+    core_.setText(text);
     updateChrome();
+}
+
+QWidget* TextField::editor() const { return edit_; }
+QString TextField::editorText() const { return edit_->text(); }
+void TextField::setEditorText(const QString& text) { edit_->setText(text); }
+void TextField::setEditorCursor(int position) { edit_->setCursorPosition(position); }
+
+std::pair<int, int> TextField::editorSelection() const
+{
+    if (edit_->hasSelectedText())
+        return {edit_->selectionStart(), int(edit_->selectedText().size())};
+    return {edit_->cursorPosition(), 0};
+}
+
+bool TextField::removeEditorSelection()
+{
+    if (!edit_->hasSelectedText())
+        return false;
+    edit_->del();
+    return true;
+}
+
+void TextField::replaceInEditor(int position, int length, const QString& text)
+{
+    edit_->setText(edit_->text().replace(position, length, text));
+    edit_->setCursorPosition(position + int(text.size()));
+}
+
+bool TextField::allowsEdit(int position, int length, const QString& replacement)
+{
+    return !shouldChangeCharacters || shouldChangeCharacters(position, length, replacement);
+}
+
+bool TextField::fits(const QString& before, const QString& after) const
+{
+    return maxLength <= 0 || after.size() <= maxLength || after.size() <= before.size();
+}
+
+void TextField::textDidChange()
+{
+    updateChrome();
+    send(ControlEvent::EditingChanged);
 }
 
 void TextField::setPlaceholder(const QString& text)
@@ -238,114 +242,6 @@ void TextField::send(ControlEvent event)
     }
 }
 
-bool TextField::replaceRange(int position, int length, const QString& text)
-{
-    const QString current = edit_->text();
-    position = qBound(0, position, int(current.size()));
-    length = qBound(0, length, int(current.size()) - position);
-    if (!enabled_)
-        return false;
-    if (shouldChangeCharacters && !shouldChangeCharacters(position, length, text))
-        return false;
-    QString next = current;
-    next.replace(position, length, text);
-    if (maxLength > 0 && next.size() > maxLength && next.size() > current.size())
-        return false;
-    applying_ = true;
-    edit_->setText(next);
-    edit_->setCursorPosition(position + int(text.size()));
-    applying_ = false;
-    before_ = next;
-    updateChrome();
-    send(ControlEvent::EditingChanged);
-    return true;
-}
-
-bool TextField::insertText(const QString& text)
-{
-    if (marked_.active())
-        unmarkText();
-    int pos = edit_->cursorPosition();
-    int len = 0;
-    if (edit_->hasSelectedText()) {
-        pos = edit_->selectionStart();
-        len = int(edit_->selectedText().size());
-    }
-    return replaceRange(pos, len, text);
-}
-
-QString TextField::markedText() const { return marked_.active() ? marked_.text : QString(); }
-
-std::pair<int, int> TextField::markedTextRange() const
-{
-    return marked_.active() ? std::pair<int, int>(marked_.position, int(marked_.text.size())) : std::pair<int, int>(-1, 0);
-}
-
-void TextField::setMarkedText(const QString& text)
-{
-    if (!enabled_ || secure_)
-        return;
-    if (!marked_.active()) {
-        if (text.isEmpty())
-            return;
-        if (edit_->hasSelectedText()) {
-            // The selection gives way to the composition.
-            applying_ = true;
-            edit_->del();
-            applying_ = false;
-            before_ = edit_->text();
-        }
-        marked_.position = edit_->cursorPosition();
-    }
-    marked_.text = text;
-    if (text.isEmpty())
-        marked_.clear();
-    forwardingPreedit_ = true;
-    showPreedit(edit_, text);
-    forwardingPreedit_ = false;
-    updateChrome();
-    send(ControlEvent::EditingChanged);
-}
-
-bool TextField::commitMarkedText(const QString& chosen)
-{
-    const QString text = chosen; // may be the marked text itself, cleared below
-    if (!marked_.active())
-        return !text.isEmpty() && insertText(text);
-    const int position = marked_.position;
-    marked_.clear();
-    forwardingPreedit_ = true;
-    showPreedit(edit_, QString());
-    forwardingPreedit_ = false;
-    edit_->setCursorPosition(position);
-    QPointer<TextField> self(this);
-    if (!text.isEmpty() && replaceRange(position, 0, text))
-        return true;
-    // Nothing committed (or refused): the marked text is gone all the same.
-    if (self) {
-        updateChrome();
-        send(ControlEvent::EditingChanged);
-    }
-    return text.isEmpty();
-}
-
-bool TextField::deleteBackward()
-{
-    if (marked_.active()) {
-        // The delete key takes back one letter of the composition.
-        setMarkedText(marked_.text.chopped(1));
-        return true;
-    }
-    if (edit_->hasSelectedText())
-        return replaceRange(edit_->selectionStart(), int(edit_->selectedText().size()), QString());
-    const int pos = edit_->cursorPosition();
-    if (pos <= 0)
-        return false;
-    const QString t = edit_->text();
-    const int len = (pos >= 2 && t[pos - 1].isLowSurrogate() && t[pos - 2].isHighSurrogate()) ? 2 : 1;
-    return replaceRange(pos - len, len, QString());
-}
-
 void TextField::pressReturn()
 {
     const ReturnKeyPress returning;
@@ -396,8 +292,7 @@ void TextField::didBeginEditing()
 
 void TextField::didEndEditing()
 {
-    if (marked_.active())
-        unmarkText();
+    core_.endComposition();
     updateChrome();
     QPointer<TextField> self(this);
     if (didEndEditingHook)
@@ -446,10 +341,8 @@ void TextField::paintContent(QPainter&) {}
 
 bool TextField::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == edit_ && event->type() == QEvent::InputMethod && !forwardingPreedit_) {
-        applyInputMethodEvent(*this, *static_cast<QInputMethodEvent*>(event));
+    if (core_.inputMethodEvent(watched, event))
         return true;
-    }
     if (watched == edit_) {
         if (event->type() == QEvent::FocusIn && !isFirstResponder()) {
             if (!becomeFirstResponder()) {

@@ -2,8 +2,7 @@
 
 #include "platform/ui/core/Control.h"
 #include "platform/ui/controls/Label.h"
-#include "platform/ui/core/Responder.h"
-#include "platform/ui/text/TextEditing_p.h"
+#include "platform/ui/text/TextInput.h"
 
 class QLineEdit;
 
@@ -15,13 +14,12 @@ enum class KeyboardType { Default, NumberPad, PhonePad, EmailAddress, DecimalPad
 //! One line of editable text over a Qt line edit (so typing, selection, copy and
 //! accessibility are Qt's). Edits made by a person go through shouldChange first;
 //! setText() in code does not.
-class TextField : public ResponderView {
+class TextField : public TextInput {
     Q_OBJECT
 public:
     explicit TextField(QWidget* parent = nullptr);
     explicit TextField(const Rect& frame, QWidget* parent = nullptr);
 
-    QString text() const;
     void setText(const QString& text);
     QString placeholder() const { return placeholder_; }
     void setPlaceholder(const QString& text);
@@ -52,10 +50,6 @@ public:
     //! Asked before every edit a person makes: the range (position, length) of
     //! the current text to replace, and the replacement. False refuses it.
     std::function<bool(int position, int length, const QString& replacement)> shouldChangeCharacters;
-    std::function<bool()> shouldBeginEditingHook;
-    std::function<bool()> shouldEndEditingHook;
-    std::function<void()> didBeginEditingHook;
-    std::function<void()> didEndEditingHook;
     //! The return key; the default (unset) does nothing.
     std::function<bool()> shouldReturn;
     std::function<bool()> shouldClear;
@@ -63,13 +57,7 @@ public:
     //! Control events: EditingDidBegin, EditingChanged, EditingDidEnd, EditingDidEndOnExit.
     void addAction(ControlEvent event, std::function<void()> handler);
 
-    // A person typing (the test driver and the simulated keyboard use these) -------
-    //! Types `text` at the cursor, as one edit (refused edits change nothing).
-    bool insertText(const QString& text);
-    //! The delete key.
-    bool deleteBackward();
-    //! Replaces the range by `text` as a person's edit.
-    bool replaceRange(int position, int length, const QString& text);
+    // A person typing, beside TextInput's edits ----------------------------------
     //! The return key.
     void pressReturn();
     //! The clear button.
@@ -78,23 +66,6 @@ public:
     View* clearButton() const { return clearButton_; }
     int cursorPosition() const;
     void setCursorPosition(int position);
-
-    // Input-method composition (pinyin being composed) -----------------------
-    //! The input method's uncommitted text, shown underlined at the cursor and,
-    //! as on the phone, part of text() while it lasts; null when there is none.
-    QString markedText() const;
-    bool hasMarkedText() const { return marked_.active(); }
-    //! Where the marked text stands in text(): (position, length); (-1, 0) when none.
-    std::pair<int, int> markedTextRange() const;
-    //! What the input method does while composing: replaces the marked text (or
-    //! the selection, at the start); an empty text ends the composition with
-    //! nothing committed. Each change is an editing change.
-    void setMarkedText(const QString& text);
-    //! Ends the composition with `text` (the chosen candidate) put in place of
-    //! the marked text, as one edit through the should-change hook.
-    bool commitMarkedText(const QString& text);
-    //! Ends the composition keeping the marked text as typed.
-    bool unmarkText() { return commitMarkedText(marked_.text); }
 
     QLineEdit* lineEdit() const { return edit_; }
     //! The line edit inside is the field on the accessibility bus; this
@@ -119,6 +90,19 @@ private:
     void init();
     void send(ControlEvent event);
     void updateChrome();
+    // The editor under the text core.
+    QWidget* editor() const override;
+    QString editorText() const override;
+    void setEditorText(const QString& text) override;
+    void setEditorCursor(int position) override;
+    std::pair<int, int> editorSelection() const override;
+    bool removeEditorSelection() override;
+    void replaceInEditor(int position, int length, const QString& text) override;
+    bool takesEdits() const override { return enabled_; }
+    bool takesComposition() const override { return enabled_ && !secure_; }
+    bool allowsEdit(int position, int length, const QString& replacement) override;
+    bool fits(const QString& before, const QString& after) const override;
+    void textDidChange() override;
     QLineEdit* edit_ = nullptr;
     Label* placeholderLabel_ = nullptr;
     View* clearButton_ = nullptr;
@@ -130,11 +114,6 @@ private:
     QColor color_ = Qt::black;
     bool secure_ = false;
     bool enabled_ = true;
-    bool applying_ = false;
-    bool asking_ = false; //!< shouldChangeCharacters runs: text() is the text before the change
-    QString before_;
-    MarkedText marked_;
-    bool forwardingPreedit_ = false;
     TextBorderStyle border_ = TextBorderStyle::None;
     std::map<ControlEvent, std::vector<std::function<void()>>> handlers_;
 };

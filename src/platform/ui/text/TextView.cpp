@@ -5,7 +5,6 @@
 #include "platform/ui/core/Font.h"
 #include "platform/ui/text/GrowingTextView.h"
 #include "platform/ui/core/ScrollView.h"
-#include "platform/ui/text/TextEditing_p.h"
 #include "platform/ui/core/Touches_p.h"
 
 #include <QCoreApplication>
@@ -23,8 +22,8 @@
 
 namespace ui {
 
-TextView::TextView(QWidget* parent) : ResponderView(parent) { init(); }
-TextView::TextView(const Rect& frame, QWidget* parent) : ResponderView(frame, parent) { init(); }
+TextView::TextView(QWidget* parent) : TextInput(parent) { init(); }
+TextView::TextView(const Rect& frame, QWidget* parent) : TextInput(frame, parent) { init(); }
 
 void TextView::init()
 {
@@ -44,55 +43,62 @@ void TextView::init()
     // it takes the focus only from a touch or becomeFirstResponder(), never by itself.
     edit_->setFocusPolicy(Qt::ClickFocus);
     edit_->show();
-    connect(edit_, &QPlainTextEdit::textChanged, this, [this] {
-        if (applying_ || forwardingPreedit_)
-            return;
-        const QString now = edit_->toPlainText();
-        if (now == before_)
-            return;
-        const TextEdit e = diffText(before_, now);
-        // The editor holds the change already; the question sees the text as
-        // it was, as it does for every other way an edit arrives.
-        asking_ = true;
-        const bool refused = shouldChangeText && !shouldChangeText(e.position, e.length, e.replacement);
-        asking_ = false;
-        if (refused) {
-            applying_ = true;
-            edit_->setPlainText(before_);
-            QTextCursor c = edit_->textCursor();
-            c.setPosition(qMin(int(before_.size()), e.position + e.length));
-            edit_->setTextCursor(c);
-            applying_ = false;
-            return;
-        }
-        before_ = now;
-        marked_.clear(); // a key of its own ends any composition
-        if (didChange)
-            didChange();
-        emit textChanged();
-    });
+    connect(edit_, &QPlainTextEdit::textChanged, this, [this] { core_.editorChanged(); });
     connect(edit_, &QPlainTextEdit::cursorPositionChanged, this, [this] {
-        if (!applying_ && didChangeSelection)
+        if (!core_.applying() && didChangeSelection)
             didChangeSelection();
     });
     layoutSubviews();
 }
 
-QString TextView::text() const { return marked_.appliedTo(asking_ ? before_ : edit_->toPlainText()); }
-
 void TextView::setText(const QString& text)
 {
-    if (marked_.active()) {
-        marked_.clear();
-        forwardingPreedit_ = true;
-        showPreedit(edit_, QString());
-        forwardingPreedit_ = false;
-    }
-    applying_ = true;
-    edit_->setPlainText(text);
-    applying_ = false;
-    before_ = edit_->toPlainText();
+    core_.setText(text);
     applyDetectors();
+}
+
+QWidget* TextView::editor() const { return edit_; }
+QString TextView::editorText() const { return edit_->toPlainText(); }
+void TextView::setEditorText(const QString& text) { edit_->setPlainText(text); }
+
+void TextView::setEditorCursor(int position)
+{
+    QTextCursor c = edit_->textCursor();
+    c.setPosition(position);
+    edit_->setTextCursor(c);
+}
+
+bool TextView::removeEditorSelection()
+{
+    QTextCursor c = edit_->textCursor();
+    if (!c.hasSelection())
+        return false;
+    c.removeSelectedText();
+    edit_->setTextCursor(c);
+    return true;
+}
+
+void TextView::replaceInEditor(int position, int length, const QString& text)
+{
+    QTextCursor c(edit_->document());
+    c.setPosition(position);
+    c.setPosition(position + length, QTextCursor::KeepAnchor);
+    c.insertText(text);
+    edit_->setTextCursor(c);
+}
+
+bool TextView::allowsEdit(int position, int length, const QString& replacement)
+{
+    return !shouldChangeText || shouldChangeText(position, length, replacement);
+}
+
+void TextView::textDidChange()
+{
+    QPointer<TextView> self(this);
+    if (didChange)
+        didChange();
+    if (self)
+        emit textChanged();
 }
 
 QFont TextView::font() const { return edit_->font(); }
@@ -220,17 +226,17 @@ void TextView::applyDetectors()
     if (detectors_ == DetectNone || editable_)
         return;
     links_ = detect(edit_->toPlainText(), detectors_);
-    applying_ = true;
     QTextCharFormat linkFormat;
     linkFormat.setForeground(QColor(0, 122, 255));
     linkFormat.setFontUnderline(true);
-    for (const DetectedLink& l : links_) {
-        QTextCursor c(edit_->document());
-        c.setPosition(l.position);
-        c.setPosition(l.position + l.length, QTextCursor::KeepAnchor);
-        c.mergeCharFormat(linkFormat);
-    }
-    applying_ = false;
+    core_.apply([&] {
+        for (const DetectedLink& l : links_) {
+            QTextCursor c(edit_->document());
+            c.setPosition(l.position);
+            c.setPosition(l.position + l.length, QTextCursor::KeepAnchor);
+            c.mergeCharFormat(linkFormat);
+        }
+    });
 }
 
 bool TextView::openLinkAt(int position)
@@ -239,113 +245,6 @@ bool TextView::openLinkAt(int position)
         if (position >= l.position && position < l.position + l.length)
             return Application::openURL(l.url);
     return false;
-}
-
-QString TextView::markedText() const { return marked_.active() ? marked_.text : QString(); }
-
-std::pair<int, int> TextView::markedTextRange() const
-{
-    return marked_.active() ? std::pair<int, int>(marked_.position, int(marked_.text.size())) : std::pair<int, int>(-1, 0);
-}
-
-void TextView::setMarkedText(const QString& text)
-{
-    if (!editable_)
-        return;
-    if (!marked_.active()) {
-        if (text.isEmpty())
-            return;
-        QTextCursor c = edit_->textCursor();
-        if (c.hasSelection()) {
-            // The selection gives way to the composition.
-            applying_ = true;
-            c.removeSelectedText();
-            edit_->setTextCursor(c);
-            applying_ = false;
-            before_ = edit_->toPlainText();
-        }
-        marked_.position = c.position();
-    }
-    marked_.text = text;
-    if (text.isEmpty())
-        marked_.clear();
-    forwardingPreedit_ = true;
-    showPreedit(edit_, text);
-    forwardingPreedit_ = false;
-    QPointer<TextView> self(this);
-    if (didChange)
-        didChange();
-    if (self)
-        emit textChanged();
-}
-
-bool TextView::commitMarkedText(const QString& chosen)
-{
-    const QString text = chosen; // may be the marked text itself, cleared below
-    if (!marked_.active())
-        return !text.isEmpty() && insertText(text);
-    const int position = marked_.position;
-    marked_.clear();
-    forwardingPreedit_ = true;
-    showPreedit(edit_, QString());
-    forwardingPreedit_ = false;
-    QPointer<TextView> self(this);
-    if (!text.isEmpty() && replaceRange(position, 0, text))
-        return true;
-    // Nothing committed (or refused): the marked text is gone all the same.
-    if (self && didChange)
-        didChange();
-    if (self)
-        emit textChanged();
-    return text.isEmpty();
-}
-
-bool TextView::replaceRange(int position, int length, const QString& text)
-{
-    const QString current = edit_->toPlainText();
-    position = qBound(0, position, int(current.size()));
-    length = qBound(0, length, int(current.size()) - position);
-    if (!editable_)
-        return false;
-    if (shouldChangeText && !shouldChangeText(position, length, text))
-        return false;
-    applying_ = true;
-    QTextCursor c(edit_->document());
-    c.setPosition(position);
-    c.setPosition(position + length, QTextCursor::KeepAnchor);
-    c.insertText(text);
-    edit_->setTextCursor(c);
-    applying_ = false;
-    before_ = edit_->toPlainText();
-    if (didChange)
-        didChange();
-    emit textChanged();
-    return true;
-}
-
-bool TextView::insertText(const QString& text)
-{
-    if (marked_.active())
-        unmarkText();
-    const auto [pos, len] = selectedRange();
-    return replaceRange(pos, len, text);
-}
-
-bool TextView::deleteBackward()
-{
-    if (marked_.active()) {
-        // The delete key takes back one letter of the composition.
-        setMarkedText(marked_.text.chopped(1));
-        return true;
-    }
-    const auto [pos, len] = selectedRange();
-    if (len > 0)
-        return replaceRange(pos, len, QString());
-    if (pos <= 0)
-        return false;
-    const QString t = edit_->toPlainText();
-    const int n = (pos >= 2 && t[pos - 1].isLowSurrogate() && t[pos - 2].isHighSurrogate()) ? 2 : 1;
-    return replaceRange(pos - n, n, QString());
 }
 
 std::pair<int, int> TextView::selectedRange() const
@@ -377,8 +276,7 @@ void TextView::didBeginEditing()
 }
 void TextView::didEndEditing()
 {
-    if (marked_.active())
-        unmarkText();
+    core_.endComposition();
     if (didEndEditingHook)
         didEndEditingHook();
 }
@@ -412,10 +310,8 @@ bool TextView::eventFilter(QObject* watched, QEvent* event)
                 return true;
         }
     }
-    if (watched == edit_ && event->type() == QEvent::InputMethod && !forwardingPreedit_ && editable_) {
-        applyInputMethodEvent(*this, *static_cast<QInputMethodEvent*>(event));
+    if (editable_ && core_.inputMethodEvent(watched, event))
         return true;
-    }
     if (watched == edit_ && editable_ && event->type() == QEvent::KeyPress && isFirstResponder()) {
         // A key the text refuses may end editing in the middle of the
         // editor's handling (Return in a composer that sends on it); the

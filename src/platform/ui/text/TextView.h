@@ -1,8 +1,7 @@
 #pragma once
 
 #include "platform/ui/controls/Label.h"
-#include "platform/ui/core/Responder.h"
-#include "platform/ui/text/TextEditing_p.h"
+#include "platform/ui/text/TextInput.h"
 
 #include <QList>
 #include <QUrl>
@@ -14,13 +13,12 @@ namespace ui {
 
 //! Multi-line text over a Qt text edit, editable or read-only. Edits made by a
 //! person go through shouldChangeText first; setText() in code does not.
-class TextView : public ResponderView {
+class TextView : public TextInput {
     Q_OBJECT
 public:
     explicit TextView(QWidget* parent = nullptr);
     explicit TextView(const Rect& frame, QWidget* parent = nullptr);
 
-    QString text() const;
     void setText(const QString& text);
     //! The title of the keyboard's return key while this view edits (Return
     //! still goes to shouldChangeText as "\n").
@@ -68,38 +66,14 @@ public:
     //! Asked before every edit a person makes: range (position, length) and
     //! replacement; text() reads the text before the edit while it runs.
     std::function<bool(int position, int length, const QString& replacement)> shouldChangeText;
-    std::function<bool()> shouldBeginEditingHook;
-    std::function<bool()> shouldEndEditingHook;
-    std::function<void()> didBeginEditingHook;
-    std::function<void()> didEndEditingHook;
     //! After each change (by a person).
     std::function<void()> didChange;
     std::function<void()> didChangeSelection;
 
-    // A person typing --------------------------------------------------------
-    bool insertText(const QString& text);
-    bool deleteBackward();
-    bool replaceRange(int position, int length, const QString& text);
+    // A person typing, beside TextInput's edits ----------------------------------
     //! The selected range (position, length).
     std::pair<int, int> selectedRange() const;
     void setSelectedRange(int position, int length);
-
-    // Input-method composition (pinyin being composed) -----------------------
-    //! The input method's uncommitted text, shown underlined at the cursor and,
-    //! as on the phone, part of text() while it lasts; null when there is none.
-    QString markedText() const;
-    bool hasMarkedText() const { return marked_.active(); }
-    //! Where the marked text stands in text(): (position, length); (-1, 0) when none.
-    std::pair<int, int> markedTextRange() const;
-    //! What the input method does while composing: replaces the marked text (or
-    //! the selection, at the start); an empty text ends the composition with
-    //! nothing committed. Each change is an editing change.
-    void setMarkedText(const QString& text);
-    //! Ends the composition with `text` (the chosen candidate) put in place of
-    //! the marked text, as one edit through the should-change hook.
-    bool commitMarkedText(const QString& text);
-    //! Ends the composition keeping the marked text as typed.
-    bool unmarkText() { return commitMarkedText(marked_.text); }
 
     QPlainTextEdit* textEdit() const { return edit_; }
     //! The text edit inside is the field on the accessibility bus.
@@ -110,7 +84,7 @@ signals:
     void textChanged();
 
 protected:
-    bool canBecomeFirstResponder() const override { return editable_ && ResponderView::canBecomeFirstResponder(); }
+    bool canBecomeFirstResponder() const override { return editable_ && TextInput::canBecomeFirstResponder(); }
     bool shouldBeginEditing() override;
     bool shouldEndEditing() override;
     void didBeginEditing() override;
@@ -126,14 +100,22 @@ protected:
 
 private:
     void init();
+    // The editor under the text core.
+    QWidget* editor() const override;
+    QString editorText() const override;
+    void setEditorText(const QString& text) override;
+    void setEditorCursor(int position) override;
+    std::pair<int, int> editorSelection() const override { return selectedRange(); }
+    bool removeEditorSelection() override;
+    void replaceInEditor(int position, int length, const QString& text) override;
+    bool takesEdits() const override { return editable_; }
+    bool takesComposition() const override { return editable_; }
+    bool allowsEdit(int position, int length, const QString& replacement) override;
+    bool fits(const QString&, const QString&) const override { return true; }
+    void textDidChange() override;
     QPlainTextEdit* edit_ = nullptr;
     bool editable_ = true;
     bool selectable_ = true;
-    bool applying_ = false;
-    bool asking_ = false; //!< shouldChangeText runs: text() is the text before the change
-    QString before_;
-    MarkedText marked_;
-    bool forwardingPreedit_ = false;
     EdgeInsets inset_{8, 5, 8, 5};
     int detectors_ = DetectNone;
     QList<DetectedLink> links_;

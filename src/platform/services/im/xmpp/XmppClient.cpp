@@ -292,7 +292,7 @@ void XmppClient::asyncRegisterNewAccount(const QString& username, const QString&
         }
     };
     const QString node = (appKey_ + QLatin1Char('_') + username).toLower();
-    reg->onEvent = [this, reg, end](Connection::Event event, const Connection::Failure& failure) {
+    reg->onEvent = [reg, end](Connection::Event event, const Connection::Failure& failure) {
         if (event == Connection::Event::RawConnected) {
             reg->openStream();
         } else if (event == Connection::Event::Disconnected) {

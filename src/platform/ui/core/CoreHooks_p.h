@@ -1,0 +1,20 @@
+#pragma once
+
+namespace ui {
+
+class ViewController;
+
+//! What kit folders above the core lend it. The core never links against
+//! them: each folder's own file sets its hook as the program loads, and a
+//! hook no folder set is skipped.
+struct CoreHooks {
+    //! Run as each view is made (the accessibility bus's factory, once).
+    void (*viewMade)() = nullptr;
+    //! Run before a screen lays out: a scroll view under a translucent
+    //! navigation bar gets the part the bar covers as extra top inset.
+    void (*adjustScrollInsetsForBars)(ViewController* screen) = nullptr;
+};
+
+CoreHooks& coreHooks();
+
+} // namespace ui

@@ -20,6 +20,7 @@
 #include "models/session/LoginCache.h"
 #include "notices/NoticeComposers.h"
 #include "notices/NoticeSupport.h"
+#include "notices/XxtPageViewController.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/Label.h"
@@ -460,6 +461,37 @@ ui::View* unbindChild(SendButtonsTest& t)
     return alertButton(t);
 }
 
+ui::View* registerNext(SendButtonsTest& t)
+{
+    auto* s = new shell::RegisterViewController;
+    t.push(s);
+    t.typeInto(s->nameField, QStringLiteral("陈家长"));
+    t.typeInto(s->passwordField, QStringLiteral("newpass1"));
+    t.typeInto(s->phoneNumField, QStringLiteral("13911112222"));
+    s->view()->endEditing(true); // the keyboard covers the button (its going down checks the number)
+    return s->nextButton;
+}
+
+//! The notices tab's first inbox row swiped open: its delete button.
+ui::View* deleteNotice(SendButtonsTest& t)
+{
+    t.atMainTabs();
+    auto* main = t.rootAs<shell::MainViewController>();
+    if (!main || !TestDriver::tap(main->tabBar()->itemView(1)))
+        return nullptr;
+    t.letSettle();
+    auto* tab = qobject_cast<notices::XxtPageViewController*>(main->selectedViewController());
+    ui::TableView* list = tab ? tab->listTableView : nullptr;
+    ui::TableViewCell* cell = list ? list->cellForRow(ui::IndexPath::forRow(0, 0)) : nullptr;
+    if (!cell)
+        return nullptr;
+    const ui::Rect row = TestDriver::screenFrame(cell);
+    TestDriver::drag(ui::Point(row.x() + row.width() * 0.8, row.center().y()),
+                     ui::Point(row.x() + row.width() * 0.2, row.center().y()));
+    TestDriver::settle(0.5);
+    return list->deleteConfirmationButton();
+}
+
 ui::View* checkChildCard(SendButtonsTest& t)
 {
     ui::View* bind = bindChild(t);
@@ -505,7 +537,9 @@ INSTANTIATE_TEST_SUITE_P(
                       SendButton{"JoinedClasses_Quit", "quitclass", quitClass, true},
                       SendButton{"JoinedClasses_Remark", "editmembername", classRemark, true},
                       SendButton{"ChildrenList_Unbind", "unbind", unbindChild, true},
-                      SendButton{"BindChild_Bind", "checkidcard", checkChildCard}),
+                      SendButton{"BindChild_Bind", "checkidcard", checkChildCard},
+                      SendButton{"Register_Next", "checkmobile", registerNext},
+                      SendButton{"NoticesInbox_Delete", "removesmsreceive", deleteNotice, true}),
     [](const ::testing::TestParamInfo<SendButton>& info) { return std::string(info.param.id); });
 
 } // namespace

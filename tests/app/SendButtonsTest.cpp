@@ -1,6 +1,6 @@
-// Every screen button that sends a request to the platform server, clicked
-// twice 0.2 s apart as a hurried person does, against the demo server (it
-// answers at once): each sends its request once. The first click's reply has
+// Every screen button that sends a request to the platform server, double
+// clicked as a hurried person does, against the demo server (it answers at
+// once): each sends its request once. The first click's reply has
 // come by the second, so no loading overlay covers the button any more; the
 // screens that leave after a success stay up meanwhile.
 #include "DemoServerTest.h"
@@ -27,6 +27,7 @@
 #include "platform/ui/navigation/NavigationController.h"
 #include "platform/ui/overlays/AlertView.h"
 #include "platform/ui/lists/TableView.h"
+#include "platform/testing/DoubleClick.h"
 #include "platform/testing/TestDriver.h"
 #include "platform/ui/text/TextField.h"
 #include "platform/ui/text/TextView.h"
@@ -146,11 +147,14 @@ TEST_P(SendButtonsTest, TwoQuickClicksSendOnce)
     ASSERT_TRUE(until([&] {
         return requestsTo(path) >= 1 && serverclient::JSONReplyOperation::outstanding() == 0;
     })) << "the first click sent no " << row.path;
-    advance(0.2);
+    // The second press of the person's double click, within the window
+    // system's double-click interval, taken by the app when its clock is
+    // past the first tap's own hold (as a busy app takes it).
+    advance(0.38);
     if (row.clickWhereItWas)
-        TestDriver::tapAt(where);
+        ui::secondClickAt(where);
     else if (button && TestDriver::isOnScreen(button))
-        TestDriver::tryTap(button); // where the button was: a screen over it takes the click
+        ui::secondClickAt(TestDriver::screenFrame(button).center()); // a screen over it takes the click
     letSettle();
     advance(3); // past every success hint and leave
     letSettle();

@@ -69,6 +69,9 @@ void SMSSearchViewController::viewDidLoad()
 
     ui::View* v = view();
     v->setBackgroundColor(QColor(242, 242, 242));
+    // The bar's opaque picture puts the view below the bar: given before the
+    // form is laid out from where the content starts.
+    showBarPicture();
     const double W = screenWidth();
     const double top = contentTop(this) + 16;
     auto caption = [v](const ui::Rect& frame, const QString& text) {
@@ -113,6 +116,11 @@ void SMSSearchViewController::viewWillAppear(bool)
 {
     if (NoticeDefaults::text(keys::send_SMS_Time_flag) == QLatin1String("1"))
         (flag == 1 ? startTime : endTime)->setText(NoticeDefaults::text(keys::submit_search_data));
+    showBarPicture();
+}
+
+void SMSSearchViewController::showBarPicture()
+{
     if (ui::NavigationController* nav = navigationController())
         nav->navigationBar()->setBackgroundImage(ui::Image::named(QStringLiteral("titleBar")).stretchable(1, 20));
 }

@@ -54,6 +54,8 @@ protected:
 
 private:
     void openMonthPicker(char mark);
+    //! The bar's picture of this screen (opaque, so the view lies below the bar).
+    void showBarPicture();
 };
 
 } // namespace notices

@@ -1,25 +1,33 @@
-// Every screen button that sends a request to the platform server, clicked
-// twice 0.2 s apart as a hurried person does, against the demo server (it
-// answers at once): each sends its request once. The first click's reply has
+// Every screen button that sends a request to the platform server, double
+// clicked as a hurried person does, against the demo server (it answers at
+// once): each sends its request once. The first click's reply has
 // come by the second, so no loading overlay covers the button any more; the
 // screens that leave after a success stay up meanwhile.
 #include "DemoServerTest.h"
 
 #include "classcircle/ClassCircleListViewController.h"
 #include "classcircle/ClassCircleMemberViewController.h"
+#include "classcircle/KFTextView.h"
+#include "classcircle/LQReplyInputView.h"
 #include "classcircle/PostCell.h"
+#include "classcircle/PostListController.h"
 #include "classcircle/PublishNewBlogViewController.h"
 #include "classes/AddClassViewController.h"
+#include "classes/BindKidsViewController.h"
+#include "classes/BindKidsViews.h"
 #include "classes/EditClassPasswordViewController.h"
 #include "classes/ManageKidsViewController.h"
 #include "models/session/LoginCache.h"
 #include "notices/NoticeComposers.h"
 #include "notices/NoticeSupport.h"
+#include "notices/XxtPageViewController.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/navigation/NavigationController.h"
+#include "platform/ui/overlays/AlertView.h"
 #include "platform/ui/lists/TableView.h"
+#include "platform/testing/DoubleClick.h"
 #include "platform/testing/TestDriver.h"
 #include "platform/ui/text/TextField.h"
 #include "platform/ui/text/TextView.h"
@@ -34,6 +42,8 @@
 #include "votes/MyVoteDetailViewController.h"
 #include "votes/VoteListViewControllers.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QPointer>
 
 #include <functional>
@@ -51,9 +61,10 @@ struct SendButton {
     //! Opens the screen as a person gets there, fills in what the button
     //! needs and gives the button as drawn.
     std::function<ui::View*(SendButtonsTest&)> reach;
-    //! The button stands in a list that draws its rows again on the reply:
-    //! the second click goes where the first went, on what is drawn there.
-    bool inRedrawnRow = false;
+    //! The button stands in a list that draws its rows again on the reply,
+    //! or leaves with the first click (an alert's, a sheet's): the second
+    //! click goes where the first went, on what is drawn there.
+    bool clickWhereItWas = false;
 };
 
 void PrintTo(const SendButton& button, std::ostream* os) { *os << button.id; }
@@ -61,6 +72,9 @@ void PrintTo(const SendButton& button, std::ostream* os) { *os << button.id; }
 class SendButtonsTest : public apptest::DemoServerTest, public ::testing::WithParamInterface<SendButton> {
 public:
     using ShellTest::rootAs;
+    using ShellTest::server;
+    using ShellTest::advance;
+    ui::NavigationController* rootNav() { return app_->rootNavigationConroller(); }
     //! The login page of a home whose user logged out.
     void launchLoggedOut()
     {
@@ -133,11 +147,14 @@ TEST_P(SendButtonsTest, TwoQuickClicksSendOnce)
     ASSERT_TRUE(until([&] {
         return requestsTo(path) >= 1 && serverclient::JSONReplyOperation::outstanding() == 0;
     })) << "the first click sent no " << row.path;
-    advance(0.2);
-    if (row.inRedrawnRow)
-        TestDriver::tapAt(where);
+    // The second press of the person's double click, within the window
+    // system's double-click interval, taken by the app when its clock is
+    // past the first tap's own hold (as a busy app takes it).
+    advance(0.38);
+    if (row.clickWhereItWas)
+        ui::secondClickAt(where);
     else if (button && TestDriver::isOnScreen(button))
-        TestDriver::tryTap(button); // where the button was: a screen over it takes the click
+        ui::secondClickAt(TestDriver::screenFrame(button).center()); // a screen over it takes the click
     letSettle();
     advance(3); // past every success hint and leave
     letSettle();
@@ -320,17 +337,180 @@ ui::View* publishPost(SendButtonsTest& t)
     return TestDriver::find<ui::Button>(s->tableView(), [](ui::Button* b) { return b->currentTitle() == QStringLiteral("发布"); });
 }
 
-//! A control of the first post of the class circle as drawn.
-ui::View* inFirstPost(SendButtonsTest& t, ui::Button* classcircle::PostCellBase::*control)
+//! The button titled `title` of the alert, sheet or bar shown now.
+ui::Button* shownButton(const QString& title)
 {
-    ui::NavigationController* nav = t.atMainTabs();
+    return TestDriver::find<ui::Button>(nullptr, [&](ui::Button* b) {
+        return b->currentTitle() == title && TestDriver::isOnScreen(b);
+    });
+}
+
+//! The alert's button titled `title`, once the alert has come in.
+ui::View* alertButton(SendButtonsTest& t, const QString& title = QStringLiteral("确定"))
+{
+    ui::AlertView* alert = TestDriver::currentAlert();
+    if (!alert)
+        return nullptr;
+    t.advance(0.35);
+    return TestDriver::find<ui::Button>(alert->panel(), [&](ui::Button* b) { return b->currentTitle() == title; });
+}
+
+//! The first post of the class circle as drawn, for `userid`.
+classcircle::PostCellBase* firstPost(SendButtonsTest& t, const QString& userid, const QString& role)
+{
+    ui::NavigationController* nav = t.atMainTabs(userid, role);
     if (!shell::ShellScreens::shared().open(QStringLiteral("班级圈"), nav->topViewController(), false))
         return nullptr;
     t.letSettle();
     auto* feed = qobject_cast<classcircle::ClassCircleListViewController*>(nav->topViewController());
-    auto* cell = feed ? qobject_cast<classcircle::PostCellBase*>(feed->tableView()->cellForRow(ui::IndexPath::forRow(0, 0)))
-                      : nullptr;
+    return feed ? qobject_cast<classcircle::PostCellBase*>(feed->tableView()->cellForRow(ui::IndexPath::forRow(0, 0)))
+                : nullptr;
+}
+
+//! A control of the first post of the class circle as drawn.
+ui::View* inFirstPost(SendButtonsTest& t, ui::Button* classcircle::PostCellBase::*control,
+                      const QString& userid = QStringLiteral("1001"), const QString& role = QStringLiteral("P_USER"))
+{
+    classcircle::PostCellBase* cell = firstPost(t, userid, role);
     return cell && TestDriver::scrollTo(cell->*control) ? cell->*control : nullptr;
+}
+
+// The first post is the teacher's own (2001), its first comment the parent's (1001).
+ui::View* deletePost(SendButtonsTest& t)
+{
+    return inFirstPost(t, &classcircle::PostCellBase::mDeleteBtn, QStringLiteral("2001"), QStringLiteral("P_TEACHER"));
+}
+
+ui::View* reportPost(SendButtonsTest& t)
+{
+    ui::View* more = inFirstPost(t, &classcircle::PostCellBase::showDetailBtn);
+    if (!more || !TestDriver::tap(more))
+        return nullptr;
+    TestDriver::settle(0.5);
+    return shownButton(QStringLiteral("举报"));
+}
+
+ui::View* commentPost(SendButtonsTest& t)
+{
+    ui::View* reply = inFirstPost(t, &classcircle::PostCellBase::replayBtn);
+    if (!reply || !TestDriver::tap(reply))
+        return nullptr;
+    TestDriver::settle(0.5);
+    auto* bar = TestDriver::find<classcircle::LQReplyInputView>(nullptr);
+    if (!bar || !TestDriver::type(bar->textView(), QStringLiteral("谢谢老师")))
+        return nullptr;
+    return bar->sendButton();
+}
+
+ui::View* deleteComment(SendButtonsTest& t)
+{
+    classcircle::PostCellBase* cell = firstPost(t, QStringLiteral("1001"), QStringLiteral("P_USER"));
+    const QList<classcircle::KFTextView*> comments = cell ? cell->commentViews() : QList<classcircle::KFTextView*>{};
+    if (comments.isEmpty() || !TestDriver::scrollTo(comments.first()))
+        return nullptr;
+    // The comment's text, right of the commenter's name.
+    const ui::Rect at = TestDriver::screenFrame(comments.first());
+    TestDriver::tapAt(ui::Point(at.right() - 20, at.y() + 9));
+    TestDriver::settle(0.5);
+    return shownButton(QStringLiteral("删除"));
+}
+
+//! The first row of 我的班级 for parent02 (1003): its 退出班级 or 修改 button.
+ui::View* joinedClassButton(SendButtonsTest& t, ui::Button* JoinedClassCell::*button)
+{
+    ui::NavigationController* nav = t.atMainTabs(QStringLiteral("1003"));
+    if (!shell::ShellScreens::shared().open(QStringLiteral("我的班级"), nav->topViewController(), false))
+        return nullptr;
+    t.letSettle();
+    auto* s = qobject_cast<AddClassViewController*>(nav->topViewController());
+    auto* cell = s ? qobject_cast<JoinedClassCell*>(s->joinedClassesTableView->cellForRow(ui::IndexPath::forRow(0, 0)))
+                   : nullptr;
+    return cell && TestDriver::scrollTo(cell->*button) ? cell->*button : nullptr;
+}
+
+ui::View* quitClass(SendButtonsTest& t)
+{
+    ui::View* quit = joinedClassButton(t, &JoinedClassCell::exitBtn);
+    return quit && TestDriver::tap(quit) ? alertButton(t) : nullptr;
+}
+
+ui::View* classRemark(SendButtonsTest& t)
+{
+    ui::View* modify = joinedClassButton(t, &JoinedClassCell::modifyBtn);
+    if (!modify || !TestDriver::tap(modify))
+        return nullptr;
+    TestDriver::settle(0.5);
+    auto* field = TestDriver::find<ui::TextField>(nullptr, [](ui::TextField* f) { return f->isFirstResponder(); });
+    if (!field || !TestDriver::clear(field) || !TestDriver::type(field, QStringLiteral("小明妈妈")))
+        return nullptr;
+    return shownButton(QStringLiteral("确定"));
+}
+
+ui::View* unbindChild(SendButtonsTest& t)
+{
+    t.server().setReply(QStringLiteral("getchildlist"),
+                        QJsonObject{{"code", "0"}, {"msg", ""},
+                                    {"childlist", QJsonArray{QJsonObject{{"id", "3001"}, {"username", QStringLiteral("赵小明")},
+                                                                         {"schoolname", QStringLiteral("实验小学")},
+                                                                         {"gradename", QStringLiteral("二年级")},
+                                                                         {"classname", QStringLiteral("一班")}}}}});
+    ui::NavigationController* nav = t.atMainTabs(QStringLiteral("1003"));
+    if (!shell::ShellScreens::shared().open(QStringLiteral("子女管理"), nav->topViewController(), false))
+        return nullptr;
+    t.letSettle();
+    auto* s = qobject_cast<ManageKidsViewController*>(nav->topViewController());
+    auto* cell = s ? qobject_cast<ManageKidsViewCell*>(s->m_tableView->cellForRow(ui::IndexPath::forRow(0, 0))) : nullptr;
+    if (!cell || !TestDriver::tap(cell->unbindBtn))
+        return nullptr;
+    return alertButton(t);
+}
+
+ui::View* registerNext(SendButtonsTest& t)
+{
+    auto* s = new shell::RegisterViewController;
+    t.push(s);
+    t.typeInto(s->nameField, QStringLiteral("陈家长"));
+    t.typeInto(s->passwordField, QStringLiteral("newpass1"));
+    t.typeInto(s->phoneNumField, QStringLiteral("13911112222"));
+    s->view()->endEditing(true); // the keyboard covers the button (its going down checks the number)
+    return s->nextButton;
+}
+
+//! The notices tab's first inbox row swiped open: its delete button.
+ui::View* deleteNotice(SendButtonsTest& t)
+{
+    t.atMainTabs();
+    auto* main = t.rootAs<shell::MainViewController>();
+    if (!main || !TestDriver::tap(main->tabBar()->itemView(1)))
+        return nullptr;
+    t.letSettle();
+    auto* tab = qobject_cast<notices::XxtPageViewController*>(main->selectedViewController());
+    ui::TableView* list = tab ? tab->listTableView : nullptr;
+    ui::TableViewCell* cell = list ? list->cellForRow(ui::IndexPath::forRow(0, 0)) : nullptr;
+    if (!cell)
+        return nullptr;
+    const ui::Rect row = TestDriver::screenFrame(cell);
+    TestDriver::drag(ui::Point(row.x() + row.width() * 0.8, row.center().y()),
+                     ui::Point(row.x() + row.width() * 0.2, row.center().y()));
+    TestDriver::settle(0.5);
+    return list->deleteConfirmationButton();
+}
+
+ui::View* checkChildCard(SendButtonsTest& t)
+{
+    ui::View* bind = bindChild(t);
+    if (!bind || !TestDriver::tap(bind))
+        return nullptr;
+    t.letSettle();
+    auto* b = qobject_cast<BindKidsViewController*>(t.rootNav()->topViewController());
+    if (!b || !TestDriver::selectRow(b->m_classesView->m_tableView, 0))
+        return nullptr;
+    t.letSettle();
+    if (!TestDriver::selectRow(b->m_studentsView->m_tableView, 0))
+        return nullptr;
+    TestDriver::settle(0.5);
+    t.typeInto(b->m_bindView->m_textField, QStringLiteral("12345X"));
+    return b->m_bindView->bindButton;
 }
 
 ui::View* likePost(SendButtonsTest& t) { return inFirstPost(t, &classcircle::PostCellBase::goodBtn); }
@@ -353,7 +533,17 @@ INSTANTIATE_TEST_SUITE_P(
                       SendButton{"MyVote_Publish", "publishvote", publishVote},
                       SendButton{"ClassCirclePublish_Publish", "addblog", publishPost},
                       SendButton{"ClassCircle_Like", "setblogspraise", likePost, true},
-                      SendButton{"ClassCircle_Favourite", "setblogsfavorite", favouritePost, true}),
+                      SendButton{"ClassCircle_Favourite", "setblogsfavorite", favouritePost, true},
+                      SendButton{"ClassCircle_DeletePost", "delblog", deletePost, true},
+                      SendButton{"ClassCircle_Report", "reportblogs", reportPost, true},
+                      SendButton{"ClassCircle_Comment", "addblogscomments", commentPost, true},
+                      SendButton{"ClassCircle_DeleteComment", "delblogscomments", deleteComment, true},
+                      SendButton{"JoinedClasses_Quit", "quitclass", quitClass, true},
+                      SendButton{"JoinedClasses_Remark", "editmembername", classRemark, true},
+                      SendButton{"ChildrenList_Unbind", "unbind", unbindChild, true},
+                      SendButton{"BindChild_Bind", "checkidcard", checkChildCard},
+                      SendButton{"Register_Next", "checkmobile", registerNext},
+                      SendButton{"NoticesInbox_Delete", "removesmsreceive", deleteNotice, true}),
     [](const ::testing::TestParamInfo<SendButton>& info) { return std::string(info.param.id); });
 
 } // namespace

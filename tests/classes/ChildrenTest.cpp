@@ -1,5 +1,7 @@
 #include "ClassesTest.h"
 
+#include "platform/testing/DoubleClick.h"
+
 #include "classes/AddClassViewController.h"
 #include "classes/BindKidsViewController.h"
 #include "classes/ManageKidsViewController.h"
@@ -346,15 +348,21 @@ TEST_F(ChildrenTest, BindFromTheJoinFlowEndsOnAFreshChildrenList)
 TEST_F(ChildrenTest, TwoQuickClicksOnBindCheckTheCardOnce)
 {
     ui::KeyboardManager::shared().setEnabled(true); // as the app has it
+    // A double click: the second press comes within the window system's
+    // double-click interval of the first click. "busy": the app takes it
+    // when its own clock is past the first tap's hold (0.35 s), as a busy
+    // app under a person's 0.3 s double click does.
     const struct {
         bool keyboardUp;
         double gap;
         int delayMs;
+        bool busy = false;
     } cases[] = {{true, 0.2, 0}, {true, 0.3, 0}, {false, 0.2, 0}, {false, 0.3, 0},
-                 {true, 0.2, 400}, {false, 0.3, 400}};
+                 {true, 0.2, 400}, {false, 0.3, 400}, {true, 0.38, 0, true}, {false, 0.38, 0, true},
+                 {true, 0.38, 5, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << (c.keyboardUp ? "keyboard up" : "keyboard down") << ", " << c.gap
-                                        << " s apart, server " << c.delayMs << " ms");
+                                        << " s apart, server " << c.delayMs << " ms" << (c.busy ? ", busy" : ""));
         server().setFixture(QStringLiteral("checkidcard"),
                             QJsonObject{{"loopback", QJsonObject{{"delayMs", c.delayMs},
                                                                  {"body", QJsonObject{{"code", "1"},
@@ -375,8 +383,10 @@ TEST_F(ChildrenTest, TwoQuickClicksOnBindCheckTheCardOnce)
         server().clearRequests();
         const ui::Point where = TestDriver::screenFrame(b->m_bindView->bindButton).center();
         TestDriver::tapAt(where);
+        if (c.busy)
+            ASSERT_TRUE(untilRequests(QStringLiteral("checkidcard"))); // answered before the second press
         advance(c.gap);
-        TestDriver::tapAt(where);
+        ui::secondClickAt(where);
         ASSERT_TRUE(untilRequests(QStringLiteral("checkidcard")));
         ASSERT_TRUE(until([&] { return overlayText() == QStringLiteral("身份证信息不匹配"); }));
         advance(3);

@@ -432,6 +432,9 @@ TEST_F(TabTest, TheQueryScreenHandsItsPeriodAndKeywordToTheInbox)
     EXPECT_EQ(ui::TestDriver::navigationTitle(nav), "通知查询");
     auto* query = qobject_cast<SMSSearchViewController*>(ui::TestDriver::topScreen(nav));
     ASSERT_NE(query, nullptr);
+    // The form starts just below the bar, not a bar's height lower.
+    EXPECT_NEAR(ui::TestDriver::screenFrame(query->startTime).y(),
+                ui::TestDriver::screenFrame(nav->navigationBar()).bottom() + 16, 1);
     EXPECT_EQ(query->startTime->text(), "2026-12-08");
     EXPECT_EQ(query->endTime->text(), "2026-12-15");
     ASSERT_TRUE(ui::TestDriver::type(query->userName, QStringLiteral("家长会")));

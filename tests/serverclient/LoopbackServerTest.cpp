@@ -4,16 +4,22 @@
 #include "core/AccountsState.h"
 #include "core/ClassCircleState.h"
 #include "core/ClassesState.h"
+#include "platform/core/Net.h"
 #include "platform/core/UserDefaults.h"
 #include "serverclient/QKHttpTool.h"
 #include "serverclient/UserClient.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QUrl>
+
+#include <memory>
 
 using namespace serverclient;
 using servertest::Outcome;
@@ -296,8 +302,24 @@ TEST_F(ClassCircleStateTest, ALikeAndItsTakingBackACommentAndAFavouriteStayForTh
     call([&](auto ok, auto fail) { client->setblogsfavoriteByblogId("102", ok, fail); });
     EXPECT_EQ(post("getmyfavourateblogs", "102").value("isexistfavourate").toInt(), 1);
     EXPECT_EQ(post("getblogslist", "102").value("isexistfavourate").toInt(), 1);
+    // The settings' 我的收藏 page lists it too, under its author's name.
+    const auto favouritesPage = [&] {
+        platform::net::Manager manager;
+        std::unique_ptr<platform::net::Reply> page(
+            manager.get(platform::net::Request(server->baseUrl().resolved(QUrl("mobile/myfavoritelist.htm")))));
+        QElapsedTimer t;
+        t.start();
+        while (!page->isFinished() && t.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_EQ(page->statusCode(), 200);
+        return QString::fromUtf8(page->readAll());
+    };
+    const QString listed = favouritesPage();
+    EXPECT_TRUE(listed.contains(post("getblogslist", "102").value("contents").toString().toHtmlEscaped()))
+        << listed.toStdString();
     call([&](auto ok, auto fail) { client->delblogsfavourateByblogId("102", ok, fail); });
     EXPECT_TRUE(post("getmyfavourateblogs", "102").isEmpty());
+    EXPECT_FALSE(favouritesPage().contains(post("getblogslist", "102").value("contents").toString().toHtmlEscaped()));
 }
 
 //! The demo server with its classes state, as scripts/run starts it.

@@ -311,6 +311,35 @@ TEST_F(LoginPageTest, ALoginTheDiskCannotHoldSaysSoAndLeavesTheLastUsersFiles)
     EXPECT_EQ(page()->pwd()->text(), "abc12345");
 }
 
+// A home that cannot be written (read-only even for root), launched on and
+// then logged in by typing and clicking: the right password is not called
+// wrong; the person reads that the device cannot store the app's data.
+TEST_F(LoginPageTest, AReadOnlyHomeAnswersARightLoginWithTheStorageNotThePassword)
+{
+    SCHOOLHOME_ON_SMALL_DISK();
+    testsupport::SmallDisk disk(home());
+    ASSERT_TRUE(disk.mounted()) << disk.error().toStdString();
+    app_.reset();
+    platform::UserDefaults::resetStandard();
+    platform::CredentialStore::resetShared();
+    ASSERT_TRUE(disk.setReadOnly(true));
+    launch();
+    ASSERT_TRUE(until([&] { return page() != nullptr; }));
+    server().setReply("login", loginReply("1001", "P_USER", 1));
+    fillLogin("parent01", "abc12345");
+    tapLogin();
+
+    ASSERT_TRUE(until([&] { return ui::TestDriver::currentAlert() != nullptr; }));
+    EXPECT_EQ(requestsTo("login"), 1);
+    EXPECT_EQ(ui::TestDriver::currentAlert()->title(), "登录失败");
+    EXPECT_TRUE(alertMessage().contains(QStringLiteral("无法保存"))) << alertMessage().toStdString();
+    EXPECT_EQ(overlayText(), QString());
+    ASSERT_TRUE(ui::TestDriver::tapAlertButton(0));
+    ASSERT_NE(page(), nullptr) << "the login page stays";
+    EXPECT_TRUE(im().currentUsername().isEmpty());
+    EXPECT_TRUE(disk.setReadOnly(false));
+}
+
 TEST_F(LoginPageTest, FieldsStopAtThirtyCharacters)
 {
     // Typed key by key, the thirty-first is refused; pasted, the paste is cut at thirty.

@@ -18,6 +18,9 @@ struct State {
     QPointer<QObject> acting;
     //! Holds per view; an entry leaves with its view or its last hold.
     QHash<const QObject*, Held> held;
+    //! The holds actions took, and the view of the last one.
+    quint64 taken = 0;
+    QPointer<QObject> lastTaken;
 };
 
 State& state()
@@ -67,9 +70,25 @@ ActionHold::Acting::~Acting() { state().acting = previous_; }
 ActionHold ActionHold::onActing()
 {
     ActionHold hold;
-    if (QObject* source = state().acting.data())
+    if (QObject* source = state().acting.data()) {
         hold.token_ = std::make_shared<Token>(source, kRepeatedTapSeconds);
+        ++state().taken;
+        state().lastTaken = source;
+    }
     return hold;
+}
+
+quint64 ActionHold::actionHoldsTaken() { return state().taken; }
+
+bool ActionHold::actionHeldSince(quint64 mark, const QObject* view)
+{
+    const State& s = state();
+    if (s.taken == mark || !s.lastTaken)
+        return false;
+    for (const QObject* o = view; o; o = o->parent())
+        if (o == s.lastTaken)
+            return true;
+    return false;
 }
 
 ActionHold ActionHold::on(QObject* source)

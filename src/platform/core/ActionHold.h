@@ -47,6 +47,11 @@ public:
     static QObject* acting();
     //! Whether `view` or one of its ancestors is held.
     static bool isHeld(const QObject* view);
+    //! How many holds actions have taken so far: a mark to compare with later.
+    static quint64 actionHoldsTaken();
+    //! Whether an action took a hold on `view` or one of its ancestors since
+    //! `mark` (a value of actionHoldsTaken()).
+    static bool actionHeldSince(quint64 mark, const QObject* view);
 
     QObject* source() const;
     //! Ends the hold now (also when the last copy goes).

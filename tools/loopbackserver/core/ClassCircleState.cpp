@@ -64,6 +64,10 @@ void ClassCircleState::install(LoopbackServer& server)
     server.setInterceptor(QStringLiteral("setblogsfavorite"), [this](RecordedRequest& r, const LoopbackServer::Next&) {
         return QJsonValue(favourite(r, true));
     });
+    server.setInterceptor(QStringLiteral("mobile/myfavoritelist.htm"),
+                          [this](RecordedRequest& r, const LoopbackServer::Next& next) {
+                              return QJsonValue(favouritesPage(r, next));
+                          });
     server.setInterceptor(QStringLiteral("delblogsfavourate"),
                           [this](RecordedRequest& r, const LoopbackServer::Next& next) {
                               const QJsonObject reply = next(r);
@@ -179,6 +183,8 @@ QJsonObject ClassCircleState::postList(const QString& path, const RecordedReques
         return reply;
     const QString userid = request.formValue(QStringLiteral("userid"));
     QMutexLocker lock(&mutex_);
+    if (!userid.isEmpty())
+        lastUser_ = userid;
     QJsonArray shown;
     QSet<QString> listed;
     const bool favourites = path == QLatin1String("getmyfavourateblogs");
@@ -207,6 +213,39 @@ QJsonObject ClassCircleState::postList(const QString& path, const RecordedReques
     }
     reply.insert(QStringLiteral("bloglist"), shown);
     return reply;
+}
+
+QJsonObject ClassCircleState::favouritesPage(const RecordedRequest& request, const LoopbackServer::Next& next)
+{
+    // The page's address names no user: the favourites shown are those of
+    // the person who last used the class circle on this server.
+    RecordedRequest asked = request;
+    asked.path = QStringLiteral("getmyfavourateblogs");
+    {
+        QMutexLocker lock(&mutex_);
+        asked.form = {{QStringLiteral("userid"), lastUser_}, {QStringLiteral("id"), QString()}};
+    }
+    const QJsonArray posts = postList(asked.path, asked, next).value(QStringLiteral("bloglist")).toArray();
+    QString rows;
+    for (const QJsonValue& v : posts) {
+        const QJsonObject post = v.toObject();
+        rows += QStringLiteral("<div style=\"border-bottom:1px solid #eee;padding:8px 0\"><b>%1</b>"
+                               "<span style=\"color:#888;font-size:12px;margin-left:8px\">%2</span>"
+                               "<p style=\"margin:4px 0;font-size:14px\">%3</p></div>")
+                    .arg(post.value(QStringLiteral("groupmembername")).toString().toHtmlEscaped(),
+                         post.value(QStringLiteral("adddate")).toString().toHtmlEscaped(),
+                         post.value(QStringLiteral("contents")).toString().left(kMaxCommentLength).toHtmlEscaped());
+    }
+    if (rows.isEmpty())
+        rows = QStringLiteral("<p style=\"color:#888\">还没有收藏</p>");
+    const QString html = QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><meta name=\"viewport\" "
+                                        "content=\"width=device-width\"><title>我的收藏</title></head>"
+                                        "<body style=\"font-family:sans-serif;margin:0;padding:12px;color:#333\">%1"
+                                        "</body></html>")
+                             .arg(rows);
+    return QJsonObject{{QStringLiteral("loopback"),
+                        QJsonObject{{QStringLiteral("contentType"), QStringLiteral("text/html; charset=utf-8")},
+                                    {QStringLiteral("rawBody"), html}}}};
 }
 
 QJsonObject ClassCircleState::like(const RecordedRequest& request)
@@ -262,6 +301,8 @@ QJsonObject ClassCircleState::favourite(const RecordedRequest& request, bool on)
     const QString ids = request.formValue(on ? QStringLiteral("blogsid") : QStringLiteral("blogids"));
     static const QRegularExpression separators(QStringLiteral("[,|]"));
     QMutexLocker lock(&mutex_);
+    if (!userid.isEmpty())
+        lastUser_ = userid;
     QHash<QString, bool>& mine = favourites_[userid];
     for (const QString& id : ids.split(separators, Qt::SkipEmptyParts))
         if (mine.contains(id) || mine.size() < kMaxPosts)

@@ -19,7 +19,9 @@ namespace loopback {
 //! post into, or takes it out of, the person's favourites
 //! ("getmyfavourateblogs"). The post lists ("getblogslist",
 //! "getuserblogslist", "getmanageblogslist", "getmyfavourateblogs") are the
-//! fixtures' with these changes for the person asking.
+//! fixtures' with these changes for the person asking. The web page of the
+//! favourites ("mobile/myfavoritelist.htm") lists them for the person who
+//! last used the class circle.
 class ClassCircleState {
 public:
     struct Member {
@@ -42,6 +44,7 @@ public:
 private:
     //! A post list of the fixture with the run's changes for `userid`.
     QJsonObject postList(const QString& path, const RecordedRequest& request, const LoopbackServer::Next& next);
+    QJsonObject favouritesPage(const RecordedRequest& request, const LoopbackServer::Next& next);
     QJsonObject like(const RecordedRequest& request);
     QJsonValue comment(const RecordedRequest& request, const LoopbackServer::Next& next);
     QJsonObject favourite(const RecordedRequest& request, bool on);
@@ -61,6 +64,7 @@ private:
     //! Per user: the posts whose favourite the run changed, and whether it is one now.
     QHash<QString, QHash<QString, bool>> favourites_;
     int nextId_ = 90000;
+    QString lastUser_;
 };
 
 } // namespace loopback

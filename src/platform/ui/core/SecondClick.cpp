@@ -1,5 +1,6 @@
 #include "platform/ui/core/SecondClick_p.h"
 
+#include "platform/core/ActionHold.h"
 #include "platform/core/ResetRegistry.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/core/Control.h"
@@ -55,6 +56,7 @@ struct State {
     QPoint clickAt;
     quint64 clickMs = 0;
     Look under;
+    quint64 holdsAtClick = 0; //!< ActionHold::actionHoldsTaken() as the click ended
 };
 
 State& state()
@@ -76,7 +78,12 @@ bool SecondClickHold::holdsPress(const QMouseEvent& press)
     const quint64 ms = stampOf(press);
     const auto interval = quint64(qMax(0, QGuiApplication::styleHints()->mouseDoubleClickInterval()));
     const bool soon = s.clicked && ms >= s.clickMs && ms - s.clickMs <= interval;
-    const bool held = soon && PhoneWindow::exists() && !(Look::at(s.clickAt) == s.under);
+    // The second click of a double click on a control whose first click set
+    // work going (a request) belongs to the first, however soon that work
+    // ended: the person's own timing decides, not how busy the app was.
+    const bool held = soon && PhoneWindow::exists()
+                      && (!(Look::at(s.clickAt) == s.under)
+                          || platform::ActionHold::actionHeldSince(s.holdsAtClick, s.under.view.data()));
     s.clicked = false;
     s.pressed = !held;
     s.pressAt = press.position();
@@ -91,6 +98,7 @@ void SecondClickHold::released(const QMouseEvent& release)
         s.clickAt = release.position().toPoint();
         s.clickMs = stampOf(release);
         s.under = Look::at(s.clickAt); // before the release is handled
+        s.holdsAtClick = platform::ActionHold::actionHoldsTaken();
     }
     s.pressed = false;
 }

@@ -11,7 +11,11 @@ namespace ui {
 //! removed) is held back whole: its press, the double-click event the window
 //! system sends after it, its moves and its release. A double click on
 //! something that stays where it was (a key of the drawn keyboard, a picture
-//! zoomed by a double tap) still reaches it.
+//! zoomed by a double tap) still reaches it, unless the first click's action
+//! set work going on it (`platform::ActionHold`): the second click of a
+//! double click then belongs to the first, even when the work is done and
+//! its hold has run out by the app's clock (a busy app takes the second
+//! click late).
 //!
 //! What lies under the pointer is the view a press there would hit (Qt's
 //! hit test at the click's point) and what it shows (its accessible text, a

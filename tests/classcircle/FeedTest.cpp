@@ -654,6 +654,8 @@ TEST_F(FeedTest, CellsShowFoldedCommentsLikersAndPictures)
 TEST_F(FeedTest, ALongFeedGivesItsMemoryBackOnceLeft)
 {
     constexpr int kPosts = 2000;
+    if (!testsupport::residentMemoryMeasurable())
+        GTEST_SKIP() << "resident memory is the sanitizer's own here";
     testsupport::largeBlocksMapped();
     ClassCircleListViewController* first = openFeed();
     ASSERT_TRUE(picturesShown(first));

@@ -537,8 +537,6 @@ TEST_P(TabLayoutTest, TheHeaderSpansTheWidthAndTheMenusLastRowShowsWhole)
 INSTANTIATE_TEST_SUITE_P(PhoneSizes, TabLayoutTest, ::testing::Values(QSize(320, 480), QSize(375, 667)),
                          testsupport::phoneSizeName);
 
-} // namespace
-
 // Ten thousand notices in one first page: once they are listed and the
 // parsed reply is let go, the inbox holds at most 2 KB of memory a row (its
 // rows, the list's positions, the copy kept for offline use), measured as
@@ -546,6 +544,8 @@ INSTANTIATE_TEST_SUITE_P(PhoneSizes, TabLayoutTest, ::testing::Values(QSize(320,
 TEST_F(TabTest, TenThousandNoticesHoldAtMostTwoKilobytesARow)
 {
     constexpr int kRows = 10000;
+    if (!testsupport::residentMemoryMeasurable())
+        GTEST_SKIP() << "resident memory is the sanitizer's own here";
     testsupport::largeBlocksMapped();
     open();
     server().setReply("getsmsreceivelist", noticestest::largeInbox(kRows));
@@ -559,3 +559,5 @@ TEST_F(TabTest, TenThousandNoticesHoldAtMostTwoKilobytesARow)
     EXPECT_TRUE(until([&] { return perRow() <= 2048; }, 5000)) << perRow() << " bytes a row";
     EXPECT_TRUE(ui::TestDriver::rowTexts(tab->listTableView, 0).join(" ").contains("第0条"));
 }
+
+} // namespace

@@ -15,6 +15,24 @@
 
 namespace testsupport {
 
+//! Whether this build's allocator is the C library's: under the address
+//! sanitizer blocks are held back on purpose and pools work otherwise, so a
+//! bound on what stays resident means nothing there.
+inline bool residentMemoryMeasurable()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return false;
+#else
+    return true;
+#endif
+#else
+    return true;
+#endif
+}
+
 //! Resident bytes of this process (/proc/self/statm); -1 when unreadable.
 inline qint64 residentBytes()
 {

@@ -18,45 +18,19 @@
 #include "platform/testing/TestDriver.h"
 #include "platform/ui/core/Window.h"
 #include "serverclient/http/JSONReplyOperation.h"
-#include "serverclient/http/ServerConfig.h"
 
+#include "../LoopbackProcess.h"
+#include "../../tests/notices/LargeInbox.h"
 #include "../Ratio.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 
 namespace {
 
 constexpr int kNotices = 13103;
-
-//! The reply: notices as the server writes them, about 400 bytes each.
-QByteArray largeInbox()
-{
-    QJsonArray rows;
-    for (int i = 0; i < kNotices; ++i)
-        rows.append(QJsonObject{
-            {"id", QString::number(200000 - i)},
-            {"content", QStringLiteral("明天上午八点在操场举行升旗仪式，请同学们穿校服准时到校，带齐文具。第%1条").arg(i)},
-            {"requestDate", QStringLiteral("2026-12-%1 09:30:00").arg(1 + i % 28, 2, 10, QLatin1Char('0'))},
-            {"fromuid", QString::number(3000 + i % 50)},
-            {"fromuname", "张老师"},
-            {"pushmsgtype", "CLASSES_PUSHMSG"},
-            {"pushmsgtypename", "班级通知"},
-            {"returnstatus", i % 3 ? "" : "0"},
-            {"schoolname", "实验小学"},
-            {"gradename", "三年级"},
-            {"usergroupname", "2班"},
-            {"needreply", i % 5 ? "0" : "1"},
-            {"usergroupid", QString::number(40 + i % 7)}});
-    return QJsonDocument(QJsonObject{{"code", "0"}, {"msg", ""}, {"smslist", rows}}).toJson(QJsonDocument::Compact);
-}
 
 struct Fixture {
     Fixture()
@@ -68,38 +42,15 @@ struct Fixture {
         d.setString(QStringLiteral("P_TEACHER"), QStringLiteral("roleid"));
         platform::setLogSink([](const QString&) {});
         platform::Reachability::setOverride(true);
-        body = largeInbox();
-        QDir dir(fixtures.path());
-        const auto write = [&](const QString& name, const QByteArray& data) {
-            QFile f(dir.filePath(name));
-            if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size())
-                qFatal("cannot write a fixture");
-        };
-        write(QStringLiteral("getsmsreceivelist.json"), body);
-        write(QStringLiteral("getunreadcount.json"), R"({"code":"0","msg":"","count":"3"})");
-        write(QStringLiteral("getsmsfunction.json"),
-              R"({"code":"0","msg":"","smsfunction":["1","1","1","1","1","1","0"]})");
-        server.setProcessChannelMode(QProcess::MergedChannels);
-        server.start(QStringLiteral(LOOPBACKSERVER_PATH), {"--fixtures", fixtures.path(), "--port", "0"});
-        QByteArray line;
-        QElapsedTimer t;
-        t.start();
-        while (!line.contains("listening on") && t.elapsed() < 10000) {
-            server.waitForReadyRead(100);
-            line += server.readAll();
-        }
-        const int at = line.indexOf("http://");
-        if (at < 0)
-            qFatal("the loopback server did not start");
-        serverclient::ServerConfig::setBaseUrl(QUrl(QString::fromUtf8(line.mid(at).trimmed())));
+        body = QJsonDocument(noticestest::largeInbox(kNotices)).toJson(QJsonDocument::Compact);
+        server.write(QStringLiteral("getsmsreceivelist.json"), body);
+        server.write(QStringLiteral("getunreadcount.json"), R"({"code":"0","msg":"","count":"3"})");
+        server.write(QStringLiteral("getsmsfunction.json"),
+                     R"({"code":"0","msg":"","smsfunction":["1","1","1","1","1","1","0"]})");
+        server.start(QStringLiteral(LOOPBACKSERVER_PATH));
     }
-    ~Fixture()
-    {
-        server.terminate();
-        server.waitForFinished(5000);
-    }
-    QTemporaryDir home, fixtures;
-    QProcess server;
+    QTemporaryDir home;
+    bench::LoopbackProcess server;
     QByteArray body;
 };
 

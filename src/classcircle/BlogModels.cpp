@@ -105,6 +105,9 @@ BlogInfo BlogInfo::fromDict(const QVariant& json)
 BlogInfoList BlogInfoList::fromDict(const QVariant& json)
 {
     const QVariantMap dict = fill::dictOf(json);
+    // The posts of a page share their repeated names, dates, addresses and
+    // classes (a page may bring thousands of posts).
+    const fill::SharedTexts shared;
     BlogInfoList list;
     list.code = fill::toText(fill::value(dict, QStringLiteral("code")));
     list.msg = fill::toText(fill::value(dict, QStringLiteral("msg")));

@@ -5,6 +5,7 @@
 #include "platform/ui/core/Font.h"
 #include "platform/ui/controls/Label.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace classcircle {
@@ -47,16 +48,21 @@ double ClassCircleData::imageHeightWithInfo(const BlogInfo& post) const
     return (oneImageWidth() + 3) * double(rows);
 }
 
+void ClassCircleData::prepareLine(const commentInfo& comment)
+{
+    replayStringAry.append(commentLine(comment));
+    attributedReplayData.append({NameRange{0, int(comment.addgroupmembername.size()), comment.addgroupmembername}});
+}
+
 float ClassCircleData::prepareComment(const commentInfo& comment, bool fold)
 {
-    const QString line = commentLine(comment);
-    replayStringAry.append(line);
-    attributedReplayData.append({NameRange{0, int(comment.addgroupmembername.size()), comment.addgroupmembername}});
-    return float(KFTextView::measure(line, screenWidth() - orign_X - 20, fold));
+    prepareLine(comment);
+    return float(KFTextView::measure(replayStringAry.last(), screenWidth() - orign_X - 20, fold));
 }
 
 double ClassCircleData::calculateReplyHeight(const BlogInfo& post)
 {
+    droppedLines_ = -1;
     replayStringAry.clear();
     attributedReplayData.clear();
     float sum = 0;
@@ -69,6 +75,7 @@ double ClassCircleData::calculateReplyHeight(const BlogInfo& post)
 
 double ClassCircleData::foldHeight(const BlogInfo& post)
 {
+    droppedLines_ = -1;
     replayStringAry.clear();
     attributedReplayData.clear();
     float sum = 0;
@@ -84,18 +91,47 @@ double ClassCircleData::alculateFavourHeight(const BlogInfo& post)
 {
     if (post.praiselist.isEmpty())
         return 0;
+    prepareLikers(post);
+    return KFTextView::measure(favmatchString, screenWidth() - orign_X - 40, false) + 5;
+}
+
+void ClassCircleData::prepareLikers(const BlogInfo& post)
+{
+    likersDropped_ = false;
     QStringList names;
     for (const PraiseInfo& like : post.praiselist)
         names.append(like.groupmembername);
-    const QString text = names.join(QLatin1Char(','));
     attributedFavData.clear();
-    favmatchString = text;
+    favmatchString = names.join(QLatin1Char(','));
     int location = 0;
     for (const QString& name : names) {
         attributedFavData.append({location, int(name.size()), name});
         location += int(name.size()) + 1;
     }
-    return KFTextView::measure(text, screenWidth() - orign_X - 40, false) + 5;
+}
+
+void ClassCircleData::dropTexts()
+{
+    if (droppedLines_ < 0)
+        droppedLines_ = int(replayStringAry.size());
+    likersDropped_ = likersDropped_ || !favmatchString.isNull();
+    replayStringAry = QStringList();
+    attributedReplayData = QList<QList<NameRange>>();
+    favmatchString = QString();
+    attributedFavData = QList<NameRange>();
+}
+
+void ClassCircleData::restoreTexts(const BlogInfo& post)
+{
+    if (droppedLines_ >= 0) {
+        const qsizetype lines = std::min<qsizetype>(droppedLines_, post.commentlist.size());
+        for (qsizetype j = 0; j < lines; ++j)
+            prepareLine(post.commentlist[j]);
+        droppedLines_ = -1;
+    }
+    if (likersDropped_ && !post.praiselist.isEmpty())
+        prepareLikers(post);
+    likersDropped_ = false;
 }
 
 ClassCircleData ClassCircleData::forPost(const BlogInfo& post, double orignX)

@@ -56,6 +56,13 @@ public:
     //! whenever it can fold.
     void remeasureComments(const BlogInfo& post);
 
+    //! A list keeps only the numbers of its posts' records: the comment
+    //! lines and the likers text are dropped once measured (they copy the
+    //! post's texts) and made again from the post for a row being drawn.
+    //! The comments made again are as many as the last measure prepared.
+    void dropTexts();
+    void restoreTexts(const BlogInfo& post);
+
     //! Width of the screen the metrics are taken for.
     static double screenWidth();
     //! The comment line "%@:%@" of a comment.
@@ -64,6 +71,11 @@ public:
 private:
     //! Appends the comment's line and name range; answers its height.
     float prepareComment(const commentInfo& comment, bool fold);
+    void prepareLine(const commentInfo& comment);
+    void prepareLikers(const BlogInfo& post);
+    //! Comment lines prepared by the last measure, while they are dropped.
+    int droppedLines_ = -1;
+    bool likersDropped_ = false;
 };
 
 } // namespace classcircle

@@ -124,7 +124,7 @@ ui::TableViewCell* ClassCircleListViewController::cellForRow(ui::TableView& tabl
         return cell;
     cell->setAccessoryType(ui::CellAccessory::None);
     cell->rowIndex = row;
-    cell->classCircleWithInfo(mDataArray[row], mCellDataArray[row], int(circleType));
+    cell->classCircleWithInfo(mDataArray[row], drawnRecord(row), int(circleType));
     cell->checkBtn->setHidden(!isInEdit);
     cell->checkBtn->setSelected(isInEdit && mDataArray[row]->isSelect);
     connectCell(cell);

@@ -127,7 +127,7 @@ ui::TableViewCell* PersonCircleViewController::cellForRow(ui::TableView& table, 
         return cell;
     cell->setAccessoryType(ui::CellAccessory::None);
     cell->rowIndex = row;
-    cell->classCircleWithInfo(mDataArray[row], mCellDataArray[row]);
+    cell->classCircleWithInfo(mDataArray[row], drawnRecord(row));
     connectCell(cell);
     return cell;
 }

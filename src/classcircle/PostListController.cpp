@@ -8,7 +8,9 @@
 #include "models/reply/ReplyModel.h"
 #include "models/session/LoginCache.h"
 #include "platform/core/Bundle.h"
+#include "platform/core/FreeMemory.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/RunLoop.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/core/Font.h"
@@ -85,6 +87,13 @@ PostListController::~PostListController()
     platform::NotificationCenter::defaultCenter().removeObserver(this);
     if (actionView_)
         actionView_->removeFromSuperviewAndDelete();
+    // A long feed leaves thousands of freed posts in the pool; once its views
+    // are gone too, the pages they held go back to the system.
+    const bool large = mDataArray.size() > 100;
+    mDataArray.clear();
+    mCellDataArray.clear();
+    if (large)
+        platform::MainQueue::async([] { platform::returnFreeMemory(); });
 }
 
 void PostListController::viewDidLoad()
@@ -246,6 +255,7 @@ void PostListController::appendLayout(const QList<BlogInfoPtr>& page)
     for (const BlogInfoPtr& post : page) {
         post->isSelect = false;
         mCellDataArray.append(ClassCircleData::forPost(*post, x));
+        mCellDataArray.last().dropTexts();
     }
 }
 
@@ -253,6 +263,13 @@ void PostListController::rebuildLayout()
 {
     mCellDataArray.clear();
     appendLayout(mDataArray);
+}
+
+ClassCircleData PostListController::drawnRecord(int row) const
+{
+    ClassCircleData record = mCellDataArray[row];
+    record.restoreTexts(*mDataArray[row]);
+    return record;
 }
 
 int PostListController::indexOfPost(const BlogInfoPtr& post) const { return int(mDataArray.indexOf(post)); }
@@ -304,6 +321,7 @@ void PostListController::foldAction(bool fold, const BlogInfoPtr& post)
         return;
     ClassCircleData& data = mCellDataArray[index];
     data.replyHeight = data.calculateReplyHeight(*post);
+    data.dropTexts();
     data.isFold = fold;
     mTableView->reloadData();
 }
@@ -446,8 +464,11 @@ void PostListController::classCircleType(int code, const BlogInfoPtr& post)
                     }
                 }
                 const int index = self->indexOfPost(blog);
-                if (index >= 0 && index < self->mCellDataArray.size())
-                    self->mCellDataArray[index].favHeight = self->mCellDataArray[index].alculateFavourHeight(*blog);
+                if (index >= 0 && index < self->mCellDataArray.size()) {
+                    ClassCircleData& data = self->mCellDataArray[index];
+                    data.favHeight = data.alculateFavourHeight(*blog);
+                    data.dropTexts();
+                }
                 self->mTableView->reloadData();
             },
             failure);
@@ -563,8 +584,10 @@ void PostListController::deleteReplayTextAction()
             const int at = findComment(post, commentId);
             if (at >= 0)
                 post.commentlist.removeAt(at);
-            if (index < self->mCellDataArray.size())
+            if (index < self->mCellDataArray.size()) {
                 self->mCellDataArray[index].remeasureComments(post);
+                self->mCellDataArray[index].dropTexts();
+            }
             self->mTableView->reloadData();
         },
         [](auto*, const auto&) { hideActionLoading(); });
@@ -601,8 +624,11 @@ void PostListController::LQReplyInputWithReply(const QString& text, qint64)
             if (!self)
                 return;
             const int index = self->indexOfPost(blog);
-            if (index >= 0 && index < self->mCellDataArray.size())
-                self->mCellDataArray[index].replyHeight = self->mCellDataArray[index].calculateReplyHeight(*blog);
+            if (index >= 0 && index < self->mCellDataArray.size()) {
+                ClassCircleData& data = self->mCellDataArray[index];
+                data.replyHeight = data.calculateReplyHeight(*blog);
+                data.dropTexts();
+            }
             self->mTableView->reloadData();
         },
         [](auto*, const auto&) {

@@ -98,6 +98,9 @@ protected:
     void appendLayout(const QList<BlogInfoPtr>& page);
     //! Fills the body callbacks of a post cell.
     void connectCell(PostCellBase* cell);
+    //! The layout record of a row as its cell draws it: the stored numbers
+    //! with the comment lines and likers text made again from the post.
+    ClassCircleData drawnRecord(int row) const;
     int indexOfPost(const BlogInfoPtr& post) const;
     void openPersonCircle(const QString& userId, const QString& headUrl, const QString& name,
                           const QString& spaceimage);

@@ -1,5 +1,7 @@
 #include "ClassCircleTest.h"
+#include "LongFeed.h"
 
+#include "support/HeldMemory.h"
 #include "support/SideDoor.h"
 
 #include "classcircle/ClassCircleListViewController.h"
@@ -641,6 +643,48 @@ TEST_F(FeedTest, CellsShowFoldedCommentsLikersAndPictures)
     ASSERT_NE(browser, nullptr);
     EXPECT_EQ(browser->index, 1);
     EXPECT_EQ(browser->pictures.size(), 4);
+}
+
+// Two thousand posts of an ordinary class in one page: the rows on screen
+// draw their comments and likers from the posts, and once the person has
+// gone back the memory the feed took (its posts, their layout, the parsed
+// reply on its reading thread) goes back to the system: what stays resident
+// beside the same screens after the feed's first page of ten is at most
+// 10 MB.
+TEST_F(FeedTest, ALongFeedGivesItsMemoryBackOnceLeft)
+{
+    constexpr int kPosts = 2000;
+    if (!testsupport::residentMemoryMeasurable())
+        GTEST_SKIP() << "resident memory is the sanitizer's own here";
+    testsupport::largeBlocksMapped();
+    ClassCircleListViewController* first = openFeed();
+    ASSERT_TRUE(picturesShown(first));
+    goBack();
+    server().setReply(QStringLiteral("getblogslist"), longFeed(kPosts));
+    ui::TestDriver::settle();
+    const qint64 before = testsupport::residentBytes();
+
+    ClassCircleListViewController* feed = openFeed();
+    ASSERT_EQ(feed->tableView()->numberOfRows(0), kPosts);
+    ASSERT_TRUE(picturesShown(feed));
+    auto* cell = qobject_cast<ClassCircleListCell*>(feed->tableView()->cellForRow({0, 0}));
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->contentLab->text(), ordinaryPost(0)["contents"].toString());
+    ClassCircleListCell* commented = postCell(feed, 3); // three comments
+    ASSERT_NE(commented, nullptr);
+    ASSERT_FALSE(commented->commentViews().isEmpty());
+    EXPECT_EQ(commented->commentViews()[0]->textString,
+              ClassCircleData::commentLine(feed->mDataArray[3]->commentlist[0]));
+    ClassCircleListCell* liked = postCell(feed, 4); // four likers
+    ASSERT_NE(liked, nullptr);
+    ASSERT_NE(liked->likersView(), nullptr);
+    EXPECT_EQ(liked->likersView()->textString.count(QLatin1Char(',')), 3);
+
+    goBack();
+    ui::TestDriver::settle();
+    const auto stays = [&] { return double(testsupport::residentBytes() - before) / (1024 * 1024); };
+    // The screen goes with the slide; its pages go back after it.
+    EXPECT_TRUE(until([&] { return stays() <= 10; }, 5000)) << stays() << " MB stay";
 }
 
 } // namespace

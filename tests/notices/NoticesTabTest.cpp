@@ -1,4 +1,6 @@
+#include "LargeInbox.h"
 #include "NoticesTest.h"
+#include "support/HeldMemory.h"
 #include "support/PhoneSizes.h"
 
 #include "foundation/hud/LoadingClass.h"
@@ -537,5 +539,28 @@ TEST_P(TabLayoutTest, TheHeaderSpansTheWidthAndTheMenusLastRowShowsWhole)
 
 INSTANTIATE_TEST_SUITE_P(PhoneSizes, TabLayoutTest, ::testing::Values(QSize(320, 480), QSize(375, 667)),
                          testsupport::phoneSizeName);
+
+// Ten thousand notices in one first page: once they are listed and the
+// parsed reply is let go, the inbox holds at most 2 KB of memory a row (its
+// rows, the list's positions, the copy kept for offline use), measured as
+// what stays resident beside the same tab with its first 20 notices.
+TEST_F(TabTest, TenThousandNoticesHoldAtMostTwoKilobytesARow)
+{
+    constexpr int kRows = 10000;
+    if (!testsupport::residentMemoryMeasurable())
+        GTEST_SKIP() << "resident memory is the sanitizer's own here";
+    testsupport::largeBlocksMapped();
+    open();
+    server().setReply("getsmsreceivelist", noticestest::largeInbox(kRows));
+    settle();
+    const qint64 before = testsupport::residentBytes();
+    ASSERT_TRUE(ui::TestDriver::pullToRefresh(tab->listTableView));
+    ASSERT_TRUE(until([&] { return tab->listTableView->numberOfSections() == kRows; }));
+    replies();
+    const auto perRow = [&] { return double(testsupport::residentBytes() - before) / (kRows - 20); };
+    // The reply's tree is let go on its reading thread after the list took it.
+    EXPECT_TRUE(until([&] { return perRow() <= 2048; }, 5000)) << perRow() << " bytes a row";
+    EXPECT_TRUE(ui::TestDriver::rowTexts(tab->listTableView, 0).join(" ").contains("第0条"));
+}
 
 } // namespace

@@ -73,6 +73,8 @@ RecevieSMSListInfo RecevieSMSListInfo::initWithCoder(const KeyedArchive& coder) 
 }
 
 RecevieSMSList RecevieSMSList::fromDict(const QVariant& json) {
+    // A page's notices share their repeated senders, kinds, classes and dates.
+    const fill::SharedTexts shared;
     static const fill::Table<RecevieSMSList> table = {
         fill::text("code", &RecevieSMSList::code),
         fill::text("msg", &RecevieSMSList::msg),
@@ -94,6 +96,8 @@ SendSMSListInfo SendSMSListInfo::initWithCoder(const KeyedArchive& coder) {
 }
 
 SendSMSList SendSMSList::fromDict(const QVariant& json) {
+    // A page's notices share their repeated senders, kinds, classes and dates.
+    const fill::SharedTexts shared;
     static const fill::Table<SendSMSList> table = {
         fill::text("code", &SendSMSList::code),
         fill::text("msg", &SendSMSList::msg),

@@ -4,6 +4,7 @@
 
 #include <QCborMap>
 #include <QCborValue>
+#include <QSet>
 
 #include <cmath>
 #include <limits>
@@ -88,6 +89,38 @@ QString toValueText(const QVariant& v) {
     default:
         return {};
     }
+}
+
+namespace {
+thread_local SharedTexts* openTexts = nullptr;
+} // namespace
+
+struct SharedTexts::Pool {
+    QSet<QString> texts;
+};
+
+SharedTexts::SharedTexts() : pool_(new Pool), outer_(openTexts) { openTexts = this; }
+
+SharedTexts::~SharedTexts() {
+    openTexts = outer_;
+    delete pool_;
+}
+
+QString SharedTexts::share(const QString& text) {
+    if (!openTexts || text.isEmpty())
+        return text;
+    // A copy of its own: the text read from a parsed reply shares the tree's
+    // block, which a large reply made on its reading thread; kept, it would
+    // pin that thread's pages after the tree is gone.
+    if (text.size() > kLongest)
+        return QString(text.constData(), text.size());
+    QSet<QString>& texts = openTexts->pool_->texts;
+    const auto it = texts.constFind(text);
+    if (it != texts.constEnd())
+        return *it;
+    const QString own(text.constData(), text.size());
+    texts.insert(own);
+    return own;
 }
 
 QString toTextForm(const QVariant& v) {

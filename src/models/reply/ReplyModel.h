@@ -96,10 +96,35 @@ Field<M> archived(Field<M> field) {
     return field;
 }
 
+//! While one lives on this thread, the short texts that the "text" form
+//! reads share one buffer per distinct text: a page of thousands of rows
+//! repeats the same names, dates, classes and flags, and each row would
+//! otherwise keep a block of its own for every one of them once the parsed
+//! reply is gone. A list model opens one around the build of a page.
+class SharedTexts {
+public:
+    SharedTexts();
+    ~SharedTexts();
+    SharedTexts(const SharedTexts&) = delete;
+    SharedTexts& operator=(const SharedTexts&) = delete;
+    //! While a pool is open: the text in a block of this thread's own,
+    //! shared with an equal one read before; texts longer than kLongest are
+    //! copied but not looked up (they seldom repeat, and hashing them costs
+    //! more than it saves). Without a pool, the text as it is.
+    static QString share(const QString& text);
+    static constexpr qsizetype kLongest = 32;
+
+private:
+    struct Pool;
+    Pool* pool_;
+    SharedTexts* outer_;
+};
+
 template <class M>
 Field<M> text(const char* key, QString M::*member) {
     const QString k = QString::fromLatin1(key);
-    return {k, [k, member](M& m, const QVariantMap& d) { m.*member = toText(value(d, k)); }, member};
+    return {k, [k, member](M& m, const QVariantMap& d) { m.*member = SharedTexts::share(toText(value(d, k))); },
+            member};
 }
 template <class M>
 Field<M> textForm(const char* key, QString M::*member) {
@@ -114,7 +139,7 @@ Field<M> integerText(const char* key, QString M::*member) {
 template <class M>
 Field<M> valueText(const char* key, QString M::*member) {
     const QString k = QString::fromLatin1(key);
-    return {k, [k, member](M& m, const QVariantMap& d) { m.*member = toValueText(value(d, k)); }, member};
+    return {k, [k, member](M& m, const QVariantMap& d) { m.*member = SharedTexts::share(toValueText(value(d, k))); }, member};
 }
 //! "number": the value as a 64-bit integer (QVariant's conversion); 0 when missing.
 template <class M>

@@ -1,5 +1,6 @@
 #include "serverclient/http/JSONReplyOperation.h"
 
+#include "platform/core/FreeMemory.h"
 #include "platform/core/LaunchHold.h"
 
 #include "platform/core/ResetRegistry.h"
@@ -222,8 +223,10 @@ void JSONReplyOperation::finished()
     // that costs less than handing it to a thread and back. A large one is
     // read on the serial queue, so the UI never waits for it.
     const bool large = body_.size() > kReadInPlaceBytes;
-    auto deliver = [self, large](bool ok, QVariant parsed, const QString& readError, const QString& text) {
-        platform::MainQueue::async([self, large, ok, parsed = std::move(parsed), readError, text]() mutable {
+    auto deliver = [self, large](bool ok, QVariant parsed, const QString& readError, const QString& text,
+                                 std::shared_ptr<void> pool) {
+        platform::MainQueue::async([self, large, ok, parsed = std::move(parsed), readError, text,
+                                    pool = std::move(pool)]() mutable {
             const HeldCallback held(self->hold_);
             if (self->cancelled_)
                 return;
@@ -239,21 +242,33 @@ void JSONReplyOperation::finished()
                 self->success_(self.get(), parsed);
             }
             // Freeing the tree of thousands of entries is work of its own:
-            // the queue does it, not the UI thread.
+            // the queue does it, not the UI thread. Its blocks go back to
+            // the queue thread's pool, which then returns its free pages:
+            // else the pool keeps the size of the largest tree for good.
             if (large)
                 processingQueue().async([tree = std::exchange(self->parsed_, QVariant()),
                                          copy = std::exchange(parsed, QVariant()),
                                          body = std::exchange(self->body_, QByteArray()),
-                                         text = std::exchange(self->text_, QString())] {});
+                                         text = std::exchange(self->text_, QString()),
+                                         pool = std::move(pool)]() mutable {
+                    tree = QVariant();
+                    copy = QVariant();
+                    body = QByteArray();
+                    text = QString();
+                    platform::returnFreeMemory(std::move(pool));
+                });
         });
     };
-    auto read = [self, deliver] {
+    auto read = [self, deliver, large] {
         if (self->cancelled_)
             return; // no longer wanted
         QVariant parsed;
         QString readError, text;
+        // The tree is made in this thread's pool; marked, the pool gives
+        // its pages back once the tree is gone.
+        std::shared_ptr<void> pool = large ? platform::markThreadPool() : nullptr;
         const bool ok = readReply(self->body_, self->contentType_, &parsed, &readError, &text);
-        deliver(ok, parsed, readError, text);
+        deliver(ok, std::move(parsed), readError, text, std::move(pool));
     };
     if (!large)
         read();

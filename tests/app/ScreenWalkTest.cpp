@@ -16,6 +16,7 @@
 // contact sheet of them all are written to the screenshot folder
 // (walk-<size>/) for review.
 #include "DemoServerTest.h"
+#include "WalkScreens.h"
 
 #include "platform/core/Bundle.h"
 #include "platform/core/UserDefaults.h"
@@ -53,16 +54,7 @@ using namespace shelltest;
 
 namespace {
 
-//! A sample argument from the demo data for the names that take one.
-const std::map<QString, QString>& sampleArguments()
-{
-    static const std::map<QString, QString> samples{
-        {"chat", "2001"},          {"groupchat", "g1"},        {"chatlocation", "2001"},
-        {"groupdetail", "g1"},     {"publicgroup", "g1"},      {"groupsettings", "g1"},
-        {"groupbans", "g1"},       {"vote", "v101"},              {"classcircle.person", "2001"},
-    };
-    return samples;
-}
+using apptest::sampleArguments;
 
 //! Screens whose own content runs under the bar on purpose, as they are
 //! drawn on the phone (empty: every screen starts below the bar today).

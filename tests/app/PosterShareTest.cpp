@@ -3,7 +3,7 @@
 // second click does not land on its backdrop and close it again.
 #include "DemoServerTest.h"
 
-#include "home/GridSharePanel.h"
+#include "foundation/views/ShareListView.h"
 #include "home/WebScreens.h"
 #include "platform/testing/DoubleClick.h"
 #include "platform/testing/TestDriver.h"
@@ -21,10 +21,11 @@ namespace {
 
 class PosterShareTest : public apptest::DemoServerTest {};
 
-home::GridSharePanel* shownSheet()
+//! The share sheet the page's share item brings up, when it shows.
+ShareListView* shownSheet()
 {
-    return TestDriver::find<home::GridSharePanel>(&ui::PhoneWindow::shared(),
-                                                  [](home::GridSharePanel* p) { return TestDriver::isOnScreen(p); });
+    return TestDriver::find<ShareListView>(&ui::PhoneWindow::shared(),
+                                           [](ShareListView* s) { return TestDriver::isOnScreen(s); });
 }
 
 TEST_F(PosterShareTest, ASecondQuickClickOnTheShareItemLeavesTheSheetUp)
@@ -42,6 +43,7 @@ TEST_F(PosterShareTest, ASecondQuickClickOnTheShareItemLeavesTheSheetUp)
     page->loadUrl(server().baseUrl().toString() + QStringLiteral("mobile/news/detail/1.htm?needshare=true&userid=1001"),
                   QStringLiteral("开学典礼"));
     nav->topViewController()->presentViewController(new shell::XQNavigationController(page), true);
+    letSettle(); // the page sets its title and starts its load half a second later
     ASSERT_TRUE(until([&] { return page->shareItem() && page->shareItem()->customView()
                                    && page->shareItem()->customView()->isEnabled(); }, kEngineWait))
         << "the page did not offer its share item";

@@ -2,14 +2,15 @@
 // logged-in parent, against the recording demo server, at one phone size,
 // and double-clicks every drawn button, row and bar item of it as the window
 // system delivers a double click (press, release, then the second press as a
-// double-click event 0.2 s after the first): each gives the same requests and
-// the same screen (the screens, the overlays over them) as one click there.
+// double-click event 0.2 s after the first): each gives the same requests to
+// the server's operations and the same screen (the screens, the overlays
+// over them) as one click there.
 // The screen is opened afresh for each click; the closing lines of the test
 // name how many controls were tried and on which screens they differed.
 #include "DemoServerTest.h"
 #include "WalkScreens.h"
 
-#include "home/GridSharePanel.h"
+#include "foundation/alerts/BlockBackground.h"
 #include "platform/core/Bundle.h"
 #include "platform/testing/DoubleClick.h"
 #include "platform/testing/TestDriver.h"
@@ -27,6 +28,7 @@
 #include "shell/MainViewController.h"
 #include "shell/ShellScreens.h"
 #include "shell/XQNavigationController.h"
+#include "support/SideDoor.h"
 
 #include <QPointer>
 
@@ -37,9 +39,6 @@ using namespace shelltest;
 using ui::TestDriver;
 
 namespace {
-
-//! The most controls tried on one screen (the first ones, top to bottom).
-constexpr int kMostPerScreen = 12;
 
 QString className(const QObject* o) { return QString::fromLatin1(o->metaObject()->className()); }
 
@@ -90,6 +89,39 @@ QList<Target> targets()
     return out;
 }
 
+//! The phone's windows that show, and the views laid straight on each.
+QList<ui::View*> overlays()
+{
+    QList<ui::View*> out;
+    for (ui::Window* w : ui::PhoneWindow::shared().windows()) {
+        if (w->isHiddenView())
+            continue;
+        out << w;
+        for (ui::View* v : w->subviews())
+            if (!v->isHiddenView())
+                out << v;
+    }
+    return out;
+}
+
+//! The views laid straight on a window other than its screen's own view.
+QList<ui::View*> layers()
+{
+    QList<ui::View*> out;
+    for (ui::Window* w : ui::PhoneWindow::shared().windows()) {
+        ui::ViewController* root = w->rootViewController();
+        for (ui::View* v : w->subviews())
+            if (!root || v != root->view())
+                out << v;
+    }
+    return out;
+}
+
+//! Whether a request of the demo server is one of its operations, not a
+//! file (a page, a picture, an icon): the web engine, the page store and
+//! the picture cache fetch files in their own time, and fetch each once.
+bool isOperation(const QString& path) { return !path.section(u'/', -1).contains(u'.'); }
+
 //! What lies on the phone screen, as a click can change it: the screens
 //! pushed and presented, and the alerts, sheets, menus and panels over them.
 QString scene(ui::NavigationController* n)
@@ -129,6 +161,10 @@ QString scene(ui::NavigationController* n)
     for (QObject* o : ui::PhoneWindow::shared().children())
         if (auto* v = qobject_cast<ui::View*>(o); v && TestDriver::isOnScreen(v))
             parts << QStringLiteral("window ") + className(v);
+    // Layers laid straight on a window (a list to choose from, a share sheet).
+    for (ui::View* layer : layers())
+        if (TestDriver::isOnScreen(layer))
+            parts << QStringLiteral("layer ") + className(layer);
     return parts.join(QStringLiteral(" | "));
 }
 
@@ -147,18 +183,52 @@ protected:
 
     ui::NavigationController* nav() const { return app_ ? app_->rootNavigationConroller() : nullptr; }
 
-    //! Back to the main tabs with nothing over them.
+    //! What showed over the phone at the tabs: the windows and the views on them.
+    QList<QPointer<ui::View>> atTabs_;
+
+    //! What shows now that did not at the tabs.
+    QList<QPointer<ui::View>> leftOver() const
+    {
+        QList<QPointer<ui::View>> out;
+        for (ui::View* v : overlays())
+            if (!atTabs_.contains(v))
+                out << v;
+        return out;
+    }
+
+    //! Back to the main tabs with nothing over them. The walk takes screens
+    //! away from under what they laid over themselves (no person can: the
+    //! layer covers the screen's way out), so what is left goes first: by
+    //! Esc as a person does, then by the walk's own hand.
     void backToTabs()
     {
-        ui::AlertView::dismissAll();
-        for (ui::ActionSheet* s : ui::ActionSheet::visibleSheets())
-            s->dismissWithClickedButtonIndex(s->cancelButtonIndex(), false);
-        ui::SharePanel::reset();
-        ui::MenuController::reset();
-        for (ui::BlurredModalView* card : ui::BlurredModalView::visibleViews())
-            card->hide();
-        for (home::GridSharePanel* sheet : ui::PhoneWindow::shared().findChildren<home::GridSharePanel*>())
-            sheet->removeFromSuperviewAndDelete();
+        for (int i = 0; i < 3 && !leftOver().isEmpty(); ++i) {
+            TestDriver::pressEscape();
+            TestDriver::settle();
+        }
+        testsupport::sideDoor("panels and layers of a screen the walk took away from under them", [&] {
+            ui::AlertView::dismissAll();
+            for (ui::ActionSheet* s : ui::ActionSheet::visibleSheets())
+                s->dismissWithClickedButtonIndex(s->cancelButtonIndex(), false);
+            ui::SharePanel::reset();
+            ui::MenuController::reset();
+            for (ui::BlurredModalView* card : ui::BlurredModalView::visibleViews())
+                card->hide();
+            BlockBackground& backdrop = BlockBackground::sharedInstance();
+            for (QPointer<ui::View> panel : backdrop.subviews()) {
+                backdrop.removeView(panel);
+                if (panel)
+                    panel->removeFromSuperviewAndDelete();
+            }
+            for (const QPointer<ui::View>& v : leftOver()) {
+                if (!v)
+                    continue;
+                if (auto* window = qobject_cast<ui::Window*>(v.data()))
+                    window->setHidden(true);
+                else
+                    v->removeFromSuperviewAndDelete();
+            }
+        });
         ui::NavigationController* n = nav();
         for (int i = 0; i < 4; ++i) {
             ui::ViewController* over = n->presentedViewController() ? n->presentedViewController()
@@ -180,24 +250,44 @@ protected:
         letSettle();
     }
 
+    //! Lets the screen's requests, transitions and web pages finish: the
+    //! pages load, and the scripts a click sent them answer, in the
+    //! engine's own time.
+    void settleAll()
+    {
+        letSettle();
+        const auto busy = [] {
+            for (ui::WebView* web : ui::PhoneWindow::shared().findChildren<ui::WebView*>())
+                if (web->isLoading() || web->scriptsRunning() > 0)
+                    return true;
+            return false;
+        };
+        for (int round = 0; round < 3 && busy(); ++round) {
+            EXPECT_TRUE(until([&] { return !busy(); }, kEngineWait)) << "a web page did not finish";
+            letSettle();
+        }
+    }
+
     //! Opens `name` afresh and clicks (once or twice) at `at`: the requests
     //! the click sent and the screen it left.
     Outcome clickOn(const QString& name, const ui::Point& at, bool twice)
     {
         backToTabs();
         (void)shell::ShellScreens::shared().open(name, nav()->topViewController(), false);
-        letSettle();
+        settleAll();
         server().clearRequests();
         if (twice)
             ui::doubleClickAt(at);
         else
             TestDriver::tapAt(at);
-        letSettle();
+        settleAll();
         advance(3);
-        letSettle();
+        settleAll();
         Outcome out;
         for (const loopback::RecordedRequest& r : server().requests())
-            out.requests << r.path;
+            if (isOperation(r.path))
+                out.requests << r.path;
+        out.requests.sort(); // sent side by side, they come in either order
         out.scene = scene(nav());
         return out;
     }
@@ -212,6 +302,8 @@ TEST_F(WalkDoubleClickTest, ADoubleClickOnEveryControlDoesWhatOneClickDoes)
     letSettle();
     nav()->popToRootViewController(false); // a parent without classes meets the join-class screen first
     letSettle();
+    for (ui::View* v : overlays())
+        atTabs_ << v;
 
     const QString tabs = scene(nav());
     int tried = 0;
@@ -228,8 +320,8 @@ TEST_F(WalkDoubleClickTest, ADoubleClickOnEveryControlDoesWhatOneClickDoes)
         }
         if (!shell::ShellScreens::shared().open(name, nav()->topViewController(), false))
             continue;
-        letSettle();
-        const QList<Target> controls = targets().mid(0, kMostPerScreen);
+        settleAll();
+        const QList<Target> controls = targets();
         for (const Target& t : controls) {
             ++tried;
             const Outcome once = clickOn(name, t.at, false);

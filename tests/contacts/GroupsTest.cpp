@@ -598,7 +598,10 @@ TEST_F(GroupsTest, TwoQuickClicksOnThePickersConfirmAskNothingOfTheDetailBelow)
     TestDriver::settle();
     auto* picker = qobject_cast<ContactSelectionViewController*>(TestDriver::topScreen(nav));
     ASSERT_NE(picker, nullptr);
-    ASSERT_TRUE(TestDriver::selectRow(picker->tableView(), 0));
+    int letter = 0; // the one friend left to add, under its letter
+    while (letter < picker->tableView()->numberOfSections() && picker->tableView()->numberOfRows(letter) == 0)
+        ++letter;
+    ASSERT_TRUE(TestDriver::selectRow(picker->tableView(), 0, letter));
     ASSERT_EQ(picker->doneButton()->currentTitle(), QStringLiteral("确定(1)"));
     ASSERT_TRUE(ui::doubleClick(picker->doneButton()));
     TestDriver::settle();

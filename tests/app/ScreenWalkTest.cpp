@@ -20,6 +20,7 @@
 #include "DemoServerTest.h"
 #include "BarTitleRoom.h"
 #include "WalkKeyboard.h"
+#include "WalkScreens.h"
 #include "WalkSupport.h"
 
 #include "platform/core/Bundle.h"
@@ -59,16 +60,7 @@ using namespace apptest::walk;
 
 namespace {
 
-//! A sample argument from the demo data for the names that take one.
-const std::map<QString, QString>& sampleArguments()
-{
-    static const std::map<QString, QString> samples{
-        {"chat", "2001"},          {"groupchat", "g1"},        {"chatlocation", "2001"},
-        {"groupdetail", "g1"},     {"publicgroup", "g1"},      {"groupsettings", "g1"},
-        {"groupbans", "g1"},       {"vote", "v101"},              {"classcircle.person", "2001"},
-    };
-    return samples;
-}
+using apptest::sampleArguments;
 
 //! Screens whose own content runs under the bar on purpose, as they are
 //! drawn on the phone (empty: every screen starts below the bar today).

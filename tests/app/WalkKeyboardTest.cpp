@@ -40,14 +40,6 @@ QString titleOfKind(ui::ReturnKeyType kind)
     return QStringLiteral("换行");
 }
 
-//! Screens whose own bar still moves with the wheel: the class circle's
-//! publish page lifts whole (its own bar with it) to bring up the rows of
-//! its list under the keyboard. Known, not mended yet.
-bool ownBarMovesWithTheWheel(const ui::ViewController* screen)
-{
-    return QString::fromLatin1(screen->metaObject()->className()).contains(QLatin1String("PublishNewBlog"));
-}
-
 //! The bars that must stay while the wheel turns: the navigation bar when it
 //! shows, else a bar the screen draws itself across its top.
 QList<QPointer<ui::View>> barsOf(ui::ViewController* screen, ui::NavigationController* nav)
@@ -57,8 +49,6 @@ QList<QPointer<ui::View>> barsOf(ui::ViewController* screen, ui::NavigationContr
         bars << nav->navigationBar();
         return bars;
     }
-    if (ownBarMovesWithTheWheel(screen))
-        return bars;
     for (ui::View* v : screen->view()->subviews())
         if (shown(v) && !qobject_cast<ui::ScrollView*>(v) && v->frame().top() <= 0.5 && v->frame().height() >= 44
             && v->frame().height() <= 70 && v->frame().width() >= screen->view()->width() - 1)

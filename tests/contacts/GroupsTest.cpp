@@ -33,6 +33,7 @@
 #include "platform/ui/core/ScrollView.h"
 #include "platform/ui/controls/Switch.h"
 #include "platform/ui/text/TextField.h"
+#include "platform/testing/DoubleClick.h"
 #include "serverclient/OAuthClient.h"
 
 #include <QFile>
@@ -574,6 +575,38 @@ TEST_F(GroupsTest, OwnerRemovesAMemberInDeleteModeAndDissolvesOnlyAfterTheServer
     EXPECT_EQ(removeAll, 1);
     EXPECT_FALSE(state.hasGroup(g.groupId));
     center.removeObserver(this);
+}
+
+// "确定(1)" of the member picker clicked twice, 0.2 s apart: the picker closes
+// without a slide and the second click does not reach "解散聊天组" of the
+// group's detail under it.
+TEST_F(GroupsTest, TwoQuickClicksOnThePickersConfirmAskNothingOfTheDetailBelow)
+{
+    QString a, b;
+    friendPeer(QStringLiteral("李明"), &a);
+    friendPeer(QStringLiteral("张华"), &b);
+    const auto g = create(app(), QStringLiteral("家委会"), platform::im::GroupStyle::PublicJoinNeedApproval, {a});
+    state.addGroup({g.groupId, g.groupSubject, QStringLiteral("301"), me(), {a}, {}});
+    auto* detail = new ChatGroupDetailViewController(g.groupId);
+    ui::NavigationController* nav = open(detail);
+    ASSERT_TRUE(until([&] {
+        return detail->tiles().size() == 2 && !detail->dissolveButton()->isHidden()
+               && serverclient::JSONReplyOperation::outstanding() == 0;
+    }));
+    TestDriver::settle();
+    ASSERT_TRUE(TestDriver::tap(detail->addButton()));
+    TestDriver::settle();
+    auto* picker = qobject_cast<ContactSelectionViewController*>(TestDriver::topScreen(nav));
+    ASSERT_NE(picker, nullptr);
+    int letter = 0; // the one friend left to add, under its letter
+    while (letter < picker->tableView()->numberOfSections() && picker->tableView()->numberOfRows(letter) == 0)
+        ++letter;
+    ASSERT_TRUE(TestDriver::selectRow(picker->tableView(), 0, letter));
+    ASSERT_EQ(picker->doneButton()->currentTitle(), QStringLiteral("确定(1)"));
+    ASSERT_TRUE(ui::doubleClick(picker->doneButton()));
+    TestDriver::settle();
+    EXPECT_EQ(TestDriver::topScreen(nav), detail);
+    EXPECT_EQ(TestDriver::currentAlert(), nullptr) << "the second click asked to dissolve the group";
 }
 
 // The app's chat connection goes through the test proxy, to be cut.

@@ -51,6 +51,7 @@ struct Look {
 struct State {
     bool pressed = false; //!< a press went through and its release has not come
     QPointF pressAt;
+    Look atPress; //!< what lay at the press before it was handled
     // The last click: where it was, when it ended and what lay under it then.
     bool clicked = false;
     QPoint clickAt;
@@ -87,6 +88,10 @@ bool SecondClickHold::holdsPress(const QMouseEvent& press)
     s.clicked = false;
     s.pressed = !held;
     s.pressAt = press.position();
+    // Before the press is handled: a field that begins editing as it is
+    // pressed moves its screen (the keyboard comes) before the release.
+    if (s.pressed && PhoneWindow::exists())
+        s.atPress = Look::at(press.position().toPoint());
     return held;
 }
 
@@ -95,9 +100,9 @@ void SecondClickHold::released(const QMouseEvent& release)
     State& s = state();
     if (s.pressed && PhoneWindow::exists() && QLineF(s.pressAt, release.position()).length() <= kClickSlop) {
         s.clicked = true;
-        s.clickAt = release.position().toPoint();
+        s.clickAt = s.pressAt.toPoint();
         s.clickMs = stampOf(release);
-        s.under = Look::at(s.clickAt); // before the release is handled
+        s.under = s.atPress; // what the person aimed at, before the press moved it
         s.holdsAtClick = platform::ActionHold::actionHoldsTaken();
     }
     s.pressed = false;

@@ -20,10 +20,13 @@ namespace ui {
 //! What lies under the pointer is the view a press there would hit (Qt's
 //! hit test at the click's point) and what it shows (its accessible text, a
 //! control's selected state), with the phone's windows shown, taken as the
-//! first click's release comes in and again as the next press does: another
-//! view, the same one gone, one retitled ("编辑" become "完成"), or a window
-//! come or gone (a popover beside the button that opened it) is a change. Times are the events' own stamps (the person's timing, not
-//! how long the app took to answer); an event without one reads the clock.
+//! first click's press comes in (before it is handled: a field that begins
+//! editing as it is pressed has moved its screen for the keyboard by the
+//! release) and again as the next press does: another view, the same one
+//! gone, one retitled ("编辑" become "完成"), or a window come or gone (a
+//! popover beside the button that opened it) is a change. Times are the
+//! events' own stamps (the person's timing, not how long the app took to
+//! answer); an event without one reads the clock.
 //! The touch hold of `Transitions_p.h` asks it, as the phone window takes
 //! each mouse event.
 class SecondClickHold {

@@ -60,9 +60,11 @@ double windowY(const QWidget* w)
 
 //! How high on the window a lifted field's top may go: below the bar over the
 //! lifted screen (translucent or not), else below the status bar.
-double highestTop(const View* lifted)
+double highestTop(const View* lifted, const View* ownBar)
 {
     double highest = PhoneWindow::kStatusBarHeight;
+    if (ownBar)
+        highest = qMax(highest, windowY(lifted) + ownBar->frame().bottom());
     const QWidget* content = lifted->parentWidget();
     if (!content || !content->property(kBarContent).toBool() || !content->parentWidget())
         return highest;
@@ -70,6 +72,21 @@ double highestTop(const View* lifted)
         if (const auto* bar = qobject_cast<const NavigationBar*>(child); bar && !bar->isHidden())
             highest = qMax(highest, windowY(bar) + bar->frame().height());
     return highest;
+}
+
+//! A bar `screen` draws itself across its top in place of the navigation
+//! bar (full width, at its top edge, a bar's height), when it has one and
+//! `input` is not in it: it stays where it is while the screen lifts, as the
+//! navigation bar does.
+View* ownBarOf(View* screen, const QWidget* input)
+{
+    for (View* v : screen->subviews()) {
+        const Rect f = v->frame();
+        if (!v->isHiddenView() && v->alpha() > 0.01 && !qobject_cast<ScrollView*>(v) && f.top() <= 0.5
+            && f.height() >= 44 && f.height() <= 70 && f.width() >= screen->width() - 1 && !v->isAncestorOf(input))
+            return v;
+    }
+    return nullptr;
 }
 
 //! The nearest scroll view around `input` inside `screen` (the input itself
@@ -248,7 +265,7 @@ bool KeyboardManager::scrollLifted(QWheelEvent* wheel)
     if (qFuzzyCompare(lift + 1, lift_ + 1))
         return false;
     lift_ = lift;
-    screen->setOrigin(Point(screen->frame().x(), originalY_ - lift));
+    place(lift);
     return true;
 }
 
@@ -313,6 +330,7 @@ void KeyboardManager::reset()
     KeyboardManager& m = shared();
     m.setEnabled(false);
     m.lifted_ = nullptr;
+    m.ownBar_ = nullptr;
     m.scrolled_ = nullptr;
     m.lift_ = 0;
     m.keyboardDistanceFromTextField = 10;
@@ -333,6 +351,11 @@ void KeyboardManager::keyboardWillShow(const Rect& keyboard, double duration)
         lifted_ = screen;
         originalY_ = screen->frame().y();
         lift_ = 0;
+        View* bar = ownBarOf(screen, input);
+        ownBar_ = bar;
+        ownBarY_ = bar ? bar->frame().y() : 0;
+        if (bar)
+            bar->raise(); // the lifted content slides under it
     }
 
     keyboardTop_ = keyboard.y();
@@ -376,14 +399,22 @@ void KeyboardManager::keyboardWillShow(const Rect& keyboard, double duration)
     // field lies higher), never below where it stood, never past the bar over
     // it (or the status bar).
     double lift = lift_ + hidden;
-    lift = qMin(lift, lift_ + top - highestTop(screen));
+    lift = qMin(lift, lift_ + top - highestTop(screen, ownBar()));
     lift = qMax(0.0, lift);
     if (qFuzzyCompare(lift + 1, lift_ + 1))
         return;
     lift_ = lift;
-    View* v = screen;
-    const double y = originalY_ - lift;
-    View::animate(duration, [v, y] { v->setOrigin(Point(v->frame().x(), y)); });
+    View::animate(duration, [this, lift] { place(lift); });
+}
+
+View* KeyboardManager::ownBar() const { return qobject_cast<View*>(ownBar_.data()); }
+
+void KeyboardManager::place(double lift)
+{
+    if (View* v = liftedView())
+        v->setOrigin(Point(v->frame().x(), originalY_ - lift));
+    if (View* bar = ownBar())
+        bar->setOrigin(Point(bar->frame().x(), ownBarY_ + lift));
 }
 
 void KeyboardManager::keyboardWillHide(double duration)
@@ -401,9 +432,16 @@ void KeyboardManager::restore(double duration)
     scrolled_ = nullptr;
     if (View* v = liftedView(); v && lift_ != 0) {
         const double y = originalY_;
-        View::animate(duration, [v, y] { v->setOrigin(Point(v->frame().x(), y)); });
+        QPointer<View> bar = ownBar();
+        const double barY = ownBarY_;
+        View::animate(duration, [v, y, bar, barY] {
+            v->setOrigin(Point(v->frame().x(), y));
+            if (bar)
+                bar->setOrigin(Point(bar->frame().x(), barY));
+        });
     }
     lifted_ = nullptr;
+    ownBar_ = nullptr;
     lift_ = 0;
 }
 

@@ -24,6 +24,8 @@ class View;
 //! most until the field's top meets the status bar. When the keyboard goes,
 //! scroll view and screen move back. Fields in alert windows are left to the
 //! alert. Off until setEnabled(true) (the app switches it on at start-up).
+//! A bar the screen draws across its own top in place of the navigation bar
+//! stays where it is too, the lifted screen sliding under it.
 //! The field is measured once its editing has begun, where the moves then
 //! started end: a view that follows the keyboard itself is not lifted again.
 //! While the keyboard is up the wheel scrolls the screen (so what lies under
@@ -68,6 +70,12 @@ private:
     // finds no view, where a pointer to the view would reach a dead object.
     QPointer<QWidget> lifted_;
     double originalY_ = 0;
+    //! The bar the lifted screen draws across its top, kept in place.
+    QPointer<QWidget> ownBar_;
+    double ownBarY_ = 0;
+    View* ownBar() const;
+    //! The lifted screen `lift` points up, its own bar where it stood.
+    void place(double lift);
     double lift_ = 0;
     //! Counts keyboard appearances: a measurement left for later is dropped
     //! once the keyboard hid or came again.

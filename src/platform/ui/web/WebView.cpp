@@ -681,11 +681,13 @@ QString WebView::scriptResultText(const QVariant& value)
 void WebView::evaluateJavaScript(const QString& script, std::function<void(const QString&)> completion)
 {
     QPointer<WebView> self(this);
+    ++scriptsRunning_;
     auto deliver = [self, completion](const QString& text) {
-        if (!completion)
-            return;
         platform::MainQueue::async([self, completion, text] {
-            if (self)
+            if (!self)
+                return;
+            --self->scriptsRunning_;
+            if (completion)
                 completion(text);
         });
     };

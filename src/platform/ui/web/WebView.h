@@ -148,6 +148,8 @@ public:
 
     // Script -----------------------------------------------------------------
     void evaluateJavaScript(const QString& script, std::function<void(const QString& result)> completion = {});
+    //! Scripts sent to the page whose completion has not run yet.
+    int scriptsRunning() const { return scriptsRunning_; }
     //! The text the phone's web view gives for a script value (numbers as JS
     //! prints them, booleans "true"/"false", null and undefined "").
     static QString scriptResultText(const QVariant& value);
@@ -225,6 +227,7 @@ private:
     bool retryPending_ = false;
     bool htmlPending_ = false;
     bool loading_ = false;
+    int scriptsRunning_ = 0;
     bool deciding_ = false;
     bool stoppedByTimeout_ = false;
     double progress_ = 0;

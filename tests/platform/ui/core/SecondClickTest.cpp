@@ -13,7 +13,9 @@
 #include "platform/ui/core/ViewController.h"
 #include "platform/ui/navigation/NavigationController.h"
 #include "platform/ui/overlays/AlertView.h"
+#include "platform/ui/overlays/PopoverListView.h"
 
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTest>
 #include <QWindow>
@@ -43,6 +45,26 @@ Button* counter(const Rect& frame, QWidget* parent, int& count, std::function<vo
     });
     return b;
 }
+
+//! A view that moves out from under the pointer as it is pressed, before
+//! the release (as a field that begins editing lifts its screen for the
+//! keyboard).
+class MovesOnPress : public View {
+public:
+    MovesOnPress(const Rect& frame, QWidget* parent, int& count) : View(frame, parent), count_(count)
+    {
+        setBackgroundColor(Qt::darkGray);
+    }
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        ++count_;
+        setOrigin(Point(frame().x(), frame().y() - 150));
+        event->accept();
+    }
+
+private:
+    int& count_;
+};
 
 struct Scene {
     const char* name;
@@ -90,6 +112,25 @@ const Scene kScenes[] = {
          TestDriver::settle();
          auto* remove = TestDriver::find<Button>(alert->panel(), [](Button* b) { return b->currentTitle() == "删除"; });
          return remove ? TestDriver::screenFrame(remove).center() : Point();
+     },
+     {1, 0}, true},
+    {"a button that opens a popover list beside it",
+     [](View* root, Counts& c) {
+         // The list stands in the middle of the screen; the button above it,
+         // where the second click meets the dimmed area that closes the list.
+         counter(Rect(60, 100, 200, 44), root, c.first, [&c] {
+             auto* list = new PopoverListView(Rect(0, 0, 200, 115));
+             QObject::connect(list, &QObject::destroyed, [&c] { ++c.under; });
+             list->show();
+         });
+         return TestDriver::screenFrame(root).topLeft() + Point(160, 122);
+     },
+     {1, 0}, true},
+    {"a view its press moves away from a button",
+     [](View* root, Counts& c) {
+         counter(kSpot, root, c.under);
+         new MovesOnPress(kSpot, root, c.first);
+         return TestDriver::screenFrame(root).topLeft() + kSpot.center();
      },
      {1, 0}, true},
     {"a button that changes nothing",

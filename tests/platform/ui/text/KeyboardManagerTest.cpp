@@ -284,6 +284,37 @@ TEST_F(KeyboardManagerTest, TheWheelLeavesAScreensOwnBarWhereItStands)
     EXPECT_DOUBLE_EQ(TestDriver::screenFrame(title).top(), 74);
 }
 
+TEST_F(KeyboardManagerTest, AScreenLiftedWholeSlidesUnderItsOwnBar)
+{
+    // The class circle's publish page: its own bar, the text above the
+    // keyboard, the rows of its list under it; no scroll view takes the
+    // wheel, so the screen itself moves, and its bar stays.
+    auto* ownBar = new View(Rect(0, 0, 320, 64), root);
+    ownBar->setBackgroundColor(Qt::darkGray);
+    auto* back = new Button(Rect(0, 20, 44, 44), ownBar);
+    back->setTitle(QStringLiteral("返回"), StateNormal);
+    auto* text = new TextView(Rect(10, 69, 300, 95), root);
+    new Button(Rect(0, 200, 320, 44), root); // a row that the wheel brings up behind the bar
+    auto* lastRow = new Button(Rect(0, 500, 320, 44), root);
+    lastRow->setTitle(QStringLiteral("通知提醒"), StateNormal);
+    ASSERT_TRUE(TestDriver::tap(text));
+    TestDriver::settle();
+    TestDriver::scrollWheel(Point(160, 250), -10);
+    TestDriver::settle();
+    EXPECT_DOUBLE_EQ(TestDriver::screenFrame(ownBar).top(), 0) << "the bar went with the screen";
+    EXPECT_DOUBLE_EQ(TestDriver::screenFrame(lastRow).bottom(), Keyboard::frame().top());
+    QWidget* atBack = PhoneWindow::shared().childAt(TestDriver::screenFrame(back).center().toPoint());
+    EXPECT_TRUE(atBack == back || back->isAncestorOf(atBack)) << "the lifted screen lies over the bar's back button";
+    TestDriver::scrollWheel(Point(160, 250), 10);
+    TestDriver::settle();
+    EXPECT_DOUBLE_EQ(TestDriver::screenFrame(ownBar).top(), 0);
+    EXPECT_DOUBLE_EQ(TestDriver::screenFrame(text).top(), 69);
+    text->resignFirstResponder();
+    TestDriver::settle();
+    EXPECT_DOUBLE_EQ(root->frame().y(), 0);
+    EXPECT_DOUBLE_EQ(TestDriver::screenFrame(ownBar).top(), 0);
+}
+
 TEST_F(KeyboardManagerTest, ATapOutsideAnyFieldPutsTheKeyboardAwayButAControlsTapDoesNot)
 {
     auto* field = new TextView(Rect(20, 100, 280, 80), root);

@@ -282,6 +282,7 @@ void ImStore::close()
         return;
     commit();
     statements_.clear();
+    knownConversations_.clear();
     {
         QSqlDatabase db = QSqlDatabase::database(connection_, false);
         db.close();
@@ -312,8 +313,9 @@ bool ImStore::insertMessage(const Message& m)
     if (!isOpen())
         return false;
     writing();
-    QSqlQuery& q = statement(QStringLiteral("INSERT OR IGNORE INTO messages (%1) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)")
-                                         .arg(QLatin1String(kColumns)));
+    static const QString sql = QStringLiteral("INSERT OR IGNORE INTO messages (%1) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)")
+                                   .arg(QLatin1String(kColumns));
+    QSqlQuery& q = statement(sql);
     const Finish finish{q};
     bindMessage(q, m);
     return run(q) && q.numRowsAffected() > 0;
@@ -498,12 +500,18 @@ int ImStore::messageCount() const
 
 bool ImStore::ensureConversation(const QString& chatter, ConversationType type)
 {
+    // Asked at every message sent and received: once known, not written again.
+    if (knownConversations_.contains(chatter))
+        return false;
     writing();
     QSqlQuery& q = statement(QStringLiteral("INSERT OR IGNORE INTO conversations (chatter, chat_type, ext) VALUES (?, ?, '')"));
     const Finish finish{q};
     q.addBindValue(chatter);
     q.addBindValue(int(type));
-    return run(q) && q.numRowsAffected() > 0;
+    if (!run(q))
+        return false;
+    knownConversations_.insert(chatter);
+    return q.numRowsAffected() > 0;
 }
 
 std::optional<ImStore::ConversationRow> ImStore::conversation(const QString& chatter) const
@@ -529,6 +537,7 @@ QList<ImStore::ConversationRow> ImStore::conversations() const
 
 bool ImStore::removeConversation(const QString& chatter)
 {
+    knownConversations_.remove(chatter);
     writing();
     QSqlQuery& q = statement(QStringLiteral("DELETE FROM conversations WHERE chatter = ?"));
     const Finish finish{q};
@@ -583,9 +592,11 @@ void ImStore::commit()
     MainQueue::cancel(deferredCommit_);
     deferredCommit_ = 0;
     commitPosted_ = false;
-    if (isOpen() && inTransaction_ && !QSqlDatabase::database(connection_, false).commit())
+    if (isOpen() && inTransaction_ && !QSqlDatabase::database(connection_, false).commit()) {
+        knownConversations_.clear(); // what the batch made may be gone
         log(QStringLiteral("im: store: a batch of writes could not be committed: %1")
                 .arg(QSqlDatabase::database(connection_, false).lastError().text()));
+    }
     inTransaction_ = false;
 }
 

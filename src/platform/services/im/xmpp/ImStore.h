@@ -3,6 +3,7 @@
 #include "platform/services/im/ImMessage.h"
 
 #include <QList>
+#include <QSet>
 #include <QSqlQuery>
 #include <QString>
 
@@ -115,6 +116,7 @@ private:
 
     QString connection_;
     mutable std::unordered_map<QString, QSqlQuery> statements_;
+    QSet<QString> knownConversations_; // stored conversations, as far as this run knows
     bool inTransaction_ = false;
     bool readOnly_ = false;
     bool deferring_ = false;

@@ -27,7 +27,7 @@ void TcpProxy::accept()
         client->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         auto* upstream = new QTcpSocket(this);
         upstream->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        pairs_.append(Pair{client, upstream});
+        pairs_.append(Pair{client, upstream, {}});
         if (!stalled_) {
             upstream->connectToHost(QHostAddress::LocalHost, quint16(target_));
             connect(client, &QTcpSocket::readyRead, upstream, [this, client, upstream] {

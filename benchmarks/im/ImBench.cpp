@@ -4,7 +4,8 @@
 // peer's download beside a bare Qt Network PUT and GET of the same file,
 // catch-up of 1,000 archived messages into an empty store beside a bare
 // library connection paging through the same archive,
-// and 20 messages before a time among 10,000 stored.
+// and 20 messages before a time among 10,000 stored; the user's own texts
+// under a flood of incoming ones beside the same texts without it.
 #include "../ProsodyBench.h"
 #include "ProsodyServer.h"
 
@@ -21,6 +22,7 @@
 #include <QNetworkRequest>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -224,6 +226,65 @@ void BM_Burst(benchmark::State& state)
     }
 }
 BENCHMARK(BM_Burst)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+//! The user's own texts, queued at once, while texts come in at
+//! `state.range(0)` a second from a third account (a bare library connection,
+//! paced by a timer): the rate at which the user's texts are acknowledged,
+//! beside the same run without incoming texts (range 0). The user's side
+//! reads as a chat screen does at each incoming text (its newest 20 and the
+//! unread count).
+void BM_SendsUnderIncomingFlood(benchmark::State& state)
+{
+    app();
+    constexpr int kOwn = 300;
+    Peer a("fa"), b("fb");
+    Peer flooder("ff", false);
+    struct Reading : Delegate {
+        XmppClient* client = nullptr;
+        void didReceiveMessage(const MessagePtr& m) override
+        {
+            benchmark::DoNotOptimize(client->messagesOf(m->conversationChatter, 20, std::numeric_limits<qint64>::max()));
+            benchmark::DoNotOptimize(client->loadTotalUnreadMessagesCount());
+        }
+    } reading;
+    reading.client = a.client.get();
+    a.client->addDelegate(&reading);
+    Addressing addr{"schoolhome#home", config().chatDomain, config().groupDomain};
+    Connection f;
+    bool up = false;
+    f.onEvent = [&](Connection::Event e, const Connection::Failure&) { up = e == Connection::Event::Connected; };
+    f.connectClient(addr.userJid(flooder.name) + "/x", "secret1", "127.0.0.1", config().port);
+    spin([&] { return up; });
+    const int perSecond = int(state.range(0));
+    int flooded = 0;
+    QTimer pace;
+    pace.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&pace, &QTimer::timeout, [&] {
+        Stanza m = f.newStanza("message");
+        m.setAttr("to", addr.userJid(a.name)).setAttr("type", "chat").setAttr("id", QString("flood%1").arg(++flooded));
+        m.addChild("body").setText(R"({"bodies":[{"type":"txt","msg":"incoming"}]})");
+        f.send(m);
+    });
+    for (auto _ : state) {
+        if (perSecond > 0)
+            pace.start(1000 / perSecond);
+        // Up to speed before the user's texts go.
+        const int received0 = a.events.received;
+        spin([&] { return perSecond == 0 || a.events.received >= received0 + perSecond / 2; }, 10000);
+        const int sent0 = a.events.sent, in0 = a.events.received;
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < kOwn; ++i)
+            a.client->asyncSendMessage(makeTextMessage(b.name, QString::number(i)), {});
+        spin([&] { return a.events.sent >= sent0 + kOwn; }, 300000);
+        const double s = double(t.nsecsElapsed()) / 1e9;
+        pace.stop();
+        state.counters["sends_per_s"] = (a.events.sent - sent0) / s;
+        state.counters["incoming_per_s"] = (a.events.received - in0) / s;
+    }
+    a.client->removeDelegate(&reading);
+}
+BENCHMARK(BM_SendsUnderIncomingFlood)->Arg(0)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_Picture1MB(benchmark::State& state)
 {

@@ -31,11 +31,20 @@ public:
     void setDroppingReplies(bool dropping) { droppingReplies_ = dropping; }
     //! Bytes lost while dropping (what the client sent).
     qint64 droppedBytes() const { return dropped_; }
+    //! While holding, the server's answers are kept back; released (false),
+    //! all that was kept goes to each client in one write.
+    void setHoldingReplies(bool holding);
+    //! The server's answers kept back so far.
+    QByteArray heldReplies() const;
+    //! Everything the clients have written so far: what the proxy passed on
+    //! and what waits in its sockets unread.
+    QByteArray writtenByClients() const;
 
 private:
     struct Pair {
         QPointer<QTcpSocket> client;
         QPointer<QTcpSocket> upstream;
+        QByteArray held; // the server's answers kept back
     };
     void accept();
     int target_;
@@ -43,6 +52,8 @@ private:
     bool refusing_ = false;
     bool dropping_ = false;
     bool droppingReplies_ = false;
+    bool holdingReplies_ = false;
+    QByteArray fromClients_;
     qint64 dropped_ = 0;
     QTcpServer server_;
     QList<Pair> pairs_;

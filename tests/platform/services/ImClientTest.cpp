@@ -4,7 +4,9 @@
 #include "platform/core/Reachability.h"
 #include "platform/services/im/LocalClient.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPasswordDigestor>
@@ -321,19 +323,30 @@ TEST_F(ImClientTest, RemovedListenerHearsNothingMore)
     EXPECT_TRUE(d.events.isEmpty());
 }
 
-TEST_F(ImClientTest, CorruptSessionFileIsSetAsideAndTheClientStartsClean)
+TEST_F(ImClientTest, EachCorruptSessionFileIsSetAsideUnderItsTimeAndTheClientStartsClean)
 {
     ASSERT_FALSE(registerAccount("312", "312"));
-    client.reset();
     const QString session = platform::AppHome::resolve("Library/im/session.json");
-    QFile f(session);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("{not json");
-    f.close();
-    relaunch();
-    EXPECT_TRUE(client->currentUsername().isNull());
-    EXPECT_TRUE(client->hasAccount("312"));
-    EXPECT_TRUE(QFile::exists(session + ".corrupt"));
+    // Broken four times, a second apart: each copy keeps its own name, the
+    // newest three stay.
+    for (int i = 1; i <= 4; ++i) {
+        client.reset();
+        QFile f(session);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("{not json " + QByteArray::number(i));
+        f.close();
+        relaunch();
+        EXPECT_TRUE(client->currentUsername().isNull());
+        EXPECT_TRUE(client->hasAccount("312"));
+        EXPECT_TRUE(logged("services: " + session + " is unreadable")) << i;
+        advance(1);
+    }
+    const QDir folder = QFileInfo(session).dir();
+    const QStringList copies = folder.entryList({"session.json.corrupt-*"}, QDir::Files, QDir::Name);
+    ASSERT_EQ(copies.size(), 3) << copies.join(' ').toStdString();
+    QFile newest(folder.filePath(copies.last()));
+    ASSERT_TRUE(newest.open(QIODevice::ReadOnly));
+    EXPECT_EQ(newest.readAll(), "{not json 4");
 }
 
 TEST_F(ImClientTest, SharedClientFollowsTheAppHome)

@@ -46,3 +46,59 @@ TEST_F(ImStoreTest, EachBrokenStoreIsKeptUnderItsOwnTime)
 }
 
 } // namespace
+
+namespace {
+
+// Bodies are written as JSON text of the store's own: what a peer may send
+// (quotes, backslashes, controls, emoji, a number that is no number) comes
+// back as it went in, a null text apart from an empty one, across a reopen.
+TEST_F(ImStoreTest, BodiesComeBackAsTheyWentInAfterAReopen)
+{
+    using namespace platform::im;
+    const QString path = platform::AppHome::resolve("Library/im/accounts/a/store.sqlite");
+    Message m;
+    m.messageId = "m1";
+    m.conversationChatter = "peer";
+    m.timestamp = 5;
+    MessageBody text;
+    text.type = MessageBodyType::Text;
+    text.text = QString::fromUtf8("\"quoted\" back\\slash\ttab\nline\x01 😀 中文 </body>");
+    text.displayName = "";
+    MessageBody location;
+    location.type = MessageBodyType::Location;
+    location.address = QString::fromUtf8("上海");
+    location.latitude = 31.2304;
+    location.longitude = std::numeric_limits<double>::quiet_NaN();
+    location.width = 1e300;
+    MessageBody command;
+    command.type = MessageBodyType::Command;
+    command.action = "act";
+    command.params = {QVariant("p1"), QVariant(2)};
+    m.messageBodies = {text, location, command};
+    {
+        platform::im::xmpp::ImStore store;
+        ASSERT_TRUE(store.open(path));
+        ASSERT_TRUE(store.insertMessage(m));
+    }
+    platform::im::xmpp::ImStore store;
+    ASSERT_TRUE(store.open(path));
+    const auto back = store.message("m1");
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->messageBodies.size(), 3);
+    const MessageBody& t = back->messageBodies[0];
+    EXPECT_EQ(t.text, text.text);
+    EXPECT_FALSE(t.displayName.isNull());
+    EXPECT_TRUE(t.remotePath.isNull());
+    const MessageBody& l = back->messageBodies[1];
+    EXPECT_EQ(l.type, MessageBodyType::Location);
+    EXPECT_EQ(l.address, location.address);
+    EXPECT_DOUBLE_EQ(l.latitude, 31.2304);
+    EXPECT_EQ(l.longitude, 0) << "no NaN in the store";
+    EXPECT_DOUBLE_EQ(l.width, 1e300);
+    EXPECT_TRUE(l.text.isNull());
+    const MessageBody& c = back->messageBodies[2];
+    EXPECT_EQ(c.action, "act");
+    EXPECT_EQ(c.params, (QVariantList{QVariant("p1"), QVariant(2)}));
+}
+
+} // namespace

@@ -383,6 +383,52 @@ TEST_F(XmppMessagingTest, APictureWhoseUploadRequestWentWithTheConnectionGoesOnT
     EXPECT_EQ(events(b).received[0]->messageBodies[0].remotePath, m->messageBodies[0].remotePath);
 }
 
+TEST_F(XmppMessagingTest, AnAcknowledgementBehindIncomingTextsSendsTheNextBeforeTheyAreTold)
+{
+    QString bob, carol;
+    XmppClient& b = loggedIn("bob", &bob);
+    XmppClient& c = loggedIn("carol", &carol);
+    testsupport::TcpProxy& link = proxy();
+    QString alice;
+    XmppClient& a = loggedIn("alice", &alice, config(link.port()));
+    // Carol's texts wait in the proxy, and behind them the acknowledgement
+    // of alice's first text: all come to alice at once.
+    link.setHoldingReplies(true);
+    constexpr int kIncoming = 12;
+    for (int i = 0; i < kIncoming; ++i)
+        c.asyncSendMessage(makeTextMessage(alice, QString("incoming %1").arg(i)), {});
+    ASSERT_TRUE(waitUntil([&] { return events(c).sent.size() == size_t(kIncoming); }));
+    MessagePtr first = a.asyncSendMessage(makeTextMessage(bob, "first"), {});
+    MessagePtr second = a.asyncSendMessage(makeTextMessage(bob, "second"), {});
+    ASSERT_TRUE(waitUntil([&] {
+        const QByteArray held = link.heldReplies();
+        return held.count("incoming ") == kIncoming && held.contains((first->messageId + "_ack").toUtf8());
+    }));
+    // When alice's screen hears of the first incoming text, the second of
+    // her own has gone out already: it did not wait behind their telling.
+    struct FirstTold : Delegate {
+        testsupport::TcpProxy* link = nullptr;
+        QString secondId;
+        std::optional<bool> secondWasOut;
+        void didReceiveMessage(const MessagePtr&) override
+        {
+            if (!secondWasOut)
+                secondWasOut = link->writtenByClients().contains(secondId.toUtf8());
+        }
+    } told;
+    told.link = &link;
+    told.secondId = second->messageId;
+    a.addDelegate(&told);
+    link.setHoldingReplies(false);
+    ASSERT_TRUE(waitUntil([&] { return events(a).received.size() == size_t(kIncoming) && events(a).sent.size() == 2; }));
+    a.removeDelegate(&told);
+    ASSERT_TRUE(told.secondWasOut.has_value());
+    EXPECT_TRUE(*told.secondWasOut);
+    EXPECT_EQ(second->deliveryState, MessageDeliveryState::Delivered);
+    ASSERT_TRUE(waitUntil([&] { return events(b).received.size() == 2; }));
+    EXPECT_EQ(events(b).received[1]->messageBodies[0].text, "second");
+}
+
 TEST_F(XmppMessagingTest, NoAcknowledgementMeansTimeout)
 {
     QString bob;

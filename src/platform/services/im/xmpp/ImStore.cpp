@@ -2,6 +2,7 @@
 
 #include "platform/core/AppHome.h"
 #include "platform/core/Log.h"
+#include "platform/core/RunLoop.h"
 #include "platform/core/StoreFile.h"
 
 #include <QDir>
@@ -10,50 +11,101 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
 
 #include <algorithm>
+#include <cmath>
 
 namespace platform::im::xmpp {
 
 namespace {
 
-QJsonObject bodyJson(const MessageBody& b)
+// The bodies are written as JSON text by hand: built through QJsonObject they
+// took most of a message's write (each is written again at every change of
+// the message's state). bodyFrom() reads what this writes.
+void appendJsonText(QString& out, const QString& text)
 {
-    QJsonObject o{
-        {"type", int(b.type)},
-        {"text", b.text},
-        {"url", b.remotePath},
-        {"name", b.displayName},
-        {"secret", b.secretKey},
-        {"thumb", b.thumbnailRemotePath},
-        {"thumbSecret", b.thumbnailSecretKey},
-        {"local", b.localPath},
-        {"thumbLocal", b.thumbnailLocalPath},
-        {"w", b.width},
-        {"h", b.height},
-        {"len", b.fileLength},
-        {"dur", b.duration},
-        {"dl", int(b.attachmentDownloadStatus)},
-        {"tdl", int(b.thumbnailDownloadStatus)},
-        {"addr", b.address},
-        {"lat", b.latitude},
-        {"lng", b.longitude},
-        {"action", b.action},
-        {"params", QJsonArray::fromVariantList(b.params)},
+    out += u'"';
+    for (const QChar c : text) {
+        if (c == u'"' || c == u'\\') {
+            out += u'\\';
+            out += c;
+        } else if (c.unicode() < 0x20) {
+            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        } else {
+            out += c;
+        }
+    }
+    out += u'"';
+}
+
+void appendJsonNumber(QString& out, double value)
+{
+    // JSON has no infinities and no NaN; a value from a peer may be either.
+    out += std::isfinite(value) ? QString::number(value, 'g', QLocale::FloatingPointShortest) : QStringLiteral("0");
+}
+
+void appendBodyJson(QString& out, const MessageBody& b)
+{
+    const auto key = [&out](const char* name) {
+        out += out.endsWith(u'{') ? QLatin1String("\"") : QLatin1String(",\"");
+        out += QLatin1String(name);
+        out += QLatin1String("\":");
     };
+    const auto text = [&](const char* name, const QString& value) {
+        key(name);
+        appendJsonText(out, value);
+    };
+    const auto number = [&](const char* name, double value) {
+        key(name);
+        appendJsonNumber(out, value);
+    };
+    out += u'{';
+    number("type", int(b.type));
+    text("text", b.text);
+    text("url", b.remotePath);
+    text("name", b.displayName);
+    text("secret", b.secretKey);
+    text("thumb", b.thumbnailRemotePath);
+    text("thumbSecret", b.thumbnailSecretKey);
+    text("local", b.localPath);
+    text("thumbLocal", b.thumbnailLocalPath);
+    number("w", b.width);
+    number("h", b.height);
+    key("len");
+    out += QString::number(b.fileLength);
+    key("dur");
+    out += QString::number(b.duration);
+    number("dl", int(b.attachmentDownloadStatus));
+    number("tdl", int(b.thumbnailDownloadStatus));
+    text("addr", b.address);
+    number("lat", b.latitude);
+    number("lng", b.longitude);
+    text("action", b.action);
+    key("params");
+    out += b.params.isEmpty()
+               ? QStringLiteral("[]")
+               : QString::fromUtf8(QJsonDocument(QJsonArray::fromVariantList(b.params)).toJson(QJsonDocument::Compact));
     // Keep null texts apart from empty ones.
-    QJsonArray nulls;
+    key("nulls");
+    out += u'[';
     const std::pair<const char*, const QString*> texts[] = {{"text", &b.text}, {"url", &b.remotePath},
                                                             {"name", &b.displayName}, {"addr", &b.address}};
-    for (const auto& [key, value] : texts)
-        if (value->isNull())
-            nulls.append(QLatin1String(key));
-    o.insert("nulls", nulls);
-    return o;
+    bool first = true;
+    for (const auto& [name, value] : texts)
+        if (value->isNull()) {
+            if (!first)
+                out += u',';
+            first = false;
+            out += u'"';
+            out += QLatin1String(name);
+            out += u'"';
+        }
+    out += QLatin1String("]}");
 }
 
 MessageBody bodyFrom(const QJsonObject& o)
@@ -95,10 +147,16 @@ MessageBody bodyFrom(const QJsonObject& o)
 
 QString bodiesText(const QList<MessageBody>& bodies)
 {
-    QJsonArray a;
-    for (const MessageBody& b : bodies)
-        a.append(bodyJson(b));
-    return QString::fromUtf8(QJsonDocument(a).toJson(QJsonDocument::Compact));
+    QString out;
+    out.reserve(320);
+    out += u'[';
+    for (const MessageBody& b : bodies) {
+        if (out.size() > 1)
+            out += u',';
+        appendBodyJson(out, b);
+    }
+    out += u']';
+    return out;
 }
 
 QList<MessageBody> bodiesFrom(const QString& text)
@@ -224,6 +282,7 @@ void ImStore::close()
         return;
     commit();
     statements_.clear();
+    knownConversations_.clear();
     {
         QSqlDatabase db = QSqlDatabase::database(connection_, false);
         db.close();
@@ -253,8 +312,10 @@ bool ImStore::insertMessage(const Message& m)
 {
     if (!isOpen())
         return false;
-    QSqlQuery& q = statement(QStringLiteral("INSERT OR IGNORE INTO messages (%1) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)")
-                                         .arg(QLatin1String(kColumns)));
+    writing();
+    static const QString sql = QStringLiteral("INSERT OR IGNORE INTO messages (%1) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)")
+                                   .arg(QLatin1String(kColumns));
+    QSqlQuery& q = statement(sql);
     const Finish finish{q};
     bindMessage(q, m);
     return run(q) && q.numRowsAffected() > 0;
@@ -264,6 +325,7 @@ bool ImStore::updateMessage(const Message& m)
 {
     if (!isOpen())
         return false;
+    writing();
     // The row is changed in place: a replaced row would get a new row id and
     // move behind the messages stored after it, and of equal times the row
     // id keeps the order in which the messages came.
@@ -284,6 +346,7 @@ bool ImStore::updateMessage(const Message& m)
 
 bool ImStore::changeMessageId(const QString& oldId, const QString& newId)
 {
+    writing();
     QSqlQuery& q = statement(QStringLiteral("UPDATE OR IGNORE messages SET id = ? WHERE id = ?"));
     const Finish finish{q};
     q.addBindValue(newId);
@@ -380,6 +443,7 @@ int ImStore::totalUnreadCount() const
 
 bool ImStore::markAllRead(const QString& chatter, bool isRead)
 {
+    writing();
     QSqlQuery& q = statement(QStringLiteral("UPDATE messages SET is_read = ? WHERE chatter = ? AND outgoing = 0"));
     const Finish finish{q};
     q.addBindValue(isRead);
@@ -389,6 +453,7 @@ bool ImStore::markAllRead(const QString& chatter, bool isRead)
 
 bool ImStore::markRead(const QString& messageId, bool isRead)
 {
+    writing();
     QSqlQuery& q = statement(QStringLiteral("UPDATE messages SET is_read = ? WHERE id = ?"));
     const Finish finish{q};
     q.addBindValue(isRead);
@@ -398,6 +463,7 @@ bool ImStore::markRead(const QString& messageId, bool isRead)
 
 bool ImStore::removeMessage(const QString& messageId)
 {
+    writing();
     QSqlQuery& q = statement(QStringLiteral("DELETE FROM messages WHERE id = ?"));
     const Finish finish{q};
     q.addBindValue(messageId);
@@ -406,6 +472,7 @@ bool ImStore::removeMessage(const QString& messageId)
 
 bool ImStore::removeAllMessages(const QString& chatter)
 {
+    writing();
     QSqlQuery& q = statement(QStringLiteral("DELETE FROM messages WHERE chatter = ?"));
     const Finish finish{q};
     q.addBindValue(chatter);
@@ -433,11 +500,18 @@ int ImStore::messageCount() const
 
 bool ImStore::ensureConversation(const QString& chatter, ConversationType type)
 {
+    // Asked at every message sent and received: once known, not written again.
+    if (knownConversations_.contains(chatter))
+        return false;
+    writing();
     QSqlQuery& q = statement(QStringLiteral("INSERT OR IGNORE INTO conversations (chatter, chat_type, ext) VALUES (?, ?, '')"));
     const Finish finish{q};
     q.addBindValue(chatter);
     q.addBindValue(int(type));
-    return run(q) && q.numRowsAffected() > 0;
+    if (!run(q))
+        return false;
+    knownConversations_.insert(chatter);
+    return q.numRowsAffected() > 0;
 }
 
 std::optional<ImStore::ConversationRow> ImStore::conversation(const QString& chatter) const
@@ -463,6 +537,8 @@ QList<ImStore::ConversationRow> ImStore::conversations() const
 
 bool ImStore::removeConversation(const QString& chatter)
 {
+    knownConversations_.remove(chatter);
+    writing();
     QSqlQuery& q = statement(QStringLiteral("DELETE FROM conversations WHERE chatter = ?"));
     const Finish finish{q};
     q.addBindValue(chatter);
@@ -479,6 +555,7 @@ QVariantMap ImStore::conversationExt(const QString& chatter) const
 
 void ImStore::setConversationExt(const QString& chatter, const QVariantMap& ext)
 {
+    writing();
     QSqlQuery& q = statement(QStringLiteral("UPDATE conversations SET ext = ? WHERE chatter = ?"));
     const Finish finish{q};
     q.addBindValue(mapText(ext));
@@ -496,6 +573,7 @@ QString ImStore::value(const QString& key) const
 
 void ImStore::setValue(const QString& key, const QString& value)
 {
+    writing();
     QSqlQuery& q = statement(QStringLiteral("INSERT OR REPLACE INTO vals (key, value) VALUES (?, ?)"));
     const Finish finish{q};
     q.addBindValue(key);
@@ -505,15 +583,47 @@ void ImStore::setValue(const QString& key, const QString& value)
 
 void ImStore::begin()
 {
-    if (isOpen() && !inTransaction_)
+    if (isOpen() && !readOnly_ && !inTransaction_)
         inTransaction_ = QSqlDatabase::database(connection_, false).transaction();
 }
 
 void ImStore::commit()
 {
-    if (isOpen() && inTransaction_)
-        QSqlDatabase::database(connection_, false).commit();
+    MainQueue::cancel(deferredCommit_);
+    deferredCommit_ = 0;
+    commitPosted_ = false;
+    if (isOpen() && inTransaction_ && !QSqlDatabase::database(connection_, false).commit()) {
+        knownConversations_.clear(); // what the batch made may be gone
+        log(QStringLiteral("im: store: a batch of writes could not be committed: %1")
+                .arg(QSqlDatabase::database(connection_, false).lastError().text()));
+    }
     inTransaction_ = false;
+}
+
+void ImStore::writing()
+{
+    if (readOnly_)
+        return;
+    begin();
+    if (!inTransaction_ || commitPosted_)
+        return;
+    std::weak_ptr<int> alive = alive_;
+    if (!deferring_) {
+        // Posted after the tasks already queued, before those the caller
+        // posts next (its delegate events): what is told is written.
+        commitPosted_ = true;
+        MainQueue::async([this, alive] {
+            if (alive.lock() && commitPosted_)
+                commit();
+        });
+    } else if (!deferredCommit_) {
+        deferredCommit_ = MainQueue::after(kDeferredCommitSeconds, [this, alive] {
+            if (!alive.lock())
+                return;
+            deferredCommit_ = 0;
+            commit();
+        });
+    }
 }
 
 } // namespace platform::im::xmpp

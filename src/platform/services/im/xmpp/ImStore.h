@@ -3,10 +3,13 @@
 #include "platform/services/im/ImMessage.h"
 
 #include <QList>
+#include <QSet>
 #include <QSqlQuery>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 
@@ -75,18 +78,51 @@ public:
     QString value(const QString& key) const;
     void setValue(const QString& key, const QString& value);
 
-    //! Runs several writes as one transaction.
+    //! Writes go in batches: the first write opens a transaction, and the
+    //! writes that follow join it until it is committed at the end of the
+    //! turn of the event loop (a task on the main queue), so that one turn's
+    //! writes cost one commit. Reads see what the batch wrote. Tasks on the
+    //! main queue posted after a write run after its commit.
+    //!
+    //! Opens a batch, if none is open, and leaves its commit to commit().
     void begin();
+    //! Commits the open batch now.
     void commit();
+    //! While one lives, the store's writes may wait for their commit up to
+    //! kDeferredCommitSeconds, unless a write outside one asks for the end
+    //! of the turn: for what the server gives again after a kill (received
+    //! messages, the archive marker), so that their commits leave the path
+    //! between a message's arrival and its telling and a flood of them is
+    //! written in few transactions.
+    class Deferring {
+    public:
+        explicit Deferring(ImStore& store) : store_(store), was_(store.deferring_) { store_.deferring_ = true; }
+        ~Deferring() { store_.deferring_ = was_; }
+        Deferring(const Deferring&) = delete;
+        Deferring& operator=(const Deferring&) = delete;
+
+    private:
+        ImStore& store_;
+        bool was_;
+    };
+    static constexpr double kDeferredCommitSeconds = 0.05;
 
 private:
     //! The statement of `sql`, prepared once per open store.
     QSqlQuery& statement(const QString& sql) const;
+    //! Called by every write: opens the batch and sees to its commit.
+    void writing();
+
 
     QString connection_;
     mutable std::unordered_map<QString, QSqlQuery> statements_;
+    QSet<QString> knownConversations_; // stored conversations, as far as this run knows
     bool inTransaction_ = false;
     bool readOnly_ = false;
+    bool deferring_ = false;
+    bool commitPosted_ = false;        // a commit at the end of the turn is on the main queue
+    std::uint64_t deferredCommit_ = 0; // the timer of a deferred commit
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 } // namespace platform::im::xmpp

@@ -339,7 +339,7 @@ Connection::Connection()
         ctx_ = lib().xmpp_ctx_new(nullptr, &kLog);
     timer_ = new QTimer(this);
     timer_->setInterval(100);
-    connect(timer_, &QTimer::timeout, this, [this] { pump(); });
+    connect(timer_, &QTimer::timeout, this, [this] { pump(kStepsPerWake); });
 }
 
 Connection::~Connection()
@@ -474,7 +474,7 @@ void Connection::attachSocket(int fd)
 {
     detachSocket();
     fd_ = fd;
-    auto wake = [this] { pump(); };
+    auto wake = [this] { pump(kStepsPerWake); };
     read_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
     connect(read_.get(), &QSocketNotifier::activated, this, wake);
     // Writable once the connection is up: only watched while connecting.
@@ -499,17 +499,22 @@ void Connection::schedulePump()
         if (!alive.lock())
             return;
         pumpQueued_ = false;
-        pump();
+        pump(kStepsPerWake);
     });
 }
 
-void Connection::pump()
+void Connection::flush()
+{
+    pump(1);
+}
+
+void Connection::pump(int steps)
 {
     if (pumping_ || !ctx_)
         return;
     pumping_ = true;
     std::weak_ptr<int> alive = alive_;
-    for (int step = 0; step < kStepsPerWake; ++step) {
+    for (int step = 0; step < steps; ++step) {
         lib().xmpp_run_once(ctx_, 0);
         if (!alive.lock())
             return;

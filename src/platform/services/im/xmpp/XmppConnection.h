@@ -78,6 +78,9 @@ public:
     bool isConnecting() const;
 
     void send(const Stanza& stanza);
+    //! Writes what was sent now, in one step of the library, unless the
+    //! connection is in a step already (that step writes it).
+    void flush();
     void sendRaw(const QByteArray& xml);
     _xmpp_ctx_t* context() const { return ctx_; }
     //! The address the server bound.
@@ -96,7 +99,7 @@ private:
     friend struct ConnectionAccess;
     void attachSocket(int fd);
     void detachSocket();
-    void pump();
+    void pump(int steps);
     void schedulePump();
     void resetConn();
 

@@ -294,13 +294,17 @@ MessagePtr XmppClient::asyncSendMessage(const MessagePtr& message, ProgressCallb
     message->deliveryState = MessageDeliveryState::Delivering;
     const bool command = std::any_of(message->messageBodies.begin(), message->messageBodies.end(),
                                      [](const MessageBody& b) { return b.type == MessageBodyType::Command; });
+    // The send is queued before the message is written, so that its stanza
+    // leaves before the write is committed: the commit waits for the end of
+    // the turn (ImStore), and the server's archive gives the message back to
+    // a store that a kill left without it (the marker never passes it).
+    sendQueue_.push_back(Send{message, std::move(progress)});
+    deferred_.soon([this] { pumpSendQueue(); });
     if (!command) {
         if (store_.ensureConversation(message->conversationChatter, ConversationType(int(message->messageType))))
             notify([list = conversations()](Delegate* d) { d->didUpdateConversationList(list); });
         storeAndTrack(message);
     }
-    sendQueue_.push_back(Send{message, std::move(progress)});
-    deferred_.soon([this] { pumpSendQueue(); });
     return message;
 }
 
@@ -410,6 +414,9 @@ void XmppClient::transmit(Send& s)
             sendQueue_.front().timer = 0;
         finishSend(id, Error{ErrorCode::ServerTimeout, QStringLiteral("the server did not acknowledge the message")});
     });
+    // Out now, before the rest of the turn (the commit of the message's
+    // write among it). Last: the step may hand on what came meanwhile.
+    connection_->flush();
 }
 
 void XmppClient::finishSend(const QString& messageId, const OptionalError& error)
@@ -434,8 +441,13 @@ void XmppClient::finishSend(const QString& messageId, const OptionalError& error
 
 void XmppClient::onAck(const QString& messageId)
 {
-    if (!sendQueue_.empty() && sendQueue_.front().message->messageId == messageId)
-        finishSend(messageId, std::nullopt);
+    if (sendQueue_.empty() || sendQueue_.front().message->messageId != messageId)
+        return;
+    finishSend(messageId, std::nullopt);
+    // The next message goes at once: posted to the main queue it would wait
+    // behind every event of the stanzas that came with the acknowledgement
+    // (a flood of incoming messages held the user's own sends back).
+    pumpSendQueue();
 }
 
 void XmppClient::onSendError(const Stanza& stanza)
@@ -538,6 +550,10 @@ void XmppClient::onMessage(const Stanza& stanza, qint64 delayedMs, bool fromArch
             notify([m](Delegate* d) { d->didReceiveHasReadResponse(m); });
         return;
     }
+    // What is written from here on the server gives again after a kill: the
+    // marker moves in the same transaction as the messages before it, so a
+    // store that lost the transaction catches up from the marker before it.
+    const ImStore::Deferring deferring(store_);
     // Archive query results carry the archived stanza inside.
     if (Stanza result = stanza.child("result", ns::kMam); !result.isNull()) {
         if (fromJid.isEmpty() || fromJid == ownBare) {

@@ -4,10 +4,13 @@
 #include "support/ScreenTest.h"
 
 #include "platform/ui/core/PhoneWindow.h"
+#include "platform/testing/TestDriver.h"
 #include "platform/ui/web/WebView.h"
 
 #include "platform/core/RunLoop.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -455,6 +458,86 @@ TEST_F(WebViewTest, InterceptedRequestsCanBeServedByTheAppsScheme)
     EXPECT_NE(events.errors[0].code, 0);
 }
 
+//! The page's nodes under `node`, depth first, as a reader's walk meets them.
+void pageNodes(QAccessibleInterface* node, QList<QAccessibleInterface*>& out)
+{
+    if (!node)
+        return;
+    out << node;
+    for (int i = 0; i < node->childCount(); ++i)
+        pageNodes(node->child(i), out);
+}
+
+QAccessibleInterface* firstOf(const QList<QAccessibleInterface*>& nodes, QAccessible::Role role)
+{
+    for (QAccessibleInterface* n : nodes)
+        if (n->role() == role)
+            return n;
+    return nullptr;
+}
+
+TEST_F(WebViewTest, AReaderHearsThePageInOrderWhereItIsDrawnAndFollowsALink)
+{
+    const QUrl first = page("reading.html", QStringLiteral(R"(<html><head><meta charset="utf-8"><title>通知</title></head>
+<body><h1>运动会通知</h1><p>周五下午举行运动会。</p><a href="second.html">报名表</a></body></html>)"));
+    page("second.html", QString::fromUtf8(kSecond));
+    ASSERT_TRUE(loadAndWait(URLRequest(first)));
+    // A screen reader comes on (the accessibility bridge tells Qt so).
+    QAccessible::setActive(true);
+    struct ReaderOff {
+        ~ReaderOff() { QAccessible::setActive(false); }
+    } off;
+
+    QAccessibleInterface* webNode = QAccessible::queryAccessibleInterface(web);
+    ASSERT_NE(webNode, nullptr);
+    QList<QAccessibleInterface*> nodes;
+    const auto walk = [&] {
+        nodes.clear();
+        pageNodes(webNode, nodes);
+        return firstOf(nodes, QAccessible::Link) != nullptr;
+    };
+    ASSERT_TRUE(waitUntil(walk, kEngineWait)) << TestDriver::spokenTexts(web).join(u' ').toStdString();
+    // Under the web view, its document: the heading, the text, the link, in the page's order.
+    ASSERT_EQ(webNode->childCount(), 1);
+    EXPECT_EQ(webNode->child(0)->role(), QAccessible::WebDocument);
+    EXPECT_EQ(webNode->child(0)->text(QAccessible::Name), QStringLiteral("通知"));
+    EXPECT_EQ(webNode->child(0)->parent(), webNode);
+    const QStringList heard = TestDriver::spokenTexts(web);
+    const qsizetype heading = heard.indexOf(QStringLiteral("运动会通知"));
+    const qsizetype text = heard.indexOf(QStringLiteral("周五下午举行运动会。"));
+    const qsizetype link = heard.indexOf(QStringLiteral("报名表"));
+    EXPECT_TRUE(heading >= 0 && heading < text && text < link) << heard.join(u' ').toStdString();
+    QAccessibleInterface* headingNode = firstOf(nodes, QAccessible::Heading);
+    ASSERT_NE(headingNode, nullptr);
+    EXPECT_EQ(headingNode->text(QAccessible::Name), QStringLiteral("运动会通知"));
+
+    // Placed where the page is drawn, also once the screen around it has
+    // moved (a push slides the screen in; the engine never hears of it).
+    const auto onScreen = [&] { return QRect(web->mapToGlobal(QPoint(0, 0)), web->size()); };
+    for (const QPoint shift : {QPoint(0, 0), QPoint(40, 100)}) {
+        root->setFrame(Rect(shift.x(), shift.y(), root->width(), root->height()));
+        drain();
+        SCOPED_TRACE(QStringLiteral("screen moved by %1,%2").arg(shift.x()).arg(shift.y()).toStdString());
+        EXPECT_EQ(webNode->child(0)->rect(), onScreen());
+        for (QAccessibleInterface* n : {headingNode, firstOf(nodes, QAccessible::Link)}) {
+            EXPECT_TRUE(onScreen().contains(n->rect())) << n->text(QAccessible::Name).toStdString();
+            EXPECT_LT(n->rect().top() - onScreen().top(), 200) << "near the page's top";
+        }
+        EXPECT_EQ(webNode->childAt(onScreen().center().x(), onScreen().top() + 1), webNode->child(0));
+    }
+
+    // The link's press reaches the page, which follows it.
+    QAccessibleInterface* linkNode = firstOf(nodes, QAccessible::Link);
+    ASSERT_NE(linkNode->actionInterface(), nullptr);
+    ASSERT_TRUE(linkNode->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    const int before = events.finished;
+    linkNode->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_TRUE(waitUntil([&] { return events.finished > before; }, kEngineWait));
+    EXPECT_EQ(events.types.last(), WebNavigationType::LinkClicked);
+    EXPECT_EQ(web->title(), QStringLiteral("第二页"));
+    EXPECT_TRUE(waitUntil([&] { return TestDriver::spokenTexts(web).contains(QStringLiteral("二")); }, kEngineWait));
+}
+
 TEST_F(WebViewTest, PageRendersToPngWithItsProgressBar)
 {
     auto* bar = new WebProgressView(Rect(0, 62, root->width(), 2), root);
@@ -573,3 +656,4 @@ TEST_F(WebProgressViewTest, FillsFadesAtTheEndAndStartsAgain)
 }
 
 } // namespace
+

@@ -122,21 +122,38 @@ public:
             return nodes_->owner();
         return nodes_->wrap(t->parent());
     }
+    //! The engine's children of this node that a reader meets: a text that
+    //! only repeats its node's name (a heading's, a link's words) is read
+    //! with the node, not a second time after it.
+    QList<QAccessibleInterface*> children() const
+    {
+        QList<QAccessibleInterface*> out;
+        QAccessibleInterface* t = target();
+        if (!t)
+            return out;
+        const QString name = t->text(QAccessible::Name);
+        const int n = t->childCount();
+        for (int i = 0; i < n; ++i) {
+            QAccessibleInterface* c = t->child(i);
+            if (!c)
+                continue;
+            if (n == 1 && !name.isEmpty() && c->role() == QAccessible::StaticText && c->childCount() == 0
+                && c->text(QAccessible::Name) == name)
+                continue;
+            out << c;
+        }
+        return out;
+    }
     QAccessibleInterface* child(int index) const override
     {
-        QAccessibleInterface* t = target();
-        return t ? nodes_->wrap(t->child(index)) : nullptr;
+        const QList<QAccessibleInterface*> list = children();
+        return index >= 0 && index < list.size() ? nodes_->wrap(list.at(index)) : nullptr;
     }
-    int childCount() const override
-    {
-        QAccessibleInterface* t = target();
-        return t ? t->childCount() : 0;
-    }
+    int childCount() const override { return int(children().size()); }
     int indexOfChild(const QAccessibleInterface* child) const override
     {
         auto* node = dynamic_cast<const PageNode*>(child);
-        QAccessibleInterface* t = target();
-        return node && t ? t->indexOfChild(node->target()) : -1;
+        return node ? int(children().indexOf(node->target())) : -1;
     }
     QAccessibleInterface* childAt(int x, int y) const override
     {
@@ -144,7 +161,8 @@ public:
         if (!t)
             return nullptr;
         const QPoint p = QPoint(x, y) - nodes_->offset();
-        return nodes_->wrap(t->childAt(p.x(), p.y()));
+        QAccessibleInterface* c = t->childAt(p.x(), p.y());
+        return c && children().contains(c) ? nodes_->wrap(c) : nullptr;
     }
     QAccessibleInterface* focusChild() const override
     {

@@ -502,11 +502,9 @@ TEST_F(WebViewTest, AReaderHearsThePageInOrderWhereItIsDrawnAndFollowsALink)
     EXPECT_EQ(webNode->child(0)->role(), QAccessible::WebDocument);
     EXPECT_EQ(webNode->child(0)->text(QAccessible::Name), QStringLiteral("通知"));
     EXPECT_EQ(webNode->child(0)->parent(), webNode);
-    const QStringList heard = TestDriver::spokenTexts(web);
-    const qsizetype heading = heard.indexOf(QStringLiteral("运动会通知"));
-    const qsizetype text = heard.indexOf(QStringLiteral("周五下午举行运动会。"));
-    const qsizetype link = heard.indexOf(QStringLiteral("报名表"));
-    EXPECT_TRUE(heading >= 0 && heading < text && text < link) << heard.join(u' ').toStdString();
+    // Each text once: a heading's or a link's words are read with it.
+    EXPECT_EQ(TestDriver::spokenTexts(web),
+              QStringList({"通知", "运动会通知", "周五下午举行运动会。", "报名表"}));
     QAccessibleInterface* headingNode = firstOf(nodes, QAccessible::Heading);
     ASSERT_NE(headingNode, nullptr);
     EXPECT_EQ(headingNode->text(QAccessible::Name), QStringLiteral("运动会通知"));
@@ -536,6 +534,37 @@ TEST_F(WebViewTest, AReaderHearsThePageInOrderWhereItIsDrawnAndFollowsALink)
     EXPECT_EQ(events.types.last(), WebNavigationType::LinkClicked);
     EXPECT_EQ(web->title(), QStringLiteral("第二页"));
     EXPECT_TRUE(waitUntil([&] { return TestDriver::spokenTexts(web).contains(QStringLiteral("二")); }, kEngineWait));
+}
+
+TEST_F(WebViewTest, AReadersPressOnALinkOutOfViewScrollsItInAndFollowsIt)
+{
+    const QUrl first = page("long.html", QStringLiteral(R"(<html><head><meta charset="utf-8"><title>长页</title></head>
+<body><p>开头</p><div style="height:3000px"></div><a href="second.html">页尾链接</a></body></html>)"));
+    page("second.html", QString::fromUtf8(kSecond));
+    ASSERT_TRUE(loadAndWait(URLRequest(first)));
+    QAccessible::setActive(true);
+    struct ReaderOff {
+        ~ReaderOff() { QAccessible::setActive(false); }
+    } off;
+    QAccessibleInterface* webNode = QAccessible::queryAccessibleInterface(web);
+    QAccessibleInterface* link = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        QList<QAccessibleInterface*> nodes;
+        pageNodes(webNode, nodes);
+        return (link = firstOf(nodes, QAccessible::Link)) != nullptr;
+    }, kEngineWait));
+    const QRect onScreen(web->mapToGlobal(QPoint(0, 0)), web->size());
+    ASSERT_FALSE(onScreen.intersects(link->rect())) << "the link starts below the fold";
+
+    const int before = events.finished;
+    link->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    // The engine focuses it, which scrolls it in; the tap follows a moment later.
+    ASSERT_TRUE(waitUntil([&] { return onScreen.contains(link->rect().center()); }, kEngineWait));
+    EXPECT_EQ(events.finished, before) << "nothing is followed before the tap";
+    advance(0.3);
+    ASSERT_TRUE(waitUntil([&] { return events.finished > before; }, kEngineWait));
+    EXPECT_EQ(events.types.last(), WebNavigationType::LinkClicked);
+    EXPECT_EQ(web->title(), QStringLiteral("第二页"));
 }
 
 TEST_F(WebViewTest, PageRendersToPngWithItsProgressBar)

@@ -122,47 +122,41 @@ public:
             return nodes_->owner();
         return nodes_->wrap(t->parent());
     }
-    //! The engine's children of this node that a reader meets: a text that
-    //! only repeats its node's name (a heading's, a link's words) is read
-    //! with the node, not a second time after it.
-    QList<QAccessibleInterface*> children() const
+    //! Whether the node's one child is a text that only repeats the node's
+    //! name (a heading's, a link's words): it is read with the node, not a
+    //! second time after it, and is no child of its own.
+    static bool readWithNode(QAccessibleInterface* t)
     {
-        QList<QAccessibleInterface*> out;
-        QAccessibleInterface* t = target();
-        if (!t)
-            return out;
+        if (t->childCount() != 1)
+            return false;
+        QAccessibleInterface* c = t->child(0);
         const QString name = t->text(QAccessible::Name);
-        const int n = t->childCount();
-        for (int i = 0; i < n; ++i) {
-            QAccessibleInterface* c = t->child(i);
-            if (!c)
-                continue;
-            if (n == 1 && !name.isEmpty() && c->role() == QAccessible::StaticText && c->childCount() == 0
-                && c->text(QAccessible::Name) == name)
-                continue;
-            out << c;
-        }
-        return out;
+        return c && !name.isEmpty() && c->role() == QAccessible::StaticText && c->childCount() == 0
+               && c->text(QAccessible::Name) == name;
     }
     QAccessibleInterface* child(int index) const override
     {
-        const QList<QAccessibleInterface*> list = children();
-        return index >= 0 && index < list.size() ? nodes_->wrap(list.at(index)) : nullptr;
+        QAccessibleInterface* t = target();
+        return t && !readWithNode(t) ? nodes_->wrap(t->child(index)) : nullptr;
     }
-    int childCount() const override { return int(children().size()); }
+    int childCount() const override
+    {
+        QAccessibleInterface* t = target();
+        return t && !readWithNode(t) ? t->childCount() : 0;
+    }
     int indexOfChild(const QAccessibleInterface* child) const override
     {
         auto* node = dynamic_cast<const PageNode*>(child);
-        return node ? int(children().indexOf(node->target())) : -1;
+        QAccessibleInterface* t = target();
+        return node && t && !readWithNode(t) ? t->indexOfChild(node->target()) : -1;
     }
     QAccessibleInterface* childAt(int x, int y) const override
     {
         QAccessibleInterface* t = target();
-        if (!t)
+        if (!t || readWithNode(t))
             return nullptr;
         const QPoint p = QPoint(x, y) - nodes_->offset();
-        QAccessibleInterface* c = t->childAt(p.x(), p.y());
-        return c && children().contains(c) ? nodes_->wrap(c) : nullptr;
+        return nodes_->wrap(t->childAt(p.x(), p.y()));
     }
     QAccessibleInterface* focusChild() const override
     {

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <gtest/gtest.h>
+
 inline QVariant json(const char* text) {
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(QByteArray(text), &error);

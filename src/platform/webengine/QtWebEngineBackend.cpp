@@ -292,6 +292,11 @@ public:
             if (notes)
                 *notes << QStringLiteral("running as root: the web pages run without the engine's sandbox");
         }
+        // On Linux the engine builds no accessibility tree of its pages unless
+        // told: a screen reader would hear an empty document. With it the tree
+        // is still built only while a reader is on (Qt's accessibility active).
+        if (!qEnvironmentVariableIsSet("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"))
+            qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
         for (const SchemeSpec& spec : schemes) {
             if (!QWebEngineUrlScheme::schemeByName(spec.name).name().isEmpty())
                 continue;

@@ -10,6 +10,8 @@
 #include "platform/ui/core/Responder_p.h"
 #include "platform/ui/navigation/TabBarController.h"
 #include "platform/ui/lists/TableView.h"
+#include "platform/ui/web/WebAccessible_p.h"
+#include "platform/ui/web/WebView.h"
 
 #include <QAccessibleWidget>
 
@@ -216,6 +218,9 @@ QList<QAccessibleInterface*> ViewAccessible::children() const
 
 QAccessibleInterface* factory(const QString&, QObject* object)
 {
+    // A web view hands through the engine's tree of its page.
+    if (auto* web = qobject_cast<WebView*>(object))
+        return webViewAccessible(web);
     if (auto* v = qobject_cast<View*>(object))
         return new ViewAccessible(v);
     return nullptr;

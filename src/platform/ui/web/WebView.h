@@ -186,6 +186,8 @@ public:
     static bool isEngineLoaded();
     //! The engine's widget inside this view (null until it shows a page).
     QWidget* engineWidget() const;
+    //! A group on the accessibility bus whose one child is the page's document.
+    QAccessible::Role accessibleRole() const override { return QAccessible::Grouping; }
 
 protected:
     void layoutSubviews() override;

@@ -4,10 +4,13 @@
 #include "support/ScreenTest.h"
 
 #include "platform/ui/core/PhoneWindow.h"
+#include "platform/testing/TestDriver.h"
 #include "platform/ui/web/WebView.h"
 
 #include "platform/core/RunLoop.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -455,6 +458,106 @@ TEST_F(WebViewTest, InterceptedRequestsCanBeServedByTheAppsScheme)
     EXPECT_NE(events.errors[0].code, 0);
 }
 
+//! A web view with a screen reader on (the accessibility bridge tells Qt so
+//! when a reader starts), read through the kit's node of the web view.
+class WebReaderTest : public WebViewTest {
+protected:
+    void TearDown() override
+    {
+        QAccessible::setActive(false);
+        WebViewTest::TearDown();
+    }
+    //! Loads `html` (next to the page "second.html"), turns the reader on and
+    //! waits for the engine's tree of the page to hold a link.
+    bool openAndRead(const QString& html)
+    {
+        page("second.html", QString::fromUtf8(kSecond));
+        if (!loadAndWait(URLRequest(page("reading.html", html))))
+            return false;
+        QAccessible::setActive(true);
+        webNode = QAccessible::queryAccessibleInterface(web);
+        return webNode && waitUntil([&] { return node(QAccessible::Link) != nullptr; }, kEngineWait);
+    }
+    //! The page's first node of `role`, in a reader's walk.
+    QAccessibleInterface* node(QAccessible::Role role) const
+    {
+        std::function<QAccessibleInterface*(QAccessibleInterface*)> find = [&](QAccessibleInterface* n) {
+            if (!n || n->role() == role)
+                return n;
+            for (int i = 0; i < n->childCount(); ++i)
+                if (QAccessibleInterface* f = find(n->child(i)))
+                    return f;
+            return static_cast<QAccessibleInterface*>(nullptr);
+        };
+        return find(webNode);
+    }
+    QRect onScreen() const { return QRect(web->mapToGlobal(QPoint(0, 0)), web->size()); }
+    //! Presses `n` as a reader does and waits until the page has followed it.
+    bool pressAndFollow(QAccessibleInterface* n, const std::function<void()>& meanwhile = {})
+    {
+        QAccessibleActionInterface* actions = n ? n->actionInterface() : nullptr;
+        if (!actions || !actions->actionNames().contains(QAccessibleActionInterface::pressAction()))
+            return false;
+        const int before = events.finished;
+        actions->doAction(QAccessibleActionInterface::pressAction());
+        if (meanwhile)
+            meanwhile();
+        return waitUntil([&] { return events.finished > before; }, kEngineWait)
+               && events.types.last() == WebNavigationType::LinkClicked && web->title() == QStringLiteral("第二页");
+    }
+
+    QAccessibleInterface* webNode = nullptr;
+};
+
+TEST_F(WebReaderTest, HearsThePageInOrderWhereItIsDrawnAndFollowsALink)
+{
+    ASSERT_TRUE(openAndRead(QStringLiteral(R"(<html><head><meta charset="utf-8"><title>通知</title></head>
+<body><h1>运动会通知</h1><p>周五下午举行运动会。</p><a href="second.html">报名表</a></body></html>)")))
+        << TestDriver::spokenTexts(web).join(u' ').toStdString();
+    // Under the web view, its document: the heading, the text, the link, in
+    // the page's order, each text once (a heading's or a link's words are
+    // read with it).
+    ASSERT_EQ(webNode->childCount(), 1);
+    QAccessibleInterface* document = webNode->child(0);
+    EXPECT_EQ(document->role(), QAccessible::WebDocument);
+    EXPECT_EQ(document->parent(), webNode);
+    EXPECT_EQ(TestDriver::spokenTexts(web), QStringList({"通知", "运动会通知", "周五下午举行运动会。", "报名表"}));
+    ASSERT_NE(node(QAccessible::Heading), nullptr);
+    EXPECT_EQ(node(QAccessible::Heading)->text(QAccessible::Name), QStringLiteral("运动会通知"));
+
+    // Placed where the page is drawn, also once the screen around it has
+    // moved (a push slides the screen in; the engine never hears of it).
+    for (const QPoint shift : {QPoint(0, 0), QPoint(40, 100)}) {
+        root->setFrame(Rect(shift.x(), shift.y(), root->width(), root->height()));
+        drain();
+        SCOPED_TRACE(QStringLiteral("screen moved by %1,%2").arg(shift.x()).arg(shift.y()).toStdString());
+        EXPECT_EQ(document->rect(), onScreen());
+        for (QAccessibleInterface* n : {node(QAccessible::Heading), node(QAccessible::Link)}) {
+            EXPECT_TRUE(onScreen().contains(n->rect())) << n->text(QAccessible::Name).toStdString();
+            EXPECT_LT(n->rect().top() - onScreen().top(), 200) << "near the page's top";
+        }
+        EXPECT_EQ(webNode->childAt(onScreen().center().x(), onScreen().top() + 1), document);
+    }
+
+    // The link's press reaches the page, which follows it; the new page reads.
+    EXPECT_TRUE(pressAndFollow(node(QAccessible::Link)));
+    EXPECT_TRUE(waitUntil([&] { return TestDriver::spokenTexts(web).contains(QStringLiteral("二")); }, kEngineWait));
+}
+
+TEST_F(WebReaderTest, APressOnALinkOutOfViewScrollsItInAndFollowsIt)
+{
+    ASSERT_TRUE(openAndRead(QStringLiteral(R"(<html><head><meta charset="utf-8"><title>长页</title></head>
+<body><p>开头</p><div style="height:3000px"></div><a href="second.html">页尾链接</a></body></html>)")));
+    QAccessibleInterface* link = node(QAccessible::Link);
+    ASSERT_FALSE(onScreen().intersects(link->rect())) << "the link starts below the fold";
+    // The engine focuses it, which scrolls it in; the tap follows a moment later.
+    EXPECT_TRUE(pressAndFollow(link, [&] {
+        ASSERT_TRUE(waitUntil([&] { return onScreen().contains(link->rect().center()); }, kEngineWait));
+        EXPECT_EQ(web->title(), QStringLiteral("长页")) << "nothing is followed before the tap";
+        advance(0.3);
+    }));
+}
+
 TEST_F(WebViewTest, PageRendersToPngWithItsProgressBar)
 {
     auto* bar = new WebProgressView(Rect(0, 62, root->width(), 2), root);
@@ -573,3 +676,4 @@ TEST_F(WebProgressViewTest, FillsFadesAtTheEndAndStartsAgain)
 }
 
 } // namespace
+

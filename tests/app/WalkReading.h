@@ -10,7 +10,8 @@ namespace apptest::walk {
 //! reader's object navigation walks the accessibility bus, checked against
 //! what the screen draws:
 //! - no node's name is a picture file's base name ("back", "yd");
-//! - no push button is nameless;
+//! - no push button (nor a cell with nothing in it to hear, which presses as
+//!   one) is nameless;
 //! - no node lies outside the part of the screen where it is drawn and
 //!   uncovered (under a bar, a screen's own bottom bar, the status bar, an
 //!   alert's dimming, or past the screen's edge);

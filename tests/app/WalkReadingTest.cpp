@@ -166,6 +166,7 @@ struct Heard {
     QString name;
     QAccessible::Role role;
     const QWidget* widget; //!< null for a node that is no widget
+    int children;
 };
 
 QList<Heard> heard()
@@ -174,7 +175,8 @@ QList<Heard> heard()
     std::function<void(QAccessibleInterface*, int)> walk = [&](QAccessibleInterface* node, int depth) {
         if (!node || node->state().invisible || depth > 64)
             return;
-        out.append({node->text(QAccessible::Name), node->role(), qobject_cast<const QWidget*>(node->object())});
+        out.append({node->text(QAccessible::Name), node->role(), qobject_cast<const QWidget*>(node->object()),
+                    node->childCount()});
         for (int i = 0; i < node->childCount(); ++i)
             walk(node->child(i), depth + 1);
     };
@@ -200,7 +202,10 @@ QStringList readingFaults()
         names << n.name;
         if (!n.name.isEmpty() && pictureBaseNames().contains(n.name.trimmed()))
             faults << QStringLiteral("picture name: ") + quoted(n.name);
-        if ((n.role == QAccessible::Button || n.role == QAccessible::PushButton) && n.name.trimmed().isEmpty())
+        // (A cell that holds its controls or fields may read only through them.)
+        if ((n.role == QAccessible::Button || n.role == QAccessible::PushButton
+             || (n.role == QAccessible::Cell && n.children == 0))
+            && n.name.trimmed().isEmpty())
             faults << QStringLiteral("nameless button: ") + (n.widget ? describe(n.widget) : QStringLiteral("a node"));
         if (!n.widget)
             continue;

@@ -390,6 +390,10 @@ QList<Placed> ViewAccessible::placedWithin() const
                 kept.append(inner);
             continue;
         }
+        // A row that shows nothing (a blank spacer row) is no element.
+        if (c->role() == QAccessible::Cell && qobject_cast<View*>(w) && c->text(QAccessible::Name).isEmpty()
+            && static_cast<ViewAccessible*>(c)->children().isEmpty())
+            continue;
         // Placed by the part of it that is seen (a cover picture scrolled
         // under the bar reads below the bar).
         kept.append({readingGroup(w), frame.isEmpty() ? frame : frame & part, c});

@@ -3,6 +3,7 @@
 // automation tools see them as the controls they stand for.
 #include "platform/ui/lists/CollectionView.h"
 #include "platform/ui/core/Control.h"
+#include "platform/ui/core/Keyboard.h"
 #include "platform/ui/core/PhoneWindow.h"
 #include "platform/ui/core/ScrollView.h"
 #include "platform/ui/core/Window.h"
@@ -158,6 +159,12 @@ QRectF shownPart(const QWidget* w, const QWidget* top)
         const QObjectList& siblings = p->children();
         for (qsizetype i = siblings.indexOf(const_cast<QWidget*>(c)) + 1; i < siblings.size(); ++i)
             cutBar(shown, siblings.at(i), frame, top);
+        // The keyboard, while up, covers the bottom of everything under it.
+        if (auto* phone = qobject_cast<const PhoneWindow*>(p); phone && c != phone->keyboardHost() && Keyboard::isVisible()) {
+            const QRectF keys = Keyboard::frame();
+            if (!keys.isEmpty() && keys.intersects(shown))
+                shown.setBottom(qMax(shown.top(), qMin(shown.bottom(), keys.top())));
+        }
     }
     return shown & QRectF(QPointF(0, 0), QSizeF(top->size()));
 }

@@ -152,7 +152,7 @@ TSChatVideoBubbleView::TSChatVideoBubbleView(QWidget* parent) : TSChatImageBubbl
 {
     videoPlayButton_ = new ui::Button(ui::ButtonType::Custom);
     videoPlayButton_->setBackgroundImageNamed(QStringLiteral("chat_video_play.png"));
-    videoPlayButton_->setAccessibilityLabel(QStringLiteral("play video"));
+    videoPlayButton_->setAccessibilityLabel(QStringLiteral("播放视频"));
     videoPlayButton_->addAction(ui::ControlEvent::TouchUpInside, [this] { raise(kRouterEventChatCellVideoTapEventName); });
     addSubview(videoPlayButton_);
 }
@@ -221,7 +221,7 @@ TSChatAudioBubbleView::TSChatAudioBubbleView(QWidget* parent) : TSChatBaseBubble
     isReadView_->setCornerRadius(5);
     isReadView_->setClipsToBounds(true);
     isReadView_->setBackgroundColor(Qt::red);
-    isReadView_->setAccessibilityLabel(QStringLiteral("unplayed"));
+    isReadView_->setAccessibilityLabel(QStringLiteral("未播放"));
     isReadView_->setUserInteractionEnabled(false); // a tap on it is the bubble's
     addSubview(isReadView_);
     for (int i = 0; i < 4; ++i) {

@@ -42,7 +42,7 @@ TSChatViewBaseCell::TSChatViewBaseCell(const MessageModelPtr& model, const QStri
     headImageView_ = new ui::ImageView(ui::Rect(5, 8, 40, 40));
     headImageView_->setUserInteractionEnabled(true);
     headImageView_->setBackgroundColor(ui::Colors::clear());
-    headImageView_->setAccessibilityLabel(QStringLiteral("avatar"));
+    headImageView_->setAccessibilityLabel(QStringLiteral("头像"));
     headImageView_->onTap([this] {
         UIResponderRouter::routerEventWithName(headImageView_, kRouterEventChatHeadImageTapEventName,
                                                messageUserInfo(messageModel_));
@@ -91,7 +91,7 @@ TSChatViewCell::TSChatViewCell(const MessageModelPtr& model, const QString& reus
         retryButton_ = new ui::Button(ui::ButtonType::System);
         retryButton_->setFrame(ui::Rect(0, 0, 20, 20));
         retryButton_->setBackgroundImageNamed(QStringLiteral("messageSendFail.png"));
-        retryButton_->setAccessibilityLabel(QStringLiteral("resend"));
+        retryButton_->setAccessibilityLabel(QStringLiteral("重新发送"));
         retryButton_->addAction(ui::ControlEvent::TouchUpInside, [this] {
             UIResponderRouter::routerEventWithName(this, kResendButtonTapEventName,
                                                    {{kShouldResendCell, QVariant::fromValue<QObject*>(this)}});

@@ -27,7 +27,7 @@ void FacialView::loadFacialView(int, const ui::Size&)
     del->setFrame(ui::Rect(7 * cw, 4 * ch, cw, ch));
     del->setImageNamed(QStringLiteral("faceDelete"));
     del->setTag(kDeleteTag);
-    del->setAccessibilityLabel(QStringLiteral("delete"));
+    del->setAccessibilityLabel(QStringLiteral("删除"));
     del->addAction(ui::ControlEvent::TouchUpInside, [this, del] { selected(del); });
     addSubview(del);
 

@@ -249,7 +249,7 @@ void ChatViewController::setupBarButtonItem()
     auto* backButton = new ui::Button(ui::ButtonType::Custom);
     backButton->setFrame(ui::Rect(0, 0, 44, 44));
     backButton->setImageNamed(QStringLiteral("back.png"));
-    backButton->setAccessibilityLabel(QStringLiteral("back"));
+    backButton->setAccessibilityLabel(QStringLiteral("返回"));
     backButton->addAction(ui::ControlEvent::TouchUpInside, [this] { back(); });
     navigationItem()->setLeftBarButtonItem(ui::BarButtonItem::withCustomView(backButton));
     auto* right = new ui::Button(ui::ButtonType::Custom);
@@ -263,7 +263,7 @@ void ChatViewController::setupBarButtonItem()
     } else {
         right->setFrame(ui::Rect(0, 0, 44, 44));
         right->setImageNamed(QStringLiteral("delete_chat"));
-        right->setAccessibilityLabel(QStringLiteral("delete all"));
+        right->setAccessibilityLabel(QStringLiteral("清空聊天记录"));
         right->addAction(ui::ControlEvent::TouchUpInside, [this] { removeAllMessages(QVariant(), false); });
     }
     navigationItem()->setRightBarButtonItem(ui::BarButtonItem::withCustomView(right));

@@ -33,7 +33,7 @@ void LocationViewController::viewDidLoad()
     auto* back = new ui::Button(ui::ButtonType::Custom);
     back->setFrame(ui::Rect(0, 0, 26, 26));
     back->setImageNamed(QStringLiteral("back.png"));
-    back->setAccessibilityLabel(QStringLiteral("back"));
+    back->setAccessibilityLabel(QStringLiteral("返回"));
     back->addAction(ui::ControlEvent::TouchUpInside, [this] {
         if (auto* nav = navigationController())
             nav->popViewController(true);

@@ -197,18 +197,18 @@ void NQMessageToolBar::setupSubviews()
         b->addAction(ui::ControlEvent::TouchUpInside, [this, b] { buttonAction(b); });
         return b;
     };
-    styleChangeButton_ = button(ui::Rect(8, 5, 36, 36), ui::Autoresizing::FlexibleTopMargin, 0, QStringLiteral("voice"));
+    styleChangeButton_ = button(ui::Rect(8, 5, 36, 36), ui::Autoresizing::FlexibleTopMargin, 0, QStringLiteral("语音"));
     styleChangeButton_->setImageNamed(QStringLiteral("chatBar_record"));
     styleChangeButton_->setImageNamed(QStringLiteral("chatBar_keyboard"), ui::StateSelected);
     moreButton_ = button(ui::Rect(W - 44, 5, 36, 36),
                          ui::Autoresizing::FlexibleLeftMargin | ui::Autoresizing::FlexibleTopMargin, 2,
-                         QStringLiteral("more"));
+                         QStringLiteral("更多"));
     moreButton_->setImageNamed(QStringLiteral("chatBar_more"));
     moreButton_->setImageNamed(QStringLiteral("chatBar_moreSelected"), ui::StateHighlighted);
     moreButton_->setImageNamed(QStringLiteral("chatBar_keyboard"), ui::StateSelected);
     faceButton_ = button(ui::Rect(W - 88, 5, 36, 36),
                          ui::Autoresizing::FlexibleLeftMargin | ui::Autoresizing::FlexibleTopMargin, 1,
-                         QStringLiteral("emoji"));
+                         QStringLiteral("表情"));
     faceButton_->setImageNamed(QStringLiteral("chatBar_face"));
     faceButton_->setImageNamed(QStringLiteral("chatBar_faceSelected"), ui::StateHighlighted);
     faceButton_->setImageNamed(QStringLiteral("chatBar_keyboard"), ui::StateSelected);
@@ -219,7 +219,7 @@ void NQMessageToolBar::setupSubviews()
     inputTextView_->setBackgroundColor(ui::Colors::clear());
     inputTextView_->setBorder(0.65, ui::Colors::white(0.8, 1.0));
     inputTextView_->setCornerRadius(6);
-    inputTextView_->setAccessibilityLabel(QStringLiteral("message"));
+    inputTextView_->setAccessibilityLabel(localizedText("message.toolBar.inputPlaceHolder"));
     inputTextView_->returnKeyType = ui::ReturnKeyType::Send; // Return sends the message
     placeholder_ = new ui::Label(ui::Rect(8, 0, W - 160, kMinTextHeight));
     placeholder_->setText(localizedText("message.toolBar.inputPlaceHolder"));
@@ -281,7 +281,7 @@ void NQMessageToolBar::setupSubviews()
     recordButton_->setTitle(localizedText("message.toolBar.record.touch"));
     recordButton_->setTitle(localizedText("message.toolBar.record.send"), ui::StateHighlighted);
     recordButton_->setVisible(false);
-    recordButton_->setAccessibilityLabel(QStringLiteral("hold to talk"));
+    recordButton_->setAccessibilityLabel(localizedText("message.toolBar.record.touch"));
     recordButton_->addAction(ui::ControlEvent::TouchDown, [this] {
         if (auto* r = qobject_cast<NQRecordView*>(recordView_.data()))
             r->recordButtonTouchDown();

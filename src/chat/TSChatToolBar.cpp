@@ -1,6 +1,7 @@
 #include "chat/TSChatToolBar.h"
 
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/Strings.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/core/Font.h"
 #include "platform/ui/core/Keyboard.h"
@@ -68,7 +69,7 @@ void TSChatToolBar::configure()
     switchButton_->setImageNamed(QStringLiteral("chatBar_recordSelected"), ui::StateHighlighted);
     switchButton_->setImageNamed(QStringLiteral("chatBar_keyboard"), ui::StateSelected);
     switchButton_->setImageNamed(QStringLiteral("chatBar_keyboardSelected"), ui::StateSelected | ui::StateHighlighted);
-    switchButton_->setAccessibilityLabel(QStringLiteral("voice"));
+    switchButton_->setAccessibilityLabel(QStringLiteral("语音"));
     switchButton_->setAutoresizingMask(ui::Autoresizing::FlexibleTopMargin);
     switchButton_->addAction(ui::ControlEvent::TouchUpInside, [this] { switchButtonPressed(); });
     addSubview(switchButton_);
@@ -84,7 +85,7 @@ void TSChatToolBar::configure()
     textView_->setBackgroundColor(Qt::white);
     textView_->setCornerRadius(3);
     textView_->setClipsToBounds(true);
-    textView_->internalTextView()->setAccessibilityLabel(QStringLiteral("message"));
+    textView_->internalTextView()->setAccessibilityLabel(platform::Strings::localized(QStringLiteral("message.toolBar.inputPlaceHolder"), QString()));
     textView_->setDelegate(this);
     addSubview(textView_);
 
@@ -98,7 +99,7 @@ void TSChatToolBar::configure()
     moreButton_ = new ui::Button(ui::Rect(W - 98, 4, 36, 36));
     moreButton_->setImageNamed(QStringLiteral("chatBar_more"));
     moreButton_->setImageNamed(QStringLiteral("chatBar_moreSelected"), ui::StateHighlighted);
-    moreButton_->setAccessibilityLabel(QStringLiteral("more"));
+    moreButton_->setAccessibilityLabel(QStringLiteral("更多"));
     moreButton_->setAutoresizingMask(ui::Autoresizing::FlexibleTopMargin);
     moreButton_->addAction(ui::ControlEvent::TouchUpInside, [this] { moreButtonPressed(); });
     addSubview(moreButton_);

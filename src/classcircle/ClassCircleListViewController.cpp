@@ -127,6 +127,7 @@ ui::TableViewCell* ClassCircleListViewController::cellForRow(ui::TableView& tabl
     cell->classCircleWithInfo(mDataArray[row], drawnRecord(row), int(circleType));
     cell->checkBtn->setHidden(!isInEdit);
     cell->checkBtn->setSelected(isInEdit && mDataArray[row]->isSelect);
+    cell->checkBtn->setAccessibilityLabel(cell->checkBtn->isSelected() ? QStringLiteral("已选") : QStringLiteral("未选"));
     connectCell(cell);
     return cell;
 }

@@ -111,6 +111,7 @@ ui::TableViewCell* ClassCircleMemberViewController::cellForRow(ui::TableView& ta
     cell->checkBtn->setImageNamed(isPublish ? QStringLiteral("vote_check_ok") : QStringLiteral("classCircle_check"),
                                   ui::StateSelected);
     cell->checkBtn->setSelected(entry.selected);
+    cell->checkBtn->setAccessibilityLabel(entry.selected ? QStringLiteral("已选") : QStringLiteral("未选"));
     return cell;
 }
 

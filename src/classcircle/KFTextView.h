@@ -47,6 +47,9 @@ public:
     QList<ui::View*> selectionsViews() const;
     const ui::TextLayout& textLayout() const { return layout_; }
 
+    //! A reader hears the line as drawn (the likers' names, a comment).
+    QString accessibleText() const override { return accessibleName().isEmpty() ? textString : accessibleName(); }
+
 protected:
     void paintContent(QPainter& painter) override;
 

@@ -63,6 +63,7 @@ void PersonCircleViewController::refleshHeadInfo()
     headView_->setUserInteractionEnabled(true);
     headView_->setImageNamed(coverPlaceholder());
     if (isOwnPage()) {
+        headView_->setAccessibilityLabel(QStringLiteral("更换封面"));
         headView_->addGestureRecognizer(new ui::TapGestureRecognizer([this](ui::GestureRecognizer& tap) {
             changeHeadImage(tap.locationInView(header_view_));
         }));

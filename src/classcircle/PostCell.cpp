@@ -29,10 +29,11 @@ ui::Label* makeLabel(ui::View* parent, const QFont& font, const QColor& color)
     return label;
 }
 
-ui::Button* barButton(ui::View* parent, const QString& image, std::function<void()> action)
+ui::Button* barButton(ui::View* parent, const QString& image, const QString& spoken, std::function<void()> action)
 {
     auto* button = new ui::Button(ui::Rect(), parent);
     button->setImageNamed(image);
+    button->setAccessibilityLabel(spoken);
     button->addAction(ui::ControlEvent::TouchUpInside, std::move(action));
     return button;
 }
@@ -74,6 +75,7 @@ PostCellBase::PostCellBase(const QString& reuseIdentifier, double bodyTop)
 {
     ui::View* content = contentView();
     headImage = new ui::ImageView(ui::Rect(), content);
+    headImage->setAccessibilityLabel(QStringLiteral("头像"));
     headImage->setBackgroundColor(QColor(211, 211, 211));
     headImage->setClipsToBounds(true);
     contentLab = makeLabel(content, ui::Font::systemFont(14), Qt::black);
@@ -93,10 +95,10 @@ PostCellBase::PostCellBase(const QString& reuseIdentifier, double bodyTop)
     mDeleteBtn->setTitleColor(kNameColor);
     mDeleteBtn->setFont(ui::Font::systemFont(13));
     mDeleteBtn->addAction(ui::ControlEvent::TouchUpInside, [this] { deleteAction(); });
-    showDetailBtn = barButton(content, QStringLiteral("classcircle_more.png"), [this] { showDetailAction(); });
-    favBtn = barButton(toolView, QStringLiteral("ClassCircle_fav.png"), [this] { favAction(); });
-    replayBtn = barButton(toolView, QStringLiteral("ClassCircle_replay.png"), [this] { repayAction(); });
-    goodBtn = barButton(toolView, QStringLiteral("ClassCircle_zan.png"), [this] { goodAction(); });
+    showDetailBtn = barButton(content, QStringLiteral("classcircle_more.png"), QStringLiteral("更多"), [this] { showDetailAction(); });
+    favBtn = barButton(toolView, QStringLiteral("ClassCircle_fav.png"), QStringLiteral("收藏"), [this] { favAction(); });
+    replayBtn = barButton(toolView, QStringLiteral("ClassCircle_replay.png"), QStringLiteral("评论"), [this] { repayAction(); });
+    goodBtn = barButton(toolView, QStringLiteral("ClassCircle_zan.png"), QStringLiteral("赞"), [this] { goodAction(); });
     const QFont countFont = ui::Font::systemFont(12);
     favNumlab = makeLabel(toolView, countFont, QColor(120, 120, 120));
     replayNumLab = makeLabel(toolView, countFont, QColor(120, 120, 120));
@@ -151,10 +153,12 @@ void PostCellBase::setFoldLook()
     if (isFold) {
         foldBtn->setImage(ui::Image());
         foldBtn->setTitle(QStringLiteral("......"));
+        foldBtn->setAccessibilityLabel(QStringLiteral("展开"));
     } else {
         foldBtn->setImageNamed(QStringLiteral("classcircle_upp"));
         foldBtn->setImageEdgeInsets(ui::EdgeInsets{0, 100, 0, 0});
         foldBtn->setTitle(QString());
+        foldBtn->setAccessibilityLabel(QStringLiteral("收起"));
     }
 }
 
@@ -230,6 +234,7 @@ void PostCellBase::layoutPictures()
     for (int i = 0; i < pictures_.size(); ++i) {
         ClassCircleImageCell* cell = pictures_[i];
         cell->setFrame(ui::Rect((side + gap) * (i % perRow), (side + 5) * (i / perRow), side, side));
+        cell->setAccessibilityLabel(QStringLiteral("图片%1").arg(i + 1));
         cell->setPictureURL(pictures[i].picurl);
         cell->show();
     }
@@ -259,6 +264,12 @@ void PostCellBase::fillBody(const BlogInfoPtr& post, const ClassCircleData& data
                                                                  : QStringLiteral("ClassCircle_fav.png"));
     goodBtn->setImageNamed(intValueOf(blog.isexistpraise) != 0 ? QStringLiteral("classcircle_isZan.png")
                                                                : QStringLiteral("ClassCircle_zan.png"));
+    // A reader hears the states the pictures show and what each count counts.
+    favBtn->setAccessibilityLabel(intValueOf(blog.isexistfavourate) != 0 ? QStringLiteral("已收藏") : QStringLiteral("收藏"));
+    goodBtn->setAccessibilityLabel(intValueOf(blog.isexistpraise) != 0 ? QStringLiteral("已赞") : QStringLiteral("赞"));
+    favNumlab->setAccessibilityLabel(QStringLiteral("%1人收藏").arg(favNumlab->text()));
+    replayNumLab->setAccessibilityLabel(QStringLiteral("%1条评论").arg(replayNumLab->text()));
+    goodNumLab->setAccessibilityLabel(QStringLiteral("%1人赞").arg(goodNumLab->text()));
 
     // Picture grid: four pictures show two by two.
     double gridWidth = W - 2 * X;

@@ -6,6 +6,7 @@
 #include "foundation/UIButtonStateTint.h"
 #include "foundation/alerts/BlockTextPromptAlertView.h"
 #include "foundation/screens/LeaveAfterSuccess.h"
+#include "platform/ui/navigation/BarItemLabel.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/controls/Button.h"
@@ -242,8 +243,9 @@ void AddClassViewController::viewDidLoad()
     joinClassButton->setCornerRadius(5);
     joinClassButton->setBackgroundColor(rgb(74, 174, 204));
     isTeacher = platform::UserDefaults::standard().stringForKey(QStringLiteral("roleid")) == QLatin1String("P_TEACHER");
-    navigationItem()->setLeftBarButtonItem(
-        ui::BarButtonItem::withImage(QStringLiteral("back.png"), [this] { backAction(nullptr); }));
+    auto* back = ui::BarButtonItem::withImage(QStringLiteral("back.png"), [this] { backAction(nullptr); });
+    ui::setBarItemAccessibilityLabel(back, QStringLiteral("返回"));
+    navigationItem()->setLeftBarButtonItem(back);
     showLoadingView = true;
     if (showJoinedClass) {
         joinedClassesHandle();

@@ -4,6 +4,7 @@
 #include "classes/ClassesUi.h"
 #include "classes/ManageKidsViewController.h"
 #include "foundation/screens/LeaveAfterSuccess.h"
+#include "platform/ui/navigation/BarItemLabel.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/navigation/NavigationController.h"
 #include "platform/ui/core/NavigationItem.h"
@@ -44,8 +45,9 @@ void BindKidsViewController::viewDidLoad()
 void BindKidsViewController::initNavigationBar()
 {
     setTitle(QStringLiteral("绑定子女"));
-    navigationItem()->setLeftBarButtonItem(
-        ui::BarButtonItem::withImage(QStringLiteral("back.png"), [this] { backBtnClicked(); }));
+    auto* back = ui::BarButtonItem::withImage(QStringLiteral("back.png"), [this] { backBtnClicked(); });
+    ui::setBarItemAccessibilityLabel(back, QStringLiteral("返回"));
+    navigationItem()->setLeftBarButtonItem(back);
 }
 
 void BindKidsViewController::initTableView()

@@ -3,6 +3,7 @@
 #include "classes/ClassesLogic.h"
 #include "classes/ClassesUi.h"
 #include "foundation/screens/LeaveAfterSuccess.h"
+#include "platform/ui/navigation/BarItemLabel.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/core/Font.h"
@@ -37,7 +38,9 @@ void EditClassPasswordViewController::viewDidLoad()
 void EditClassPasswordViewController::initNavigationBar()
 {
     setTitle(QStringLiteral("班级口令"));
-    navigationItem()->setLeftBarButtonItem(ui::BarButtonItem::withImage(QStringLiteral("back.png"), [this] { backBtnClicked(); }));
+    auto* back = ui::BarButtonItem::withImage(QStringLiteral("back.png"), [this] { backBtnClicked(); });
+    ui::setBarItemAccessibilityLabel(back, QStringLiteral("返回"));
+    navigationItem()->setLeftBarButtonItem(back);
 }
 
 void EditClassPasswordViewController::initView()

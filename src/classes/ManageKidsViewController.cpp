@@ -5,6 +5,7 @@
 #include "classes/ClassesUi.h"
 #include "foundation/hud/LoadingClass.h"
 #include "foundation/screens/LeaveAfterSuccess.h"
+#include "platform/ui/navigation/BarItemLabel.h"
 #include "platform/ui/overlays/ProgressOverlay.h"
 #include "platform/ui/core/Window.h"
 #include "platform/core/RunLoop.h"
@@ -100,8 +101,9 @@ void ManageKidsViewController::viewDidLoad()
 void ManageKidsViewController::initNavigationBar()
 {
     setTitle(QStringLiteral("子女管理"));
-    navigationItem()->setLeftBarButtonItem(
-        ui::BarButtonItem::withImage(QStringLiteral("back.png"), [this] { backBtnClicked(); }));
+    auto* back = ui::BarButtonItem::withImage(QStringLiteral("back.png"), [this] { backBtnClicked(); });
+    ui::setBarItemAccessibilityLabel(back, QStringLiteral("返回"));
+    navigationItem()->setLeftBarButtonItem(back);
 }
 
 void ManageKidsViewController::initUI()

@@ -197,7 +197,7 @@ void ApplyViewController::viewDidLoad()
     table_->setBackgroundColor(QColor(243, 243, 243));
     table_->setTableFooterView(new ui::View());
     QPointer<ApplyViewController> self(this);
-    navigationItem()->setLeftBarButtonItem(imageBarButton(QStringLiteral("back.png"), 44, 44, [self] {
+    navigationItem()->setLeftBarButtonItem(imageBarButton(QStringLiteral("back.png"), QStringLiteral("返回"), 44, 44, [self] {
         if (self)
             self->back();
     }));

@@ -230,7 +230,7 @@ void ChatListViewController::viewDidLoad()
         if (c && openChat(this, c->chatter(), c->isGroup(), c->chatter()))
             c->markAllMessagesAsRead(true);
     };
-    navigationItem()->setLeftBarButtonItem(imageBarButton(QStringLiteral("back.png"), 23, 23, [self] {
+    navigationItem()->setLeftBarButtonItem(imageBarButton(QStringLiteral("back.png"), QStringLiteral("返回"), 23, 23, [self] {
         if (self)
             self->backPage();
     }));

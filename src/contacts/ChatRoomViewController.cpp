@@ -71,7 +71,7 @@ void ChatRoomViewController::viewDidLoad()
     noDateLab_->setFont(ui::Font::boldSystemFont(14));
     noDateLab_->setTextColor(QColor(100, 100, 100));
     noDateLab_->setHidden(true);
-    navigationItem()->setRightBarButtonItem(imageBarButton(QStringLiteral("add_contact.png"), 60, 44, [self] {
+    navigationItem()->setRightBarButtonItem(imageBarButton(QStringLiteral("add_contact.png"), QStringLiteral("查找聊天室"), 60, 44, [self] {
         if (self)
             self->seacherChatRoom();
     }));

@@ -181,11 +181,13 @@ QString cutToUnits(const QString& text, int units)
 
 namespace contacts {
 
-ui::BarButtonItem* imageBarButton(const QString& image, double w, double h, std::function<void()> action)
+ui::BarButtonItem* imageBarButton(const QString& image, const QString& spoken, double w, double h,
+                                  std::function<void()> action)
 {
     ensureResources();
     auto* button = new ui::Button(ui::Rect(0, 0, w, h));
     button->setImageNamed(image);
+    button->setAccessibilityLabel(spoken);
     button->addAction(ui::ControlEvent::TouchUpInside, std::move(action));
     return ui::BarButtonItem::withCustomView(button);
 }
@@ -204,7 +206,7 @@ ui::BarButtonItem* textBarButton(const QString& title, double w, std::function<v
 void setBackButton(ui::ViewController* screen, double size)
 {
     QPointer<ui::ViewController> self(screen);
-    screen->navigationItem()->setLeftBarButtonItem(imageBarButton(QStringLiteral("back.png"), size, size, [self] {
+    screen->navigationItem()->setLeftBarButtonItem(imageBarButton(QStringLiteral("back.png"), QStringLiteral("返回"), size, size, [self] {
         if (self && self->navigationController())
             self->navigationController()->popViewController(true);
     }));

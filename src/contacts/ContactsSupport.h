@@ -67,8 +67,9 @@ QString cachedFriendName(const QString& userid);
 QString cutToUnits(const QString& text, int units);
 
 // Small pieces of the screens' look.
-//! A custom bar button of `w` x `h` showing an image.
-ui::BarButtonItem* imageBarButton(const QString& image, double w, double h, std::function<void()> action);
+//! A custom bar button of `w` x `h` showing an image; a reader hears `spoken`.
+ui::BarButtonItem* imageBarButton(const QString& image, const QString& spoken, double w, double h,
+                                  std::function<void()> action);
 //! A custom bar button with a white title in system font 14.
 ui::BarButtonItem* textBarButton(const QString& title, double w, std::function<void()> action);
 //! The left "back.png" button of `size` that pops `screen` (animated).

@@ -43,7 +43,7 @@ void CreateGroupViewController::viewDidLoad()
         if (self)
             self->addContacts();
     }));
-    navigationItem()->setLeftBarButtonItem(imageBarButton(QStringLiteral("back.png"), 44, 44, [self] {
+    navigationItem()->setLeftBarButtonItem(imageBarButton(QStringLiteral("back.png"), QStringLiteral("返回"), 44, 44, [self] {
         if (self)
             self->backAction();
     }));

@@ -79,12 +79,12 @@ void GroupListViewController::viewDidLoad()
         self->refresh_->endRefreshing();
     };
     navigationItem()->setRightBarButtonItems(
-        {imageBarButton(QStringLiteral("add.png"), 50, 44,
+        {imageBarButton(QStringLiteral("add.png"), QStringLiteral("创建群组"), 50, 44,
                         [self] {
                             if (self)
                                 self->createGroup();
                         }),
-         imageBarButton(QStringLiteral("nav_createGroup.png"), 50, 44, [self] {
+         imageBarButton(QStringLiteral("nav_createGroup.png"), QStringLiteral("公开群组"), 50, 44, [self] {
              if (self)
                  self->showPublicGroupList();
          })});
@@ -369,7 +369,7 @@ void GroupBansViewController::viewDidLoad()
     BaseViewController::viewDidLoad();
     setTitle(text(QStringLiteral("title.groupBlackList")));
     QPointer<GroupBansViewController> self(this);
-    navigationItem()->setLeftBarButtonItem(imageBarButton(QStringLiteral("back.png"), 44, 44, [self] {
+    navigationItem()->setLeftBarButtonItem(imageBarButton(QStringLiteral("back.png"), QStringLiteral("返回"), 44, 44, [self] {
         if (self)
             self->back();
     }));

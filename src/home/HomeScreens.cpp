@@ -6,6 +6,7 @@
 #include "home/HomeSupport.h"
 #include "home/QKWebViewController.h"
 #include "home/RZBaseNaviController.h"
+#include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/core/Log.h"
 
@@ -79,7 +80,9 @@ protected:
         root->view()->setBackgroundColor(Qt::white);
         auto* nav = new RZBaseNaviController(root);
         presentViewController(nav, true);
-        nav->leftButtonWithTitle(QString(), QStringLiteral("back"), QString(), [nav] { nav->dismissViewController(true); });
+        if (ui::Button* back =
+                nav->leftButtonWithTitle(QString(), QStringLiteral("back"), QString(), [nav] { nav->dismissViewController(true); }))
+            back->setAccessibilityLabel(QStringLiteral("返回"));
         nav->setupTitle(QStringLiteral("第二导航控制器"));
     }
 

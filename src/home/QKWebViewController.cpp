@@ -6,6 +6,7 @@
 #include "home/HomeSupport.h"
 #include "home/PageBridge.h"
 #include "home/WebPageStore.h"
+#include "platform/ui/navigation/BarItemLabel.h"
 #include "platform/core/AppHome.h"
 #include "platform/core/FileWrite.h"
 #include "platform/core/Log.h"
@@ -145,8 +146,11 @@ void QKWebViewController::viewWillAppear(bool animated)
     ui::ViewController::viewWillAppear(animated);
     if (failImageView)
         failImageView->setHidden(true);
-    if (navigationController() && navigationController()->count() == 1)
-        navigationItem()->setLeftBarButtonItem(ui::BarButtonItem::withImage(QStringLiteral("back"), [this] { backAction(); }));
+    if (navigationController() && navigationController()->count() == 1) {
+        auto* back = ui::BarButtonItem::withImage(QStringLiteral("back"), [this] { backAction(); });
+        ui::setBarItemAccessibilityLabel(back, QStringLiteral("返回"));
+        navigationItem()->setLeftBarButtonItem(back);
+    }
 }
 
 void QKWebViewController::backAction()

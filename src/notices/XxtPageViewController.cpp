@@ -959,7 +959,9 @@ ui::TableViewCell* XxtPageViewController::cellForRow(ui::TableView& table, const
                                         ? QStringLiteral("wd")
                                         : QStringLiteral("hwd");
         cell->image->setImageNamed(image);
-        cell->image->setAccessibilityLabel(image);
+        // The picture tells the notice's state; a reader hears the state.
+        cell->image->setAccessibilityLabel(n.returnstatus == QLatin1String("0") ? QStringLiteral("已读")
+                                                                                : QStringLiteral("未读"));
         return cell;
     }
     const QString id = QStringLiteral("SendSMSTableViewCell");

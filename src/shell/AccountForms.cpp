@@ -84,6 +84,7 @@ ui::Button* makeBackButton(std::function<void()> action)
 {
     auto* back = new ui::Button(ui::Rect(0, 0, 23, 23));
     back->setBackgroundImageNamed(QStringLiteral("back.png"));
+    back->setAccessibilityLabel(QStringLiteral("返回"));
     back->addAction(ui::ControlEvent::TouchUpInside, std::move(action));
     return back;
 }

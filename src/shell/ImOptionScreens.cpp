@@ -32,6 +32,7 @@ void DebugViewController::viewDidLoad()
 
     auto* back = new ui::Button(ui::Rect(0, 0, 44, 44));
     back->setImageNamed(QStringLiteral("back.png"));
+    back->setAccessibilityLabel(QStringLiteral("返回"));
     back->addAction(ui::ControlEvent::TouchUpInside, [this] { this->back(); });
     navigationItem()->setLeftBarButtonItem(ui::BarButtonItem::withCustomView(back));
 

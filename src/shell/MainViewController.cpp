@@ -178,6 +178,7 @@ void MainViewController::initSearchButton()
 {
     auto* button = new ui::Button(ui::Rect(0, 0, 26, 26));
     button->setImageNamed(QStringLiteral("head_search"));
+    button->setAccessibilityLabel(QStringLiteral("搜索"));
     button->addAction(ui::ControlEvent::TouchUpInside, [this] {
         if (NoticesTab* notices = noticesTab())
             notices->searchxxtAction();

@@ -50,6 +50,7 @@ void MyNoticeViewController::viewDidLoad()
 
     auto* back = new ui::Button(ui::Rect(0, 0, 23, 23));
     back->setBackgroundImageNamed(QStringLiteral("back.png"));
+    back->setAccessibilityLabel(QStringLiteral("返回"));
     back->addAction(ui::ControlEvent::TouchUpInside, [this] { backPage(); });
     navigationItem()->setLeftBarButtonItem(ui::BarButtonItem::withCustomView(back));
 }

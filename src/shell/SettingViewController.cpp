@@ -310,6 +310,7 @@ void ContactUSViewController::viewDidLoad()
     setTitle(kind_ == Kind::Contact ? QStringLiteral("联系我们") : QStringLiteral("推荐给好友"));
     auto* back = new ui::Button(ui::Rect(10, 0, 23, 23));
     back->setBackgroundImageNamed(QStringLiteral("back.png"));
+    back->setAccessibilityLabel(QStringLiteral("返回"));
     back->addAction(ui::ControlEvent::TouchUpInside, [this] { backPage(); });
     navigationItem()->setLeftBarButtonItem(ui::BarButtonItem::withCustomView(back));
 

@@ -416,6 +416,7 @@ CollectionViewCell* MyVoteDetailViewController::cellForItem(CollectionView& grid
 {
     auto* cell = static_cast<VoteImageCell*>(grid.dequeueReusableCell(QString::fromLatin1(VoteImageCell::kReuseIdentifier), ip));
     cell->setTag(ip.row);
+    cell->setAccessibilityLabel(QStringLiteral("图片%1").arg(ip.row + 1)); // a picture only: a reader hears which
     if (!mVotesInfo || ip.row >= mVotesInfo->votespicslist.size())
         return cell;
     cell->imageView->setBackgroundColor(rgb(234, 234, 234));

@@ -81,6 +81,7 @@ Button* SampleVoteList::barButton(std::function<void()> action)
 {
     auto* b = new Button(Rect(0, 0, 23, 23));
     b->setBackgroundImageNamed(QStringLiteral("back.png"));
+    b->setAccessibilityLabel(QStringLiteral("返回"));
     b->addAction(ControlEvent::TouchUpInside, std::move(action));
     return b;
 }
@@ -186,6 +187,7 @@ void VoteDetailViewController::viewDidLoad()
     setTitle(QStringLiteral("投票"));
     auto* back = new Button(Rect(0, 0, 23, 23));
     back->setBackgroundImageNamed(QStringLiteral("back.png"));
+    back->setAccessibilityLabel(QStringLiteral("返回"));
     QPointer<VoteDetailViewController> self(this);
     back->addAction(ControlEvent::TouchUpInside, [self] {
         if (self)

@@ -6,11 +6,13 @@
 #include "DemoServerTest.h"
 
 #include "platform/ui/navigation/NavigationController.h"
+#include "platform/ui/overlays/AlertView.h"
 #include "platform/ui/core/PhoneWindow.h"
 #include "platform/ui/navigation/TabBarController.h"
 #include "platform/testing/TestDriver.h"
 #include "shell/AppDelegate.h"
 #include "shell/MainViewController.h"
+#include "shell/ShellScreens.h"
 #include "shell/XQNavigationController.h"
 
 #include <QAccessible>
@@ -157,10 +159,14 @@ TEST_F(ScreenReadingTest, TheThreeMainTabsAndTheClassCircleFeed)
     // neither the pull-down header above the list nor its footer under the tab bar.
     openTab(1);
     heard = checkReading();
-    EXPECT_EQ(heard.mid(0, 5), (QStringList{QStringLiteral("通知"), QStringLiteral("head_search"), QStringLiteral("联系老师"),
+    EXPECT_EQ(heard.mid(0, 5), (QStringList{QStringLiteral("通知"), QStringLiteral("搜索"), QStringLiteral("联系老师"),
                                             QStringLiteral("收件箱"), QStringLiteral("发件箱")}))
         << joined(heard).toStdString();
+    // Each row reads its texts, then its state picture's words; no picture's name.
     EXPECT_TRUE(heard.value(5).startsWith(QStringLiteral("张老师, "))) << joined(heard).toStdString();
+    EXPECT_TRUE(heard.value(6) == QStringLiteral("已读") || heard.value(6) == QStringLiteral("未读")) << joined(heard).toStdString();
+    for (const QString& picture : {QStringLiteral("yd"), QStringLiteral("wd"), QStringLiteral("hwd")})
+        EXPECT_FALSE(heard.contains(picture)) << picture.toStdString();
     for (const QString& unseen : {QStringLiteral("下拉刷新"), QStringLiteral("上拉加载更多"), QStringLiteral("暂无更多信息")})
         EXPECT_FALSE(heard.contains(unseen)) << unseen.toStdString();
     EXPECT_EQ(heard.mid(heard.size() - 4), tabItems());
@@ -180,6 +186,80 @@ TEST_F(ScreenReadingTest, TheThreeMainTabsAndTheClassCircleFeed)
                                             QStringLiteral("更多")}))
         << joined(heard).toStdString();
     EXPECT_TRUE(heard.value(4).startsWith(QStringLiteral("李老师, "))) << joined(heard).toStdString();
+}
+
+TEST_F(ScreenReadingTest, APostReadsAllItDrawsWithWordsForItsPicturesAndCounts)
+{
+    ASSERT_TRUE(ui::TestDriver::tapText(QStringLiteral("班级圈")));
+    letSettle();
+    const QStringList heard = checkReading();
+    const QString all = joined(heard);
+    // The post's row names what each count counts.
+    qsizetype post = 0;
+    while (post < heard.size() && !heard[post].startsWith(QStringLiteral("李老师, ")))
+        ++post;
+    ASSERT_LT(post, heard.size()) << all.toStdString();
+    EXPECT_TRUE(heard[post].contains(QRegularExpression(QStringLiteral("\\d+人收藏, \\d+条评论, \\d+人赞"))))
+        << heard[post].toStdString();
+    // Its picture buttons by what they do or show, left to right along the
+    // tool line; the likers' line and the comments as they are drawn.
+    const QStringList line = heard.mid(post + 1, 40);
+    qsizetype at = -1;
+    for (const QString& control : QStringList{"更多", "收藏", "评论", "赞"}) {
+        qsizetype next = -1;
+        for (qsizetype i = at + 1; i < line.size() && next < 0; ++i)
+            if (line[i] == control || line[i] == QStringLiteral("已") + control)
+                next = i;
+        EXPECT_GT(next, at) << control.toStdString() << " not in order in: " << joined(line).toStdString();
+        at = qMax(at, next);
+    }
+    EXPECT_TRUE(all.contains(QStringLiteral("李老师,王家长"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("王家长:这次活动组织得非常好"))) << all.toStdString();
+    for (const QString& file : QStringList{"ClassCircle_fav", "classcircle_isZan", "classcircle_more", "ClassCircle_zan"})
+        EXPECT_FALSE(heard.contains(file)) << file.toStdString();
+}
+
+TEST_F(ScreenReadingTest, TheStatusBarReadsItsClockFirstAndAnAlertAloneOnce)
+{
+    // The phone reads its status bar first, as its clock.
+    QAccessibleInterface* phone = QAccessible::queryAccessibleInterface(&ui::PhoneWindow::shared());
+    ASSERT_TRUE(phone && phone->childCount() > 0);
+    EXPECT_TRUE(phone->child(0)->text(QAccessible::Name).contains(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d$"))))
+        << joined(ui::TestDriver::spokenTexts(&ui::PhoneWindow::shared())).toStdString();
+
+    // Over settings, an alert is all a reader hears, its title once.
+    openTab(3);
+    ASSERT_TRUE(ui::TestDriver::tapText(QStringLiteral("检查更新")));
+    letSettle();
+    ui::AlertView* alert = ui::TestDriver::currentAlert();
+    ASSERT_TRUE(alert) << "no alert after 检查更新";
+    const QStringList heard = ui::TestDriver::spokenTexts(&ui::PhoneWindow::shared());
+    const QString title = alert->title().isEmpty() ? alert->message() : alert->title();
+    EXPECT_EQ(heard.count(title), 1) << joined(heard).toStdString();
+    for (const QString& covered : QStringList{"系统设置", "个人设置", "帮助", "首页"})
+        EXPECT_FALSE(heard.contains(covered)) << covered.toStdString() << " heard under the alert: " << joined(heard).toStdString();
+    EXPECT_TRUE(heard.contains(alert->buttonTitleAtIndex(0))) << joined(heard).toStdString();
+}
+
+TEST_F(ScreenReadingTest, TheChatAndTheUserPageSpeakChinese)
+{
+    // Every name a reader hears is in the app's language: none is made of Latin letters only.
+    static const QRegularExpression latin(QStringLiteral("^[A-Za-z ]+$"));
+    // The chat, and 用户信息 (the "个人设置" screen).
+    for (const QString& screen : {QStringLiteral("chat:2001"), QStringLiteral("个人设置")}) {
+        SCOPED_TRACE(screen.toStdString());
+        ASSERT_TRUE(shell::ShellScreens::shared().open(screen, nav()->topViewController(), false));
+        letSettle();
+        const QStringList heard = checkReading();
+        for (const QString& name : heard)
+            EXPECT_FALSE(latin.match(name).hasMatch()) << name.toStdString() << " in " << joined(heard).toStdString();
+        EXPECT_TRUE(heard.contains(QStringLiteral("返回"))) << joined(heard).toStdString();
+        if (screen.startsWith(QStringLiteral("chat")))
+            for (const QString& control : QStringList{"清空聊天记录", "语音", "表情", "更多"})
+                EXPECT_TRUE(heard.contains(control)) << control.toStdString() << " not in " << joined(heard).toStdString();
+        nav()->popToRootViewController(false);
+        letSettle();
+    }
 }
 
 } // namespace

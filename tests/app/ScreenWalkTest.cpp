@@ -11,6 +11,7 @@
 // - a web page on the screen shows a page (the web hosts are the demo
 //   server, as scripts/run points them);
 // - with each field editing, the keyboard's rules (WalkKeyboardTest.cpp);
+// - at 320x568, what a screen reader hears (WalkReadingTest.cpp);
 // - leaving the screen (its back button, or dismissing it) works and leaves
 //   no keyboard up.
 // A picture of every screen and size, taken once the screen has settled, is
@@ -20,6 +21,7 @@
 #include "DemoServerTest.h"
 #include "BarTitleRoom.h"
 #include "WalkKeyboard.h"
+#include "WalkReading.h"
 #include "WalkScreens.h"
 #include "WalkSupport.h"
 
@@ -373,6 +375,10 @@ TEST_P(ScreenWalkTest, EveryScreenAsDrawn)
         // The settled screen, compared with its reference as every review picture is.
         const QString shot = QStringLiteral("walk-") + sizeName() + u'/' + QString(name).replace(u':', u'_').replace(u'/', u'_');
         pictures.append({name, screenshotForReview(shot)});
+        if (GetParam().height == 568) {
+            const QStringList reading = readingFaults();
+            EXPECT_TRUE(reading.isEmpty()) << "what a reader hears: " << reading.join(QStringLiteral("; ")).toStdString();
+        }
 
         if (!shownNav->isNavigationBarHidden()) {
             ui::NavigationBar* bar = shownNav->navigationBar();

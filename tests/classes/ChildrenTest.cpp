@@ -174,7 +174,7 @@ TEST_F(ChildrenTest, BindButtonOpensTheBindWizardOrTheJoinWizard)
     ASSERT_NE(bind, nullptr);
     EXPECT_EQ(bind->m_array.size(), 4);
     EXPECT_FALSE(bind->enterFormAddClass);
-    ASSERT_TRUE(TestDriver::tapNavigationBarButton(nav(), QStringLiteral("back")));
+    ASSERT_TRUE(TestDriver::tapNavigationBarButton(nav(), QStringLiteral("返回")));
     TestDriver::settle();
 
     server().setReply(QStringLiteral("getparentclasslist"), QJsonObject{{"code", "0"}, {"classinfolist", QJsonArray()}});
@@ -193,10 +193,10 @@ TEST_F(ChildrenTest, BindButtonOpensTheBindWizardOrTheJoinWizard)
     EXPECT_TRUE(untilRequests(QStringLiteral("getschooltypelist"))); // straight on the wizard
 
     // Back from the children list goes to the navigation root, past the screens beneath.
-    ASSERT_TRUE(TestDriver::tapNavigationBarButton(nav(), QStringLiteral("back")));
+    ASSERT_TRUE(TestDriver::tapNavigationBarButton(nav(), QStringLiteral("返回")));
     TestDriver::settle();
     ASSERT_EQ(top(), s);
-    ASSERT_TRUE(TestDriver::tapNavigationBarButton(nav(), QStringLiteral("back")));
+    ASSERT_TRUE(TestDriver::tapNavigationBarButton(nav(), QStringLiteral("返回")));
     TestDriver::settle();
     EXPECT_EQ(top(), root_);
 }
@@ -405,7 +405,7 @@ TEST_F(ChildrenTest, RefusedStudentListLeavesTheEmptyClassStepAndEmojiIsRefused)
     EXPECT_TRUE(b->m_studentsView->isHiddenView());
     EXPECT_TRUE(b->m_classesView->m_array.isEmpty());
 
-    ASSERT_TRUE(TestDriver::tapNavigationBarButton(nav(), QStringLiteral("back")));
+    ASSERT_TRUE(TestDriver::tapNavigationBarButton(nav(), QStringLiteral("返回")));
     TestDriver::settle();
     EXPECT_EQ(top(), root_);
 

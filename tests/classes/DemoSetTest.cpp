@@ -61,7 +61,7 @@ TEST_F(DemoSetTest, ParentWithoutClassesIsSentToTheJoinWizard)
     auto* add = qobject_cast<AddClassViewController*>(top());
     ASSERT_TRUE(untilRequests(QStringLiteral("getmemberlistbyuid")));
     EXPECT_FALSE(add->m_noClassLabel->isHiddenView());
-    ASSERT_TRUE(TestDriver::tapNavigationBarButton(nav(), QStringLiteral("back")));
+    ASSERT_TRUE(TestDriver::tapNavigationBarButton(nav(), QStringLiteral("返回")));
     TestDriver::settle();
 
     open(shell::ShellScreens::shared().makeScreen(QStringLiteral("子女管理")));

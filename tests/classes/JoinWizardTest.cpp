@@ -60,7 +60,7 @@ protected:
     //! The bar's back arrow; the page fade and the arrow's hold run out after it.
     void back()
     {
-        ASSERT_TRUE(TestDriver::tapNavigationBarButton(nav(), QStringLiteral("back")));
+        ASSERT_TRUE(TestDriver::tapNavigationBarButton(nav(), QStringLiteral("返回")));
         advance(0.5);
     }
     //! The 下一步 button drawn at the bottom of a page.

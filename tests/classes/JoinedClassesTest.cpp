@@ -95,7 +95,7 @@ TEST_F(JoinedClassesTest, EmptyListShowsTheNoClassText)
     EXPECT_FALSE(s->m_noClassLabel->isHiddenView());
     EXPECT_EQ(s->m_noClassLabel->text(), QStringLiteral("您还没有加入班级"));
     // Back on the joined list closes the screen.
-    ASSERT_TRUE(TestDriver::tapNavigationBarButton(nav(), QStringLiteral("back")));
+    ASSERT_TRUE(TestDriver::tapNavigationBarButton(nav(), QStringLiteral("返回")));
     TestDriver::settle();
     EXPECT_EQ(top(), root_);
 }

@@ -63,7 +63,7 @@ protected:
         tab->listTableView->scrollToRow(row, ui::ScrollPosition::None, false);
         drain();
         auto* cell = qobject_cast<ReceviceSMSTableViewCell*>(tab->listTableView->cellForRow(row));
-        return cell ? cell->image->accessibilityLabel() : QString();
+        return cell ? cell->image->image().name() : QString();
     }
     QStringList rows() const { return ui::TestDriver::rowTexts(tab->listTableView); }
     //! The box whose header button is lit as drawn: its picture is the pressed one.
@@ -427,7 +427,7 @@ TEST_F(TabTest, TheQueryScreenHandsItsPeriodAndKeywordToTheInbox)
     ASSERT_TRUE(until([&] { return rows().size() == 20; }));
     replies();
     settle(0.5);
-    ASSERT_TRUE(ui::TestDriver::tapNavigationBarButton(nav_, QStringLiteral("head_search")));
+    ASSERT_TRUE(ui::TestDriver::tapNavigationBarButton(nav_, QStringLiteral("搜索")));
     settle();
     auto* nav = qobject_cast<ui::NavigationController*>(nav_->presentedViewController());
     ASSERT_NE(nav, nullptr);

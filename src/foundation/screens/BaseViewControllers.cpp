@@ -30,6 +30,7 @@ void BaseViewController::viewDidLoad()
     UIResponderRouter::attachViewController(this);
     const ui::Image image = foundation::imageNamed(QStringLiteral("back"));
     ui::Button* back = imageButton(QStringLiteral("back"), ui::Rect(0, 0, image.size().width(), image.size().height()));
+    back->setAccessibilityLabel(QStringLiteral("返回"));
     back->addAction(ui::ControlEvent::TouchUpInside, [this, back] { leftButtonPress(back); });
     navigationItem()->setLeftBarButtonItem(ui::BarButtonItem::withCustomView(back));
 }
@@ -50,6 +51,7 @@ void MyBaseViewController::viewDidLoad()
     ui::ViewController::viewDidLoad();
     UIResponderRouter::attachViewController(this);
     ui::Button* back = imageButton(QStringLiteral("back.png"), ui::Rect(0, 0, 23, 23));
+    back->setAccessibilityLabel(QStringLiteral("返回"));
     back->addAction(ui::ControlEvent::TouchUpInside, [this] { backPage(); });
     navigationItem()->setLeftBarButtonItem(ui::BarButtonItem::withCustomView(back));
 }

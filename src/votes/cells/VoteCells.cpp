@@ -220,6 +220,8 @@ void VoteDataSelectCell::layoutSubviews()
     progressBgView->setFrame(Rect(0, 1, imageViewWidth, h - 2));
     indexLab->setFrame(Rect(8, (h - 20) / 2, 16, 20));
     selectBtn->setFrame(Rect(24, (h - 20) / 2, 20, 20));
+    // The box's picture tells whether the option is chosen; a reader hears it.
+    selectBtn->setAccessibilityLabel(selectBtn->isSelected() ? QStringLiteral("已选") : QStringLiteral("未选"));
     const double x = 49 + titleLabOrignX;
     titleLab->setFrame(Rect(x, 8, w - 59, h - 16));
     countLab->setFrame(Rect(w - 48, (h - 16) / 2, 42, 16));

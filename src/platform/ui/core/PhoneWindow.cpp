@@ -185,6 +185,8 @@ void StatusBar::paintContent(QPainter& p)
     p.drawImage(QPointF(0, 0), content_);
 }
 
+QString StatusBar::accessibleText() const { return timeText(); }
+
 PhoneWindow& PhoneWindow::shared()
 {
     if (!sharedRef())

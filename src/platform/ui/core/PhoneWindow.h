@@ -25,6 +25,9 @@ public:
     //! at `devicePixelRatio` on the calling thread (any thread), replacing
     //! those a launch took from the launch text cache (ui::LaunchText).
     static void prepareContent(double devicePixelRatio);
+    //! A reader hears the bar as its clock ("09:41").
+    QAccessible::Role accessibleRole() const override { return QAccessible::StaticText; }
+    QString accessibleText() const override;
 
 protected:
     void paintContent(QPainter& painter) override;

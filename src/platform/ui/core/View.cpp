@@ -513,8 +513,10 @@ bool View::hasTapHandlers() const
 
 QAccessible::Role View::accessibleRole() const
 {
+    // A tap on a nameless view that holds others is its background's (ending
+    // editing, closing a panel): it groups them and is no button of its own.
     if (hasTapHandlers())
-        return QAccessible::Button;
+        return accessibleName().isEmpty() && !subviews().isEmpty() ? QAccessible::Grouping : QAccessible::Button;
     return subviews().isEmpty() ? QAccessible::Graphic : QAccessible::Grouping;
 }
 

@@ -143,7 +143,12 @@ void TableViewCell::prepareForReuse()
     setHighlighted(false);
 }
 
-QStringList TableViewCell::texts() const
+namespace {
+
+//! The texts of `cell`'s labels and button titles in reading order: as drawn,
+//! or as a reader hears them (a label's accessibility label in place of its
+//! text: a bare count names what it counts).
+QStringList cellTexts(const TableViewCell* cell, bool spoken)
 {
     QList<View*> views;
     std::function<void(const View*)> walk = [&](const View* v) {
@@ -154,9 +159,9 @@ QStringList TableViewCell::texts() const
             walk(c);
         }
     };
-    walk(this);
-    std::stable_sort(views.begin(), views.end(), [this](View* a, View* b) {
-        const Point pa = a->convertPoint({}, this), pb = b->convertPoint({}, this);
+    walk(cell);
+    std::stable_sort(views.begin(), views.end(), [cell](View* a, View* b) {
+        const Point pa = a->convertPoint({}, cell), pb = b->convertPoint({}, cell);
         if (qAbs(pa.y() - pb.y()) > 4)
             return pa.y() < pb.y();
         return pa.x() < pb.x();
@@ -166,8 +171,9 @@ QStringList TableViewCell::texts() const
         if (qobject_cast<Label*>(v) && v->parentWidget() && qobject_cast<Button*>(v->parentWidget()))
             continue; // a button's title is read through the button
         if (auto* l = qobject_cast<Label*>(v)) {
-            if (!l->text().isEmpty())
-                out << l->text();
+            const QString text = spoken ? l->accessibleText() : l->text();
+            if (!text.isEmpty())
+                out << text;
         } else if (auto* b = qobject_cast<Button*>(v)) {
             if (!b->currentTitle().isEmpty())
                 out << b->currentTitle();
@@ -176,11 +182,15 @@ QStringList TableViewCell::texts() const
     return out;
 }
 
+} // namespace
+
+QStringList TableViewCell::texts() const { return cellTexts(this, false); }
+
 QString TableViewCell::accessibleText() const
 {
     if (!accessibleName().isEmpty())
         return accessibleName();
-    return texts().join(QStringLiteral(", "));
+    return cellTexts(this, true).join(QStringLiteral(", "));
 }
 
 void TableViewCell::accessibilityActivate()

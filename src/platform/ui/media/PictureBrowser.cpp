@@ -321,6 +321,7 @@ void PhotoBrowserView::createNavigationView()
     back_ = new Button(Rect(10, 18, 40, 40), bar_);
     back_->setImageNamed(QStringLiteral("back.png"));
     back_->setAccessibilityLabel(QStringLiteral("返回"));
+    back_->setAccessibilityLabel(QStringLiteral("返回"));
     QPointer<PhotoBrowserView> self(this);
     back_->addAction(ControlEvent::TouchUpInside, [self] {
         if (self)

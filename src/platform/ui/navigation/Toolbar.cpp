@@ -1,6 +1,7 @@
 #include "platform/ui/navigation/Toolbar.h"
 
 #include "platform/ui/navigation/BarItemView_p.h"
+#include "platform/ui/navigation/BarItemLabel.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/core/Font.h"
 #include "platform/ui/core/NavigationItem.h"
@@ -8,6 +9,16 @@
 #include <QPainter>
 
 namespace ui {
+
+namespace {
+constexpr const char* kBarItemLabel = "ui_barItemLabel";
+} // namespace
+
+void setBarItemAccessibilityLabel(BarButtonItem* item, const QString& label)
+{
+    if (item)
+        item->setProperty(kBarItemLabel, label);
+}
 
 Button* makeBarItemButton(BarButtonItem* item, View* parent, const QColor& tint, double height)
 {
@@ -17,6 +28,7 @@ Button* makeBarItemButton(BarButtonItem* item, View* parent, const QColor& tint,
     if (!item->imageName().isEmpty())
         b->setImageNamed(item->imageName());
     b->setTitle(item->title());
+    b->setAccessibilityLabel(item->property(kBarItemLabel).toString());
     b->setEnabled(item->isEnabled());
     b->setTag(item->tag);
     QPointer<BarButtonItem> it(item);

@@ -106,8 +106,10 @@ TEST_F(ScreenReaderTest, OnlyWhatIsSeenBetweenTheBarsIsRead)
     EXPECT_FALSE(now.contains(QStringLiteral("第9行")));
     EXPECT_FALSE(now.contains(header->stateText()));
 
-    // Pulled down, the header shows and is read first in the content.
-    screen->scroll->setContentOffset(Point(0, -64 - RefreshHeader::kHeight));
+    // Pulled down far enough that the header stands below the bar, it is
+    // read first in the content (pulled by its own height only, it still
+    // lies under the bar, where no one sees it).
+    screen->scroll->setContentOffset(Point(0, -64 - 2 * RefreshHeader::kHeight));
     TestDriver::settle();
     EXPECT_EQ(heard().mid(2, 1), QStringList{header->stateText()}) << heard().join(", ").toStdString();
 }

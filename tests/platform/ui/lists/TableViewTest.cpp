@@ -374,14 +374,17 @@ TEST_F(LongListTest, AssistiveToolsGetOnlyTheRowsOnScreenInScreenOrderAndEachPre
 {
     show(1000);
     // Down and part of the way back: the pool holds cells, the cells in
-    // use came out of it in no particular order, one row is cut by each edge.
+    // use came out of it in no particular order, one row is cut by each
+    // edge; a row of which only a sliver shows (under 11 points) is not read.
     table->scrollToRow({0, 500}, ScrollPosition::Top, false);
     for (int i = 0; i < 8; ++i)
         table->setContentOffset(Point(0, table->contentOffset().y() - 35));
     const double top = table->contentOffset().y();
     QStringList expected;
     for (int r = int(top / 90); r * 90 < top + table->height(); ++r)
-        expected << QStringLiteral("行0-%1").arg(r);
+        if (qMin((r + 1) * 90.0, top + table->height()) - qMax(r * 90.0, top) >= 11)
+            expected << QStringLiteral("行0-%1").arg(r);
+    ASSERT_LT(expected.size(), int(table->height() / 90) + 2) << "no sliver to leave out";
 
     const QList<QAccessibleInterface*> cells = TestDriver::accessibleNodes(table, QAccessible::Cell);
     QStringList names;
@@ -393,7 +396,7 @@ TEST_F(LongListTest, AssistiveToolsGetOnlyTheRowsOnScreenInScreenOrderAndEachPre
     ASSERT_FALSE(cells.isEmpty());
     ASSERT_NE(cells.last()->actionInterface(), nullptr);
     cells.last()->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    EXPECT_EQ(list->picked, QList<IndexPath>{(IndexPath{0, int(expected.size()) - 1 + int(top / 90)})});
+    EXPECT_EQ(list->picked, QList<IndexPath>{(IndexPath{0, expected.last().section(u'-', 1).toInt()})});
 }
 
 TEST_F(LongListTest, AppendingAPageAsksOnlyForRowsThatComeOnScreen)

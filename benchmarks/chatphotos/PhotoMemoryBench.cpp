@@ -256,7 +256,9 @@ double loadAverage()
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen unless told otherwise (QT_QPA_PLATFORM=xcb with a DISPLAY).
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("SCHOOLHOME_CREDENTIALS", "file");
     const QString side = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     if (side.startsWith(QLatin1String("--side="))) {

@@ -1,6 +1,7 @@
 #include "platform/ui/media/PictureBrowser.h"
 
 #include "platform/core/Log.h"
+#include "platform/core/RunLoop.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/ImageView.h"
 #include "platform/ui/controls/Label.h"
@@ -15,6 +16,10 @@
 
 #include <algorithm>
 #include <cmath>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace ui {
 
@@ -437,6 +442,15 @@ void PhotoBrowserView::scrollViewDidEndDecelerating(ScrollView& pager)
 // --- the screen ---------------------------------------------------------------------
 
 PictureBrowserViewController::PictureBrowserViewController(QObject* parent) : ViewController(parent) {}
+
+PictureBrowserViewController::~PictureBrowserViewController()
+{
+#if defined(__GLIBC__)
+    // A decode's scratch rows are freed into the worker's heap, which keeps
+    // them; a few photos opened in turn would leave megabytes behind.
+    platform::MainQueue::async([] { ::malloc_trim(0); });
+#endif
+}
 
 void PictureBrowserViewController::viewDidLoad()
 {

@@ -204,6 +204,9 @@ class PictureBrowserViewController : public ViewController {
     Q_OBJECT
 public:
     explicit PictureBrowserViewController(QObject* parent = nullptr);
+    //! Once the screen and its pages are gone, the heap hands back to the
+    //! system what the pictures' decodes left free (on the decoding workers).
+    ~PictureBrowserViewController() override;
 
     //! Position of the first picture shown.
     int index = 0;

@@ -24,6 +24,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScopeGuard>
@@ -43,6 +44,60 @@ namespace {
 //! Seconds after the main tabs first paint: the screen a parent without a
 //! class is shown over them (a second later) has drawn by then.
 constexpr double kFontPagesReleaseDelay = 3.0;
+
+//! The font files' pages, let go after every repaint of the window from the
+//! main tabs' first paint until kFontPagesReleaseDelay later. Each glyph that
+//! a paint looks up in a font file maps the pages around it (the kernel's
+//! fault-around, whatever the advice), and the Chinese faces have a glyph's
+//! outline far from the next: the few hundred glyphs of the tabs, their
+//! first replies and the screen a parent without a class gets over them
+//! leave some 18 MB of font pages mapped, which Qt's glyph cache no longer
+//! needs once the paint is done. Then the pages go once more and the watch
+//! ends.
+class LaunchFontPages : public QObject {
+public:
+    explicit LaunchFontPages(QWidget* window) : QObject(window), window_(window) {}
+
+    //! From the main tabs' first paint on (once a run).
+    void start()
+    {
+        if (std::exchange(started_, true))
+            return;
+        release();
+        window_->installEventFilter(this);
+        QPointer<LaunchFontPages> self(this);
+        platform::MainQueue::after(kFontPagesReleaseDelay, [self] {
+            if (!self)
+                return;
+            self->window_->removeEventFilter(self);
+            ui::releaseFontFilePages();
+        });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // The window's repaint is done when the loop turns again.
+        if (event->type() == QEvent::UpdateRequest && !std::exchange(pending_, true)) {
+            QPointer<LaunchFontPages> self(this);
+            platform::MainQueue::async([self] {
+                if (self)
+                    self->release();
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void release()
+    {
+        pending_ = false;
+        ui::releaseFontFilePages();
+    }
+    QWidget* window_;
+    bool started_ = false;
+    bool pending_ = false;
+};
 
 //! With SCHOOLHOME_STARTUP_TRACE set, prints "startup <step> <ns>" to stderr
 //! (CLOCK_MONOTONIC), for the start-up benchmark's list of steps.
@@ -249,19 +304,16 @@ int main(int argc, char** argv)
     const bool marks = qEnvironmentVariableIsSet("SCHOOLHOME_FIRST_FRAME_MARK");
     if (marks)
         phone.installEventFilter(new FirstFrameMark(&phone));
-    delegate.onMainTabs = [&sinceMain, marks](ui::View* tabs) {
-        ui::afterFirstFrame(tabs, [&sinceMain, marks] {
+    auto* fontPages = new LaunchFontPages(&phone);
+    delegate.onMainTabs = [&sinceMain, marks, fontPages](ui::View* tabs) {
+        ui::afterFirstFrame(tabs, [&sinceMain, marks, fontPages] {
             // "main tabs <ms>" once the main tabs have painted (the benchmark
             // reads the resident memory there).
             if (marks) {
                 std::fprintf(stderr, "main tabs %lld\n", static_cast<long long>(sinceMain.elapsed()));
                 std::fflush(stderr);
             }
-            // By then the tabs and what opens over them at login have drawn
-            // their texts: the fonts' read-ahead can go (once a run).
-            static bool released = false;
-            if (!std::exchange(released, true))
-                platform::MainQueue::after(kFontPagesReleaseDelay, [] { ui::releaseFontFilePages(); });
+            fontPages->start();
         });
     };
     phone.show();

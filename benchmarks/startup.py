@@ -23,13 +23,16 @@ With --steps the app also reports the steps of its launch
 (SCHOOLHOME_STARTUP_TRACE), and their medians are printed as times from the
 spawn: where the time of a launch goes.
 
-Then the resident memory at the main tabs: a home logged in once (as the demo
-parent, typed into the login page on a private Xvfb with xdotool, against the
-loopback server's demo fixtures) is started again --tabs-runs times; the
-memory is read when the app reports its main tabs painted ("main tabs" on
-stderr), again 2 s later, once their first requests are answered, and 10 s
-later, with where it lies then (heap, font files, libraries). It needs
-Xvfb, xdotool and the loopbackserver tool; --tabs-runs 0 leaves it out."""
+Then the resident memory of a logged-in launch: a home logged in once (as the
+demo parent, typed into the login page on a private Xvfb with xdotool,
+against the loopback server's demo fixtures) is started again --tabs-runs
+times; the memory is read every 250 ms for 15 s from the first frame on
+(through the main tabs, their first replies and the screen the demo parent
+gets over them), and its highest reading, the reading when the main tabs
+report painted ("main tabs" on stderr), and where it lies 10 s after that
+(heap, font files, libraries) are printed. After each run a bare Qt window
+is read the same way, side by side. It needs Xvfb, xdotool and the
+loopbackserver tool; --tabs-runs 0 leaves it out."""
 import argparse
 import os
 import shutil
@@ -319,6 +322,66 @@ def wait_for(p, mark, timeout):
             return True
 
 
+def rss_split_mb(pid):
+    """(resident, of it anonymous, of it files) in MB from /proc/<pid>/status."""
+    fields = {}
+    try:
+        with open("/proc/%d/status" % pid) as f:
+            for line in f:
+                name, _, rest = line.partition(":")
+                if name in ("VmRSS", "RssAnon", "RssFile"):
+                    fields[name] = int(rest.split()[0]) / 1024
+    except OSError:
+        pass
+    return fields.get("VmRSS"), fields.get("RssAnon", 0), fields.get("RssFile", 0)
+
+
+class RssCurve:
+    """Readings (seconds from the start, MB), the reading at the mark and the
+    smaps breakdown 10 s after it."""
+
+    def __init__(self):
+        self.readings, self.split, self.marked, self.parts = [], [], None, {}
+
+    def at(self, t):
+        before = [m for s, m in self.readings if s <= t]
+        return before[-1] if before else self.readings[0][1]
+
+    def _peak(self):
+        return max(range(len(self.readings)), key=lambda i: self.readings[i][1])
+
+    def peak_anon(self):
+        return self.split[self._peak()][0]
+
+    def peak_file(self):
+        return self.split[self._peak()][1]
+
+
+def sample_rss(p, mark, seconds=15.0, every=0.25):
+    """Reads the resident memory of `p` every `every` s for `seconds` s from
+    now (its first frame); the reading when its stderr says `mark`, and where
+    the memory lies 10 s after that."""
+    curve = RssCurve()
+    start = time.perf_counter()
+    marked_at = None
+    while True:
+        now = time.perf_counter() - start
+        if now > seconds:
+            break
+        rss, anon, files = rss_split_mb(p.pid)
+        if rss is None:
+            break
+        curve.readings.append((now, rss))
+        curve.split.append((anon, files))
+        if mark is not None and marked_at is None and wait_for(p, mark, 0):
+            marked_at = now
+            curve.marked = rss
+        if marked_at is not None and not curve.parts and now >= marked_at + 10:
+            curve.parts = rss_parts(p.pid)
+        time.sleep(max(0.0, every - (time.perf_counter() - start - now)))
+    return curve
+
+
 def seed_logged_in_home(app, env, display):
     """A home that has logged in as the demo parent once: the login typed into
     the page on `display` (the page lifts while a field edits, so the fields
@@ -380,7 +443,7 @@ def main_tabs(args, platforms):
                 penv["QT_QPA_PLATFORM"] = platform
                 if platform == "xcb":
                     penv["DISPLAY"] = x.display
-                at_tabs, settled, later, bare_rss = [], [], [], []
+                peaks, at_tabs, later, bare_peaks, curves = [], [], [], [], []
                 later_parts = {}
                 for _ in range(args.tabs_runs):
                     home = tempfile.mkdtemp(prefix="startup-tabs-")
@@ -389,27 +452,43 @@ def main_tabs(args, platforms):
                     p = subprocess.Popen([app, "--home", home], env=penv, stdout=subprocess.DEVNULL, preexec_fn=_on(PROGRAM_CORES),
                                          stderr=subprocess.PIPE)
                     try:
-                        if wait_for(p, b"main tabs", 30):
-                            at_tabs.append(rss_mb(p.pid))
-                            time.sleep(2.0)
-                            settled.append(rss_mb(p.pid))
-                            time.sleep(8.0)
-                            later.append(rss_mb(p.pid))
-                            for k, v in rss_parts(p.pid).items():
-                                later_parts.setdefault(k, []).append(v)
+                        if wait_for(p, b"first frame", 30):
+                            curve = sample_rss(p, b"main tabs")
+                            if curve.marked is not None:
+                                peaks.append(max(m for _, m in curve.readings))
+                                at_tabs.append(curve.marked)
+                                curves.append(curve)
+                                for k, v in curve.parts.items():
+                                    later_parts.setdefault(k, []).append(v)
                     finally:
                         stop(p)
                         shutil.rmtree(home, ignore_errors=True)
-                    first_frame([bare], penv, rss=bare_rss)
+                    b = subprocess.Popen([bare], env=penv, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                         preexec_fn=_on(PROGRAM_CORES))
+                    try:
+                        if wait_for(b, b"first frame", 30):
+                            bare_peaks.append(max(m for _, m in sample_rss(b, None).readings))
+                    finally:
+                        stop(b)
+                        time.sleep(0.25)
                 if not at_tabs:
                     print("platform %s: the logged-in home did not reach the main tabs" % platform)
                     continue
-                print("platform %s: resident memory at the main tabs: app %.1f MB painted, %.1f MB 2 s later, "
-                      "%.1f MB 10 s later (goal <= 60 MB on xcb); bare window %.1f MB  (%d runs)"
-                      % (platform, statistics.median(at_tabs), statistics.median(settled), statistics.median(later),
-                         statistics.median(bare_rss), len(at_tabs)))
-                print("  10 s later, by kind: " + ", ".join(
+                peak, bare_peak = statistics.median(peaks), statistics.median(bare_peaks) if bare_peaks else float("nan")
+                print("platform %s: resident memory of a logged-in launch, read every 250 ms for 15 s from the first "
+                      "frame: app highest %.1f MB (goal <= 60 MB), %.1f MB when the main tabs painted; bare window "
+                      "highest %.1f MB; ratio %.2f  (%d runs; highest per run: %s)"
+                      % (platform, peak, statistics.median(at_tabs), bare_peak, peak / bare_peak, len(at_tabs),
+                         " ".join("%.1f" % m for m in peaks)))
+                print("  median reading (MB) at seconds from the first frame: " + ", ".join(
+                    "%g: %.1f" % (t, statistics.median(c.at(t) for c in curves)) for t in (0, 0.5, 1, 1.5, 2, 2.5, 3, 3.5, 4, 5, 6, 8, 10, 12.5, 15)))
+                print("  heap at the highest reading: %.1f MB, files %.1f MB (median)" % (
+                    statistics.median(c.peak_anon() for c in curves), statistics.median(c.peak_file() for c in curves)))
+                print("  10 s after the main tabs, by kind: " + ", ".join(
                     "%s %.1f MB" % (k, statistics.median(v)) for k, v in sorted(later_parts.items(), key=lambda kv: -statistics.median(kv[1]))))
+                if os.path.exists("/proc/loadavg"):
+                    with open("/proc/loadavg") as f:
+                        print("  load average: %s" % " ".join(f.read().split()[:3]))
         finally:
             shutil.rmtree(seed, ignore_errors=True)
 

@@ -5,12 +5,15 @@
 //
 //   baseline   the chat screen with N text messages, every row scrolled on
 //              screen;
-//   photos     the same with N photos, every bubble drawn, the first photo
-//              opened full screen and closed again.
+//   photos     the same with N photos, every bubble drawn, then the first
+//              four photos opened full screen in turn, each closed again.
 //
-// Both are measured once the screen is back at rest (VmRSS), with the peak
-// of the run beside it (VmHWM). Goal: the photos side within 100 MB of the
-// baseline, for any N (run with 4 and 16 photos).
+// Figures: the resident memory at rest (VmRSS) of each side; on the photos
+// side also before the first photo opens and the peak while they open and
+// close (VmHWM, set back to the resident memory before the first). Goals:
+// the peak while the photos open at most 40 MB over the chat with texts, and
+// back in the chat the memory within 5 MB of where it was before they
+// opened (run with 4 and 16 photos).
 #include "ProsodyServer.h"
 
 #include "../ProsodyBench.h"
@@ -151,51 +154,71 @@ int runSide(bool photos, int count)
     }
     // Each row on screen in turn: every bubble draws its picture.
     ui::TableView* table = chat->tableView();
-    chat::TSChatImageBubbleView* first = nullptr;
     for (int row : rows()) {
         table->scrollToRow(ui::IndexPath::forRow(row, 0), ui::ScrollPosition::Middle, false);
         table->layoutIfNeeded();
         spin([] { return false; }, 30);
-        auto* cell = qobject_cast<chat::TSChatViewCell*>(table->cellForRow(ui::IndexPath::forRow(row, 0)));
-        if (photos && !first && cell)
-            first = qobject_cast<chat::TSChatImageBubbleView*>(cell->bubbleView());
-    }
-    if (photos) {
-        // The first photo full screen, then closed.
-        table->scrollToRow(ui::IndexPath::forRow(rows().first(), 0), ui::ScrollPosition::Middle, false);
-        table->layoutIfNeeded();
-        if (!first || !ui::TestDriver::tap(first)) {
-            std::fprintf(stderr, "the first photo's bubble could not be tapped\n");
-            return 1;
-        }
-        ui::ImageView* full = nullptr;
-        const bool opened = spin([&] {
-            auto* browserNav = qobject_cast<ui::NavigationController*>(
-                chat::MessageReadManager::defaultManager().photoNavigationController());
-            auto* browser = browserNav ? qobject_cast<ui::PictureBrowserViewController*>(browserNav->topViewController()) : nullptr;
-            ui::PhotoScrollView* page = browser && browser->browserView() && browser->browserView()->pager()
-                                            ? browser->browserView()->pager()->page(0)
-                                            : nullptr;
-            full = page ? qobject_cast<ui::ImageView*>(page->childView()) : nullptr;
-            return full && !full->image().isNull();
-        });
-        if (!opened || full->image().qimage().size() != QSize(6000, 4000)) {
-            std::fprintf(stderr, "the photo did not open full size\n");
-            return 1;
-        }
-        std::fprintf(stderr, "open full screen: rss %lld kB\n", statusKb("VmRSS"));
-        auto* browserNav = chat::MessageReadManager::defaultManager().photoNavigationController();
-        browserNav->dismissViewController(false);
-        spin([] { return !chat::MessageReadManager::defaultManager().photoNavigationController(); }, 10000);
     }
     // At rest, with what was let go deleted, as the app's run loop deletes it
     // (turning the loop by hand leaves deferred deletions waiting).
-    spin([] { return false; }, 500);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    spin([] { return false; }, 200);
+    const auto rest = [] {
+        spin([] { return false; }, 500);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        spin([] { return false; }, 200);
+    };
+    rest();
+    const qint64 before = statusKb("VmRSS");
+    std::fprintf(stderr, "before: rss %lld kB (heap and other anonymous %lld, files %lld)\n", before,
+                 statusKb("RssAnon"), statusKb("RssFile"));
+    qint64 peak = before;
+    if (photos) {
+        // The peak from here on: the kernel sets VmHWM back to VmRSS.
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+            std::fprintf(stderr, "the peak cannot be set back: it covers the whole run\n");
+        clear.close();
+        const QSize bound = ui::PhotoBrowserScrollView::picturePixels(ui::PhotoBrowserScrollView::kMaximumZoom);
+        const QList<int> photoRows = rows();
+        for (int n = 0; n < qMin<int>(4, int(photoRows.size())); ++n) {
+            // The photo's bubble on screen, tapped: the photo full screen, then closed.
+            table->scrollToRow(ui::IndexPath::forRow(photoRows[n], 0), ui::ScrollPosition::Middle, false);
+            table->layoutIfNeeded();
+            spin([] { return false; }, 30);
+            auto* cell = qobject_cast<chat::TSChatViewCell*>(table->cellForRow(ui::IndexPath::forRow(photoRows[n], 0)));
+            auto* bubble = cell ? qobject_cast<chat::TSChatImageBubbleView*>(cell->bubbleView()) : nullptr;
+            if (!bubble || !ui::TestDriver::tap(bubble)) {
+                std::fprintf(stderr, "photo %d: its bubble could not be tapped\n", n + 1);
+                return 1;
+            }
+            ui::ImageView* full = nullptr;
+            const bool opened = spin([&] {
+                auto* browserNav = qobject_cast<ui::NavigationController*>(
+                    chat::MessageReadManager::defaultManager().photoNavigationController());
+                auto* browser = browserNav ? qobject_cast<ui::PictureBrowserViewController*>(browserNav->topViewController()) : nullptr;
+                ui::PhotoScrollView* page = browser && browser->browserView() && browser->browserView()->pager()
+                                                ? browser->browserView()->pager()->page(0)
+                                                : nullptr;
+                full = page ? qobject_cast<ui::ImageView*>(page->childView()) : nullptr;
+                return full && !full->image().isNull();
+            });
+            if (!opened) {
+                std::fprintf(stderr, "photo %d did not open\n", n + 1);
+                return 1;
+            }
+            const QSize decoded = full->image().qimage().size();
+            std::fprintf(stderr, "photo %d open full screen: decoded %d x %d (bound %d x %d), rss %lld kB\n", n + 1,
+                         decoded.width(), decoded.height(), bound.width(), bound.height(), statusKb("VmRSS"));
+            chat::MessageReadManager::defaultManager().photoNavigationController()->dismissViewController(false);
+            spin([] { return !chat::MessageReadManager::defaultManager().photoNavigationController(); }, 10000);
+            rest();
+        }
+        peak = statusKb("VmHWM");
+    }
     std::fprintf(stderr, "picture cache: %lld of %lld bytes\n", ui::ImageCache::shared().memoryCost(),
                  ui::ImageCache::shared().memoryLimit());
-    std::printf("rss %lld hwm %lld\n", statusKb("VmRSS"), statusKb("VmHWM"));
+    std::fprintf(stderr, "after: rss %lld kB (heap and other anonymous %lld, files %lld)\n", statusKb("VmRSS"),
+                 statusKb("RssAnon"), statusKb("RssFile"));
+    std::printf("rss %lld before %lld peak %lld\n", statusKb("VmRSS"), before, peak);
     std::fflush(stdout);
     // The screen and its window before the client, the client before the application.
     ui::TestDriver::resetKit();
@@ -206,7 +229,8 @@ int runSide(bool photos, int count)
 
 struct Figures {
     qint64 rss = -1;
-    qint64 hwm = -1;
+    qint64 before = -1;
+    qint64 peak = -1;
 };
 
 Figures runChild(const QString& program, const QString& side, int count)
@@ -215,17 +239,26 @@ Figures runChild(const QString& program, const QString& side, int count)
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p.start(program, {QStringLiteral("--side=%1").arg(side), QString::number(count)});
     p.waitForFinished(600000);
-    const auto m = QRegularExpression(QStringLiteral("rss (\\d+) hwm (\\d+)")).match(QString::fromLatin1(p.readAllStandardOutput()));
+    const auto m = QRegularExpression(QStringLiteral("rss (\\d+) before (\\d+) peak (\\d+)"))
+                       .match(QString::fromLatin1(p.readAllStandardOutput()));
     if (!m.hasMatch())
         return {};
-    return {m.captured(1).toLongLong(), m.captured(2).toLongLong()};
+    return {m.captured(1).toLongLong(), m.captured(2).toLongLong(), m.captured(3).toLongLong()};
+}
+
+double loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().split(' ').value(0).toDouble() : -1;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen unless told otherwise (QT_QPA_PLATFORM=xcb with a DISPLAY).
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("SCHOOLHOME_CREDENTIALS", "file");
     const QString side = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     if (side.startsWith(QLatin1String("--side="))) {
@@ -243,11 +276,13 @@ int main(int argc, char** argv)
             std::printf("%d photos: a side failed\n", count);
             continue;
         }
-        std::printf("%d photos of 6000 x 4000: %.1f MB resident (peak %.1f); the chat without them: %.1f MB (peak %.1f); "
-                    "difference %.1f MB at rest, %.1f MB at the peak (goal <= 100 MB); ratio %.2f\n",
-                    count, photos.rss / 1024.0, photos.hwm / 1024.0, baseline.rss / 1024.0, baseline.hwm / 1024.0,
-                    (photos.rss - baseline.rss) / 1024.0, (photos.hwm - baseline.hwm) / 1024.0,
-                    double(photos.rss) / double(baseline.rss));
+        const auto mb = [](qint64 kb) { return kb / 1024.0; };
+        std::printf("%d photos of 6000 x 4000, four opened in turn: peak %.1f MB, over the chat with texts (%.1f MB) "
+                    "%+.1f MB (goal <= 40), ratio %.2f; back in the chat %.1f MB, %+.1f MB from before they opened "
+                    "(%.1f MB; goal within 5); at rest %+.1f MB over the texts; load %.2f\n",
+                    count, mb(photos.peak), mb(baseline.rss), mb(photos.peak - baseline.rss),
+                    double(photos.peak) / double(baseline.rss), mb(photos.rss), mb(photos.rss - photos.before),
+                    mb(photos.before), mb(photos.rss - baseline.rss), loadAverage());
     }
     return 0;
 }

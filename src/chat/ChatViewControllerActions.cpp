@@ -12,7 +12,7 @@
 #include "platform/movie/MovieExport.h"
 #include "platform/ui/overlays/AlertView.h"
 #include "platform/ui/core/Application.h"
-#include "platform/ui/core/ImageCache.h"
+#include "platform/ui/media/PictureBrowser.h"
 #include "platform/ui/overlays/MenuController.h"
 #include "platform/ui/navigation/NavigationController.h"
 #include "platform/ui/core/Pasteboard.h"
@@ -391,10 +391,11 @@ void ChatViewController::chatImageCellBubblePressed(const MessageModelPtr& model
                 }
                 // The file is the peer's: one that cannot be decoded (too many
                 // pixels, not a picture) fails as a failed download does, in
-                // place of a black full-screen view. Decoded off the UI thread,
-                // it is then in the image cache for the browser.
+                // place of a black full-screen view. Decoded off the UI thread
+                // as the browser shows it (the screen's pixels), it is then in
+                // the image cache for the browser.
                 const QUrl file = QUrl::fromLocalFile(path);
-                ui::ImageCache::shared().load(file, [self, file](const ui::Image& picture, const QString&) {
+                ui::PhotoBrowserScrollView::loadPicture(file, [self, file](const ui::Image& picture, const QString&) {
                     if (!self)
                         return;
                     UIViewControllerHUD::hideHud(self);

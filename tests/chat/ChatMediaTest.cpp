@@ -271,9 +271,9 @@ TEST_F(ChatPictureFileTest, APictureThatCannotBeWrittenLeavesNoPartOfItToSend)
 
 // A peer's camera photos (6000 x 4000) show in their bubbles decoded at the
 // size the bubbles draw them, and one tapped opens full screen as the photo
-// itself, full size. The kit's picture cache holds the bubbles' pixels and
-// nothing more: the full decode is the browser page's alone.
-TEST_F(ChatMediaTest, LargePhotosShowAtBubbleSizeAndOneOpensFullSize)
+// itself, decoded at the screen's pixels. The kit's picture cache holds those
+// pixels and nothing more: no full decode, neither open nor after.
+TEST_F(ChatMediaTest, LargePhotosShowAtBubbleSizeAndOneOpensAtScreenSize)
 {
     me();
     QString peerName;
@@ -333,15 +333,19 @@ TEST_F(ChatMediaTest, LargePhotosShowAtBubbleSizeAndOneOpensFullSize)
         return full && !full->image().isNull();
     })) << "the full-screen picture stays black";
     ASSERT_TRUE(full);
-    EXPECT_EQ(full->image().qimage().size(), QSize(6000, 4000)) << "full size";
+    const QSize screen = ui::PhotoBrowserScrollView::picturePixels();
+    EXPECT_EQ(full->image().qimage().size(), QSize(6000, 4000).scaled(screen, Qt::KeepAspectRatio))
+        << "the screen's pixels";
     EXPECT_TRUE(nearMiddle(full->image().qimage()));
+    const qint64 page = qint64(screen.width()) * screen.height() * 4;
+    EXPECT_LE(cache.memoryCost(), bubbles + page) << "no full decode, not even the check before opening";
 
     ASSERT_TRUE(ui::TestDriver::tap(browser->browserView()->backButton()));
     EXPECT_TRUE(until([&] {
         ui::TestDriver::settle();
         return !nav_->presentedViewController();
     })) << "the browser closes";
-    EXPECT_LE(cache.memoryCost(), bubbles) << "no full decode stays in the cache";
+    EXPECT_LE(cache.memoryCost(), bubbles + page) << "no full decode stays in the cache";
 }
 
 // A received picture that cannot be decoded ends as a failed download does:

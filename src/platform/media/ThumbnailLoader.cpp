@@ -5,6 +5,7 @@
 #include "platform/media/ExifThumbnail.h"
 #include "platform/media/PhotoLibrary.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
@@ -149,6 +150,26 @@ QImage ThumbnailLoader::decodeFitted(const QString& path, const QSize& box)
     if (PhotoLibrary::isMovieSuffix(QFileInfo(path).suffix().toLower()))
         return moviePoster(box.isValid() ? qMin(box.width(), box.height()) : 640);
     QImageReader reader(path);
+    return readFitted(reader, box);
+}
+
+QImage ThumbnailLoader::decodeFitted(const QByteArray& data, const QSize& box)
+{
+    QBuffer buffer;
+    buffer.setData(data);
+    if (data.isEmpty() || !buffer.open(QIODevice::ReadOnly))
+        return QImage();
+    return decodeFitted(&buffer, box);
+}
+
+QImage ThumbnailLoader::decodeFitted(QIODevice* device, const QSize& box)
+{
+    QImageReader reader(device);
+    return readFitted(reader, box);
+}
+
+QImage ThumbnailLoader::readFitted(QImageReader& reader, const QSize& box)
+{
     reader.setAutoTransform(true);
     const QSize stored = reader.size();
     if (box.isValid() && stored.isValid()) {

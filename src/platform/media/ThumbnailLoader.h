@@ -5,6 +5,9 @@
 #include <QImage>
 #include <QString>
 
+class QImageReader;
+class QIODevice;
+
 #include <cstdint>
 #include <functional>
 
@@ -42,12 +45,17 @@ public:
     //! Reads `path` fitted into `box` pixels (aspect kept, upright); an
     //! invalid box reads the whole picture. Thread-safe.
     static QImage decodeFitted(const QString& path, const QSize& box);
+    //! The same for a picture's bytes (a download) or an open file, read as
+    //! the decoder goes.
+    static QImage decodeFitted(const QByteArray& data, const QSize& box);
+    static QImage decodeFitted(QIODevice* device, const QSize& box);
     //! The poster shown for movies (a film frame with a play mark).
     static QImage moviePoster(int pixels);
 
 private:
     ThumbnailLoader();
     static QString keyFor(const QString& path, int pixels);
+    static QImage readFitted(QImageReader& reader, const QSize& box);
     void finish(const QString& key, const QImage& image);
 
     struct Waiter {

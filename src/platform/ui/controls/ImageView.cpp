@@ -78,6 +78,12 @@ void ImageView::setHighlighted(bool highlighted)
 void ImageView::setImageWithURL(const QUrl& url, const Image& placeholder,
                                 std::function<void(const Image&, const QString&)> completed)
 {
+    setImageWithURL(url, QSize(), placeholder, std::move(completed));
+}
+
+void ImageView::setImageWithURL(const QUrl& url, const QSize& pixels, const Image& placeholder,
+                                std::function<void(const Image&, const QString&)> completed)
+{
     setImage(placeholder);
     url_ = url;
     if (!url.isValid() || url.isEmpty()) {
@@ -86,7 +92,7 @@ void ImageView::setImageWithURL(const QUrl& url, const Image& placeholder,
         return;
     }
     QPointer<ImageView> self(this);
-    const quint64 id = ImageCache::shared().load(url, [self, url, completed](const Image& image, const QString& error) {
+    const quint64 id = ImageCache::shared().load(url, pixels, [self, url, completed](const Image& image, const QString& error) {
         if (!self || self->url_ != url)
             return;
         self->request_ = 0;

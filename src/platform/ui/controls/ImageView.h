@@ -36,6 +36,9 @@ public:
     //! A later call (or setImage) wins over a download still under way.
     void setImageWithURL(const QUrl& url, const Image& placeholder = {},
                          std::function<void(const Image&, const QString& error)> completed = {});
+    //! The same, the picture decoded to fit `pixels` (ImageCache::load).
+    void setImageWithURL(const QUrl& url, const QSize& pixels, const Image& placeholder = {},
+                         std::function<void(const Image&, const QString& error)> completed = {});
     QUrl imageURL() const { return url_; }
 
     //! Frame animation: while animating, the frames take turns, each shown

@@ -80,7 +80,7 @@ Image ImageCache::cached(const QUrl& url)
         return *hit;
     QFile f(pathFor(url));
     if (f.exists() && f.size() <= maximumBytes && f.open(QIODevice::ReadOnly)) {
-        Image img = decoder_ ? decoder_(f.readAll()) : Image::fromData(f.readAll());
+        Image img = decode(decoder_, f.readAll(), QSize());
         if (!img.isNull()) {
             keep(key, img);
             return img;
@@ -161,10 +161,33 @@ void ImageCache::reset()
     decoder_ = {};
 }
 
-quint64 ImageCache::load(const QUrl& url, Completion completion)
+QString ImageCache::Wanted::key() const
+{
+    const QString whole = url.toString(QUrl::FullyEncoded);
+    return pixels.isValid() ? QStringLiteral("within:%1x%2:").arg(pixels.width()).arg(pixels.height()) + whole : whole;
+}
+
+Image ImageCache::decode(const Decoder& decoder, const QByteArray& data, const QSize& pixels)
+{
+    if (!decoder)
+        return pixels.isValid() ? Image(platform::media::ThumbnailLoader::decodeFitted(data, pixels))
+                                : Image::fromData(data);
+    // A decoder of the caller's (tests) decodes whole; the fitting follows.
+    const Image whole = decoder(data);
+    const QImage& q = whole.qimage();
+    if (!pixels.isValid() || q.isNull() || (q.width() <= pixels.width() && q.height() <= pixels.height()))
+        return whole;
+    return Image(q.scaled(pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+
+quint64 ImageCache::load(const QUrl& url, Completion completion) { return load(url, QSize(), std::move(completion)); }
+
+quint64 ImageCache::load(const QUrl& url, const QSize& pixels, Completion completion)
 {
     const quint64 id = ++next_;
-    const QString key = url.toString(QUrl::FullyEncoded);
+    // A size from a screen's numbers; one no screen has asks for the whole picture.
+    const Wanted wanted{url, pixels.isValid() && pixels.width() <= 16384 && pixels.height() <= 16384 ? pixels : QSize()};
+    const QString key = wanted.key();
     if (const Image* hit = memory_.object(key)) {
         const Image image = *hit;
         if (completion)
@@ -174,58 +197,63 @@ quint64 ImageCache::load(const QUrl& url, Completion completion)
     const bool inFlight = waiting_.contains(key);
     waiting_[key].append({id, std::move(completion)});
     if (!inFlight)
-        readDiskCopy(url);
+        readDiskCopy(wanted);
     return id;
 }
 
-void ImageCache::readDiskCopy(const QUrl& url)
+void ImageCache::readDiskCopy(const Wanted& wanted)
 {
-    const QString path = pathFor(url);
+    const QString path = pathFor(wanted.url);
     const qint64 limit = maximumBytes;
     const Decoder decoder = decoder_;
     const quint64 generation = generation_;
-    workers_.start([this, url, path, limit, decoder, generation] {
+    workers_.start([this, wanted, path, limit, decoder, generation] {
         Image img;
         QFile f(path);
         if (f.exists() && f.size() <= limit && f.open(QIODevice::ReadOnly)) {
-            const QByteArray data = f.readAll();
-            img = decoder ? decoder(data) : Image::fromData(data);
+            // A fitted decode reads the file as it goes: a camera photo's
+            // bytes are never held whole (nor left in this worker's heap).
+            if (wanted.pixels.isValid() && !decoder)
+                img = Image(platform::media::ThumbnailLoader::decodeFitted(&f, wanted.pixels));
+            else
+                img = decode(decoder, f.readAll(), wanted.pixels);
         }
-        platform::MainQueue::async([this, url, img, generation] {
+        platform::MainQueue::async([this, wanted, img, generation] {
             if (generation != generation_)
                 return;
             if (img.isNull()) {
-                fetch(url);
+                fetch(wanted);
                 return;
             }
-            keep(url.toString(QUrl::FullyEncoded), img);
-            deliver(url, img, {});
+            keep(wanted.key(), img);
+            deliver(wanted.key(), img, {});
         });
     });
 }
 
-void ImageCache::fetch(const QUrl& url)
+void ImageCache::fetch(const Wanted& wanted)
 {
     const quint64 generation = generation_;
+    const QUrl& url = wanted.url;
     if (url.isLocalFile()) {
         // Its file could not be read as a picture: there is nothing to fetch.
-        platform::MainQueue::async([this, url, generation] {
+        platform::MainQueue::async([this, wanted, generation] {
             if (generation == generation_)
-                finish(url, {}, QStringLiteral("no picture in the file"));
+                finish(wanted, {}, QStringLiteral("no picture in the file"));
         });
         return;
     }
     if (fetcher_) {
-        fetcher_(url, [this, url, generation](const QByteArray& data, const QString& error) {
-            platform::MainQueue::async([this, url, data, error, generation] {
+        fetcher_(url, [this, wanted, generation](const QByteArray& data, const QString& error) {
+            platform::MainQueue::async([this, wanted, data, error, generation] {
                 if (generation == generation_)
-                    finish(url, data, error);
+                    finish(wanted, data, error);
             });
         });
         return;
     }
     if (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) {
-        platform::MainQueue::async([this, url] { finish(url, {}, QStringLiteral("unsupported URL")); });
+        platform::MainQueue::async([this, wanted] { finish(wanted, {}, QStringLiteral("unsupported URL")); });
         return;
     }
     if (!network_)
@@ -234,14 +262,14 @@ void ImageCache::fetch(const QUrl& url)
     req.transferTimeoutMs = int(timeout * 1000);
     req.maxBodyBytes = maximumBytes;
     platform::net::Reply* reply = network_->get(req);
-    QObject::connect(reply, &platform::net::Reply::finished, reply, [this, reply, url, generation] {
+    QObject::connect(reply, &platform::net::Reply::finished, reply, [this, reply, wanted, generation] {
         reply->deleteLater();
         if (generation != generation_)
             return;
         if (reply->error() != platform::net::Error::None)
-            finish(url, {}, reply->errorString());
+            finish(wanted, {}, reply->errorString());
         else
-            finish(url, reply->readAll(), {});
+            finish(wanted, reply->readAll(), {});
     });
 }
 
@@ -253,39 +281,39 @@ void ImageCache::cancel(quint64 request)
                 w.completion = nullptr;
 }
 
-void ImageCache::finish(const QUrl& url, const QByteArray& data, const QString& error)
+void ImageCache::finish(const Wanted& wanted, const QByteArray& data, const QString& error)
 {
     if (!error.isEmpty()) {
-        deliver(url, {}, error);
+        deliver(wanted.key(), {}, error);
         return;
     }
     if (data.size() > maximumBytes) {
-        deliver(url, {}, QStringLiteral("picture too large"));
+        deliver(wanted.key(), {}, QStringLiteral("picture too large"));
         return;
     }
-    const QString path = pathFor(url);
+    const QString path = pathFor(wanted.url);
     const Decoder decoder = decoder_;
     const quint64 generation = generation_;
-    workers_.start([this, url, data, path, decoder, generation] {
-        const Image img = decoder ? decoder(data) : Image::fromData(data);
-        if (!img.isNull() && !url.isLocalFile())
+    workers_.start([this, wanted, data, path, decoder, generation] {
+        const Image img = decode(decoder, data, wanted.pixels);
+        if (!img.isNull() && !wanted.url.isLocalFile())
             writeFile(path, data);
-        platform::MainQueue::async([this, url, img, generation] {
+        platform::MainQueue::async([this, wanted, img, generation] {
             if (generation != generation_)
                 return;
             if (img.isNull()) {
-                deliver(url, {}, QStringLiteral("not a picture"));
+                deliver(wanted.key(), {}, QStringLiteral("not a picture"));
                 return;
             }
-            keep(url.toString(QUrl::FullyEncoded), img);
-            deliver(url, img, {});
+            keep(wanted.key(), img);
+            deliver(wanted.key(), img, {});
         });
     });
 }
 
-void ImageCache::deliver(const QUrl& url, const Image& image, const QString& error)
+void ImageCache::deliver(const QString& key, const Image& image, const QString& error)
 {
-    const QList<Waiter> waiters = waiting_.take(url.toString(QUrl::FullyEncoded));
+    const QList<Waiter> waiters = waiting_.take(key);
     for (const Waiter& w : waiters)
         if (w.completion)
             w.completion(image, error);

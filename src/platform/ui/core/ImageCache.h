@@ -20,7 +20,7 @@ namespace ui {
 //! the main queue; tests wait for them with waitUntil). The memory cache holds
 //! decoded pictures up to memoryLimit() bytes, dropping the least recently
 //! used first: full decodes (load, cached, store) and the pictures fitted to
-//! the size they are drawn at (fitted) alike.
+//! the size they are drawn at (fitted, load with a size) alike.
 class ImageCache {
 public:
     using Completion = std::function<void(const Image& image, const QString& error)>;
@@ -29,6 +29,12 @@ public:
     //! Calls `completion` with the picture (from memory, disk or the network).
     //! Returns a request id; cancel() drops the callback.
     quint64 load(const QUrl& url, Completion completion);
+    //! As load(), the picture decoded to fit `pixels` (aspect kept, upright,
+    //! never enlarged; a JPEG scales while it decodes): a screen that shows a
+    //! camera photo at most that large holds that many pixels, never the
+    //! photo's. Kept in memory apart from the whole decode (a size that is not
+    //! valid asks for that).
+    quint64 load(const QUrl& url, const QSize& pixels, Completion completion);
     void cancel(quint64 request);
     //! The picture when it is in memory or on disk now, else a null image. A
     //! disk copy is decoded on the calling thread: screens use load().
@@ -78,14 +84,22 @@ public:
 
 private:
     ImageCache();
+    //! One decode asked for: a picture, whole or fitted to `pixels`.
+    struct Wanted {
+        QUrl url;
+        QSize pixels;
+        QString key() const;
+    };
     QString pathFor(const QUrl& url) const;
     void keep(const QString& key, const Image& image);
+    //! The bytes decoded as `wanted` asks (on a worker).
+    static Image decode(const Decoder& decoder, const QByteArray& data, const QSize& pixels);
     //! Reads and decodes the disk copy on a worker; falls back to fetching.
-    void readDiskCopy(const QUrl& url);
-    void fetch(const QUrl& url);
-    void finish(const QUrl& url, const QByteArray& data, const QString& error);
-    //! Calls and forgets the waiters of `url`.
-    void deliver(const QUrl& url, const Image& image, const QString& error);
+    void readDiskCopy(const Wanted& wanted);
+    void fetch(const Wanted& wanted);
+    void finish(const Wanted& wanted, const QByteArray& data, const QString& error);
+    //! Calls and forgets the waiters of `key`.
+    void deliver(const QString& key, const Image& image, const QString& error);
 
     struct Waiter {
         quint64 id;

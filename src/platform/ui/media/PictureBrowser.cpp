@@ -1,16 +1,25 @@
 #include "platform/ui/media/PictureBrowser.h"
 
 #include "platform/core/Log.h"
+#include "platform/core/RunLoop.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/ImageView.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/navigation/NavigationController.h"
 #include "platform/ui/core/PhoneWindow.h"
+#include "platform/ui/core/ImageCache.h"
 #include "platform/ui/core/PinchPanGesture.h"
 
+#include <QGuiApplication>
 #include <QPointer>
+#include <QtMath>
 
+#include <algorithm>
 #include <cmath>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace ui {
 
@@ -19,6 +28,13 @@ namespace {
 Size mainScreenSize()
 {
     return PhoneWindow::shared().screenSize();
+}
+
+//! Whether `picture` was made smaller to fit `box` (it touches two of its sides).
+bool reducedToFit(const QImage& picture, const QSize& box)
+{
+    return !picture.isNull() && picture.width() <= box.width() && picture.height() <= box.height()
+           && (picture.width() == box.width() || picture.height() == box.height());
 }
 
 } // namespace
@@ -231,8 +247,35 @@ void PhotoBrowserScrollView::keepPicturesAround(int shown)
         else if (!item.image.isNull())
             picture->setImage(item.image);
         else if (item.url.isValid() && !item.url.isEmpty())
-            picture->setImageWithURL(item.url);
+            picture->setImageWithURL(item.url, picturePixels());
     }
+}
+
+QSize PhotoBrowserScrollView::picturePixels(double zoom)
+{
+    const Size screen = mainScreenSize();
+    const double dpr = qBound(1.0, qGuiApp ? qGuiApp->devicePixelRatio() : 1.0, 4.0);
+    const double k = dpr * qBound(1.0, zoom, kMaximumZoom);
+    return QSize(qBound(1, qCeil(screen.width() * k), 16384), qBound(1, qCeil(screen.height() * k), 16384));
+}
+
+quint64 PhotoBrowserScrollView::loadPicture(const QUrl& url,
+                                            std::function<void(const Image&, const QString& error)> completion)
+{
+    return ImageCache::shared().load(url, picturePixels(), std::move(completion));
+}
+
+void PhotoBrowserScrollView::sharpen(PhotoScrollView& page)
+{
+    const auto at = std::find(pages_.begin(), pages_.end(), &page);
+    auto* picture = qobject_cast<ImageView*>(page.childView());
+    if (at == pages_.end() || !picture || picture->image().isNull())
+        return;
+    const BrowserPicture& item = items_[int(at - pages_.begin())];
+    // Only a decode made smaller for the page has more pixels to give; the
+    // one shown stays until the sharper one is there.
+    if (item.image.isNull() && item.url.isValid() && reducedToFit(picture->image().qimage(), picturePixels()))
+        picture->setImageWithURL(item.url, picturePixels(kMaximumZoom), picture->image());
 }
 
 void PhotoBrowserScrollView::imageClick(GestureRecognizer&)
@@ -270,6 +313,10 @@ void PhotoBrowserScrollView::scrollViewDidZoom(ScrollView& page)
 
 void PhotoBrowserScrollView::scrollViewDidEndZooming(ScrollView& page, View*, double scale)
 {
+    if (scale > 1) {
+        if (auto* p = qobject_cast<PhotoScrollView*>(&page))
+            sharpen(*p);
+    }
     if (scale < kSettleFloor) {
         page.setZoomScale(kSettleFloor, false);
     } else if (scale < 1) {
@@ -396,6 +443,15 @@ void PhotoBrowserView::scrollViewDidEndDecelerating(ScrollView& pager)
 // --- the screen ---------------------------------------------------------------------
 
 PictureBrowserViewController::PictureBrowserViewController(QObject* parent) : ViewController(parent) {}
+
+PictureBrowserViewController::~PictureBrowserViewController()
+{
+#if defined(__GLIBC__)
+    // A decode's scratch rows are freed into the worker's heap, which keeps
+    // them; a few photos opened in turn would leave megabytes behind.
+    platform::MainQueue::async([] { ::malloc_trim(0); });
+#endif
+}
 
 void PictureBrowserViewController::viewDidLoad()
 {

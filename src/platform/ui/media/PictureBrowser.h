@@ -9,7 +9,10 @@
 // The pieces are separate so a screen can host the browser view itself, jump to
 // a page (`scrollToPage`), follow the page shown (`pageChanged`) or present the
 // screen its own way. Only the page shown and its neighbours hold their
-// picture (full size), however many pictures the browser pages through.
+// picture, however many pictures the browser pages through. A picture given
+// by address is decoded at the page's pixels, and again at the pixels of the
+// largest zoom once a pinch leaves the page zoomed in: a camera photo costs
+// the screen's pixels, never its own.
 
 #include "platform/ui/core/Gesture.h"
 #include "platform/ui/core/Image.h"
@@ -128,6 +131,15 @@ public:
     //! let go (a page given by address loads again when it comes near).
     static constexpr int kPicturesAround = 1;
 
+    //! Pixels a page's picture given by address is decoded to fit at `zoom`
+    //! (the screen's size in pixels times the zoom): at 1 while the page is
+    //! not zoomed in, at kMaximumZoom once it is.
+    static QSize picturePixels(double zoom = 1);
+    //! Loads the picture at `url` as a page shows it at first (through the
+    //! image cache, where the browser then finds it): an opener that makes
+    //! sure a picture can be shown before it opens the browser.
+    static quint64 loadPicture(const QUrl& url, std::function<void(const Image&, const QString& error)> completion);
+
 protected:
     void didScroll() override;
 
@@ -135,6 +147,9 @@ private:
     void setBackdropForScale(double scale);
     //! Gives the pages near `page` their picture and takes it from the rest.
     void keepPicturesAround(int page);
+    //! A page zoomed in on a picture given by address gets it decoded again
+    //! at the largest zoom's pixels (kept until the page lets it go).
+    void sharpen(PhotoScrollView& page);
     QList<BrowserPicture> items_;
     std::vector<PhotoScrollView*> pages_;
     int picturesAround_ = -1;
@@ -189,6 +204,9 @@ class PictureBrowserViewController : public ViewController {
     Q_OBJECT
 public:
     explicit PictureBrowserViewController(QObject* parent = nullptr);
+    //! Once the screen and its pages are gone, the heap hands back to the
+    //! system what the pictures' decodes left free (on the decoding workers).
+    ~PictureBrowserViewController() override;
 
     //! Position of the first picture shown.
     int index = 0;

@@ -6,6 +6,7 @@
 #include "platform/ui/navigation/NavigationController.h"
 #include "platform/ui/media/PictureBrowser.h"
 #include "platform/ui/core/PinchPanGesture.h"
+#include "support/LargePhoto.h"
 
 #include <QPainter>
 #include <QTemporaryDir>
@@ -225,8 +226,8 @@ TEST_F(PictureBrowserTest, TapTogglesTheBarAndBackPops)
 }
 
 // However many pictures it pages through, only the page shown and its
-// neighbours hold theirs, full size: a page given by address lets its picture
-// go as it moves away and loads it again when it comes back.
+// neighbours hold theirs: a page given by address lets its picture go as it
+// moves away and loads it again when it comes back.
 TEST_F(PictureBrowserTest, OnlyThePageShownAndItsNeighboursHoldTheirPicture)
 {
     QTemporaryDir dir;
@@ -239,13 +240,14 @@ TEST_F(PictureBrowserTest, OnlyThePageShownAndItsNeighboursHoldTheirPicture)
     }
     PhotoBrowserView* view = open(items, 0);
     PhotoBrowserScrollView* pager = view->pager();
+    const QSize fit = PhotoBrowserScrollView::picturePixels();
     auto holding = [&] {
         QList<int> pages;
         for (int i = 0; i < pager->numberOfPages(); ++i) {
             const Image shown = qobject_cast<ImageView*>(pager->page(i)->childView())->image();
             if (!shown.isNull()) {
-                EXPECT_EQ(shown.size(), Size(600, 400)) << "page " << i << " full size";
-                EXPECT_EQ(shown.qimage().pixelColor(300, 200), colours[i]) << "page " << i;
+                EXPECT_EQ(shown.qimage().size(), QSize(600, 400).scaled(fit, Qt::KeepAspectRatio)) << "page " << i;
+                EXPECT_EQ(shown.qimage().pixelColor(shown.qimage().rect().center()), colours[i]) << "page " << i;
                 pages << i;
             }
         }
@@ -269,6 +271,48 @@ TEST_F(PictureBrowserTest, OnlyThePageShownAndItsNeighboursHoldTheirPicture)
         }
         SCOPED_TRACE(view->numberLabel()->text().toStdString());
         EXPECT_TRUE(waitUntil([&] { return holding() == s.held; }));
+    }
+}
+
+// A camera photo given by address costs the screen's pixels, never its own:
+// decoded to fit the page, and to fit the largest zoom once a pinch leaves the
+// page zoomed in. A picture smaller than the page keeps its size throughout.
+TEST_F(PictureBrowserTest, APictureByAddressIsDecodedAtThePagesPixelsAndAgainZoomedIn)
+{
+    const QSize page = PhotoBrowserScrollView::picturePixels();
+    const QSize zoomed = PhotoBrowserScrollView::picturePixels(PhotoBrowserScrollView::kMaximumZoom);
+    ASSERT_EQ(zoomed, page * 2);
+    const struct {
+        QSize stored;
+        QSize atOne;
+        QSize atTwo;
+    } cases[] = {
+        {{3000, 2000}, QSize(3000, 2000).scaled(page, Qt::KeepAspectRatio), QSize(3000, 2000).scaled(zoomed, Qt::KeepAspectRatio)},
+        {{1200, 4000}, QSize(1200, 4000).scaled(page, Qt::KeepAspectRatio), QSize(1200, 4000).scaled(zoomed, Qt::KeepAspectRatio)},
+        {{200, 100}, {200, 100}, {200, 100}},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(c.stored.width()).arg(c.stored.height()).toStdString());
+        const QString path = dir.filePath(QStringLiteral("photo%1.jpg").arg(c.stored.width()));
+        ASSERT_TRUE(testsupport::writeLargePhoto(path, c.stored));
+        PhotoBrowserView* view = open({BrowserPicture(QUrl::fromLocalFile(path).toString())}, 0);
+        PhotoScrollView* p = view->pager()->page(0);
+        auto* shown = qobject_cast<ImageView*>(p->childView());
+        ASSERT_TRUE(waitUntil([&] { return !shown->image().isNull(); }));
+        EXPECT_EQ(shown->image().qimage().size(), c.atOne) << "fitted to the page";
+        const QColor middle = shown->image().qimage().pixelColor(shown->image().qimage().rect().center());
+        EXPECT_LT(qAbs(middle.green() - testsupport::largePhotoMiddle().green()), 24) << "the photo itself";
+
+        TestDriver::pinch(p, 3);
+        ASSERT_DOUBLE_EQ(p->zoomScale(), 2);
+        EXPECT_TRUE(waitUntil([&] { return shown->image().qimage().size() == c.atTwo; }))
+            << shown->image().qimage().width() << "x" << shown->image().qimage().height();
+        drain();
+        EXPECT_LE(shown->image().qimage().width(), zoomed.width());
+        EXPECT_LE(shown->image().qimage().height(), zoomed.height());
+        nav->popViewController(false);
+        advance(1);
     }
 }
 

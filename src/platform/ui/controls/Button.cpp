@@ -217,7 +217,9 @@ QString Button::accessibleText() const
         return spokenPictureName(img.name());
     if (!backgroundImageForState(StateNormal).name().isEmpty())
         return spokenPictureName(backgroundImageForState(StateNormal).name());
-    return tag() ? QStringLiteral("button %1").arg(tag()) : QString();
+    // No words of its own: a label laid over it may lend its text; a number
+    // such as the tag means nothing to a person.
+    return {};
 }
 
 void Button::paintContent(QPainter& p)

@@ -522,11 +522,7 @@ QAccessible::Role View::accessibleRole() const
 
 QString View::accessibleText() const
 {
-    if (!accessibleName().isEmpty())
-        return accessibleName();
-    if (hasTapHandlers() && tag_ != 0)
-        return QStringLiteral("view %1").arg(tag_);
-    return {};
+    return accessibleName();
 }
 
 void View::accessibilityActivate()

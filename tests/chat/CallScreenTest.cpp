@@ -90,8 +90,9 @@ TEST_F(CallScreenTest, IncomingCallAnsweredTimedAndEnded)
     ASSERT_TRUE(waitUntil([&] { return !outcomes().isEmpty(); }, 15000));
     EXPECT_EQ(outcomes(), QStringList{"语音通话结束"});
     // The timer went with the call.
-    if (alive)
+    if (alive) {
         EXPECT_FALSE(alive->isTimerRunning());
+    }
 }
 
 TEST_F(CallScreenTest, OutgoingCallRefusedOrCancelled)

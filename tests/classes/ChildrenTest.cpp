@@ -383,8 +383,9 @@ TEST_F(ChildrenTest, TwoQuickClicksOnBindCheckTheCardOnce)
         server().clearRequests();
         const ui::Point where = TestDriver::screenFrame(b->m_bindView->bindButton).center();
         TestDriver::tapAt(where);
-        if (c.busy)
+        if (c.busy) {
             ASSERT_TRUE(untilRequests(QStringLiteral("checkidcard"))); // answered before the second press
+        }
         advance(c.gap);
         ui::secondClickAt(where);
         ASSERT_TRUE(untilRequests(QStringLiteral("checkidcard")));

@@ -465,8 +465,9 @@ TEST_F(PickersTest, OneStudentGroupOpensItsMembersAtOnceWhicheverWayTheListComes
         if (slow)
             settle(); // at rest before its list comes
         replies();
-        if (!slow)
+        if (!slow) {
             ASSERT_NE(topAs<TeacherGroupViewController>(), nullptr) << "the list came while the picker slid in";
+        }
         settle();
         replies();
         settle();

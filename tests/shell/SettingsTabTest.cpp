@@ -250,8 +250,9 @@ TEST_F(SettingsTabTest, ContactPageCallsMailsAndLogsOutAsTheSettingsTabDoes)
         const QString text = button->currentTitle();
         EXPECT_LE(ui::Text::widthWithFont(text, label->effectiveFont()), label->width()) << text.toStdString();
         EXPECT_TRUE(QRectF(button->rect()).contains(QRectF(label->frame()))) << text.toStdString();
-        if (start == QStringLiteral("发送邮件"))
+        if (start == QStringLiteral("发送邮件")) {
             EXPECT_TRUE(text.endsWith(page->mailAddress()));
+        }
     }
 
     QList<QUrl> links;

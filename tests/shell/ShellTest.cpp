@@ -102,10 +102,12 @@ void ShellTest::fillLogin(const QString& name, const QString& password)
     auto* page = rootAs<shell::LoginPageViewController>();
     ASSERT_NE(page, nullptr) << "no login page at the root";
     for (auto [field, text] : {std::pair{page->userName(), name}, std::pair{page->pwd(), password}}) {
-        if (!field->text().isEmpty())
+        if (!field->text().isEmpty()) {
             ASSERT_TRUE(ui::TestDriver::clear(field));
-        if (!text.isEmpty())
+        }
+        if (!text.isEmpty()) {
             ASSERT_TRUE(ui::TestDriver::type(field, text));
+        }
     }
 }
 

@@ -661,8 +661,9 @@ TEST_F(XmppMessagingTest, AttachmentsAreFetchedWithinLimitsFromTheWebOnly)
         const MessageBody& got = m->messageBodies[0];
         EXPECT_EQ(got.attachmentDownloadStatus, c.fits ? AttachmentDownloadState::Successed : AttachmentDownloadState::Failure);
         EXPECT_EQ(got.localPath.isEmpty(), !c.fits);
-        if (c.fits)
+        if (c.fits) {
             EXPECT_EQ(QFileInfo(got.localPath).size(), c.bytes) << "kept whole";
+        }
         fitted += c.fits ? 1 : 0;
         EXPECT_EQ(int(folder.entryList(QDir::Files).size()), kept + fitted) << "no part of a refused file stays";
         EXPECT_LE(files.sent.value(QStringLiteral("/") + c.name), c.fits ? c.bytes : kLimit + kBuffers)

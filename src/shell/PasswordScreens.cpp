@@ -173,10 +173,12 @@ void ChangePwdViewController::resetPwd()
             // The server has the new password, whatever this device keeps:
             // one that the disk cannot keep serves this run, and the person
             // is told once that the next launch asks for it.
-            bridge::showContent(QStringLiteral("修改密码成功!"));
-            if (!LoginState::setSavedPassword(newText)) {
+            if (LoginState::setSavedPassword(newText)) {
+                bridge::showContent(QStringLiteral("修改密码成功!"));
+            } else {
+                // One alert says both: a hint drawn under it would go unseen.
                 LoginState::keepPasswordForThisRun(newText);
-                (new ui::AlertView(QStringLiteral("提示"), QString::fromUtf8(kPasswordNotSaved), nullptr,
+                (new ui::AlertView(QStringLiteral("修改密码成功!"), QString::fromUtf8(kPasswordNotSaved), nullptr,
                                    QStringLiteral("确定")))
                     ->show();
             }

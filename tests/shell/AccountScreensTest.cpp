@@ -168,12 +168,13 @@ TEST_F(AccountScreensTest, APasswordChangeTheDiskCannotKeepSucceedsForThisRunAnd
     ASSERT_TRUE(ui::TestDriver::tap(s->configerBtn));
 
     // The server took it: the person is told so, and once that this device
-    // could not keep it.
-    ASSERT_TRUE(until([&] { return overlayText() == QStringLiteral("修改密码成功!"); }));
+    // could not keep it, in one alert (a hint under it would not be seen).
+    ASSERT_TRUE(until([&] { return ui::TestDriver::currentAlert() != nullptr; }));
     EXPECT_EQ(requestsTo("editpassword"), 1);
     ui::AlertView* alert = ui::TestDriver::currentAlert();
-    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->title(), QStringLiteral("修改密码成功!"));
     EXPECT_TRUE(alert->message().contains(QStringLiteral("未能保存在本机")));
+    EXPECT_TRUE(overlayText().isEmpty()) << "no hint hidden under the alert";
     ASSERT_TRUE(ui::TestDriver::tapAlertButton(0));
     EXPECT_EQ(ui::TestDriver::currentAlert(), nullptr) << "said once";
     // This run goes on with the new password; the next launch starts logged

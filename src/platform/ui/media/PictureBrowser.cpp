@@ -1,5 +1,6 @@
 #include "platform/ui/media/PictureBrowser.h"
 
+#include "platform/core/FreeMemory.h"
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/controls/Button.h"
@@ -16,10 +17,6 @@
 
 #include <algorithm>
 #include <cmath>
-
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 namespace ui {
 
@@ -446,11 +443,9 @@ PictureBrowserViewController::PictureBrowserViewController(QObject* parent) : Vi
 
 PictureBrowserViewController::~PictureBrowserViewController()
 {
-#if defined(__GLIBC__)
     // A decode's scratch rows are freed into the worker's heap, which keeps
     // them; a few photos opened in turn would leave megabytes behind.
-    platform::MainQueue::async([] { ::malloc_trim(0); });
-#endif
+    platform::MainQueue::async([] { platform::returnFreeMemory(); });
 }
 
 void PictureBrowserViewController::viewDidLoad()

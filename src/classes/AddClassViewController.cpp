@@ -20,6 +20,7 @@
 #include "platform/ui/text/TextField.h"
 #include "serverclient/QKHttpTool.h"
 
+using classes::requestFailed;
 using classes::rgb;
 using serverclient::JSONReplyOperation;
 using serverclient::QKHttpTool;
@@ -36,7 +37,6 @@ constexpr int kCoursesTag = 15;
 constexpr double kFade = 0.3;
 
 const QString kName = QStringLiteral("name");
-const QString kId = QStringLiteral("id");
 
 QString text(const QVariantMap& map, const char* key) { return map.value(QLatin1String(key)).toString(); }
 
@@ -44,12 +44,6 @@ bool hasTallRow(const QString& membertype)
 {
     return membertype == QLatin1String("PARENT") || membertype == QLatin1String("TEACHERCLASS")
         || membertype == QLatin1String("TEACHERCLASSDEPUTY");
-}
-
-void failed(JSONReplyOperation*, const ServerError&)
-{
-    classes::hideLoading();
-    classes::showRequestFailed();
 }
 
 } // namespace
@@ -122,12 +116,6 @@ void JoinedClassCell::hideBottomView(bool hide) { strip_->setHidden(hide); }
 
 AddClassViewController::AddClassViewController() { classes::loadResources(); }
 
-QStringList& AddClassViewController::schoolFirstLetters()
-{
-    static QStringList letters;
-    return letters;
-}
-
 ui::View* AddClassViewController::makePage()
 {
     const double top = contentTop(this);
@@ -180,19 +168,19 @@ void AddClassViewController::viewDidLoad()
 
     schoolTypeView = makePage();
     schoolTypeTableView = makeTable(schoolTypeView, kSchoolTypeTag, 60);
-    nextButton = nextFor(schoolTypeView, [this] { schoolTypeNextButtonClick(nextButton); });
+    nextButton = nextFor(schoolTypeView, [this] { wizard.next(StepSchoolType); });
     schoolsView = makePage();
     schoolsTableView = makeTable(schoolsView, kSchoolsTag, 60);
-    nextFor(schoolsView, [this] { schoolsNextButtonClick(nullptr); });
+    nextFor(schoolsView, [this] { wizard.next(StepSchool); });
     classesView = makePage();
     classesTableView = makeTable(classesView, kClassesTag, 60);
-    nextFor(classesView, [this] { classesNextButtonClick(nullptr); });
+    nextFor(classesView, [this] { wizard.next(StepClass); });
     rolesView = makePage();
     rolesTableView = makeTable(rolesView, kRolesTag, 60);
-    nextFor(rolesView, [this] { rolesNextButtonClick(nullptr); });
+    nextFor(rolesView, [this] { wizard.next(StepRole); });
     coursesView = makePage();
     coursesTableView = makeTable(coursesView, kCoursesTag, 60);
-    nextFor(coursesView, [this] { coursesNextButtonClick(nullptr); });
+    nextFor(coursesView, [this] { wizard.next(StepCourse); });
 
     joinClassView = makePage();
     joinClassView->setBackgroundColor(rgb(244, 245, 246));
@@ -216,7 +204,7 @@ void AddClassViewController::viewDidLoad()
 
     // Set-up in the screen's order.
     joinedClassesTableView->setTableFooterView(new ui::View(ui::Rect()));
-    clearChoices();
+    wizard.clearChoices();
     // The school-type page's reminder banner and the school page's header.
     schoolTypeHeaderView = new ui::View(ui::Rect(0, 0, w, 30));
     schoolTypeHeaderView->setBackgroundColor(rgb(210, 210, 210));
@@ -242,7 +230,8 @@ void AddClassViewController::viewDidLoad()
     };
     joinClassButton->setCornerRadius(5);
     joinClassButton->setBackgroundColor(rgb(74, 174, 204));
-    isTeacher = platform::UserDefaults::standard().stringForKey(QStringLiteral("roleid")) == QLatin1String("P_TEACHER");
+    wizard.isTeacher =
+        platform::UserDefaults::standard().stringForKey(QStringLiteral("roleid")) == QLatin1String("P_TEACHER");
     auto* back = ui::BarButtonItem::withImage(QStringLiteral("back.png"), [this] { backAction(nullptr); });
     ui::setBarItemAccessibilityLabel(back, QStringLiteral("返回"));
     navigationItem()->setLeftBarButtonItem(back);
@@ -250,8 +239,7 @@ void AddClassViewController::viewDidLoad()
     if (showJoinedClass) {
         joinedClassesHandle();
     } else {
-        currentType = StepSchoolType;
-        schoolTypesHandle();
+        wizard.start();
     }
     m_noClassLabel = new ui::Label(QStringLiteral("您还没有加入班级"),
                                    ui::Rect(0, view()->bounds().height() / 2 - 50, w, 30), view());
@@ -263,15 +251,6 @@ void AddClassViewController::viewDidLoad()
     auto* tap = new ui::TapGestureRecognizer([this](ui::GestureRecognizer&) { ontap(); });
     tap->setDelegate(&ui::ControlsKeepTouches::shared()); // the join button and fields keep their taps
     joinClassView->addGestureRecognizer(tap);
-}
-
-void AddClassViewController::clearChoices()
-{
-    selectSchoolType = -1;
-    selectSchool = ui::IndexPath{-1, -1};
-    selectClass = ui::IndexPath{-1, -1};
-    selectRole = -1;
-    selectCourse = -1;
 }
 
 void AddClassViewController::bringPageToFront(ui::View* page)
@@ -326,7 +305,7 @@ void AddClassViewController::joinedClassesHandle()
             self->hideNoClassLabel(!empty);
             self->joinedClassesTableView->setHidden(empty);
         },
-        failed);
+        requestFailed);
 }
 
 void AddClassViewController::exitBtnClicked(ui::Button* sender)
@@ -423,7 +402,7 @@ void AddClassViewController::sendRequestToModifyRemarkInfo(const QVariantMap& en
             self->showLoadingView = false;
             self->joinedClassesHandle();
         },
-        failed);
+        requestFailed);
 }
 
 void AddClassViewController::modifyRemarkOrPassword(int row, const QString& remark)
@@ -445,84 +424,56 @@ void AddClassViewController::firstJoinClassesButtonClick(QObject*)
 {
     setTitle(QStringLiteral("加入班级"));
     showJoinedClass = true;
-    currentType = StepSchoolType;
-    schoolTypesHandle();
+    wizard.start();
 }
 
 void AddClassViewController::ontap() { view()->endEditing(true); }
 
-void AddClassViewController::stepBackTo(int step, ui::View* page, ui::TableView* table)
+void AddClassViewController::stepBackTo(int step)
 {
-    currentType = step;
-    bringPageToFront(page);
-    if (table)
+    bringPageToFront(pageForStep(step));
+    if (ui::TableView* table = tableForStep(step))
         table->setContentOffset(ui::Point(0, 0));
 }
 
 void AddClassViewController::backAction(QObject*)
 {
     view()->endEditing(true);
-    switch (currentType) {
-    case StepJoined:
+    const int step = wizard.step;
+    if (step == StepJoined || (step == StepSchoolType && !showJoinedClass)) {
         if (ui::NavigationController* nav = navigationController())
             nav->popViewController(true);
-        break;
-    case StepSchoolType:
-        if (!showJoinedClass) {
-            if (ui::NavigationController* nav = navigationController())
-                nav->popViewController(true);
-            break;
-        }
-        setTitle(QStringLiteral("我的班级"));
-        selectSchoolType = -1;
-        stepBackTo(StepJoined, joinedClassesView, joinedClassesTableView);
-        hideNoClassLabel(!joinedClasses.isEmpty());
-        break;
-    case StepSchool:
-        selectSchool = ui::IndexPath{-1, -1};
-        stepBackTo(StepSchoolType, schoolTypeView, schoolTypeTableView);
-        break;
-    case StepClass:
-        selectClass = ui::IndexPath{-1, -1};
-        stepBackTo(StepSchool, schoolsView, schoolsTableView);
-        break;
-    case StepRole:
-        selectRole = -1;
-        stepBackTo(StepClass, classesView, classesTableView);
-        break;
-    case StepCourse:
-        selectCourse = -1;
-        stepBackTo(StepRole, rolesView, rolesTableView);
-        break;
-    case StepForm:
-        if (isLocalTeacherButParent)
-            stepBackTo(StepRole, rolesView, rolesTableView);
-        else if (isLocalTeacher)
-            stepBackTo(StepCourse, coursesView, coursesTableView);
-        else
-            stepBackTo(StepClass, classesView, classesTableView);
-        break;
-    default:
-        break;
+        return;
     }
+    if (step < StepJoined || step > StepForm)
+        return;
+    if (step == StepSchoolType)
+        setTitle(QStringLiteral("我的班级"));
+    stepBackTo(wizard.back());
+    if (step == StepSchoolType)
+        hideNoClassLabel(!joinedClasses.isEmpty());
 }
 
 // The wizard ------------------------------------------------------------------
 
-QVariantMap AddClassViewController::chosenSchool() const
+ui::View* AddClassViewController::pageForStep(int step) const
 {
-    if (selectSchool.section < 0 || selectSchool.section >= schools.size())
-        return {};
-    const QVariantList& list = schools.at(selectSchool.section).schools;
-    return selectSchool.row >= 0 && selectSchool.row < list.size() ? list.at(selectSchool.row).toMap() : QVariantMap();
-}
-
-QVariantMap AddClassViewController::chosenClass() const
-{
-    if (selectClass.section < 0 || selectClass.section >= classes.size())
-        return {};
-    const QVariantList& list = classes.at(selectClass.section);
-    return selectClass.row >= 0 && selectClass.row < list.size() ? list.at(selectClass.row).toMap() : QVariantMap();
+    switch (step) {
+    case StepJoined:
+        return joinedClassesView;
+    case StepSchoolType:
+        return schoolTypeView;
+    case StepSchool:
+        return schoolsView;
+    case StepClass:
+        return classesView;
+    case StepRole:
+        return rolesView;
+    case StepCourse:
+        return coursesView;
+    default:
+        return joinClassView;
+    }
 }
 
 ui::TableView* AddClassViewController::tableForStep(int step) const
@@ -547,240 +498,45 @@ void AddClassViewController::afterLoad(ui::TableView* table)
     });
 }
 
-void AddClassViewController::schoolTypesHandle()
+void AddClassViewController::wizardMovedTo(int step)
 {
-    bringPageToFront(schoolTypeView);
-    classes::showLoading();
-    QPointer<AddClassViewController> self(this);
-    QKHttpTool::sharedTool().schoolTypesWithsuccess(
-        [self](JSONReplyOperation*, const QVariantMap& reply) {
-            if (!classes::acceptReply(reply))
-                return;
-            if (!self)
-                return;
-            self->schoolTypes = reply.value(QStringLiteral("schooltypelist")).toList();
-            if (!self->schoolTypes.isEmpty()) {
-                self->schoolTypeTableView->reloadData();
-                self->afterLoad(self->schoolTypeTableView);
-                self->hideNoClassLabel(true);
-            } else {
-                self->hideNoClassLabel(false);
-            }
-        },
-        failed);
-}
-
-void AddClassViewController::schoolListBytypeHandle()
-{
-    bringPageToFront(schoolsView);
-    classes::showLoading();
-    const QString type = schoolTypes.value(selectSchoolType).toMap().value(kId).toString();
-    QPointer<AddClassViewController> self(this);
-    QKHttpTool::sharedTool().schoolListByType(
-        type,
-        [self](JSONReplyOperation*, const QVariantMap& reply) {
-            if (!classes::acceptReply(reply))
-                return;
-            if (!self)
-                return;
-            self->schools = classes::groupSchoolsByInitial(reply.value(QStringLiteral("schoollist")).toList());
-            QStringList letters;
-            for (const classes::LetterGroup& g : self->schools)
-                letters << g.letter;
-            schoolFirstLetters() = letters;
-            self->schoolsTableView->reloadData();
-            self->afterLoad(self->schoolsTableView);
-        },
-        failed);
-}
-
-void AddClassViewController::classesListBySchoolIdHandle()
-{
-    classes::showLoading();
-    const QVariantMap school = chosenSchool();
-    markSchoolName = school.value(kName).toString();
-    QPointer<AddClassViewController> self(this);
-    QKHttpTool::sharedTool().classesListBySchoolId(
-        school.value(kId).toString(),
-        [self](JSONReplyOperation*, const QVariantMap& reply) {
-            if (!classes::acceptReply(reply))
-                return;
-            if (!self)
-                return;
-            const QList<QVariantList> grouped = classes::parseClasses(reply.value(QStringLiteral("classlist")).toList());
-            if (grouped.isEmpty()) {
-                classes::showContent(QStringLiteral("没有班级可选"));
-                return;
-            }
-            self->classes = grouped;
-            self->currentType = StepClass;
-            self->bringPageToFront(self->classesView);
-            const double w = self->view()->bounds().width();
-            auto* header = new ui::View(ui::Rect(0, 0, w, 50));
-            header->setBackgroundColor(Qt::white);
-            classes::label(ui::Rect(0, 0, w, 50), QStringLiteral("    请选择班级(%1)").arg(self->markSchoolName),
-                           ui::Font::boldSystemFont(17), Qt::black, header);
-            self->classesTableView->setTableHeaderView(header);
-            self->classesTableView->reloadData();
-            self->afterLoad(self->classesTableView);
-        },
-        failed);
-}
-
-void AddClassViewController::confrontingTeacherHandle()
-{
-    QPointer<AddClassViewController> self(this);
-    QKHttpTool::sharedTool().confrontingTeacherBySchoolId(
-        chosenSchool().value(kId).toString(),
-        [self](JSONReplyOperation*, const QVariantMap& reply) {
-            classes::logResult(reply);
-            if (!classes::succeeded(reply)) {
-                classes::showContent(classes::messageOf(reply));
-                return;
-            }
-            if (!self)
-                return;
-            if (reply.value(QStringLiteral("flag")).toInt() == 0) {
-                self->isLocalTeacher = true;
-                self->teacherRoleTypeHandle();
-            } else {
-                self->isLocalTeacher = false;
-                self->hasJoinedTheClassHadle();
-            }
-        },
-        failed);
-}
-
-void AddClassViewController::hasJoinedTheClassHadle()
-{
-    const QVariantMap school = chosenSchool();
-    const QString classId = chosenClass().value(kId).toString();
-    QPointer<AddClassViewController> self(this);
-    QKHttpTool::sharedTool().getCourseClassListBySchoolId(
-        school.value(kId).toString(),
-        [self, classId](JSONReplyOperation*, const QVariantMap& reply) {
-            if (!classes::acceptReply(reply))
-                return;
-            if (!self)
-                return;
-            for (const QVariant& entry : reply.value(QStringLiteral("classlist")).toList())
-                if (entry.toMap().value(kId).toString() == classId) {
-                    classes::showContent(QStringLiteral("您已加入本班"));
-                    return;
-                }
-            self->currentType = StepForm;
-            self->joinClassViewShow();
-        },
-        failed);
-}
-
-void AddClassViewController::teacherRoleTypeHandle()
-{
-    classes::showLoading();
-    QPointer<AddClassViewController> self(this);
-    QKHttpTool::sharedTool().classMemberTypeListByClassId(
-        chosenClass().value(kId).toString(),
-        [self](JSONReplyOperation*, const QVariantMap& reply) {
-            classes::hideLoading();
-            classes::logResult(reply);
-            if (self)
-                self->showListStep(reply, QStringLiteral("classmembertypelist"), self->roles, StepRole, self->rolesView, self->rolesTableView);
-        },
-        failed);
-}
-
-void AddClassViewController::showListStep(const QVariantMap& reply, const QString& listKey, QVariantList& rows,
-                                          int step, ui::View* page, ui::TableView* table)
-{
-    if (!classes::succeeded(reply)) {
-        classes::showContent(classes::messageOf(reply));
+    switch (step) {
+    case StepSchoolType:
+    case StepSchool:
+        // The rows come with the list's load.
+        bringPageToFront(pageForStep(step));
         return;
-    }
-    const QVariantList list = reply.value(listKey).toList();
-    if (list.isEmpty()) {
-        classes::showContent(QStringLiteral("没有班级可选"));
+    case StepForm:
+        joinClassViewShow();
         return;
+    default:
+        break;
     }
-    rows = list;
-    currentType = step;
-    bringPageToFront(page);
+    bringPageToFront(pageForStep(step));
+    if (step == StepClass) {
+        const double w = view()->bounds().width();
+        auto* header = new ui::View(ui::Rect(0, 0, w, 50));
+        header->setBackgroundColor(Qt::white);
+        classes::label(ui::Rect(0, 0, w, 50), QStringLiteral("    请选择班级(%1)").arg(wizard.markSchoolName),
+                       ui::Font::boldSystemFont(17), Qt::black, header);
+        classesTableView->setTableHeaderView(header);
+    }
+    ui::TableView* table = tableForStep(step);
     table->reloadData();
     afterLoad(table);
 }
 
-void AddClassViewController::teacherCourseHandle()
+void AddClassViewController::wizardReloaded(int step)
 {
-    classes::showLoading();
-    QPointer<AddClassViewController> self(this);
-    QKHttpTool::sharedTool().courseListWithsuccess(
-        [self](JSONReplyOperation*, const QVariantMap& reply) {
-            classes::hideLoading();
-            classes::logResult(reply);
-            if (self)
-                self->showListStep(reply, QStringLiteral("courselist"), self->courses, StepCourse, self->coursesView, self->coursesTableView);
-        },
-        failed);
-}
-
-void AddClassViewController::schoolTypeNextButtonClick(QObject*)
-{
-    if (selectSchoolType < 0 || selectSchoolType >= schoolTypes.size()) {
-        classes::showContent(QStringLiteral("请选择学校类型"));
+    ui::TableView* table = tableForStep(step);
+    if (step == StepSchoolType && wizard.schoolTypes.isEmpty()) {
+        hideNoClassLabel(false);
         return;
     }
-    currentType = StepSchool;
-    schoolListBytypeHandle();
-}
-
-void AddClassViewController::schoolsNextButtonClick(QObject*)
-{
-    if (chosenSchool().isEmpty()) {
-        classes::showContent(QStringLiteral("请选择学校"));
-        return;
-    }
-    // The step moves on with the page, once the classes came.
-    classesListBySchoolIdHandle();
-}
-
-void AddClassViewController::classesNextButtonClick(QObject*)
-{
-    if (chosenClass().isEmpty()) {
-        classes::showContent(QStringLiteral("请选择班级"));
-        return;
-    }
-    isLocalTeacher = false;
-    isLocalTeacherButParent = false;
-    if (isTeacher)
-        confrontingTeacherHandle();
-    else
-        hasJoinedTheClassHadle();
-}
-
-void AddClassViewController::rolesNextButtonClick(QObject*)
-{
-    if (selectRole < 0 || selectRole >= roles.size()) {
-        classes::showContent(QStringLiteral("请选择角色"));
-        return;
-    }
-    const QVariant typeId = roles.at(selectRole).toMap().value(QStringLiteral("typeid"));
-    if (typeId.isValid() && typeId.toString() == QLatin1String("PARENT")) {
-        isLocalTeacherButParent = true;
-        currentType = StepForm;
-        joinClassViewShow();
-    } else {
-        isLocalTeacherButParent = false;
-        teacherCourseHandle();
-    }
-}
-
-void AddClassViewController::coursesNextButtonClick(QObject*)
-{
-    if (selectCourse < 0 || selectCourse >= courses.size()) {
-        classes::showContent(QStringLiteral("请选择课程"));
-        return;
-    }
-    currentType = StepForm;
-    joinClassViewShow();
+    table->reloadData();
+    afterLoad(table);
+    if (step == StepSchoolType)
+        hideNoClassLabel(true);
 }
 
 void AddClassViewController::schoolTypeHeaderViewTap(double x)
@@ -796,17 +552,17 @@ void AddClassViewController::joinClassViewShow()
     bringPageToFront(joinClassView);
     joinCodeView->setHidden(false);
     commentsView->setHidden(false);
-    const QVariantMap cls = chosenClass();
-    schoolLabel->setText(chosenSchool().value(kName).toString());
+    const QVariantMap cls = wizard.chosenClass();
+    schoolLabel->setText(wizard.chosenSchool().value(kName).toString());
     gradeClassLabel->setText(text(cls, "gradename") + text(cls, "name"));
-    const bool needsPassword = text(cls, "passwordapply") == QLatin1String("YES");
+    const bool needsPassword = wizard.needsPassword();
     const ui::Rect code = joinCodeView->frame();
     const ui::Rect comments = commentsView->frame();
     commentsView->setFrame(ui::Rect(0, needsPassword ? code.y() + 62 : code.y(), comments.width(), comments.height()));
     const ui::Rect button = joinClassButton->frame();
     joinClassButton->setFrame(ui::Rect(button.x(), commentsView->frame().bottom() + 25, button.width(), button.height()));
     joinCodeField->setPlaceholder(QStringLiteral("请输入班级口令"));
-    if (isLocalTeacherJoiningAsTeacher()) {
+    if (wizard.joinsAsTeacher()) {
         joinCodeView->setHidden(true);
         commentsView->setHidden(true);
         commentsField->setPlaceholder(QStringLiteral("无需输入备注信息"));
@@ -817,77 +573,30 @@ void AddClassViewController::joinClassViewShow()
     }
 }
 
-void AddClassViewController::joinClassButtonClick(QObject*) { joinClassHandle(); }
-
-void AddClassViewController::joinClassHandle()
+void AddClassViewController::joinClassButtonClick(QObject*)
 {
-    const QVariantMap cls = chosenClass();
-    const bool needsPassword = text(cls, "passwordapply") == QLatin1String("YES");
-    const bool asTeacher = isLocalTeacherJoiningAsTeacher();
-    QString password = text(cls, "classpwd");
-    QString membername;
-    QString membertypeid = QStringLiteral("PARENT");
-    QString courseid;
-    if (!asTeacher) {
-        if (needsPassword) {
-            password = classes::trimSpacesAndTabs(joinCodeField->text());
-            if (password.isEmpty()) {
-                classes::showContent(QStringLiteral("请输入班级验证口令"));
-                return;
-            }
-        }
-        membername = classes::trimSpacesAndTabs(commentsField->text());
-        if (membername.isEmpty()) {
-            classes::showContent(QStringLiteral("请输入备注信息"));
-            return;
-        }
-        if (membername.size() > 8) {
-            classes::showContent(QStringLiteral("备注信息需小于8个字"));
-            return;
-        }
-        if (isLocalTeacherButParent)
-            membertypeid = roles.value(selectRole).toMap().value(QStringLiteral("typeid")).toString();
-    } else {
-        membername = platform::UserDefaults::standard().stringForKey(QStringLiteral("username"));
-        if (membername.isEmpty())
-            membername = QStringLiteral("老师");
-        membertypeid = roles.value(selectRole).toMap().value(QStringLiteral("typeid")).toString();
-        courseid = courses.value(selectCourse).toMap().value(kId).toString();
-    }
-    classes::showLoading();
-    const QVariantMap handOver{{QStringLiteral("schoolname"), markSchoolName},
-                               {QStringLiteral("classid"), text(cls, "id")},
-                               {QStringLiteral("gradename"), text(cls, "gradename")},
-                               {QStringLiteral("classname"), text(cls, "name")}};
+    wizard.join(joinCodeField->text(), commentsField->text());
+}
+
+void AddClassViewController::wizardJoined(bool asTeacher, const QVariantMap& handOver)
+{
     QPointer<AddClassViewController> self(this);
-    QKHttpTool::sharedTool().joinclassesWithClassId(
-        text(cls, "id"), password, membername, membertypeid, courseid,
-        [self, asTeacher, handOver](JSONReplyOperation*, const QVariantMap& reply) {
-            classes::hideLoading();
-            classes::logResult(reply);
-            classes::showContent(classes::messageOf(reply));
-            if (!classes::succeeded(reply))
-                return;
-            auto& defaults = platform::UserDefaults::standard();
-            defaults.setInteger(defaults.integerForKey(QStringLiteral("schoolinfolist")) + 1, QStringLiteral("schoolinfolist"));
-            leaveAfterSuccess(self, 2.0, [self, asTeacher, handOver] {
-                if (asTeacher && self->isTeacher) {
-                    self->currentType = StepSchoolType;
-                    self->showJoinedClass = false;
-                    self->clearChoices();
-                    self->joinedClassesHandle();
-                    return;
-                }
-                auto* bind = new BindKidsViewController;
-                bind->enterFormAddClass = true;
-                bind->currentClassDic = handOver;
-                if (ui::NavigationController* nav = self->navigationController())
-                    nav->pushViewController(bind, true);
-                else
-                    delete bind;
-            });
-        },
-        failed);
+    leaveAfterSuccess(this, 2.0, [self, asTeacher, handOver] {
+        if (asTeacher && self->wizard.isTeacher) {
+            self->wizard.step = StepSchoolType;
+            self->showJoinedClass = false;
+            self->wizard.clearChoices();
+            self->joinedClassesHandle();
+            return;
+        }
+        auto* bind = new BindKidsViewController;
+        bind->enterFormAddClass = true;
+        bind->currentClassDic = handOver;
+        if (ui::NavigationController* nav = self->navigationController())
+            nav->pushViewController(bind, true);
+        else
+            delete bind;
+    });
 }
 
 void AddClassViewController::backgroundClick()
@@ -914,8 +623,10 @@ bool AddClassViewController::commentsShouldChange(int, int, const QString&)
 int AddClassViewController::numberOfSections(ui::TableView& table)
 {
     switch (table.tag()) {
-    case kSchoolsTag: return int(schools.size());
-    case kClassesTag: return int(classes.size());
+    case kSchoolsTag:
+        return int(wizard.schools.size());
+    case kClassesTag:
+        return int(wizard.classes.size());
     default: return 1;
     }
 }
@@ -924,11 +635,16 @@ int AddClassViewController::numberOfRows(ui::TableView& table, int section)
 {
     switch (table.tag()) {
     case kJoinedTag: return int(joinedClasses.size());
-    case kSchoolTypeTag: return int(schoolTypes.size());
-    case kSchoolsTag: return section < schools.size() ? int(schools.at(section).schools.size()) : 0;
-    case kClassesTag: return section < classes.size() ? int(classes.at(section).size()) : 0;
-    case kRolesTag: return int(roles.size());
-    case kCoursesTag: return int(courses.size());
+    case kSchoolTypeTag:
+        return int(wizard.schoolTypes.size());
+    case kSchoolsTag:
+        return section < wizard.schools.size() ? int(wizard.schools.at(section).schools.size()) : 0;
+    case kClassesTag:
+        return section < wizard.classes.size() ? int(wizard.classes.at(section).size()) : 0;
+    case kRolesTag:
+        return int(wizard.roles.size());
+    case kCoursesTag:
+        return int(wizard.courses.size());
     default: return 0;
     }
 }
@@ -955,30 +671,30 @@ ui::TableViewCell* AddClassViewController::cellForRow(ui::TableView& table, cons
     switch (table.tag()) {
     case kSchoolTypeTag:
         id = QStringLiteral("schoolTypeCellIdentifier");
-        title = schoolTypes.value(ip.row).toMap().value(kName).toString();
-        chosen = ip.row == selectSchoolType;
+        title = wizard.schoolTypes.value(ip.row).toMap().value(kName).toString();
+        chosen = ip.row == wizard.selectSchoolType;
         break;
     case kSchoolsTag:
         id = QStringLiteral("schoolsCellIdentifier");
-        if (ip.section < schools.size())
-            title = schools.at(ip.section).schools.value(ip.row).toMap().value(kName).toString();
-        chosen = ip.section == selectSchool.section && ip.row == selectSchool.row;
+        if (ip.section < wizard.schools.size())
+            title = wizard.schools.at(ip.section).schools.value(ip.row).toMap().value(kName).toString();
+        chosen = ip.section == wizard.selectSchool.section && ip.row == wizard.selectSchool.row;
         break;
     case kClassesTag:
         id = QStringLiteral("classesCellIdentifier");
-        if (ip.section < classes.size())
-            title = classes.at(ip.section).value(ip.row).toMap().value(kName).toString();
-        chosen = ip.section == selectClass.section && ip.row == selectClass.row;
+        if (ip.section < wizard.classes.size())
+            title = wizard.classes.at(ip.section).value(ip.row).toMap().value(kName).toString();
+        chosen = ip.section == wizard.selectClass.section && ip.row == wizard.selectClass.row;
         break;
     case kRolesTag:
         id = QStringLiteral("rolesCellIdentifier");
-        title = roles.value(ip.row).toMap().value(QStringLiteral("typevalue")).toString();
-        chosen = ip.row == selectRole;
+        title = wizard.roles.value(ip.row).toMap().value(QStringLiteral("typevalue")).toString();
+        chosen = ip.row == wizard.selectRole;
         break;
     default:
         id = QStringLiteral("coursesCellIdentifier");
-        title = courses.value(ip.row).toMap().value(kName).toString();
-        chosen = ip.row == selectCourse;
+        title = wizard.courses.value(ip.row).toMap().value(kName).toString();
+        chosen = ip.row == wizard.selectCourse;
         break;
     }
     ui::TableViewCell* cell = table.dequeueReusableCell(id);
@@ -997,10 +713,12 @@ QString AddClassViewController::titleForHeader(ui::TableView& table, int section
     switch (table.tag()) {
     case kJoinedTag: return QStringLiteral("已加班级");
     case kSchoolTypeTag: return QStringLiteral("请选择学校类型");
-    case kSchoolsTag: return section < schools.size() ? schools.at(section).letter : QString();
+    case kSchoolsTag:
+        return section < wizard.schools.size() ? wizard.schools.at(section).letter : QString();
     case kClassesTag:
-        return section < classes.size() ? classes.at(section).value(0).toMap().value(QStringLiteral("gradename")).toString()
-                                        : QString();
+        return section < wizard.classes.size()
+            ? wizard.classes.at(section).value(0).toMap().value(QStringLiteral("gradename")).toString()
+            : QString();
     case kRolesTag: return QStringLiteral("请选择角色");
     case kCoursesTag: return QStringLiteral("请选择课程");
     default: return {};
@@ -1043,33 +761,13 @@ void AddClassViewController::didSelectRow(ui::TableView& table, const ui::IndexP
     table.deselectRow(ip, true);
     if (table.tag() == kJoinedTag)
         return;
-    std::function<void()> next;
-    switch (table.tag()) {
-    case kSchoolTypeTag:
-        selectSchoolType = ip.row;
-        next = [this] { schoolTypeNextButtonClick(nullptr); };
-        break;
-    case kSchoolsTag:
-        selectSchool = ip;
-        next = [this] { schoolsNextButtonClick(nullptr); };
-        break;
-    case kClassesTag:
-        selectClass = ip;
-        next = [this] { classesNextButtonClick(nullptr); };
-        break;
-    case kRolesTag:
-        selectRole = ip.row;
-        next = [this] { rolesNextButtonClick(nullptr); };
-        break;
-    default:
-        selectCourse = ip.row;
-        next = [this] { coursesNextButtonClick(nullptr); };
-        break;
-    }
+    static_assert(kCoursesTag - kSchoolTypeTag == StepCourse - StepSchoolType, "the tables' tags follow the steps");
+    const int step = table.tag() - kSchoolTypeTag + StepSchoolType;
+    wizard.choose(step, ip.section, ip.row);
     chooseRow(table, ip);
     QPointer<AddClassViewController> self(this);
-    platform::MainQueue::after(0.3, [self, next] {
+    platform::MainQueue::after(0.3, [self, step] {
         if (self)
-            next();
+            self->wizard.next(step);
     });
 }

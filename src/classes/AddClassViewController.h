@@ -2,6 +2,7 @@
 
 #include "classes/ClassesLogic.h"
 #include "classes/EditClassPasswordViewController.h"
+#include "classes/JoinWizard.h"
 #include "foundation/screens/BaseViewControllers.h"
 #include "platform/ui/overlays/AlertView.h"
 #include "platform/ui/lists/TableView.h"
@@ -41,16 +42,14 @@ private:
     double width_ = 0;
 };
 
-//! The page on show of "我的班级".
-enum JoinClassStep { StepJoined = 0, StepSchoolType, StepSchool, StepClass, StepRole, StepCourse, StepForm };
-
 //! "我的班级": the joined classes, and the join-a-class wizard with its form
-//! as further pages of the same screen.
+//! as further pages of the same screen; the wizard's rules are `wizard`'s.
 class AddClassViewController : public QKBaseViewController,
                                public ui::TableViewDataSource,
                                public ui::TableViewDelegate,
                                public ui::AlertViewDelegate,
-                               public EditClassPasswordViewControllerDelegate {
+                               public EditClassPasswordViewControllerDelegate,
+                               public classes::JoinWizardView {
     Q_OBJECT
 public:
     AddClassViewController();
@@ -58,28 +57,14 @@ public:
     bool pushStyle = false;
     bool showJoinedClass = true;
     bool showLoadingView = true;
-    int currentType = StepJoined;
-    bool isTeacher = false;
     QVariantList joinedClasses;
     int m_markIndex = -1;
     ui::Label* m_noClassLabel = nullptr;
 
-    // Wizard state.
-    QVariantList schoolTypes;
-    int selectSchoolType = -1;
-    QList<classes::LetterGroup> schools;
-    //! The letters of the last school load, shared by every instance.
-    static QStringList& schoolFirstLetters();
-    ui::IndexPath selectSchool{-1, -1};
-    QString markSchoolName;
-    QList<QVariantList> classes;
-    ui::IndexPath selectClass{-1, -1};
-    bool isLocalTeacher = false;
-    bool isLocalTeacherButParent = false;
-    QVariantList roles;
-    int selectRole = -1;
-    QVariantList courses;
-    int selectCourse = -1;
+    //! The join wizard: its step, choices and lists.
+    classes::JoinWizard wizard{this};
+    //! The letters the school list's index shows.
+    static QStringList& schoolFirstLetters() { return classes::JoinWizard::schoolFirstLetters(); }
 
     // Pages and controls.
     ui::View* joinedClassesView = nullptr;
@@ -122,30 +107,19 @@ public:
     void backAction(QObject* sender);
 
     // The wizard.
-    void schoolTypesHandle();
-    void schoolListBytypeHandle();
-    void classesListBySchoolIdHandle();
-    void confrontingTeacherHandle();
-    void hasJoinedTheClassHadle();
-    void teacherRoleTypeHandle();
-    void teacherCourseHandle();
-    void schoolTypeNextButtonClick(QObject* sender);
-    void schoolsNextButtonClick(QObject* sender);
-    void classesNextButtonClick(QObject* sender);
-    void rolesNextButtonClick(QObject* sender);
-    void coursesNextButtonClick(QObject* sender);
+    void wizardMovedTo(int step) override;
+    void wizardReloaded(int step) override;
+    void wizardJoined(bool asTeacher, const QVariantMap& handOver) override;
     void schoolTypeHeaderViewTap(double x);
     static QString firstLetterOfString(const QString& text) { return classes::firstLetterOfString(text); }
 
     // The join form.
     void joinClassViewShow();
     void joinClassButtonClick(QObject* sender);
-    void joinClassHandle();
     void backgroundClick();
     bool commentsShouldChange(int position, int length, const QString& replacement);
 
-    QVariantMap chosenSchool() const;
-    QVariantMap chosenClass() const;
+    ui::View* pageForStep(int step) const;
     ui::TableView* tableForStep(int step) const;
 
     // Tables.
@@ -166,13 +140,7 @@ protected:
 private:
     ui::View* makePage();
     ui::TableView* makeTable(ui::View* page, int tag, double top = 0);
-    void clearChoices();
     void afterLoad(ui::TableView* table);
-    //! A wizard step whose rows are one list of the reply: refused or empty
-    //! replies leave the step as it is, else the step's page comes to the front.
-    void showListStep(const QVariantMap& reply, const QString& listKey, QVariantList& rows, int step, ui::View* page,
-                      ui::TableView* table);
     void chooseRow(ui::TableView& table, const ui::IndexPath& ip);
-    void stepBackTo(int step, ui::View* page, ui::TableView* table);
-    bool isLocalTeacherJoiningAsTeacher() const { return isLocalTeacher && !isLocalTeacherButParent; }
+    void stepBackTo(int step);
 };

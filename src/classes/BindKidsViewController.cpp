@@ -13,15 +13,8 @@
 using classes::rgb;
 using serverclient::JSONReplyOperation;
 using serverclient::QKHttpTool;
-using serverclient::ServerError;
 
-namespace {
-void failed(JSONReplyOperation*, const ServerError&)
-{
-    classes::hideLoading();
-    classes::showRequestFailed();
-}
-} // namespace
+using classes::requestFailed;
 
 BindKidsViewController::BindKidsViewController() { classes::loadResources(); }
 
@@ -92,7 +85,7 @@ void BindKidsViewController::selectClass(const QVariantMap& entry)
             self->m_studentsView->setHidden(false);
             self->m_studentsView->reloadView(reply.value(QStringLiteral("memberlist")).toList());
         },
-        failed);
+        requestFailed);
 }
 
 void BindKidsViewController::selectStudent(const QVariantMap& student)
@@ -121,7 +114,7 @@ void BindKidsViewController::bindStudent(const QString& text)
             else
                 classes::hideLoading(); // the screen closed meanwhile: no bind
         },
-        failed);
+        requestFailed);
 }
 
 void BindKidsViewController::bindOneChild()
@@ -149,5 +142,5 @@ void BindKidsViewController::bindOneChild()
                     nav->popViewController(true);
             });
         },
-        failed);
+        requestFailed);
 }

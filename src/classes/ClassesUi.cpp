@@ -46,6 +46,11 @@ bool acceptReply(const QVariantMap& reply)
     return false;
 }
 void showRequestFailed() { showContent(QStringLiteral("请求出错，请稍后再试")); }
+void requestFailed(serverclient::JSONReplyOperation*, const serverclient::ServerError&)
+{
+    hideLoading();
+    showRequestFailed();
+}
 
 void loadResources()
 {

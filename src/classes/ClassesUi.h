@@ -9,6 +9,11 @@
 #include <QColor>
 #include <QString>
 
+namespace serverclient {
+class JSONReplyOperation;
+struct ServerError;
+} // namespace serverclient
+
 namespace ui {
 class Label;
 class View;
@@ -33,6 +38,8 @@ void hideLoading();
 void showContent(const QString& text);
 //! "请求出错，请稍后再试".
 void showRequestFailed();
+//! A request that failed: the overlay goes, then "请求出错，请稍后再试".
+void requestFailed(serverclient::JSONReplyOperation*, const serverclient::ServerError&);
 //! The first step of every list reply: the overlay goes, the reply is logged,
 //! and a refusal shows its "msg". Whether the reply succeeded.
 bool acceptReply(const QVariantMap& reply);

@@ -189,7 +189,7 @@ TEST_F(ChildrenTest, BindButtonOpensTheBindWizardOrTheJoinWizard)
     auto* add = qobject_cast<AddClassViewController*>(top());
     ASSERT_NE(add, nullptr);
     EXPECT_FALSE(add->showJoinedClass);
-    EXPECT_EQ(add->currentType, StepSchoolType);
+    EXPECT_EQ(add->wizard.step, StepSchoolType);
     EXPECT_TRUE(untilRequests(QStringLiteral("getschooltypelist"))); // straight on the wizard
 
     // Back from the children list goes to the navigation root, past the screens beneath.

@@ -73,7 +73,7 @@ protected:
 TEST_F(JoinWizardTest, ParentWalksThroughEveryStepToTheBindWizard)
 {
     AddClassViewController* s = openWizard();
-    EXPECT_EQ(s->currentType, StepSchoolType);
+    EXPECT_EQ(s->wizard.step, StepSchoolType);
     EXPECT_EQ(rows(s->schoolTypeTableView), QStringList({QStringLiteral("小学"), QStringLiteral("初中")}));
     EXPECT_EQ(header(s->schoolTypeTableView, 0), QStringLiteral("请选择学校类型"));
     screenshot(QStringLiteral("classes-wizard-school-types"));
@@ -87,7 +87,7 @@ TEST_F(JoinWizardTest, ParentWalksThroughEveryStepToTheBindWizard)
     advance(0.02);
     ASSERT_TRUE(untilRequests(QStringLiteral("getschoollistbytype")));
     EXPECT_EQ(lastTo(QStringLiteral("getschoollistbytype")).formValue(QStringLiteral("schooltype")), QStringLiteral("1"));
-    EXPECT_EQ(s->currentType, StepSchool);
+    EXPECT_EQ(s->wizard.step, StepSchool);
     EXPECT_EQ(s->schoolsTableView->sectionIndexTitles(),
               QStringList({"B", "C", "E", "S", "Y", "#"}));
     EXPECT_EQ(rows(s->schoolsTableView, section("Y")),
@@ -98,7 +98,7 @@ TEST_F(JoinWizardTest, ParentWalksThroughEveryStepToTheBindWizard)
 
     choose(s->schoolsTableView, 0, section("S"), QStringLiteral("getclasseslistbyschoolid"));
     EXPECT_EQ(lastTo(QStringLiteral("getclasseslistbyschoolid")).formValue(QStringLiteral("schoolid")), QStringLiteral("301"));
-    EXPECT_EQ(s->currentType, StepClass);
+    EXPECT_EQ(s->wizard.step, StepClass);
     EXPECT_TRUE(onTop(s->classesView));
     // Grades grouped by id: the two grades named 二年级 stay apart.
     ASSERT_EQ(s->classesTableView->numberOfSections(), 3);
@@ -110,7 +110,7 @@ TEST_F(JoinWizardTest, ParentWalksThroughEveryStepToTheBindWizard)
 
     choose(s->classesTableView, 0, 0, QStringLiteral("getcourseclasslistbyuid"));
     EXPECT_EQ(requestsTo(QStringLiteral("confrontingteacher")), 0); // a parent is not asked about
-    EXPECT_EQ(s->currentType, StepForm);
+    EXPECT_EQ(s->wizard.step, StepForm);
     EXPECT_TRUE(onTop(s->joinClassView));
     EXPECT_EQ(s->schoolLabel->text(), QStringLiteral("实验小学"));
     EXPECT_EQ(s->gradeClassLabel->text(), QStringLiteral("一年级一班"));
@@ -166,13 +166,13 @@ TEST_F(JoinWizardTest, SchoolWithoutClassesStaysAndBackGoesOnePage)
     AddClassViewController* s = openWizard();
     toClasses(QStringLiteral("B"), 0); // 北京路小学 has no classes
     EXPECT_EQ(overlayText(), QStringLiteral("没有班级可选"));
-    EXPECT_EQ(s->currentType, StepSchool);
+    EXPECT_EQ(s->wizard.step, StepSchool);
     EXPECT_TRUE(onTop(s->schoolsView));
     back();
-    EXPECT_EQ(s->currentType, StepSchoolType);
+    EXPECT_EQ(s->wizard.step, StepSchoolType);
     EXPECT_TRUE(onTop(s->schoolTypeView));
-    EXPECT_EQ(s->selectSchool.section, -1);
-    EXPECT_EQ(s->selectSchoolType, 0); // the earlier choice stays
+    EXPECT_EQ(s->wizard.selectSchool.section, -1);
+    EXPECT_EQ(s->wizard.selectSchoolType, 0); // the earlier choice stays
     back(); // opened on the wizard: Back from the first step closes the screen
     TestDriver::settle();
     EXPECT_EQ(top(), root_);
@@ -186,10 +186,10 @@ TEST_F(JoinWizardTest, AlreadyJoinedClassAndEmptyNextButtons)
     EXPECT_EQ(overlayText(), QStringLiteral("请选择班级"));
     choose(s->classesTableView, 0, 1, QStringLiteral("getcourseclasslistbyuid")); // 5002, joined already
     EXPECT_EQ(overlayText(), QStringLiteral("您已加入本班"));
-    EXPECT_EQ(s->currentType, StepClass);
+    EXPECT_EQ(s->wizard.step, StepClass);
     back();
-    EXPECT_EQ(s->currentType, StepSchool);
-    EXPECT_EQ(s->selectClass.row, -1);
+    EXPECT_EQ(s->wizard.step, StepSchool);
+    EXPECT_EQ(s->wizard.selectClass.row, -1);
 }
 
 TEST_F(JoinWizardTest, TeacherOfTheSchoolChoosesKindAndCourseAndReturnsToTheJoinedList)
@@ -201,18 +201,18 @@ TEST_F(JoinWizardTest, TeacherOfTheSchoolChoosesKindAndCourseAndReturnsToTheJoin
     choose(s->classesTableView, 1, 0, QStringLiteral("getclassmembertypelist")); // 二班 (5003)
     EXPECT_EQ(requestsTo(QStringLiteral("confrontingteacher")), 1);
     EXPECT_EQ(requestsTo(QStringLiteral("getcourseclasslistbyuid")), 0);
-    EXPECT_EQ(s->currentType, StepRole);
+    EXPECT_EQ(s->wizard.step, StepRole);
     EXPECT_EQ(rows(s->rolesTableView),
               QStringList({QStringLiteral("家长"), QStringLiteral("班主任"), QStringLiteral("任课老师")}));
     screenshot(QStringLiteral("classes-wizard-roles"));
     next(s->rolesView);
     EXPECT_EQ(overlayText(), QStringLiteral("请选择角色"));
     choose(s->rolesTableView, 1, 0, QStringLiteral("getcourselist"));
-    EXPECT_EQ(s->currentType, StepCourse);
+    EXPECT_EQ(s->wizard.step, StepCourse);
     screenshot(QStringLiteral("classes-wizard-courses"));
     choose(s->coursesTableView, 0, 0, QString());
     advance(0.31);
-    EXPECT_EQ(s->currentType, StepForm);
+    EXPECT_EQ(s->wizard.step, StepForm);
     EXPECT_TRUE(s->joinCodeView->isHiddenView());
     EXPECT_TRUE(s->commentsView->isHiddenView());
     EXPECT_EQ(s->commentsField->placeholder(), QStringLiteral("无需输入备注信息"));
@@ -220,17 +220,17 @@ TEST_F(JoinWizardTest, TeacherOfTheSchoolChoosesKindAndCourseAndReturnsToTheJoin
 
     // Back from each page, the choices before it kept.
     back();
-    EXPECT_EQ(s->currentType, StepCourse);
-    EXPECT_EQ(s->selectCourse, 0);
+    EXPECT_EQ(s->wizard.step, StepCourse);
+    EXPECT_EQ(s->wizard.selectCourse, 0);
     back();
-    EXPECT_EQ(s->currentType, StepRole);
-    EXPECT_EQ(s->selectCourse, -1);
+    EXPECT_EQ(s->wizard.step, StepRole);
+    EXPECT_EQ(s->wizard.selectCourse, -1);
     advance(0.5);
     EXPECT_TRUE(TestDriver::keyboardFrame().isEmpty());
     choose(s->rolesTableView, 1, 0, QStringLiteral("getcourselist"), 2);
     choose(s->coursesTableView, 0, 0, QString());
     advance(0.31);
-    ASSERT_EQ(s->currentType, StepForm);
+    ASSERT_EQ(s->wizard.step, StepForm);
 
     ASSERT_TRUE(TestDriver::tap(s->joinClassButton));
     ASSERT_TRUE(untilRequests(QStringLiteral("joinclasses")));
@@ -241,10 +241,10 @@ TEST_F(JoinWizardTest, TeacherOfTheSchoolChoosesKindAndCourseAndReturnsToTheJoin
     EXPECT_EQ(join.formValue(QStringLiteral("classpwd")), QStringLiteral("无"));
     advance(2.1);
     ASSERT_TRUE(untilRequests(QStringLiteral("getmemberlistbyuid")));
-    EXPECT_EQ(s->currentType, StepSchoolType);
+    EXPECT_EQ(s->wizard.step, StepSchoolType);
     EXPECT_FALSE(s->showJoinedClass);
     EXPECT_TRUE(onTop(s->joinedClassesView));
-    EXPECT_EQ(s->selectCourse, -1);
+    EXPECT_EQ(s->wizard.selectCourse, -1);
     back(); // closes the screen although the joined list is on top
     TestDriver::settle();
     EXPECT_EQ(top(), root_);
@@ -258,10 +258,10 @@ TEST_F(JoinWizardTest, TeachersWhoJoinAsParents)
     toClasses(QStringLiteral("Y"), 1);
     choose(s->classesTableView, 0, 0, QStringLiteral("getcourseclasslistbyuid"));
     EXPECT_EQ(requestsTo(QStringLiteral("getclassmembertypelist")), 0);
-    EXPECT_EQ(s->currentType, StepForm);
-    EXPECT_FALSE(s->isLocalTeacher);
+    EXPECT_EQ(s->wizard.step, StepForm);
+    EXPECT_FALSE(s->wizard.isLocalTeacher);
     back();
-    EXPECT_EQ(s->currentType, StepClass);
+    EXPECT_EQ(s->wizard.step, StepClass);
 
     // A teacher of the school choosing "家长" fills the parent form.
     back();
@@ -269,17 +269,17 @@ TEST_F(JoinWizardTest, TeachersWhoJoinAsParents)
     choose(s->classesTableView, 1, 0, QStringLiteral("getclassmembertypelist"));
     choose(s->rolesTableView, 0, 0, QString());
     advance(0.31);
-    EXPECT_EQ(s->currentType, StepForm);
-    EXPECT_TRUE(s->isLocalTeacherButParent);
+    EXPECT_EQ(s->wizard.step, StepForm);
+    EXPECT_TRUE(s->wizard.isLocalTeacherButParent);
     EXPECT_FALSE(s->commentsView->isHiddenView());
     EXPECT_TRUE(s->joinCodeView->isHiddenView()); // 5003 needs no password
     EXPECT_EQ(s->commentsView->frame().y(), s->joinCodeView->frame().y());
     // Back from this form goes to the roles (a screen leaving after a join takes no taps).
     back();
-    EXPECT_EQ(s->currentType, StepRole);
+    EXPECT_EQ(s->wizard.step, StepRole);
     choose(s->rolesTableView, 0, 0, QString());
     advance(0.31);
-    ASSERT_EQ(s->currentType, StepForm);
+    ASSERT_EQ(s->wizard.step, StepForm);
     typeInto(s->commentsField, QStringLiteral("小明爸爸"));
     ASSERT_TRUE(TestDriver::tap(s->joinClassButton));
     ASSERT_TRUE(untilRequests(QStringLiteral("joinclasses")));
@@ -304,7 +304,7 @@ TEST_F(JoinWizardTest, RefusedAndForcedOfflineJoinsCountNothing)
     TestDriver::settle();
     EXPECT_EQ(schoolCount(), 1);
     EXPECT_EQ(top(), s);
-    EXPECT_EQ(s->currentType, StepForm);
+    EXPECT_EQ(s->wizard.step, StepForm);
 }
 
 TEST_F(JoinWizardTest, StartFromTheJoinedListAndBackToIt)
@@ -315,7 +315,7 @@ TEST_F(JoinWizardTest, StartFromTheJoinedListAndBackToIt)
     ASSERT_TRUE(TestDriver::tap(s->firstJoinClassButton));
     ASSERT_TRUE(untilRequests(QStringLiteral("getschooltypelist")));
     EXPECT_EQ(TestDriver::navigationTitle(nav()), QStringLiteral("加入班级"));
-    EXPECT_EQ(s->currentType, StepSchoolType);
+    EXPECT_EQ(s->wizard.step, StepSchoolType);
     // The reminder banner goes only for a tap on its last 50 points.
     advance(0.5);
     const ui::Rect banner = TestDriver::screenFrame(s->schoolTypeHeaderView);
@@ -324,7 +324,7 @@ TEST_F(JoinWizardTest, StartFromTheJoinedListAndBackToIt)
     TestDriver::tapAt(ui::Point(banner.right() - 20, banner.center().y()));
     EXPECT_EQ(s->schoolTypeTableView->tableHeaderView(), nullptr);
     back();
-    EXPECT_EQ(s->currentType, StepJoined);
+    EXPECT_EQ(s->wizard.step, StepJoined);
     EXPECT_EQ(TestDriver::navigationTitle(nav()), QStringLiteral("我的班级"));
     EXPECT_TRUE(onTop(s->joinedClassesView));
 }

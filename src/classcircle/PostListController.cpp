@@ -4,8 +4,6 @@
 #include "classcircle/PersonCircleViewController.h"
 #include "classcircle/PostCell.h"
 #include "classcircle/PublishNewBlogViewController.h"
-#include "foundation/hud/LoadingClass.h"
-#include "models/reply/ReplyModel.h"
 #include "models/session/LoginCache.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/FreeMemory.h"
@@ -19,21 +17,12 @@
 #include "platform/ui/navigation/NavigationController.h"
 #include "platform/ui/media/PictureBrowser.h"
 #include "platform/ui/lists/RefreshControl.h"
-#include "serverclient/OAuthClient.h"
-#include "serverclient/ReplyRule.h"
 
 namespace classcircle {
 
 namespace {
 
-const QString kNetworkFailed = QStringLiteral("网络接口异常");
-
 double screenWidth() { return platform::Device::screenSize().width(); }
-
-QString replyValue(const QVariant& reply, const char* key)
-{
-    return models::fill::toText(models::fill::value(models::fill::dictOf(reply), QString::fromLatin1(key)));
-}
 
 int findPost(const QList<BlogInfoPtr>& posts, const QString& blogid)
 {
@@ -44,41 +33,7 @@ int findPost(const QList<BlogInfoPtr>& posts, const QString& blogid)
     return -1;
 }
 
-int findComment(const BlogInfo& post, const QString& id)
-{
-    for (int i = 0; i < post.commentlist.size(); ++i) {
-        if (post.commentlist[i].Id == id)
-            return i;
-    }
-    return -1;
-}
-
 } // namespace
-
-void showActionLoading() { LoadingClass::shared().showLoading(QStringLiteral("加载中....")); }
-void hideActionLoading() { LoadingClass::shared().hideLoading(); }
-void showActionMessage(const QString& text) { LoadingClass::shared().showContent(text); }
-
-QString replyMessage(const QVariant& reply)
-{
-    const QString msg = replyValue(reply, "msg");
-    // A refusal without a message (or a body that is no JSON object) still
-    // tells the user something went wrong.
-    return msg.isEmpty() ? kNetworkFailed : msg;
-}
-
-bool acceptReply(const QVariant& reply)
-{
-    hideActionLoading();
-    if (serverclient::replySucceeded(reply))
-        return true;
-    showActionMessage(replyMessage(reply));
-    return false;
-}
-
-QString storedUserId() { return platform::UserDefaults::standard().stringForKey(QStringLiteral("userid")); }
-
-
 
 PostListController::PostListController() = default;
 
@@ -355,62 +310,13 @@ void PostListController::classCircleType(int code, const BlogInfoPtr& post)
 {
     if (!actionsEnabled() || !post)
         return;
-    auto& client = serverclient::OAuthClient::sharedClient();
-    QPointer<PostListController> self(this);
-    std::weak_ptr<BlogInfo> weakPost = post;
-    auto failure = [](auto*, const auto&) {
-        hideActionLoading();
-        showActionMessage(kNetworkFailed);
-    };
     switch (code) {
-    case ClassCircleActionDelete: {
+    case ClassCircleActionDelete:
         beDeleteBloginfo = post;
-        const QString blogid = post->blogid;
-        showActionLoading();
-        client.delblogByblogId(
-            blogid,
-            [self, blogid](const QVariant& reply) {
-                if (!acceptReply(reply))
-                    return;
-                showActionMessage(QStringLiteral("删除成功"));
-                if (!self)
-                    return;
-                const int index = findPost(self->mDataArray, blogid);
-                if (index >= 0) {
-                    self->mDataArray.removeAt(index);
-                    if (index < self->mCellDataArray.size())
-                        self->mCellDataArray.removeAt(index);
-                }
-                self->mTableView->reloadData();
-                self->updatePlaceholder();
-            },
-            failure);
+        actions_.remove(post);
         break;
-    }
     case ClassCircleActionFavourite:
-        if (intValueOf(post->isexistfavourate) == 1) {
-            showActionMessage(QStringLiteral("您已收藏过该条动态"));
-            return;
-        }
-        showActionLoading();
-        client.setblogsfavoriteByblogId(
-            post->blogid,
-            [self, weakPost](const QVariant& reply) {
-                if (!acceptReply(reply))
-                    return;
-                BlogInfoPtr blog = weakPost.lock();
-                if (!self || !blog)
-                    return;
-                blog->isexistfavourate = replyValue(reply, "favoriteflag");
-                if (intValueOf(blog->isexistfavourate) == 1) {
-                    showActionMessage(QStringLiteral("收藏成功"));
-                    blog->favcount = QString::number(intValueOf(blog->favcount) + 1);
-                } else {
-                    blog->favcount = QString::number(std::max(0, intValueOf(blog->favcount) - 1));
-                }
-                self->mTableView->reloadData();
-            },
-            failure);
+        actions_.favourite(post);
         break;
     case ClassCircleActionComment: {
         if (replyView_)
@@ -429,67 +335,69 @@ void PostListController::classCircleType(int code, const BlogInfoPtr& post)
         break;
     }
     case ClassCircleActionLike:
-        showActionLoading();
-        client.setblogspraiseByblogId(
-            post->blogid,
-            [self, weakPost](const QVariant& reply) {
-                if (!acceptReply(reply))
-                    return;
-                BlogInfoPtr blog = weakPost.lock();
-                if (!self || !blog)
-                    return;
-                const QString me = storedUserId();
-                blog->isexistpraise = replyValue(reply, "praiseflag");
-                if (intValueOf(blog->isexistpraise) == 1) {
-                    blog->prisecount = QString::number(intValueOf(blog->prisecount) + 1);
-                    const bool already = std::any_of(blog->praiselist.begin(), blog->praiselist.end(),
-                                                     [&](const PraiseInfo& like) { return like.userid == me; });
-                    if (!already) {
-                        PraiseInfo like;
-                        like.userid = me;
-                        like.username = platform::UserDefaults::standard().stringForKey(QStringLiteral("userName"));
-                        const QVariantList praises = models::fill::toEntries(
-                            models::fill::value(models::fill::dictOf(reply), QStringLiteral("blogspraise")));
-                        if (!praises.isEmpty())
-                            like.groupmembername = replyValue(praises.first(), "groupmembername");
-                        blog->praiselist.append(like);
-                    }
-                } else {
-                    blog->prisecount = QString::number(std::max(0, intValueOf(blog->prisecount) - 1));
-                    for (int i = 0; i < blog->praiselist.size(); ++i) {
-                        if (blog->praiselist[i].userid == me) {
-                            blog->praiselist.removeAt(i);
-                            break;
-                        }
-                    }
-                }
-                const int index = self->indexOfPost(blog);
-                if (index >= 0 && index < self->mCellDataArray.size()) {
-                    ClassCircleData& data = self->mCellDataArray[index];
-                    data.favHeight = data.alculateFavourHeight(*blog);
-                    data.dropTexts();
-                }
-                self->mTableView->reloadData();
-            },
-            failure);
+        actions_.like(post);
         break;
     case ClassCircleActionAuthor:
         openPersonCircle(post->userid, post->uheadurl, post->groupmembername, post->spaceimage);
         break;
     case ClassCircleActionReport:
-        showActionLoading();
-        client.reportblogsByblogId(
-            post->blogid,
-            [](const QVariant& reply) {
-                hideActionLoading();
-                showActionMessage(serverclient::replySucceeded(reply) ? QStringLiteral("操作成功")
-                                                                      : replyMessage(reply));
-            },
-            failure);
+        actions_.report(post);
         break;
     default:
         break;
     }
+}
+
+BlogInfoPtr PostListController::postWithId(const QString& blogid) const
+{
+    const int index = findPost(mDataArray, blogid);
+    return index >= 0 ? mDataArray[index] : nullptr;
+}
+
+void PostListController::postDeleted(const QString& blogid)
+{
+    const int index = findPost(mDataArray, blogid);
+    if (index >= 0) {
+        mDataArray.removeAt(index);
+        if (index < mCellDataArray.size())
+            mCellDataArray.removeAt(index);
+    }
+    mTableView->reloadData();
+    updatePlaceholder();
+}
+
+void PostListController::favouriteChanged(const BlogInfoPtr&) { mTableView->reloadData(); }
+
+void PostListController::likersChanged(const BlogInfoPtr& post)
+{
+    const int index = indexOfPost(post);
+    if (index >= 0 && index < mCellDataArray.size()) {
+        ClassCircleData& data = mCellDataArray[index];
+        data.favHeight = data.alculateFavourHeight(*post);
+        data.dropTexts();
+    }
+    mTableView->reloadData();
+}
+
+void PostListController::commentAdded(const BlogInfoPtr& post)
+{
+    const int index = indexOfPost(post);
+    if (index >= 0 && index < mCellDataArray.size()) {
+        ClassCircleData& data = mCellDataArray[index];
+        data.replyHeight = data.calculateReplyHeight(*post);
+        data.dropTexts();
+    }
+    mTableView->reloadData();
+}
+
+void PostListController::commentDeleted(const BlogInfoPtr& post)
+{
+    const int index = findPost(mDataArray, post->blogid);
+    if (index >= 0 && index < mCellDataArray.size()) {
+        mCellDataArray[index].remeasureComments(*post);
+        mCellDataArray[index].dropTexts();
+    }
+    mTableView->reloadData();
 }
 
 void PostListController::replayNameClick(int row, int comment)
@@ -564,33 +472,7 @@ void PostListController::deleteReplayTextAction()
     const QString blogid = deleteBlogId_;
     const QString commentId = deleteCommentId_;
     closeActionView();
-    const int row = findPost(mDataArray, blogid);
-    if (row < 0 || findComment(*mDataArray[row], commentId) < 0)
-        return; // the comment is gone from the list
-    showActionLoading();
-    QPointer<PostListController> self(this);
-    serverclient::OAuthClient::sharedClient().delblogscommentsByblogId(
-        commentId,
-        [self, blogid, commentId](const QVariant& reply) {
-            if (!acceptReply(reply))
-                return;
-            showActionMessage(QStringLiteral("删除成功"));
-            if (!self)
-                return;
-            const int index = findPost(self->mDataArray, blogid);
-            if (index < 0)
-                return;
-            BlogInfo& post = *self->mDataArray[index];
-            const int at = findComment(post, commentId);
-            if (at >= 0)
-                post.commentlist.removeAt(at);
-            if (index < self->mCellDataArray.size()) {
-                self->mCellDataArray[index].remeasureComments(post);
-                self->mCellDataArray[index].dropTexts();
-            }
-            self->mTableView->reloadData();
-        },
-        [](auto*, const auto&) { hideActionLoading(); });
+    actions_.deleteComment(blogid, commentId);
 }
 
 void PostListController::LQReplyInputWithReply(const QString& text, qint64)
@@ -608,33 +490,7 @@ void PostListController::LQReplyInputWithReply(const QString& text, qint64)
             return;
         post = mDataArray[index];
     }
-    std::weak_ptr<BlogInfo> weakPost = post;
-    QPointer<PostListController> self(this);
-    showActionLoading();
-    serverclient::OAuthClient::sharedClient().addblogscommentsByblogId(
-        post->blogid, text,
-        [self, weakPost](const QVariant& reply) {
-            if (!acceptReply(reply))
-                return;
-            BlogInfoPtr blog = weakPost.lock();
-            if (!blog)
-                return;
-            blog->commentlist.append(
-                commentInfo::fromDict(models::fill::value(models::fill::dictOf(reply), QStringLiteral("comment"))));
-            if (!self)
-                return;
-            const int index = self->indexOfPost(blog);
-            if (index >= 0 && index < self->mCellDataArray.size()) {
-                ClassCircleData& data = self->mCellDataArray[index];
-                data.replyHeight = data.calculateReplyHeight(*blog);
-                data.dropTexts();
-            }
-            self->mTableView->reloadData();
-        },
-        [](auto*, const auto&) {
-            hideActionLoading();
-            showActionMessage(kNetworkFailed);
-        });
+    actions_.comment(post, text);
 }
 
 void PostListController::destorySelf()

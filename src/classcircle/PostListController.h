@@ -8,6 +8,7 @@
 #include "classcircle/ClassCircleData.h"
 #include "classcircle/ClassCircleViews.h"
 #include "classcircle/LQReplyInputView.h"
+#include "classcircle/PostActions.h"
 #include "platform/ui/lists/TableView.h"
 #include "platform/ui/core/ViewController.h"
 
@@ -28,7 +29,8 @@ class PostCellBase;
 class PostListController : public ui::ViewController,
                            public ui::TableViewDataSource,
                            public ui::TableViewDelegate,
-                           public InputDelegate {
+                           public InputDelegate,
+                           public PostActionsView {
     Q_OBJECT
 public:
     PostListController();
@@ -123,19 +125,19 @@ protected:
     int deletecommentIndex = -1;
     //! The post the open comment bar writes to.
     std::weak_ptr<BlogInfo> replyPost_;
+    //! The requests of the post actions and the rules of their replies.
+    PostActions actions_{this};
 
 private:
     void updatePlaceholder();
-};
 
-//! "加载中...." and the message rules of the class circle's actions.
-void showActionLoading();
-void hideActionLoading();
-void showActionMessage(const QString& text);
-//! The reply's "msg" when it is a refusal, for the overlay.
-QString replyMessage(const QVariant& reply);
-QString storedUserId();
-//! Hides the overlay; true for a successful reply, else shows its message.
-bool acceptReply(const QVariant& reply);
+    // What the post actions change.
+    BlogInfoPtr postWithId(const QString& blogid) const override;
+    void postDeleted(const QString& blogid) override;
+    void favouriteChanged(const BlogInfoPtr& post) override;
+    void likersChanged(const BlogInfoPtr& post) override;
+    void commentAdded(const BlogInfoPtr& post) override;
+    void commentDeleted(const BlogInfoPtr& post) override;
+};
 
 } // namespace classcircle

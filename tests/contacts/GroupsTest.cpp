@@ -30,6 +30,7 @@
 #include "platform/ui/overlays/BlurredModalView.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/Label.h"
+#include "platform/ui/core/PhoneWindow.h"
 #include "platform/ui/core/ScrollView.h"
 #include "platform/ui/controls/Switch.h"
 #include "platform/ui/text/TextField.h"
@@ -37,6 +38,9 @@
 #include "serverclient/OAuthClient.h"
 
 #include <QFile>
+#include <QImage>
+
+#include <cmath>
 #include <QJsonDocument>
 
 using namespace contactstest;
@@ -802,7 +806,24 @@ TEST_F(GroupsTest, ChatGroupListMarksFrequentUseOnTheServerAndInTheCache)
     EXPECT_EQ(ContactCache::getGroupInfo(g.groupId).commonflag, QStringLiteral("1"));
     EXPECT_EQ(state.commonflag(me(), g.groupId), QStringLiteral("1"));
     EXPECT_TRUE(list->tableView()->textsForRow(ui::IndexPath::forRow(0, 0)).contains(QStringLiteral("取消常用")));
-    screenshotForReview(QStringLiteral("chat-group-list"));
+    const QImage shot = screenshotForReview(QStringLiteral("chat-group-list"));
+    // The new-group row's dashed square is drawn whole: its corners lie
+    // outside the circle a group's picture is cut to.
+    auto* addRow = qobject_cast<GroupInfoCell*>(list->tableView()->cellForRow(ui::IndexPath::forRow(1, 0)));
+    ASSERT_NE(addRow, nullptr);
+    const ui::Rect icon = TestDriver::screenFrame(addRow->group_avator);
+    const double scale = shot.width() / ui::PhoneWindow::shared().screenSize().width();
+    const double r = icon.width() / 2;
+    int cornerInk = 0;
+    for (int y = 0; y < int(icon.height()); ++y)
+        for (int x = 0; x < int(icon.width()); ++x) {
+            if (std::hypot(x + 0.5 - r, y + 0.5 - r) <= r + 1)
+                continue;
+            const QColor c = shot.pixelColor(int((icon.x() + x) * scale), int((icon.y() + y) * scale));
+            if (c.red() < 235 || c.green() < 235 || c.blue() < 235)
+                ++cornerInk;
+        }
+    EXPECT_GT(cornerInk, 20) << "the square's corners are cut away";
     platform::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
@@ -968,6 +989,10 @@ TEST_F(GroupsTest, PeripheryScreensShowTheirGroupAndFormForReview)
     TestDriver::type(form->textField(), QStringLiteral("周末活动"));
     TestDriver::settle(); // the keyboard has slid up
     screenshotForReview(QStringLiteral("chat-room-form"));
+    // The chat-room name has no length limit, unlike a school group's.
+    TestDriver::type(form->textField(), QStringLiteral("家长志愿者报名群"));
+    EXPECT_EQ(form->textField()->text(), QStringLiteral("周末活动家长志愿者报名群"));
+    EXPECT_FALSE(TestDriver::showsText(QStringLiteral("不能超过10个字符")));
 }
 
 } // namespace

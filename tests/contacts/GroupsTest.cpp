@@ -12,6 +12,7 @@
 #include "contacts/ChatRoomViewController.h"
 #include "contacts/ContactSelectionViewController.h"
 #include "contacts/ContactView.h"
+#include "contacts/ContactsScreens.h"
 #include "contacts/CreateGroupViewController.h"
 #include "contacts/GroupScreens.h"
 #include "contacts/PublicGroupDetailViewController.h"
@@ -36,12 +37,15 @@
 #include "platform/ui/text/TextField.h"
 #include "platform/testing/DoubleClick.h"
 #include "serverclient/OAuthClient.h"
+#include "shell/ShellScreens.h"
 
 #include <QFile>
 #include <QImage>
 
 #include <cmath>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 
 using namespace contactstest;
 using namespace contacts;
@@ -385,6 +389,45 @@ TEST_F(GroupsTest, UnknownGroupSaysSoAndKeepsTheButtonOff)
     EXPECT_EQ(ui::BlurredModalView::visibleViews().first()->message(), QStringLiteral("无"));
     TestDriver::pressEscape();
     EXPECT_TRUE(ui::BlurredModalView::visibleViews().isEmpty());
+}
+
+// A public group's detail seen by someone outside it is titled with the
+// group's name, whether the directory opened it or it was opened by name; a
+// directory entry without a name goes by its id, as its row.
+TEST_F(GroupsTest, APublicGroupsDetailIsTitledForSomeoneOutsideIt)
+{
+    QString ownerName;
+    XmppClient& owner = peer(QStringLiteral("李老师"), &ownerName);
+    const auto named = create(owner, QStringLiteral("书法兴趣组"), platform::im::GroupStyle::PublicJoinNeedApproval);
+    const auto nameless = create(owner, QStringLiteral("足球兴趣组"), platform::im::GroupStyle::PublicJoinNeedApproval);
+    state.addGroup({named.groupId, named.groupSubject, QStringLiteral("301"), ownerName, {}, {}});
+    state.addGroup({nameless.groupId, QString(), QStringLiteral("301"), ownerName, {}, {}});
+    contacts::registerScreens();
+
+    auto* home = new ui::ViewController;
+    auto* nav = open(home);
+    ASSERT_NE(shell::ShellScreens::shared().open(QStringLiteral("publicgroup:") + named.groupId, home, false), nullptr);
+    TestDriver::settle();
+    EXPECT_TRUE(until([&] { return TestDriver::navigationTitle(nav) == QStringLiteral("书法兴趣组"); }))
+        << "opened by name: " << TestDriver::navigationTitle(nav).toStdString();
+    nav->popViewController(false);
+    TestDriver::settle();
+
+    auto* directory = new PublicGroupListViewController;
+    nav->pushViewController(directory, false);
+    TestDriver::settle();
+    // The server's entry comes without a name.
+    server().setReply(QStringLiteral("getchatgrouplist"),
+                      QJsonObject{{"code", "0"},
+                                  {"chatgrouplist", QJsonArray{QJsonObject{{"xqgroupid", nameless.groupId},
+                                                                           {"schoolid", "301"}}}}});
+    TestDriver::type(directory->textField(), QStringLiteral("足球"));
+    ASSERT_TRUE(TestDriver::tapNavigationBarButton(nav, QStringLiteral("搜索")));
+    ASSERT_TRUE(until([&] { return directory->tableView()->numberOfRows(0) == 1; }));
+    EXPECT_TRUE(TestDriver::rowTexts(directory->tableView()).value(0).contains(nameless.groupId));
+    ASSERT_TRUE(TestDriver::selectRow(directory->tableView(), 0));
+    TestDriver::settle();
+    EXPECT_EQ(TestDriver::navigationTitle(nav), nameless.groupId);
 }
 
 // A public group's detail offers its owner and its members no join: they are in.

@@ -114,6 +114,12 @@ public:
     {
         refreshDataSource();
     }
+    //! The joined groups come after the login: a group row named by its id
+    //! until then takes the group's name.
+    void didUpdateGroupList(const QList<platform::im::Group>&, const platform::im::OptionalError&) override
+    {
+        refreshDataSource();
+    }
 
 protected:
     void viewDidLoad() override;

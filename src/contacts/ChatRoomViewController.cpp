@@ -116,10 +116,13 @@ ui::TableViewCell* ChatRoomViewController::cellForRow(ui::TableView& t, const ui
     auto* cell = static_cast<GroupInfoCell*>(t.dequeueReusableCell(QString::fromLatin1(GroupInfoCell::kReuseIdentifier)));
     if (!cell)
         cell = new GroupInfoCell;
-    cell->group_avator->setCornerRadius(18);
-    cell->group_avator->setClipsToBounds(true);
     cell->del_bt->removeActions(ui::ControlEvent::TouchUpInside);
-    if (ip.row >= dataSource.size()) {
+    // Group pictures are round; the new-group square keeps its corners (a
+    // reused cell may come from a group row).
+    const bool addRow = ip.row >= dataSource.size();
+    cell->group_avator->setCornerRadius(addRow ? 0 : 18);
+    cell->group_avator->setClipsToBounds(!addRow);
+    if (addRow) {
         cell->group_avator->setImageNamed(QStringLiteral("app_add.png"));
         cell->group_name->setText(QStringLiteral("新增聊天组"));
         cell->set_bg->setHidden(true);

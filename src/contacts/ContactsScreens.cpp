@@ -11,7 +11,10 @@
 #include "contacts/GroupScreens.h"
 #include "contacts/PublicGroupDetailViewController.h"
 #include "contacts/PublicGroupListViewController.h"
+#include "serverclient/OAuthClient.h"
 #include "shell/ShellScreens.h"
+
+#include <QPointer>
 
 namespace contacts {
 
@@ -51,8 +54,21 @@ void registerScreens()
     };
     screens.registerScreen(QStringLiteral("groupdetail"),
                            withGroup([](const QString& id) { return new ChatGroupDetailViewController(id); }));
-    screens.registerScreen(QStringLiteral("publicgroup"),
-                           withGroup([](const QString& id) { return new PublicGroupDetailViewController(id); }));
+    // Opened by name there is no directory entry to title it: the platform
+    // server's record of the group gives the name the directory would show.
+    screens.registerScreen(QStringLiteral("publicgroup"), withGroup([](const QString& id) {
+        auto* detail = new PublicGroupDetailViewController(id);
+        detail->setTitle(id);
+        QPointer<PublicGroupDetailViewController> weak(detail);
+        serverclient::OAuthClient::sharedClient().getchatgroupByGroupID(
+            id,
+            [weak](const ChatGroupListInfo& entry) {
+                if (weak && !entry.name.isEmpty())
+                    weak->setTitle(entry.name);
+            },
+            {});
+        return detail;
+    }));
     screens.registerScreen(QStringLiteral("groupsettings"),
                            withGroup([](const QString& id) { return new GroupSettingViewController(groupOf(id)); }));
     screens.registerScreen(QStringLiteral("groupbans"),

@@ -112,7 +112,8 @@ void PublicGroupListViewController::didSelectRow(ui::TableView& t, const ui::Ind
     t.deselectRow(ip, true);
     const ChatGroupListInfo entry = dataSource.value(ip.row);
     auto* detail = new PublicGroupDetailViewController(entry.xqgroupid);
-    detail->setTitle(entry.name);
+    // Titled as its row reads: an entry without a name goes by its id.
+    detail->setTitle(entry.name.isEmpty() ? entry.xqgroupid : entry.name);
     if (navigationController())
         navigationController()->pushViewController(detail, true);
 }

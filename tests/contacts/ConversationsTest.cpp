@@ -33,7 +33,32 @@ platform::im::MessagePtr locationTo(const QString& to)
     return m;
 }
 
-class ConversationsTest : public ContactsTest {};
+class ConversationsTest : public ContactsTest {
+protected:
+    //! "三年级家长群" made by the app with `member` in it, and the app's "大家好" in it.
+    platform::im::Group groupWithAGreeting(const QString& member)
+    {
+        platform::im::Group made;
+        app().asyncCreateGroup(QStringLiteral("三年级家长群"), QStringLiteral(""), {member}, QStringLiteral(""),
+                               platform::im::GroupStyle::PublicJoinNeedApproval,
+                               [&](const platform::im::Group& g, const platform::im::OptionalError&) { made = g; });
+        if (!until([&] { return !made.groupId.isEmpty(); }))
+            return {};
+        app().asyncSendMessage(platform::im::makeTextMessage(made.groupId, QStringLiteral("大家好"),
+                                                             platform::im::MessageType::GroupChat),
+                               {});
+        return made;
+    }
+    //! Logs the app's chat client off, as before a late login.
+    bool logOff()
+    {
+        bool off = false;
+        app().asyncLogoffWithUnbindDeviceToken(false, [&](const platform::im::LoginInfo&, const platform::im::OptionalError&) {
+            off = true;
+        });
+        return until([&] { return off; });
+    }
+};
 
 TEST_F(ConversationsTest, NewestFirstWithSummariesBadgesAndSwipeRemoval)
 {
@@ -102,14 +127,8 @@ TEST_F(ConversationsTest, OwnGroupMessageReadsMeAndAPeerWhoIsNoFriendIsOfferedFo
     loginApp(QStringLiteral("王老师"));
     QString other;
     XmppClient& a = peer(QStringLiteral("李明"), &other);
-    platform::im::Group made;
-    app().asyncCreateGroup(QStringLiteral("三年级家长群"), QStringLiteral(""), {other}, QStringLiteral(""),
-                           platform::im::GroupStyle::PublicJoinNeedApproval,
-                           [&](const platform::im::Group& g, const platform::im::OptionalError&) { made = g; });
-    ASSERT_TRUE(until([&] { return !made.groupId.isEmpty(); }));
-    app().asyncSendMessage(platform::im::makeTextMessage(made.groupId, QStringLiteral("大家好"),
-                                                         platform::im::MessageType::GroupChat),
-                           {});
+    const platform::im::Group made = groupWithAGreeting(other);
+    ASSERT_FALSE(made.groupId.isEmpty());
     a.asyncSendMessage(platform::im::makeTextMessage(me(), QStringLiteral("老师好")), {});
     ASSERT_TRUE(until([&] { return app().conversations().size() == 2; }));
 
@@ -188,11 +207,8 @@ TEST_F(ConversationsTest, ALateLoginFillsTheListItself)
     XmppClient& a = peer(QStringLiteral("李明"), &other);
     a.asyncSendMessage(platform::im::makeTextMessage(me(), QStringLiteral("在吗")), {});
     ASSERT_TRUE(until([&] { return app().conversations().size() == 1; }));
-    bool off = false;
-    app().asyncLogoffWithUnbindDeviceToken(false, [&](const platform::im::LoginInfo&, const platform::im::OptionalError&) {
-        off = true;
-    });
-    ASSERT_TRUE(until([&] { return off && app().conversations().isEmpty(); }));
+    ASSERT_TRUE(logOff());
+    ASSERT_TRUE(until([&] { return app().conversations().isEmpty(); }));
 
     auto* screen = new ChatListViewController;
     open(screen);
@@ -202,6 +218,42 @@ TEST_F(ConversationsTest, ALateLoginFillsTheListItself)
         << "the list stayed empty after the login";
     EXPECT_FALSE(TestDriver::showsText(QStringLiteral("您还没有会话")));
     EXPECT_TRUE(rowText(screen->tableView(), 0).contains(QStringLiteral("在吗")));
+}
+
+// The joined groups come after the login's conversations: a group row first
+// named by its id takes the group's name once the groups are known, in the
+// list and in the search results.
+TEST_F(ConversationsTest, AGroupRowTakesTheGroupsNameWhenTheGroupsArrive)
+{
+    loginApp(QStringLiteral("王老师"));
+    QString other;
+    peer(QStringLiteral("李明"), &other);
+    const platform::im::Group made = groupWithAGreeting(other);
+    ASSERT_FALSE(made.groupId.isEmpty());
+    ASSERT_TRUE(until([&] { return app().conversations().size() == 1; }));
+    ASSERT_TRUE(logOff());
+    ASSERT_TRUE(until([&] { return app().groupList().isEmpty(); }));
+
+    auto* screen = new ChatListViewController;
+    open(screen);
+    app().asyncLoginWithUsername(me(), QStringLiteral("secret1"), {});
+    ASSERT_TRUE(until([&] {
+        for (const auto& g : app().groupList())
+            if (g.groupId == made.groupId && g.groupSubject == QStringLiteral("三年级家长群"))
+                return true;
+        return false;
+    }));
+    TestDriver::settle();
+    ASSERT_EQ(screen->tableView()->numberOfRows(0), 1);
+    const QString row = rowText(screen->tableView(), 0);
+    EXPECT_TRUE(row.contains(QStringLiteral("三年级家长群"))) << row.toStdString();
+    EXPECT_FALSE(row.contains(made.groupId)) << row.toStdString();
+
+    ASSERT_TRUE(TestDriver::type(screen->search()->bar()->textField(), made.groupId));
+    ui::TableView* results = screen->search()->controller()->searchResultsTableView();
+    ASSERT_TRUE(until([&] { return TestDriver::rowTexts(results).size() == 1; }));
+    EXPECT_TRUE(TestDriver::rowTexts(results)[0].contains(QStringLiteral("三年级家长群")))
+        << TestDriver::rowTexts(results)[0].toStdString();
 }
 
 // A conversation found by the search and read there loses its badge, in the

@@ -12,6 +12,7 @@
 #include "contacts/ChatRoomViewController.h"
 #include "contacts/ContactSelectionViewController.h"
 #include "contacts/ContactView.h"
+#include "contacts/ContactsScreens.h"
 #include "contacts/CreateGroupViewController.h"
 #include "contacts/GroupScreens.h"
 #include "contacts/PublicGroupDetailViewController.h"
@@ -30,14 +31,21 @@
 #include "platform/ui/overlays/BlurredModalView.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/Label.h"
+#include "platform/ui/core/PhoneWindow.h"
 #include "platform/ui/core/ScrollView.h"
 #include "platform/ui/controls/Switch.h"
 #include "platform/ui/text/TextField.h"
 #include "platform/testing/DoubleClick.h"
 #include "serverclient/OAuthClient.h"
+#include "shell/ShellScreens.h"
 
 #include <QFile>
+#include <QImage>
+
+#include <cmath>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 
 using namespace contactstest;
 using namespace contacts;
@@ -381,6 +389,45 @@ TEST_F(GroupsTest, UnknownGroupSaysSoAndKeepsTheButtonOff)
     EXPECT_EQ(ui::BlurredModalView::visibleViews().first()->message(), QStringLiteral("无"));
     TestDriver::pressEscape();
     EXPECT_TRUE(ui::BlurredModalView::visibleViews().isEmpty());
+}
+
+// A public group's detail seen by someone outside it is titled with the
+// group's name, whether the directory opened it or it was opened by name; a
+// directory entry without a name goes by its id, as its row.
+TEST_F(GroupsTest, APublicGroupsDetailIsTitledForSomeoneOutsideIt)
+{
+    QString ownerName;
+    XmppClient& owner = peer(QStringLiteral("李老师"), &ownerName);
+    const auto named = create(owner, QStringLiteral("书法兴趣组"), platform::im::GroupStyle::PublicJoinNeedApproval);
+    const auto nameless = create(owner, QStringLiteral("足球兴趣组"), platform::im::GroupStyle::PublicJoinNeedApproval);
+    state.addGroup({named.groupId, named.groupSubject, QStringLiteral("301"), ownerName, {}, {}});
+    state.addGroup({nameless.groupId, QString(), QStringLiteral("301"), ownerName, {}, {}});
+    contacts::registerScreens();
+
+    auto* home = new ui::ViewController;
+    auto* nav = open(home);
+    ASSERT_NE(shell::ShellScreens::shared().open(QStringLiteral("publicgroup:") + named.groupId, home, false), nullptr);
+    TestDriver::settle();
+    EXPECT_TRUE(until([&] { return TestDriver::navigationTitle(nav) == QStringLiteral("书法兴趣组"); }))
+        << "opened by name: " << TestDriver::navigationTitle(nav).toStdString();
+    nav->popViewController(false);
+    TestDriver::settle();
+
+    auto* directory = new PublicGroupListViewController;
+    nav->pushViewController(directory, false);
+    TestDriver::settle();
+    // The server's entry comes without a name.
+    server().setReply(QStringLiteral("getchatgrouplist"),
+                      QJsonObject{{"code", "0"},
+                                  {"chatgrouplist", QJsonArray{QJsonObject{{"xqgroupid", nameless.groupId},
+                                                                           {"schoolid", "301"}}}}});
+    TestDriver::type(directory->textField(), QStringLiteral("足球"));
+    ASSERT_TRUE(TestDriver::tapNavigationBarButton(nav, QStringLiteral("搜索")));
+    ASSERT_TRUE(until([&] { return directory->tableView()->numberOfRows(0) == 1; }));
+    EXPECT_TRUE(TestDriver::rowTexts(directory->tableView()).value(0).contains(nameless.groupId));
+    ASSERT_TRUE(TestDriver::selectRow(directory->tableView(), 0));
+    TestDriver::settle();
+    EXPECT_EQ(TestDriver::navigationTitle(nav), nameless.groupId);
 }
 
 // A public group's detail offers its owner and its members no join: they are in.
@@ -802,7 +849,24 @@ TEST_F(GroupsTest, ChatGroupListMarksFrequentUseOnTheServerAndInTheCache)
     EXPECT_EQ(ContactCache::getGroupInfo(g.groupId).commonflag, QStringLiteral("1"));
     EXPECT_EQ(state.commonflag(me(), g.groupId), QStringLiteral("1"));
     EXPECT_TRUE(list->tableView()->textsForRow(ui::IndexPath::forRow(0, 0)).contains(QStringLiteral("取消常用")));
-    screenshotForReview(QStringLiteral("chat-group-list"));
+    const QImage shot = screenshotForReview(QStringLiteral("chat-group-list"));
+    // The new-group row's dashed square is drawn whole: its corners lie
+    // outside the circle a group's picture is cut to.
+    auto* addRow = qobject_cast<GroupInfoCell*>(list->tableView()->cellForRow(ui::IndexPath::forRow(1, 0)));
+    ASSERT_NE(addRow, nullptr);
+    const ui::Rect icon = TestDriver::screenFrame(addRow->group_avator);
+    const double scale = shot.width() / ui::PhoneWindow::shared().screenSize().width();
+    const double r = icon.width() / 2;
+    int cornerInk = 0;
+    for (int y = 0; y < int(icon.height()); ++y)
+        for (int x = 0; x < int(icon.width()); ++x) {
+            if (std::hypot(x + 0.5 - r, y + 0.5 - r) <= r + 1)
+                continue;
+            const QColor c = shot.pixelColor(int((icon.x() + x) * scale), int((icon.y() + y) * scale));
+            if (c.red() < 235 || c.green() < 235 || c.blue() < 235)
+                ++cornerInk;
+        }
+    EXPECT_GT(cornerInk, 20) << "the square's corners are cut away";
     platform::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
@@ -968,6 +1032,10 @@ TEST_F(GroupsTest, PeripheryScreensShowTheirGroupAndFormForReview)
     TestDriver::type(form->textField(), QStringLiteral("周末活动"));
     TestDriver::settle(); // the keyboard has slid up
     screenshotForReview(QStringLiteral("chat-room-form"));
+    // The chat-room name has no length limit, unlike a school group's.
+    TestDriver::type(form->textField(), QStringLiteral("家长志愿者报名群"));
+    EXPECT_EQ(form->textField()->text(), QStringLiteral("周末活动家长志愿者报名群"));
+    EXPECT_FALSE(TestDriver::showsText(QStringLiteral("不能超过10个字符")));
 }
 
 } // namespace

@@ -375,8 +375,8 @@ void XxtPageViewController::sendRequestToGetRecevieSMSList(const QString& msgId,
     QPointer<XxtPageViewController> self(this);
     const quint64 gen = generation_;
     const int append = m_ReceCommentViewtype;
-    track(client().getRecevieSMSList(
-        userid, msgId, direction, size,
+    track(client().getNoticeBoxList<serverclient::NoticeBox::Inbox>(
+        {userid, msgId, direction, size},
         [self, gen, append, userid](const RecevieSMSList& reply) {
             hud().hideLoading();
             if (!self || !self->listReplyUsable(NoticeBoxInbox, gen, reply.code))
@@ -403,8 +403,8 @@ void XxtPageViewController::sendRequestToGetSendSMSList(const QString& msgId, co
     const quint64 gen = generation_;
     const int append = m_ReceCommentViewtype;
     const int pageSize = size.toInt();
-    track(client().getSendSMSList(
-        userid, msgId, direction, size,
+    track(client().getNoticeBoxList<serverclient::NoticeBox::Sent>(
+        {userid, msgId, direction, size},
         [self, gen, append, pageSize](const SendSMSList& reply) {
             hud().hideLoading();
             if (!self || !self->listReplyUsable(NoticeBoxSent, gen, reply.code))
@@ -440,9 +440,10 @@ void XxtPageViewController::sendRequestToSearchMsgOfReceiveBox(const QString& ms
     QPointer<XxtPageViewController> self(this);
     const quint64 gen = generation_;
     const int append = m_ReceCommentViewtype;
-    track(client().getQueryRecevieSMSList(
-        NoticeDefaults::text(keys::userid), msgId, direction, size, NoticeDefaults::text(keys::sms_startTime),
-        NoticeDefaults::text(keys::sms_endTime), NoticeDefaults::text(keys::sms_searchKey),
+    track(client().getNoticeBoxList<serverclient::NoticeBox::Inbox>(
+        serverclient::NoticeBoxQuery(NoticeDefaults::text(keys::userid), msgId, direction, size)
+            .searching(NoticeDefaults::text(keys::sms_startTime), NoticeDefaults::text(keys::sms_endTime),
+                       NoticeDefaults::text(keys::sms_searchKey)),
         [self, gen, append](const RecevieSMSList& reply) {
             hud().hideLoading();
             if (self)
@@ -457,9 +458,10 @@ void XxtPageViewController::getSearchSendSMSList(const QString& msgId, const QSt
     QPointer<XxtPageViewController> self(this);
     const quint64 gen = generation_;
     const int append = m_ReceCommentViewtype;
-    track(client().getSearchSendSMSList(
-        NoticeDefaults::text(keys::userid), msgId, direction, size, NoticeDefaults::text(keys::sms_startTime),
-        NoticeDefaults::text(keys::sms_endTime), NoticeDefaults::text(keys::sms_searchKey),
+    track(client().getNoticeBoxList<serverclient::NoticeBox::Sent>(
+        serverclient::NoticeBoxQuery(NoticeDefaults::text(keys::userid), msgId, direction, size)
+            .searching(NoticeDefaults::text(keys::sms_startTime), NoticeDefaults::text(keys::sms_endTime),
+                       NoticeDefaults::text(keys::sms_searchKey)),
         [self, gen, append](const SendSMSList& reply) {
             hud().hideLoading();
             if (self)
@@ -636,10 +638,8 @@ void XxtPageViewController::deleteMsg(int section)
     auto failed = [](serverclient::JSONReplyOperation*, const serverclient::ServerError&) {
         hud().showContent(QStringLiteral("请求出错，请稍后再试"));
     };
-    if (mode == NoticeBoxInbox)
-        serverclient::QKHttpTool::sharedTool().deleteMessageOfReceiveBox(id, done, failed);
-    else
-        serverclient::QKHttpTool::sharedTool().deleteMessageOfSendBox(id, done, failed);
+    serverclient::QKHttpTool::sharedTool().deleteNoticeBoxMessages(
+        mode == NoticeBoxInbox ? serverclient::NoticeBox::Inbox : serverclient::NoticeBox::Sent, id, done, failed);
 }
 
 // --- unread count and opening ---------------------------------------------------

@@ -518,9 +518,12 @@ void NoticeBoxes::askSchools(const QString& msgType, std::function<void(const QL
     const auto hooks = hooks_;
     client().getCourseClassListByID(
         NoticeDefaults::text(keys::userid), msgType,
-        [self, done](const LimitSchoolList& reply) {
-            if (!acceptListReply(reply.code))
+        [self, done, hooks](const LimitSchoolList& reply) {
+            hooks->loaded();
+            if (reply.code != QLatin1String("0")) {
+                hooks->say(texts::failedData);
                 return;
+            }
             LoginCache::shareInstance().class_list = reply.schoollist;
             NoticeDefaults::set(keys::sendsms_type, QStringLiteral("2"));
             if (self && done)

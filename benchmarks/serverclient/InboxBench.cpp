@@ -74,12 +74,13 @@ void BM_OAuthClientInbox(benchmark::State& state)
     for (auto _ : state) {
         for (int i = 0; i < kRequests; ++i) {
             bool done = false;
-            client.getRecevieSMSList(QStringLiteral("815"), QStringLiteral("0"), QString(), QStringLiteral("20"),
-                                     [&](const RecevieSMSList& l) {
-                                         rows = int(l.list.size());
-                                         done = true;
-                                     },
-                                     [&](auto, auto) { done = true; });
+            client.getNoticeBoxList<serverclient::NoticeBox::Inbox>(
+                {QStringLiteral("815"), QStringLiteral("0"), QString(), QStringLiteral("20")},
+                [&](const RecevieSMSList& l) {
+                    rows = int(l.list.size());
+                    done = true;
+                },
+                [&](auto, auto) { done = true; });
             if (!spin(done)) {
                 state.SkipWithError("request timed out");
                 return;

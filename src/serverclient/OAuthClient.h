@@ -14,8 +14,44 @@
 
 #include <functional>
 #include <memory>
+#include <type_traits>
 
 namespace serverclient {
+
+//! The notices tab's two boxes.
+enum class NoticeBox { Inbox, Sent };
+//! The rows model of a box's pages.
+template <NoticeBox B>
+using NoticeBoxPage = std::conditional_t<B == NoticeBox::Inbox, RecevieSMSList, SendSMSList>;
+//! A page of a notice box: the notice it starts after ("0" the newest),
+//! "DOWN" for older ones, how many; a search adds its dates and words.
+struct NoticeBoxQuery {
+    NoticeBoxQuery(QString userid_, QString smsid_, QString dtype_, QString size_)
+        : userid(std::move(userid_))
+        , smsid(std::move(smsid_))
+        , dtype(std::move(dtype_))
+        , size(std::move(size_))
+    {
+    }
+    //! The same page of the box's search.
+    NoticeBoxQuery& searching(QString startdate_, QString enddate_, QString querycontent_)
+    {
+        search = true;
+        startdate = std::move(startdate_);
+        enddate = std::move(enddate_);
+        querycontent = std::move(querycontent_);
+        return *this;
+    }
+
+    QString userid;
+    QString smsid;
+    QString dtype;
+    QString size;
+    bool search = false;
+    QString startdate;
+    QString enddate;
+    QString querycontent;
+};
 
 //! The app's gateway to the education platform's server: one operation per
 //! server function, each a form post to <base URL><path> carrying "token"
@@ -109,18 +145,15 @@ public:
     void cancelchannel(const QString& channelid, const QString& baiduuserid, ResultSuccess success, Failure failure);
 
     // --- school notices ------------------------------------------------------------
-    //! The four box lists give their operation: a screen cancels a page it no
-    //! longer wants, so a large reply is not read for nothing.
-    std::shared_ptr<JSONReplyOperation> getRecevieSMSList(const QString& userid, const QString& smsid,
-        const QString& dtype, const QString& size, Model<RecevieSMSList> success, Failure failure);
-    std::shared_ptr<JSONReplyOperation> getQueryRecevieSMSList(const QString& userid, const QString& smsid,
-        const QString& dtype, const QString& size, const QString& startdate, const QString& enddate,
-        const QString& querycontent, Model<RecevieSMSList> success, Failure failure);
-    std::shared_ptr<JSONReplyOperation> getSendSMSList(const QString& userid, const QString& smsid,
-        const QString& dtype, const QString& size, Model<SendSMSList> success, Failure failure);
-    std::shared_ptr<JSONReplyOperation> getSearchSendSMSList(const QString& userid, const QString& smsid,
-        const QString& dtype, const QString& size, const QString& startdate, const QString& enddate,
-        const QString& querycontent, Model<SendSMSList> success, Failure failure);
+    //! One page of a notice box, or (`query.search`) of the box's search.
+    //! The operation is given back: a screen cancels a page it no longer
+    //! wants, so a large reply is not read for nothing.
+    template <NoticeBox B>
+    std::shared_ptr<JSONReplyOperation> getNoticeBoxList(const NoticeBoxQuery& query, Model<NoticeBoxPage<B>> success,
+                                                         Failure failure)
+    {
+        return send(noticeBoxCall(B, query), as<NoticeBoxPage<B>>(std::move(success)), std::move(failure));
+    }
     void getSendSMSDetailList(const QString& userid, const QString& smsid, const QString& requstUrl,
                               Model<SendSMSDetailList> success, Failure failure);
     void getSendGroupSMSDetailList(const QString& userid, const QString& smsid, const QString& requstUrl,
@@ -287,6 +320,8 @@ public:
     static QString md5(const QString& text);
 
 private:
+    //! The path, form and log of a notice-box page.
+    static Call noticeBoxCall(NoticeBox box, const NoticeBoxQuery& query);
     //! "userid" (stored) and a fresh "token", plus `more`.
     static FormParams userForm(std::initializer_list<QPair<QString, QString>> more = {});
     //! The picture upload form: "token", "userid", then the files. The reply is

@@ -40,44 +40,26 @@ FormParams searchForm(const QString& userid, const QString& smsid, const QString
 }
 } // namespace
 
-std::shared_ptr<JSONReplyOperation> OAuthClient::getRecevieSMSList(const QString& userid, const QString& smsid,
-    const QString& dtype, const QString& size, Model<RecevieSMSList> success, Failure failure)
+OAuthClient::Call OAuthClient::noticeBoxCall(NoticeBox box, const NoticeBoxQuery& q)
 {
-    FormParams f{{kUserid, userid},
-                 {QStringLiteral("smsid"), smsid},
-                 {QStringLiteral("dtype"), dtype},
-                 {QStringLiteral("size"), size},
-                 {kToken, currentToken()}};
-    Call call{QStringLiteral("getsmsreceivelist"), f};
+    const bool inbox = box == NoticeBox::Inbox;
+    if (q.search) {
+        const FormParams f = searchForm(q.userid, q.smsid, q.dtype, q.size, q.startdate, q.enddate, q.querycontent);
+        return {inbox ? QStringLiteral("querysmsreceivelist") : QStringLiteral("querysmssendlist"), f};
+    }
+    if (!inbox)
+        return {QStringLiteral("getsmssendlist"), FormParams{{kUserid, q.userid},
+                                                             {QStringLiteral("smsid"), q.smsid},
+                                                             {kToken, currentToken()},
+                                                             {QStringLiteral("dtype"), q.dtype},
+                                                             {QStringLiteral("size"), q.size}}};
+    Call call{QStringLiteral("getsmsreceivelist"), FormParams{{kUserid, q.userid},
+                                                              {QStringLiteral("smsid"), q.smsid},
+                                                              {QStringLiteral("dtype"), q.dtype},
+                                                              {QStringLiteral("size"), q.size},
+                                                              {kToken, currentToken()}}};
     call.successLog = QStringLiteral("getsmsreceivelist result = %@");
-    return send(std::move(call), as<RecevieSMSList>(std::move(success)), std::move(failure));
-}
-
-std::shared_ptr<JSONReplyOperation> OAuthClient::getQueryRecevieSMSList(const QString& userid, const QString& smsid,
-    const QString& dtype, const QString& size, const QString& startdate, const QString& enddate,
-    const QString& querycontent, Model<RecevieSMSList> success, Failure failure)
-{
-    const FormParams f = searchForm(userid, smsid, dtype, size, startdate, enddate, querycontent);
-    return send({QStringLiteral("querysmsreceivelist"), f}, as<RecevieSMSList>(std::move(success)), std::move(failure));
-}
-
-std::shared_ptr<JSONReplyOperation> OAuthClient::getSendSMSList(const QString& userid, const QString& smsid,
-    const QString& dtype, const QString& size, Model<SendSMSList> success, Failure failure)
-{
-    FormParams f{{kUserid, userid},
-                 {QStringLiteral("smsid"), smsid},
-                 {kToken, currentToken()},
-                 {QStringLiteral("dtype"), dtype},
-                 {QStringLiteral("size"), size}};
-    return send({QStringLiteral("getsmssendlist"), f}, as<SendSMSList>(std::move(success)), std::move(failure));
-}
-
-std::shared_ptr<JSONReplyOperation> OAuthClient::getSearchSendSMSList(const QString& userid, const QString& smsid,
-    const QString& dtype, const QString& size, const QString& startdate, const QString& enddate,
-    const QString& querycontent, Model<SendSMSList> success, Failure failure)
-{
-    const FormParams f = searchForm(userid, smsid, dtype, size, startdate, enddate, querycontent);
-    return send({QStringLiteral("querysmssendlist"), f}, as<SendSMSList>(std::move(success)), std::move(failure));
+    return call;
 }
 
 namespace {

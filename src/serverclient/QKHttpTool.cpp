@@ -213,14 +213,10 @@ void QKHttpTool::getChildList(Success success, Failure failure)
     post(QStringLiteral("getchildlist"), session(), success, failure);
 }
 
-void QKHttpTool::deleteMessageOfReceiveBox(const QString& ids, Success success, Failure failure)
+void QKHttpTool::deleteNoticeBoxMessages(NoticeBox box, const QString& ids, Success success, Failure failure)
 {
-    post(QStringLiteral("removesmsreceive"), session({{QStringLiteral("ids"), ids}}), success, failure);
-}
-
-void QKHttpTool::deleteMessageOfSendBox(const QString& ids, Success success, Failure failure)
-{
-    post(QStringLiteral("removesmssend"), session({{QStringLiteral("ids"), ids}}), success, failure);
+    post(box == NoticeBox::Inbox ? QStringLiteral("removesmsreceive") : QStringLiteral("removesmssend"),
+         session({{QStringLiteral("ids"), ids}}), success, failure);
 }
 
 } // namespace serverclient

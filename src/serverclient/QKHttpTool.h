@@ -49,8 +49,8 @@ public:
     void bindByStudentId(const QString& studentid, Success success, Failure failure);
     void unbindByStudentId(const QString& studentid, Success success, Failure failure);
     void getChildList(Success success, Failure failure);
-    void deleteMessageOfReceiveBox(const QString& ids, Success success, Failure failure);
-    void deleteMessageOfSendBox(const QString& ids, Success success, Failure failure);
+    //! Removes notices (ids joined by commas) from one notice box.
+    void deleteNoticeBoxMessages(NoticeBox box, const QString& ids, Success success, Failure failure);
 
 private:
     void post(const QString& path, FormParams form, Success success, Failure failure);

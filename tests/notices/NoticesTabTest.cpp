@@ -52,7 +52,7 @@ protected:
         replies();
         ASSERT_TRUE(until([&] { return rows().size() == 20; }));
         // The first showing also asks the rights and the count: let those land.
-        ASSERT_TRUE(until([&] { return tab->receviePushNum == 3 && tab->m_sendSmsList.size() == 7; }));
+        ASSERT_TRUE(until([&] { return tab->boxes().unread() == 3 && tab->boxes().menu().size() == 7; }));
         replies();
     }
     //! What the first row of section `s` shows as its read-state image, as
@@ -184,24 +184,24 @@ TEST_F(TabTest, SentBoxStopsAfterAShortPageButNotAfterARefill)
     open();
     tapHeader(tab->bt3);
     ASSERT_TRUE(until([&] { return rows().size() == 20; }));
-    EXPECT_FALSE(tab->sentRows.last().isLastSendSMS);
+    EXPECT_FALSE(tab->boxes().sent().last().isLastSendSMS);
     EXPECT_TRUE(rows().value(0).contains("（5）个对象")) << rows().value(0).toStdString();
 
     // Deleting refills one older notice, which is not the last page.
     ASSERT_TRUE(ui::TestDriver::swipeDelete(tab->listTableView, 0, 0));
     ASSERT_TRUE(waitFor("removesmssend"));
     EXPECT_EQ(form("removesmssend", "ids"), "220");
-    const bool refilled = until([&] { return tab->sentRows.size() == 20 && tab->sentRows.last().sms_id == "200"; });
-    ASSERT_TRUE(refilled) << tab->sentRows.size() << " " << tab->sentRows.last().sms_id.toStdString() << " "
+    const bool refilled = until([&] { return tab->boxes().sent().size() == 20 && tab->boxes().sent().last().sms_id == "200"; });
+    ASSERT_TRUE(refilled) << tab->boxes().sent().size() << " " << tab->boxes().sent().last().sms_id.toStdString() << " "
                           << requestsTo("getsmssendlist");
     EXPECT_EQ(form("getsmssendlist", "size"), "1");
     EXPECT_EQ(form("getsmssendlist", "smsid"), "201");
-    EXPECT_FALSE(tab->sentRows.last().isLastSendSMS);
+    EXPECT_FALSE(tab->boxes().sent().last().isLastSendSMS);
 
     // The next page is short: it is the last, and a further pull-up asks nothing.
     ASSERT_TRUE(testsupport::wheelPastTheEnd(tab->listTableView));
     ASSERT_TRUE(until([&] { return rows().size() == 24; }));
-    EXPECT_TRUE(tab->sentRows.last().isLastSendSMS);
+    EXPECT_TRUE(tab->boxes().sent().last().isLastSendSMS);
     const int asked = requestsTo("getsmssendlist");
     ASSERT_TRUE(testsupport::wheelPastTheEnd(tab->listTableView));
     replies();
@@ -216,8 +216,8 @@ TEST_F(TabTest, DeletingAnInboxRowGoesByIdAndAsksTheCountAgain)
     ASSERT_TRUE(ui::TestDriver::swipeDelete(tab->listTableView, 0, 3));
     ASSERT_TRUE(waitFor("removesmsreceive"));
     EXPECT_EQ(form("removesmsreceive", "ids"), "117");
-    ASSERT_TRUE(until([&] { return tab->receivedRows.size() == 20 && tab->receivedRows.last().sms_id == "100"; }));
-    for (const auto& r : tab->receivedRows)
+    ASSERT_TRUE(until([&] { return tab->boxes().inbox().size() == 20 && tab->boxes().inbox().last().sms_id == "100"; }));
+    for (const auto& r : tab->boxes().inbox())
         EXPECT_NE(r.sms_id, "117");
     EXPECT_GT(requestsTo("getunreadcount"), counted);
     EXPECT_NE(overlayText(), "已没有更多数据");
@@ -226,13 +226,13 @@ TEST_F(TabTest, DeletingAnInboxRowGoesByIdAndAsksTheCountAgain)
     server().setReply("removesmsreceive", QJsonObject{{"code", 3}, {"msg", "不能删除"}});
     ASSERT_TRUE(ui::TestDriver::swipeDelete(tab->listTableView, 0, 0));
     ASSERT_TRUE(until([] { return overlayText() == "不能删除"; }));
-    EXPECT_EQ(tab->receivedRows.first().sms_id, "120");
+    EXPECT_EQ(tab->boxes().inbox().first().sms_id, "120");
 
     // One that fails on its way keeps the row as well, and says so.
     server().setFixture("removesmsreceive", QJsonObject{{"loopback", QJsonObject{{"status", 500}, {"rawBody", ""}}}});
     ASSERT_TRUE(ui::TestDriver::swipeDelete(tab->listTableView, 0, 0));
     ASSERT_TRUE(until([] { return overlayText() == "请求出错，请稍后再试"; }));
-    EXPECT_EQ(tab->receivedRows.first().sms_id, "120");
+    EXPECT_EQ(tab->boxes().inbox().first().sms_id, "120");
     EXPECT_EQ(rows().size(), 20);
 }
 
@@ -246,8 +246,8 @@ TEST_F(TabTest, WithoutNetworkOnlyThisUsersOfflineCopyIsShown)
     EXPECT_EQ(requestsTo("getsmsreceivelist"), asked);
     EXPECT_EQ(overlayText(), "通讯失败，请检查网络是否正常");
     // Restored notices keep the reply flag and the vote link.
-    EXPECT_TRUE(tab->receivedRows[0].needreply);
-    EXPECT_EQ(tab->receivedRows[3].modulevalue, "703");
+    EXPECT_TRUE(tab->boxes().inbox()[0].needreply);
+    EXPECT_EQ(tab->boxes().inbox()[3].modulevalue, "703");
 
     logIn("1001", "P_USER");
     ASSERT_TRUE(ui::TestDriver::pullToRefresh(tab->listTableView));
@@ -283,7 +283,7 @@ TEST_F(TabTest, OpeningARecentUnreadNoticeLowersTheCountAndReportsIt)
     tapSection(1);
     settle();
     // The detail covers the tab bar: the count its badge will draw.
-    EXPECT_EQ(tab->receviePushNum, 2);
+    EXPECT_EQ(tab->boxes().unread(), 2);
     EXPECT_EQ(value(keys::unreadCountNumber), "2");
     EXPECT_EQ(image(1), "yd");
     ASSERT_TRUE(waitFor("setpushmsgstatus"));
@@ -302,7 +302,7 @@ TEST_F(TabTest, OpeningARecentUnreadNoticeLowersTheCountAndReportsIt)
     // Three calendar days old: reported read, the count stays.
     tapSection(8);
     settle();
-    EXPECT_EQ(tab->receviePushNum, 3);
+    EXPECT_EQ(tab->boxes().unread(), 3);
     ASSERT_TRUE(waitFor("setpushmsgstatus", 2));
     EXPECT_EQ(form("setpushmsgstatus", "msgid"), "112");
     // Opening a read notice again sends the report again and keeps the count.
@@ -311,7 +311,7 @@ TEST_F(TabTest, OpeningARecentUnreadNoticeLowersTheCountAndReportsIt)
     replies();
     tapSection(1);
     settle();
-    EXPECT_EQ(tab->receviePushNum, 3);
+    EXPECT_EQ(tab->boxes().unread(), 3);
     ASSERT_TRUE(waitFor("setpushmsgstatus", 3));
 }
 

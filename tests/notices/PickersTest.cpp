@@ -45,7 +45,7 @@ protected:
     {
         tab = new XxtPageViewController;
         showRoot(tab);
-        ASSERT_TRUE(until([&] { return tab->m_sendSmsList.size() == 7 && tab->receviePushNum == 3; }));
+        ASSERT_TRUE(until([&] { return tab->boxes().menu().size() == 7 && tab->boxes().unread() == 3; }));
         replies();
     }
     template <class T>

@@ -106,15 +106,15 @@ TEST_F(FamiliesTest, SchoolNotices)
 {
     const QStringList send{U, T, "smscontent", "requestdate", "syncsmsflag", "reserveflag"};
     check({
-        {"inbox", [](OAuthClient& c) { c.getRecevieSMSList("815", "0", "", "20", {}, {}); }, "getsmsreceivelist",
+        {"inbox", [](OAuthClient& c) { c.getNoticeBoxList<NoticeBox::Inbox>({"815", "0", "", "20"}, {}, {}); }, "getsmsreceivelist",
          {U, "smsid", "dtype", "size", T}, {{"smsid", "0"}, {"dtype", ""}, {"size", "20"}}},
         {"inbox search",
-         [](OAuthClient& c) { c.getQueryRecevieSMSList("815", "0", "DOWN", "20", "2026-12-01", "", "考试", {}, {}); },
+         [](OAuthClient& c) { c.getNoticeBoxList<NoticeBox::Inbox>(NoticeBoxQuery("815", "0", "DOWN", "20").searching("2026-12-01", "", "考试"), {}, {}); },
          "querysmsreceivelist", {U, "smsid", T, "dtype", "size", "startdate", "enddate", "querycontent"},
          {{"querycontent", "考试"}, {"enddate", ""}}},
-        {"sent", [](OAuthClient& c) { c.getSendSMSList("815", "0", "", "20", {}, {}); }, "getsmssendlist",
+        {"sent", [](OAuthClient& c) { c.getNoticeBoxList<NoticeBox::Sent>({"815", "0", "", "20"}, {}, {}); }, "getsmssendlist",
          {U, "smsid", T, "dtype", "size"}},
-        {"sent search", [](OAuthClient& c) { c.getSearchSendSMSList("815", "0", "", "20", "", "", "", {}, {}); },
+        {"sent search", [](OAuthClient& c) { c.getNoticeBoxList<NoticeBox::Sent>(NoticeBoxQuery("815", "0", "", "20").searching("", "", ""), {}, {}); },
          "querysmssendlist", {U, "smsid", T, "dtype", "size", "startdate", "enddate", "querycontent"}},
         {"group detail", [](OAuthClient& c) { c.getSendSMSDetailList("815", "8", "getgroupsmsreceiverdetaillist", {}, {}); },
          "getgroupsmsreceiverdetaillist", {U, "id", T}, {{"id", "8"}}},
@@ -450,9 +450,9 @@ TEST_F(FamiliesTest, ClassServiceFacade)
         {"bind", [&](OAuthClient&) { tool.bindByStudentId("st", {}, {}); }, "bind", {U, T, "studentid"}},
         {"unbind", [&](OAuthClient&) { tool.unbindByStudentId("st", {}, {}); }, "unbind", {U, T, "studentid"}},
         {"children", [&](OAuthClient&) { tool.getChildList({}, {}); }, "getchildlist", {U, T}},
-        {"del received", [&](OAuthClient&) { tool.deleteMessageOfReceiveBox("1", {}, {}); }, "removesmsreceive",
+        {"del received", [&](OAuthClient&) { tool.deleteNoticeBoxMessages(NoticeBox::Inbox, "1", {}, {}); }, "removesmsreceive",
          {U, T, "ids"}},
-        {"del sent", [&](OAuthClient&) { tool.deleteMessageOfSendBox("1", {}, {}); }, "removesmssend", {U, T, "ids"}},
+        {"del sent", [&](OAuthClient&) { tool.deleteNoticeBoxMessages(NoticeBox::Sent, "1", {}, {}); }, "removesmssend", {U, T, "ids"}},
     });
 }
 

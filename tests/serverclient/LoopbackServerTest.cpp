@@ -31,7 +31,7 @@ protected:
     QString codeOf(const QString& smsid)
     {
         Outcome o;
-        client->getRecevieSMSList("815", smsid, "", "20", [&](const RecevieSMSList& l) {
+        client->getNoticeBoxList<NoticeBox::Inbox>({"815", smsid, "", "20"}, [&](const RecevieSMSList& l) {
             o.succeeded = true;
             o.reply.insert("code", l.code);
         }, onFailure(o));

@@ -50,8 +50,8 @@ TEST_F(WireFormTest, InboxPostsSortedEscapedBodyWithTheListedHeadersOnly)
 {
     server->setReply(QStringLiteral("getsmsreceivelist"), QJsonObject{{"code", "0"}});
     Outcome o;
-    client->getRecevieSMSList(QStringLiteral("815"), QStringLiteral("0"), QString(), QStringLiteral("20"), {},
-                              onFailure(o));
+    client->getNoticeBoxList<NoticeBox::Inbox>({QStringLiteral("815"), QStringLiteral("0"), QString(), QStringLiteral("20")},
+                                               {}, onFailure(o));
     const auto r = onlyRequest();
     EXPECT_EQ(r.method, QStringLiteral("POST"));
     EXPECT_EQ(r.path, QStringLiteral("getsmsreceivelist"));

@@ -39,9 +39,33 @@
 #include "shell/RegisterScreens.h"
 #include "shell/ShellScreens.h"
 #include "shell/XQNavigationController.h"
+#include "ContactsTest.h"
+#include "classcircle/PersonCircleViewController.h"
+#include "contacts/ApplyViewController.h"
+#include "contacts/ChatGroupDetailViewController.h"
+#include "contacts/ChatRoomViewController.h"
+#include "contacts/ContactSelectionViewController.h"
+#include "contacts/ContactsViewController.h"
+#include "contacts/CreateGroupViewController.h"
+#include "foundation/cells/InterfaceCells.h"
+#include "models/reply/ChatContactModels.h"
+#include "models/session/LoginCache.h"
+#include "models/store/ChatDB.h"
+#include "models/store/ContactCache.h"
+#include "platform/ui/overlays/PopoverListView.h"
+#include "platform/media/PhotoLibrary.h"
+#include "platform/ui/media/ImageCropperViewController.h"
+#include "platform/ui/media/ImagePickerController.h"
+#include "shell/MyProfileViewController.h"
+#include "votes/CreateNewVoteMemberViewController.h"
+#include "votes/CreateNewVoteViewController.h"
 #include "votes/MyVoteDetailViewController.h"
 #include "votes/VoteListViewControllers.h"
+#include "votes/VotePreviewViewController.h"
+#include "votes/cells/CreateVoteCells.h"
 
+#include <QDir>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPointer>
@@ -65,6 +89,9 @@ struct SendButton {
     //! or leaves with the first click (an alert's, a sheet's): the second
     //! click goes where the first went, on what is drawn there.
     bool clickWhereItWas = false;
+    //! The control is a text view whose Return sends: Return is pressed twice,
+    //! the second before the first has sent.
+    bool returnTwice = false;
 };
 
 void PrintTo(const SendButton& button, std::ostream* os) { *os << button.id; }
@@ -74,6 +101,8 @@ public:
     using ShellTest::rootAs;
     using ShellTest::server;
     using ShellTest::advance;
+    using ShellTest::until;
+    using ShellTest::requestsTo;
     ui::NavigationController* rootNav() { return app_->rootNavigationConroller(); }
     //! The login page of a home whose user logged out.
     void launchLoggedOut()
@@ -131,6 +160,30 @@ public:
     }
 };
 
+//! The person's double click on `button`, which sends `path`: the first click,
+//! its request answered, then the second press of the double click, within
+//! the window system's double-click interval, taken by the app when its
+//! clock is past the first tap's own hold (as a busy app takes it). The
+//! server answers at once: the reply is handled before the second click.
+template <typename Test>
+void clickTwiceSendsOnce(Test& t, QPointer<ui::View> button, const char* path, bool clickWhereItWas)
+{
+    const ui::Point where = TestDriver::screenFrame(button).center();
+    ASSERT_TRUE(TestDriver::tap(button));
+    ASSERT_TRUE(t.until([&] {
+        return t.requestsTo(QString::fromLatin1(path)) >= 1 && serverclient::JSONReplyOperation::outstanding() == 0;
+    })) << "the first click sent no " << path;
+    t.advance(0.38);
+    if (clickWhereItWas)
+        ui::secondClickAt(where);
+    else if (button && TestDriver::isOnScreen(button))
+        ui::secondClickAt(TestDriver::screenFrame(button).center()); // a screen over it takes the click
+    t.letSettle();
+    t.advance(3); // past every success hint and leave
+    t.letSettle();
+    EXPECT_EQ(t.requestsTo(QString::fromLatin1(path)), 1) << path;
+}
+
 TEST_P(SendButtonsTest, TwoQuickClicksSendOnce)
 {
     const SendButton& row = GetParam();
@@ -140,25 +193,18 @@ TEST_P(SendButtonsTest, TwoQuickClicksSendOnce)
     letSettle();
     server().clearRequests();
     const QString path = QString::fromLatin1(row.path);
-
-    const ui::Point where = TestDriver::screenFrame(button).center();
-    ASSERT_TRUE(TestDriver::tap(button));
-    // The server answers at once: its reply is handled before the second click.
-    ASSERT_TRUE(until([&] {
-        return requestsTo(path) >= 1 && serverclient::JSONReplyOperation::outstanding() == 0;
-    })) << "the first click sent no " << row.path;
-    // The second press of the person's double click, within the window
-    // system's double-click interval, taken by the app when its clock is
-    // past the first tap's own hold (as a busy app takes it).
-    advance(0.38);
-    if (row.clickWhereItWas)
-        ui::secondClickAt(where);
-    else if (button && TestDriver::isOnScreen(button))
-        ui::secondClickAt(TestDriver::screenFrame(button).center()); // a screen over it takes the click
-    letSettle();
-    advance(3); // past every success hint and leave
-    letSettle();
-    EXPECT_EQ(requestsTo(path), 1) << row.path;
+    if (row.returnTwice) {
+        auto* text = qobject_cast<ui::TextView*>(button.data());
+        ASSERT_NE(text, nullptr);
+        TestDriver::type(text, QStringLiteral("\n")); // the text takes no Return: false
+        TestDriver::type(text, QStringLiteral("\n"));
+        letSettle();
+        advance(3);
+        letSettle();
+        EXPECT_EQ(requestsTo(path), 1) << row.path;
+        return;
+    }
+    clickTwiceSendsOnce(*this, button, row.path, row.clickWhereItWas);
 }
 
 ui::View* changePassword(SendButtonsTest& t)
@@ -345,14 +391,16 @@ ui::Button* shownButton(const QString& title)
     });
 }
 
-//! The alert's button titled `title`, once the alert has come in.
-ui::View* alertButton(SendButtonsTest& t, const QString& title = QStringLiteral("确定"))
+//! The alert's button titled `title` (or at `index` when it is not empty), once the alert has come in.
+template <typename Test>
+ui::View* alertButton(Test& t, const QString& title = QStringLiteral("确定"), int index = -1)
 {
     ui::AlertView* alert = TestDriver::currentAlert();
     if (!alert)
         return nullptr;
+    const QString wanted = index >= 0 ? alert->buttonTitleAtIndex(index) : title;
     t.advance(0.35);
-    return TestDriver::find<ui::Button>(alert->panel(), [&](ui::Button* b) { return b->currentTitle() == title; });
+    return TestDriver::find<ui::Button>(alert->panel(), [&](ui::Button* b) { return b->currentTitle() == wanted; });
 }
 
 //! The first post of the class circle as drawn, for `userid`.
@@ -400,6 +448,13 @@ ui::View* commentPost(SendButtonsTest& t)
     if (!bar || !TestDriver::type(bar->textView(), QStringLiteral("谢谢老师")))
         return nullptr;
     return bar->sendButton();
+}
+
+ui::View* commentByReturn(SendButtonsTest& t)
+{
+    auto* send = qobject_cast<ui::Button*>(commentPost(t));
+    auto* bar = send ? qobject_cast<classcircle::LQReplyInputView*>(send->parentWidget()) : nullptr;
+    return bar ? bar->textView() : nullptr;
 }
 
 ui::View* deleteComment(SendButtonsTest& t)
@@ -517,6 +572,125 @@ ui::View* likePost(SendButtonsTest& t) { return inFirstPost(t, &classcircle::Pos
 
 ui::View* favouritePost(SendButtonsTest& t) { return inFirstPost(t, &classcircle::PostCellBase::favBtn); }
 
+//! The screen on top of the app's navigation, as `Screen` (null for another).
+template <typename Screen>
+Screen* topAs(SendButtonsTest& t)
+{
+    ui::ViewController* top = t.rootNav()->topViewController();
+    return qobject_cast<Screen*>(top);
+}
+
+//! A new vote, opened straight from the menu: its form typed in, the preview's
+//! "下一步", one class of the first school chosen: the recipients' "发布".
+ui::View* publishNewVote(SendButtonsTest& t)
+{
+    ui::NavigationController* nav = t.atMainTabs(QStringLiteral("2001"), QStringLiteral("P_TEACHER"));
+    if (!shell::ShellScreens::shared().open(QStringLiteral("votes.new"), nav->topViewController(), false))
+        return nullptr;
+    t.letSettle();
+    auto* form = topAs<CreateNewVoteViewController>(t);
+    if (!form)
+        return nullptr;
+    t.typeInto(form->titleCell()->mTitleField, QStringLiteral("春游地点"));
+    form->view()->endEditing(true); // each field keeps what it took as its editing ends
+    if (!TestDriver::scrollTo(form->contentCell()->mContentTextView))
+        return nullptr;
+    t.typeInto(form->contentCell()->mContentTextView, QStringLiteral("请选择"));
+    form->view()->endEditing(true);
+    for (int row = 0; row < 2; ++row) {
+        auto* option = qobject_cast<CreateVoteOptionCell*>(form->tableView()->cellForRow(ui::IndexPath::forRow(row, 2)));
+        if (!option || !TestDriver::scrollTo(option->textField))
+            return nullptr;
+        t.typeInto(option->textField, row == 0 ? QStringLiteral("公园") : QStringLiteral("科技馆"));
+        form->view()->endEditing(true);
+    }
+    TestDriver::settle(0.5);
+    ui::Button* next = form->handleCell()->nextButton;
+    if (!TestDriver::scrollTo(next) || !TestDriver::tap(next))
+        return nullptr;
+    t.letSettle();
+    if (!topAs<VotePreviewViewController>(t) || !TestDriver::tapText(QStringLiteral("下一步"), t.rootNav()->topViewController()->view()))
+        return nullptr;
+    t.letSettle();
+    auto* recipients = topAs<CreateNewVoteMemberViewController>(t);
+    if (!recipients || !TestDriver::selectRow(recipients->tableView(), 0)) // 选择发布对象
+        return nullptr;
+    t.letSettle();
+    auto* schools = topAs<SelectSchoolViewController>(t);
+    if (!schools || !TestDriver::selectRow(schools->tableView(), 0))
+        return nullptr;
+    t.letSettle();
+    auto* classes = topAs<VoteMemberSelectViewController>(t);
+    if (!classes)
+        return nullptr;
+    // The first grade opened, its first class ticked.
+    auto* grade = TestDriver::find<ui::Button>(classes->view(), [&](ui::Button* b) {
+        return b->accessibilityLabel() == classes->m_gradeNames.value(classes->m_Key.value(1)) && b->tag() == 1;
+    });
+    if (!grade || !TestDriver::tap(grade) || !TestDriver::selectRow(classes->tableView(), 0, 1)
+        || !TestDriver::tapText(QStringLiteral("确定"), classes->view()))
+        return nullptr;
+    t.letSettle();
+    if (topAs<CreateNewVoteMemberViewController>(t) != recipients)
+        return nullptr;
+    return TestDriver::find<ui::Button>(recipients->view(), [](ui::Button* b) { return b->currentTitle() == QStringLiteral("发布"); });
+}
+
+//! The cropper's "确定" over a picture of the library's album `album`, chosen
+//! through `chooser` (the sheet's road to the library).
+ui::View* cropperConfirm(SendButtonsTest& t, const QString& album, ui::ViewController* under,
+                         const std::function<bool()>& chooser)
+{
+    QDir library(platform::media::PhotoLibrary::folder());
+    QImage picture(800, 600, QImage::Format_RGB32);
+    picture.fill(QColor(90, 160, 200));
+    if (!library.mkpath(album) || !picture.save(library.filePath(album + QStringLiteral("/photo.png"))))
+        return nullptr;
+    if (!chooser())
+        return nullptr;
+    TestDriver::settle(0.5);
+    const auto presented = [&] {
+        return under->presentedViewController() ? under->presentedViewController()
+                                                : t.rootNav()->presentedViewController();
+    };
+    auto* picker = qobject_cast<ui::ImagePickerController*>(presented());
+    if (!picker)
+        return nullptr;
+    TestDriver::waitForMedia();
+    if (!TestDriver::pickFromLibrary(picker, album, 0))
+        return nullptr;
+    TestDriver::settle(0.5);
+    auto* cropper = qobject_cast<ui::ImageCropperViewController*>(presented());
+    return cropper ? TestDriver::find<ui::Button>(cropper->view(), [](ui::Button* b) { return b->currentTitle() == QStringLiteral("确定"); })
+                   : nullptr;
+}
+
+ui::View* headPicture(SendButtonsTest& t)
+{
+    auto* s = new shell::MyProfileViewController;
+    t.push(s);
+    return cropperConfirm(t, QStringLiteral("头像"), s, [&] {
+        return TestDriver::selectRow(s->tableView(), 0, 1) && (TestDriver::settle(0.5), true)
+               && TestDriver::tapText(QStringLiteral("从相册上传"));
+    });
+}
+
+ui::View* classCover(SendButtonsTest& t)
+{
+    ui::NavigationController* nav = t.atMainTabs(QStringLiteral("2001"), QStringLiteral("P_TEACHER"));
+    if (!shell::ShellScreens::shared().open(QStringLiteral("classcircle.mine"), nav->topViewController(), false))
+        return nullptr;
+    t.letSettle();
+    auto* page = topAs<classcircle::PersonCircleViewController>(t);
+    if (!page)
+        return nullptr;
+    return cropperConfirm(t, QStringLiteral("班级活动"), page, [&] {
+        TestDriver::tapAt(TestDriver::screenFrame(page->headView()).topLeft() + ui::Point(100, 150)); // the cover's sheet
+        TestDriver::settle(0.5);
+        return TestDriver::tapText(QStringLiteral("从相册中选择"));
+    });
+}
+
 INSTANTIATE_TEST_SUITE_P(
     EveryButton, SendButtonsTest,
     ::testing::Values(SendButton{"LoginPage_Login", "login", login},
@@ -537,13 +711,203 @@ INSTANTIATE_TEST_SUITE_P(
                       SendButton{"ClassCircle_DeletePost", "delblog", deletePost, true},
                       SendButton{"ClassCircle_Report", "reportblogs", reportPost, true},
                       SendButton{"ClassCircle_Comment", "addblogscomments", commentPost, true},
+                      SendButton{"ClassCircle_CommentByReturn", "addblogscomments", commentByReturn, false, true},
                       SendButton{"ClassCircle_DeleteComment", "delblogscomments", deleteComment, true},
                       SendButton{"JoinedClasses_Quit", "quitclass", quitClass, true},
                       SendButton{"JoinedClasses_Remark", "editmembername", classRemark, true},
                       SendButton{"ChildrenList_Unbind", "unbind", unbindChild, true},
                       SendButton{"BindChild_Bind", "checkidcard", checkChildCard},
                       SendButton{"Register_Next", "checkmobile", registerNext},
-                      SendButton{"NoticesInbox_Delete", "removesmsreceive", deleteNotice, true}),
+                      SendButton{"NoticesInbox_Delete", "removesmsreceive", deleteNotice, true},
+                      SendButton{"NewVote_Publish", "addvote", publishNewVote, true},
+                      SendButton{"Profile_HeadPicture", "uploadheadimg", headPicture, true},
+                      SendButton{"ClassCircleCover_Upload", "uploadspaceimage", classCover, true}),
     [](const ::testing::TestParamInfo<SendButton>& info) { return std::string(info.param.id); });
+
+
+// The friend and group operations of the chat, against the program's private
+// chat server (the app's client logged in as a fresh teacher) and the
+// loopback server answering from a contacts state.
+
+class ChatSendButtonsTest;
+
+struct ChatSendButton {
+    const char* id;
+    const char* path;
+    std::function<ui::View*(ChatSendButtonsTest&)> reach;
+    bool clickWhereItWas = false;
+};
+
+void PrintTo(const ChatSendButton& button, std::ostream* os) { *os << button.id; }
+
+class ChatSendButtonsTest : public contactstest::ContactsTest, public ::testing::WithParamInterface<ChatSendButton> {
+public:
+    void SetUp() override
+    {
+        ContactsTest::SetUp();
+        loginApp(QStringLiteral("王老师"));
+        atSchool();
+        app().addDelegate(&glue);
+    }
+    void TearDown() override
+    {
+        app().removeDelegate(&glue);
+        ContactsTest::TearDown();
+    }
+    using ContactsTest::advance;
+    using ContactsTest::app;
+    using ContactsTest::create;
+    using ContactsTest::friendPeer;
+    using ContactsTest::me;
+    using ContactsTest::open;
+    using ContactsTest::peer;
+    using ContactsTest::server;
+    using ContactsTest::state;
+    bool until(const std::function<bool()>& done) { return ContactsTest::until(done); }
+    int requestsTo(const QString& path) { return countOf(path); }
+    void letSettle()
+    {
+        EXPECT_TRUE(until([] { return serverclient::JSONReplyOperation::outstanding() == 0; }));
+        TestDriver::settle(0.5);
+    }
+    bool joined(const QString& groupId)
+    {
+        for (const auto& g : app().groupList())
+            if (g.groupId == groupId)
+                return true;
+        return false;
+    }
+
+private:
+    contactstest::RequestGlue glue;
+};
+
+TEST_P(ChatSendButtonsTest, TwoQuickClicksSendOnce)
+{
+    const ChatSendButton& row = GetParam();
+    QPointer<ui::View> button = row.reach(*this);
+    ASSERT_TRUE(button) << "the screen did not show its button";
+    ASSERT_FALSE(HasFatalFailure());
+    letSettle();
+    server().clearRequests();
+    clickTwiceSendsOnce(*this, button, row.path, row.clickWhereItWas);
+}
+
+//! A friend's request to the app's user, in the applications list: its row ("接受").
+ui::View* acceptFriend(ChatSendButtonsTest& t)
+{
+    QString name;
+    platform::im::xmpp::XmppClient& p = t.peer(QStringLiteral("赵家长"), &name);
+    if (p.addBuddy(t.me(), QStringLiteral("赵家长,请求添加您为好友")))
+        return nullptr;
+    ChatDB db;
+    db.createDataBase();
+    if (!t.until([&] { return !db.findAllIMInfo().isEmpty(); }))
+        return nullptr;
+    auto* list = contacts::ApplyViewController::shareController();
+    t.open(list);
+    t.letSettle();
+    return list->tableView()->cellForRow(ui::IndexPath::forRow(0, 0)); // a tap on a pending row accepts it
+}
+
+//! A friend of both ways swiped in the friends list: the alert's "确定".
+ui::View* deleteFriend(ChatSendButtonsTest& t)
+{
+    QString name;
+    t.friendPeer(QStringLiteral("张华"), &name);
+    auto* friends = new contacts::ContactsViewController;
+    t.open(friends);
+    t.letSettle();
+    ui::TableView* table = friends->tableView();
+    ui::IndexPath at{-1, -1};
+    const auto found = [&] { // the friend's row, under its letter (the list's first two sections are fixed rows)
+        for (int section = 0; section < friends->dataSource.size(); ++section)
+            for (int row = 0; row < friends->dataSource[section].size(); ++row)
+                if (friends->dataSource[section][row].username == name) {
+                    at = ui::IndexPath::forRow(row, section + 2);
+                    return true;
+                }
+        return false;
+    };
+    if (!t.until(found) || !TestDriver::swipeDelete(table, at.row, at.section))
+        return nullptr;
+    TestDriver::settle(0.5);
+    return alertButton(t, QString(), 1);
+}
+
+//! The group form typed in, its school chosen and one friend added: "确定".
+ui::View* createGroup(ChatSendButtonsTest& t)
+{
+    QString member;
+    t.friendPeer(QStringLiteral("李明"), &member);
+    ui::NavigationController* nav = t.open(new ui::ViewController);
+    auto* form = new contacts::CreateGroupViewController;
+    nav->pushViewController(form, false);
+    TestDriver::settle(0.5);
+    if (!TestDriver::type(form->textField(), QStringLiteral("家长交流群")) || !TestDriver::tap(form->schoolButton()))
+        return nullptr;
+    TestDriver::settle(0.5);
+    if (!form->listView() || !TestDriver::tap(form->listView()->doneButton()))
+        return nullptr;
+    TestDriver::settle(0.5);
+    if (!TestDriver::tapNavigationBarButton(nav, QStringLiteral("添加成员")))
+        return nullptr;
+    TestDriver::settle(0.5);
+    auto* picker = qobject_cast<contacts::ContactSelectionViewController*>(TestDriver::topScreen(nav));
+    if (!picker)
+        return nullptr;
+    int letter = 0; // the one friend's section
+    while (letter < picker->tableView()->numberOfSections() && picker->tableView()->numberOfRows(letter) == 0)
+        ++letter;
+    if (!TestDriver::selectRow(picker->tableView(), 0, letter) || !TestDriver::tap(picker->doneButton()))
+        return nullptr;
+    TestDriver::settle(0.5);
+    return form->doneButton();
+}
+
+//! A member of an open group on its detail: "退出群组", then the alert's first button.
+ui::View* quitGroup(ChatSendButtonsTest& t)
+{
+    QString ownerName;
+    platform::im::xmpp::XmppClient& owner = t.peer(QStringLiteral("李老师"), &ownerName);
+    const auto g = t.create(owner, QStringLiteral("班委群"), platform::im::GroupStyle::PublicOpenJoin);
+    t.state.addGroup({g.groupId, g.groupSubject, QStringLiteral("301"), ownerName, {t.me()}, {}});
+    bool done = false;
+    t.app().asyncJoinPublicGroup(g.groupId, [&](const platform::im::Group&, const platform::im::OptionalError&) { done = true; });
+    if (!t.until([&] { return done && t.joined(g.groupId); }))
+        return nullptr;
+    auto* detail = new contacts::ChatGroupDetailViewController(g.groupId);
+    t.open(detail);
+    if (!t.until([&] { return !detail->tiles().isEmpty() && !detail->exitButton()->isHidden(); }))
+        return nullptr;
+    t.letSettle();
+    return TestDriver::tap(detail->exitButton()) ? alertButton(t, QString(), 0) : nullptr;
+}
+
+//! The app's own group in the group list: its "设置常用".
+ui::View* frequentGroup(ChatSendButtonsTest& t)
+{
+    const auto g = t.create(t.app(), QStringLiteral("教研组"), platform::im::GroupStyle::PublicJoinNeedApproval);
+    t.state.addGroup({g.groupId, g.groupSubject, QStringLiteral("301"), t.me(), {}, {}});
+    GroupSetListInfo row;
+    row.groupid = g.groupId;
+    row.groupname = g.groupSubject;
+    row.commonflag = QStringLiteral("0");
+    ContactCache::uploadGroupInfo(row);
+    auto* list = new contacts::ChatRoomViewController;
+    t.open(list);
+    t.letSettle();
+    auto* cell = qobject_cast<GroupInfoCell*>(list->tableView()->cellForRow(ui::IndexPath::forRow(0, 0)));
+    return cell ? cell->del_bt : nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryChatButton, ChatSendButtonsTest,
+    ::testing::Values(ChatSendButton{"Applications_AcceptFriend", "addfriends", acceptFriend, true},
+                      ChatSendButton{"Friends_Delete", "delfriends", deleteFriend, true},
+                      ChatSendButton{"CreateGroup_Confirm", "creategroup", createGroup},
+                      ChatSendButton{"GroupDetail_Quit", "groupdelperson", quitGroup, true},
+                      ChatSendButton{"GroupList_Frequent", "setgroup", frequentGroup, true}),
+    [](const ::testing::TestParamInfo<ChatSendButton>& info) { return std::string(info.param.id); });
 
 } // namespace

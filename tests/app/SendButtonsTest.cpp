@@ -41,12 +41,15 @@
 #include "shell/XQNavigationController.h"
 #include "ContactsTest.h"
 #include "classcircle/PersonCircleViewController.h"
+#include "contacts/AddFriendViewController.h"
 #include "contacts/ApplyViewController.h"
 #include "contacts/ChatGroupDetailViewController.h"
 #include "contacts/ChatRoomViewController.h"
 #include "contacts/ContactSelectionViewController.h"
+#include "contacts/ContactView.h"
 #include "contacts/ContactsViewController.h"
 #include "contacts/CreateGroupViewController.h"
+#include "contacts/PublicGroupDetailViewController.h"
 #include "foundation/cells/InterfaceCells.h"
 #include "models/reply/ChatContactModels.h"
 #include "models/session/LoginCache.h"
@@ -752,6 +755,8 @@ public:
     void TearDown() override
     {
         app().removeDelegate(&glue);
+        for (platform::im::xmpp::XmppClient* p : hearing_)
+            p->removeDelegate(&heard);
         ContactsTest::TearDown();
     }
     using ContactsTest::advance;
@@ -764,10 +769,33 @@ public:
     using ContactsTest::server;
     using ContactsTest::state;
     bool until(const std::function<bool()>& done) { return ContactsTest::until(done); }
-    int requestsTo(const QString& path) { return countOf(path); }
+    //! The platform server's requests to `path`; for "im:…", what the peers heard.
+    int requestsTo(const QString& path) { return path.startsWith(QLatin1String("im:")) ? heard.count(path) : countOf(path); }
+    //! A peer that tells the table what reaches it over the chat.
+    platform::im::xmpp::XmppClient& hearingPeer(const QString& displayName, QString* name)
+    {
+        platform::im::xmpp::XmppClient& p = peer(displayName, name);
+        p.addDelegate(&heard);
+        hearing_.push_back(&p);
+        return p;
+    }
+    //! What the peers heard: "im:friendrequest", "im:joinapplication".
+    struct Heard : platform::im::Delegate {
+        QStringList events;
+        int count(const QString& event) const { return int(events.count(event)); }
+        void didReceiveBuddyRequest(const QString&, const QString&) override { events << QStringLiteral("im:friendrequest"); }
+        void didReceiveApplyToJoinGroup(const QString&, const QString&, const QString&, const QString&) override
+        {
+            events << QStringLiteral("im:joinapplication");
+        }
+    } heard;
     void letSettle()
     {
         EXPECT_TRUE(until([] { return serverclient::JSONReplyOperation::outstanding() == 0; }));
+        // What goes over the chat has no answer to wait for: a second request
+        // would reach a hearing peer within this second of real time.
+        if (!hearing_.empty())
+            (void)waitUntil([] { return false; }, 1000);
         TestDriver::settle(0.5);
     }
     bool joined(const QString& groupId)
@@ -780,6 +808,7 @@ public:
 
 private:
     contactstest::RequestGlue glue;
+    std::vector<platform::im::xmpp::XmppClient*> hearing_;
 };
 
 TEST_P(ChatSendButtonsTest, TwoQuickClicksSendOnce)
@@ -901,13 +930,86 @@ ui::View* frequentGroup(ChatSendButtonsTest& t)
     return cell ? cell->del_bt : nullptr;
 }
 
+//! The detail of a group the app's user owns, with one friend in it, as drawn
+//! once its school's answer and the members' names are in.
+contacts::ChatGroupDetailViewController* ownGroupDetail(ChatSendButtonsTest& t, QString* member)
+{
+    t.friendPeer(QStringLiteral("李明"), member);
+    const auto g = t.create(t.app(), QStringLiteral("家委会"), platform::im::GroupStyle::PublicJoinNeedApproval, {*member});
+    t.state.addGroup({g.groupId, g.groupSubject, QStringLiteral("301"), t.me(), {*member}, {}});
+    auto* detail = new contacts::ChatGroupDetailViewController(g.groupId);
+    t.open(detail);
+    const bool shown = t.until([&] {
+        return detail->tiles().size() == 2 && !detail->dissolveButton()->isHidden()
+               && TestDriver::showsText(QStringLiteral("实验小学")) && serverclient::JSONReplyOperation::outstanding() == 0;
+    });
+    TestDriver::settle(0.5);
+    return shown ? detail : nullptr;
+}
+
+//! The owner's "解散聊天组", then the alert's "解散".
+ui::View* dismissGroup(ChatSendButtonsTest& t)
+{
+    QString member;
+    contacts::ChatGroupDetailViewController* detail = ownGroupDetail(t, &member);
+    return detail && TestDriver::tapText(QStringLiteral("解散聊天组")) ? alertButton(t, QString(), 0) : nullptr;
+}
+
+//! The owner's long press on a tile: the friend's delete key.
+ui::View* removeMember(ChatSendButtonsTest& t)
+{
+    QString member;
+    contacts::ChatGroupDetailViewController* detail = ownGroupDetail(t, &member);
+    if (!detail || !TestDriver::longPress(detail->tiles().first(), 0.8))
+        return nullptr;
+    for (contacts::ContactView* tile : detail->tiles())
+        if (tile->property("member").toString() == member)
+            return tile->deleteButton();
+    return nullptr;
+}
+
+//! A teacher found by name in 添加好友: the result's row, then the alert's "添加".
+ui::View* addFriend(ChatSendButtonsTest& t)
+{
+    QString other;
+    t.hearingPeer(QStringLiteral("钱老师"), &other);
+    auto* screen = new contacts::AddFriendViewController;
+    t.open(screen);
+    if (!TestDriver::type(screen->textField(), QStringLiteral("钱"))
+        || !TestDriver::tapNavigationBarButton(screen->navigationController(), QStringLiteral("搜索"))
+        || !t.until([&] { return screen->dataSource.size() == 1; }))
+        return nullptr;
+    t.letSettle();
+    return TestDriver::selectRow(screen->tableView(), 0) ? alertButton(t, QString(), 1) : nullptr;
+}
+
+//! A public group that asks its owner: the detail's "申请加入", then the alert's second button.
+ui::View* applyToJoin(ChatSendButtonsTest& t)
+{
+    QString ownerName;
+    platform::im::xmpp::XmppClient& owner = t.hearingPeer(QStringLiteral("李老师"), &ownerName);
+    const auto g = t.create(owner, QStringLiteral("足球兴趣组"), platform::im::GroupStyle::PublicJoinNeedApproval);
+    t.state.addGroup({g.groupId, g.groupSubject, QStringLiteral("301"), ownerName, {}, {}});
+    auto* detail = new contacts::PublicGroupDetailViewController(g.groupId);
+    t.open(detail);
+    if (!t.until([&] { return detail->footerButton()->isEnabled(); }))
+        return nullptr;
+    t.letSettle();
+    TestDriver::settle(1.0); // the loading overlay fades out over the button
+    return TestDriver::tap(detail->footerButton()) ? alertButton(t, QString(), 1) : nullptr;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     EveryChatButton, ChatSendButtonsTest,
     ::testing::Values(ChatSendButton{"Applications_AcceptFriend", "addfriends", acceptFriend, true},
                       ChatSendButton{"Friends_Delete", "delfriends", deleteFriend, true},
                       ChatSendButton{"CreateGroup_Confirm", "creategroup", createGroup},
                       ChatSendButton{"GroupDetail_Quit", "groupdelperson", quitGroup, true},
-                      ChatSendButton{"GroupList_Frequent", "setgroup", frequentGroup, true}),
+                      ChatSendButton{"GroupList_Frequent", "setgroup", frequentGroup, true},
+                      ChatSendButton{"GroupDetail_Dismiss", "groupdismiss", dismissGroup, true},
+                      ChatSendButton{"GroupDetail_RemoveMember", "groupdelperson", removeMember, true},
+                      ChatSendButton{"AddFriend_Add", "im:friendrequest", addFriend, true},
+                      ChatSendButton{"PublicGroup_ApplyToJoin", "im:joinapplication", applyToJoin, true}),
     [](const ::testing::TestParamInfo<ChatSendButton>& info) { return std::string(info.param.id); });
 
 } // namespace

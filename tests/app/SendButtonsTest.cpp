@@ -49,6 +49,7 @@
 #include "contacts/ContactView.h"
 #include "contacts/ContactsViewController.h"
 #include "contacts/CreateGroupViewController.h"
+#include "contacts/GroupScreens.h"
 #include "contacts/PublicGroupDetailViewController.h"
 #include "foundation/cells/InterfaceCells.h"
 #include "models/reply/ChatContactModels.h"
@@ -774,12 +775,15 @@ public:
     //! A peer that tells the table what reaches it over the chat.
     platform::im::xmpp::XmppClient& hearingPeer(const QString& displayName, QString* name)
     {
-        platform::im::xmpp::XmppClient& p = peer(displayName, name);
+        return hear(peer(displayName, name));
+    }
+    platform::im::xmpp::XmppClient& hear(platform::im::xmpp::XmppClient& p)
+    {
         p.addDelegate(&heard);
         hearing_.push_back(&p);
         return p;
     }
-    //! What the peers heard: "im:friendrequest", "im:joinapplication".
+    //! What the peers heard: "im:friendrequest", "im:joinapplication", "im:invitation".
     struct Heard : platform::im::Delegate {
         QStringList events;
         int count(const QString& event) const { return int(events.count(event)); }
@@ -787,6 +791,14 @@ public:
         void didReceiveApplyToJoinGroup(const QString&, const QString&, const QString&, const QString&) override
         {
             events << QStringLiteral("im:joinapplication");
+        }
+        void didReceiveGroupInvitationFrom(const QString&, const QString&, const QString&) override
+        {
+            events << QStringLiteral("im:invitation");
+        }
+        void didAcceptInvitationFromGroup(const platform::im::Group&, const platform::im::OptionalError&) override
+        {
+            events << QStringLiteral("im:invitation");
         }
     } heard;
     void letSettle()
@@ -864,6 +876,21 @@ ui::View* deleteFriend(ChatSendButtonsTest& t)
     return alertButton(t, QString(), 1);
 }
 
+//! The form's "添加成员": the member picker, its one friend ticked: the picker's "确定".
+ui::Button* pickOneFriend(ui::NavigationController* nav)
+{
+    if (!TestDriver::tapNavigationBarButton(nav, QStringLiteral("添加成员")))
+        return nullptr;
+    TestDriver::settle(0.5);
+    auto* picker = qobject_cast<contacts::ContactSelectionViewController*>(TestDriver::topScreen(nav));
+    if (!picker)
+        return nullptr;
+    int letter = 0; // the one friend's section
+    while (letter < picker->tableView()->numberOfSections() && picker->tableView()->numberOfRows(letter) == 0)
+        ++letter;
+    return TestDriver::selectRow(picker->tableView(), 0, letter) ? picker->doneButton() : nullptr;
+}
+
 //! The group form typed in, its school chosen and one friend added: "确定".
 ui::View* createGroup(ChatSendButtonsTest& t)
 {
@@ -879,16 +906,8 @@ ui::View* createGroup(ChatSendButtonsTest& t)
     if (!form->listView() || !TestDriver::tap(form->listView()->doneButton()))
         return nullptr;
     TestDriver::settle(0.5);
-    if (!TestDriver::tapNavigationBarButton(nav, QStringLiteral("添加成员")))
-        return nullptr;
-    TestDriver::settle(0.5);
-    auto* picker = qobject_cast<contacts::ContactSelectionViewController*>(TestDriver::topScreen(nav));
-    if (!picker)
-        return nullptr;
-    int letter = 0; // the one friend's section
-    while (letter < picker->tableView()->numberOfSections() && picker->tableView()->numberOfRows(letter) == 0)
-        ++letter;
-    if (!TestDriver::selectRow(picker->tableView(), 0, letter) || !TestDriver::tap(picker->doneButton()))
+    ui::Button* picked = pickOneFriend(nav);
+    if (!picked || !TestDriver::tap(picked))
         return nullptr;
     TestDriver::settle(0.5);
     return form->doneButton();
@@ -999,6 +1018,22 @@ ui::View* applyToJoin(ChatSendButtonsTest& t)
     return TestDriver::tap(detail->footerButton()) ? alertButton(t, QString(), 1) : nullptr;
 }
 
+//! The chat-room form typed in, its "添加成员": the member picker, one friend ticked: the picker's "确定".
+ui::View* createChatRoom(ChatSendButtonsTest& t)
+{
+    QString member;
+    t.hear(t.friendPeer(QStringLiteral("李明"), &member));
+    ui::NavigationController* nav = t.open(new ui::ViewController);
+    auto* form = new contacts::CreateChatRoomViewController;
+    nav->pushViewController(form, false);
+    TestDriver::settle(0.5);
+    auto* name = TestDriver::find<ui::TextField>(form->view());
+    if (!name || !TestDriver::tap(name) || !TestDriver::type(name, QStringLiteral("周末活动")))
+        return nullptr;
+    form->view()->endEditing(true);
+    return pickOneFriend(nav);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     EveryChatButton, ChatSendButtonsTest,
     ::testing::Values(ChatSendButton{"Applications_AcceptFriend", "addfriends", acceptFriend, true},
@@ -1009,7 +1044,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ChatSendButton{"GroupDetail_Dismiss", "groupdismiss", dismissGroup, true},
                       ChatSendButton{"GroupDetail_RemoveMember", "groupdelperson", removeMember, true},
                       ChatSendButton{"AddFriend_Add", "im:friendrequest", addFriend, true},
-                      ChatSendButton{"PublicGroup_ApplyToJoin", "im:joinapplication", applyToJoin, true}),
+                      ChatSendButton{"PublicGroup_ApplyToJoin", "im:joinapplication", applyToJoin, true},
+                      ChatSendButton{"ChatRoom_Create", "im:invitation", createChatRoom, true}),
     [](const ::testing::TestParamInfo<ChatSendButton>& info) { return std::string(info.param.id); });
 
 } // namespace

@@ -52,6 +52,8 @@
 #include "contacts/GroupScreens.h"
 #include "contacts/PublicGroupDetailViewController.h"
 #include "foundation/cells/InterfaceCells.h"
+#include "home/TimeTableViewController.h"
+#include "home/TimeTableViews.h"
 #include "models/reply/ChatContactModels.h"
 #include "models/session/LoginCache.h"
 #include "models/store/ChatDB.h"
@@ -695,6 +697,49 @@ ui::View* classCover(SendButtonsTest& t)
     });
 }
 
+//! The teacher's timetable from the home grid's "课程表", in edit mode ("编辑").
+home::HCTimeTableVC* editedTimetable(SendButtonsTest& t)
+{
+    ui::NavigationController* nav = t.atMainTabs(QStringLiteral("2001"), QStringLiteral("P_TEACHER"));
+    if (!TestDriver::tapText(QStringLiteral("课程表")))
+        return nullptr;
+    t.letSettle();
+    // A teacher of several classes chooses one: the first school's 三年级 1班.
+    if (!qobject_cast<home::HCTimeTableVC*>(nav->topViewController())) {
+        if (!TestDriver::tapText(QStringLiteral("1班")))
+            return nullptr;
+        t.letSettle();
+    }
+    auto* s = qobject_cast<home::HCTimeTableVC*>(nav->topViewController());
+    if (!s || !TestDriver::tapNavigationBarButton(nav, QStringLiteral("编辑")) || !t.until([&] { return s->isEditing(); }))
+        return nullptr;
+    t.letSettle();
+    return s;
+}
+
+//! A lesson's pencil, a course typed into its chooser: the chooser's confirm.
+ui::View* timetableLesson(SendButtonsTest& t)
+{
+    home::HCTimeTableVC* s = editedTimetable(t);
+    home::HCLessionUnit* lesson = s ? s->viewArray.at(0)->viewArray.at(0) : nullptr;
+    if (!lesson || !TestDriver::tap(lesson->editBut) || !t.until([&] { return lesson->courseNameView != nullptr; }))
+        return nullptr;
+    TestDriver::settle(0.5);
+    return TestDriver::type(lesson->courseNameView->textFiled, QStringLiteral("书法")) ? lesson->courseNameView->commitBut
+                                                                                       : nullptr;
+}
+
+//! A lesson time's pencil: the time editor's confirm.
+ui::View* timetableTime(SendButtonsTest& t)
+{
+    home::HCTimeTableVC* s = editedTimetable(t);
+    home::HCCourseTimeUnitView* row = s ? s->perCourseTimeView->timeViewArray.value(1) : nullptr;
+    if (!row || !TestDriver::tap(row->editBut))
+        return nullptr;
+    TestDriver::settle(0.5);
+    return row->courseTimeView ? row->courseTimeView->confirmButton : nullptr;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     EveryButton, SendButtonsTest,
     ::testing::Values(SendButton{"LoginPage_Login", "login", login},
@@ -725,7 +770,9 @@ INSTANTIATE_TEST_SUITE_P(
                       SendButton{"NoticesInbox_Delete", "removesmsreceive", deleteNotice, true},
                       SendButton{"NewVote_Publish", "addvote", publishNewVote, true},
                       SendButton{"Profile_HeadPicture", "uploadheadimg", headPicture, true},
-                      SendButton{"ClassCircleCover_Upload", "uploadspaceimage", classCover, true}),
+                      SendButton{"ClassCircleCover_Upload", "uploadspaceimage", classCover, true},
+                      SendButton{"Timetable_Lesson", "addeditcoursetable", timetableLesson, true},
+                      SendButton{"Timetable_Time", "editcoursetime", timetableTime, true}),
     [](const ::testing::TestParamInfo<SendButton>& info) { return std::string(info.param.id); });
 
 

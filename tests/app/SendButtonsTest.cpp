@@ -537,14 +537,23 @@ ui::View* registerNext(SendButtonsTest& t)
     return s->nextButton;
 }
 
-//! The notices tab's first inbox row swiped open: its delete button.
-ui::View* deleteNotice(SendButtonsTest& t)
+//! The notices tab's first row of its inbox (or, as the teacher, of its
+//! outbox, "发件箱") swiped open: its delete button.
+ui::View* deleteNotice(SendButtonsTest& t, bool outbox)
 {
-    t.atMainTabs();
+    if (outbox)
+        t.atMainTabs(QStringLiteral("2001"), QStringLiteral("P_TEACHER"));
+    else
+        t.atMainTabs();
     auto* main = t.rootAs<shell::MainViewController>();
     if (!main || !TestDriver::tap(main->tabBar()->itemView(1)))
         return nullptr;
     t.letSettle();
+    if (outbox) {
+        if (!TestDriver::tapText(QStringLiteral("发件箱")))
+            return nullptr;
+        t.letSettle();
+    }
     auto* tab = qobject_cast<notices::XxtPageViewController*>(main->selectedViewController());
     ui::TableView* list = tab ? tab->listTableView : nullptr;
     ui::TableViewCell* cell = list ? list->cellForRow(ui::IndexPath::forRow(0, 0)) : nullptr;
@@ -556,6 +565,10 @@ ui::View* deleteNotice(SendButtonsTest& t)
     TestDriver::settle(0.5);
     return list->deleteConfirmationButton();
 }
+
+ui::View* deleteInboxNotice(SendButtonsTest& t) { return deleteNotice(t, false); }
+
+ui::View* deleteSentNotice(SendButtonsTest& t) { return deleteNotice(t, true); }
 
 ui::View* checkChildCard(SendButtonsTest& t)
 {
@@ -740,6 +753,34 @@ ui::View* timetableTime(SendButtonsTest& t)
     return row->courseTimeView ? row->courseTimeView->confirmButton : nullptr;
 }
 
+//! The class circle list `screen` ("classcircle.favourites", "classcircle.manage")
+//! in edit mode, its first post ticked: the panel's "删除".
+ui::View* deleteTicked(SendButtonsTest& t, const QString& screen, const QString& userid, const QString& role)
+{
+    ui::NavigationController* nav = t.atMainTabs(userid, role);
+    if (!shell::ShellScreens::shared().open(screen, nav->topViewController(), false))
+        return nullptr;
+    t.letSettle();
+    auto* list = qobject_cast<classcircle::ClassCircleListViewController*>(nav->topViewController());
+    if (!list || !TestDriver::tap(list->editButton()))
+        return nullptr;
+    TestDriver::settle(0.5);
+    auto* cell = qobject_cast<classcircle::ClassCircleListCell*>(list->tableView()->cellForRow(ui::IndexPath::forRow(0, 0)));
+    if (!cell || !TestDriver::scrollTo(cell->checkBtn) || !TestDriver::tap(cell->checkBtn) || !list->actionView())
+        return nullptr;
+    return TestDriver::find<ui::Button>(list->actionView(), [](ui::Button* b) { return b->currentTitle() == QStringLiteral("删除"); });
+}
+
+ui::View* deleteFavourite(SendButtonsTest& t)
+{
+    return deleteTicked(t, QStringLiteral("classcircle.favourites"), QStringLiteral("1001"), QStringLiteral("P_USER"));
+}
+
+ui::View* deleteManagedPost(SendButtonsTest& t)
+{
+    return deleteTicked(t, QStringLiteral("classcircle.manage"), QStringLiteral("2001"), QStringLiteral("P_TEACHER"));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     EveryButton, SendButtonsTest,
     ::testing::Values(SendButton{"LoginPage_Login", "login", login},
@@ -767,10 +808,13 @@ INSTANTIATE_TEST_SUITE_P(
                       SendButton{"ChildrenList_Unbind", "unbind", unbindChild, true},
                       SendButton{"BindChild_Bind", "checkidcard", checkChildCard},
                       SendButton{"Register_Next", "checkmobile", registerNext},
-                      SendButton{"NoticesInbox_Delete", "removesmsreceive", deleteNotice, true},
+                      SendButton{"NoticesInbox_Delete", "removesmsreceive", deleteInboxNotice, true},
+                      SendButton{"NoticesOutbox_Delete", "removesmssend", deleteSentNotice, true},
                       SendButton{"NewVote_Publish", "addvote", publishNewVote, true},
                       SendButton{"Profile_HeadPicture", "uploadheadimg", headPicture, true},
                       SendButton{"ClassCircleCover_Upload", "uploadspaceimage", classCover, true},
+                      SendButton{"Favourites_Delete", "delblogsfavourate", deleteFavourite, true},
+                      SendButton{"ClassCircleManage_Delete", "delblog", deleteManagedPost, true},
                       SendButton{"Timetable_Lesson", "addeditcoursetable", timetableLesson, true},
                       SendButton{"Timetable_Time", "editcoursetime", timetableTime, true}),
     [](const ::testing::TestParamInfo<SendButton>& info) { return std::string(info.param.id); });

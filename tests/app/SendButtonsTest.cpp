@@ -77,6 +77,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <optional>
 
 using namespace shelltest;
 using ui::TestDriver;
@@ -942,15 +943,15 @@ ui::View* acceptFriend(ChatSendButtonsTest& t)
     return list->tableView()->cellForRow(ui::IndexPath::forRow(0, 0)); // a tap on a pending row accepts it
 }
 
-//! A friend of both ways swiped in the friends list: the alert's "确定".
-ui::View* deleteFriend(ChatSendButtonsTest& t)
+//! The friends list with a friend of both ways, 张华: the friend's row (null when it never shows).
+ui::TableViewCell* friendRow(ChatSendButtonsTest& t, ui::TableView** table)
 {
     QString name;
     t.friendPeer(QStringLiteral("张华"), &name);
     auto* friends = new contacts::ContactsViewController;
     t.open(friends);
     t.letSettle();
-    ui::TableView* table = friends->tableView();
+    *table = friends->tableView();
     ui::IndexPath at{-1, -1};
     const auto found = [&] { // the friend's row, under its letter (the list's first two sections are fixed rows)
         for (int section = 0; section < friends->dataSource.size(); ++section)
@@ -961,10 +962,40 @@ ui::View* deleteFriend(ChatSendButtonsTest& t)
                 }
         return false;
     };
-    if (!t.until(found) || !TestDriver::swipeDelete(table, at.row, at.section))
+    if (!t.until(found))
+        return nullptr;
+    ui::TableViewCell* cell = (*table)->cellForRow(at);
+    return cell && TestDriver::scrollTo(cell) ? cell : nullptr;
+}
+
+//! The friend's row swiped: the alert's "确定".
+ui::View* deleteFriend(ChatSendButtonsTest& t)
+{
+    ui::TableView* table = nullptr;
+    ui::TableViewCell* cell = friendRow(t, &table);
+    const std::optional<ui::IndexPath> at = cell ? table->indexPathForCell(cell) : std::nullopt;
+    if (!at || !TestDriver::swipeDelete(table, at->row, at->section))
         return nullptr;
     TestDriver::settle(0.5);
     return alertButton(t, QString(), 1);
+}
+
+//! The prompt shown now: its field emptied and `text` typed in, its "确定".
+ui::View* promptConfirm(ChatSendButtonsTest& t, const QString& text)
+{
+    t.advance(0.5);
+    auto* field = TestDriver::find<ui::TextField>(nullptr, [](ui::TextField* f) { return f->isFirstResponder(); });
+    if (!field || !TestDriver::clear(field) || !TestDriver::type(field, text))
+        return nullptr;
+    return shownButton(QStringLiteral("确定"));
+}
+
+//! A long press on the friend's row: the remark prompt's "确定".
+ui::View* remarkFriend(ChatSendButtonsTest& t)
+{
+    ui::TableView* table = nullptr;
+    ui::TableViewCell* cell = friendRow(t, &table);
+    return cell && TestDriver::longPress(cell, 1.2) ? promptConfirm(t, QStringLiteral("华哥")) : nullptr;
 }
 
 //! The form's "添加成员": the member picker, its one friend ticked: the picker's "确定".
@@ -1004,8 +1035,8 @@ ui::View* createGroup(ChatSendButtonsTest& t)
     return form->doneButton();
 }
 
-//! A member of an open group on its detail: "退出群组", then the alert's first button.
-ui::View* quitGroup(ChatSendButtonsTest& t)
+//! The detail of an open group the app's user entered, as drawn.
+contacts::ChatGroupDetailViewController* memberGroupDetail(ChatSendButtonsTest& t)
 {
     QString ownerName;
     platform::im::xmpp::XmppClient& owner = t.peer(QStringLiteral("李老师"), &ownerName);
@@ -1020,7 +1051,21 @@ ui::View* quitGroup(ChatSendButtonsTest& t)
     if (!t.until([&] { return !detail->tiles().isEmpty() && !detail->exitButton()->isHidden(); }))
         return nullptr;
     t.letSettle();
-    return TestDriver::tap(detail->exitButton()) ? alertButton(t, QString(), 0) : nullptr;
+    return detail;
+}
+
+//! A member's "退出群组", then the alert's first button.
+ui::View* quitGroup(ChatSendButtonsTest& t)
+{
+    contacts::ChatGroupDetailViewController* detail = memberGroupDetail(t);
+    return detail && TestDriver::tap(detail->exitButton()) ? alertButton(t, QString(), 0) : nullptr;
+}
+
+//! A member's "聊天群名片" row: the prompt's "确定".
+ui::View* groupNickname(ChatSendButtonsTest& t)
+{
+    contacts::ChatGroupDetailViewController* detail = memberGroupDetail(t);
+    return detail && TestDriver::selectRow(detail->tableView(), 5) ? promptConfirm(t, QStringLiteral("小明爸爸")) : nullptr;
 }
 
 //! The app's own group in the group list: its "设置常用".
@@ -1136,7 +1181,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ChatSendButton{"GroupDetail_RemoveMember", "groupdelperson", removeMember, true},
                       ChatSendButton{"AddFriend_Add", "im:friendrequest", addFriend, true},
                       ChatSendButton{"PublicGroup_ApplyToJoin", "im:joinapplication", applyToJoin, true},
-                      ChatSendButton{"ChatRoom_Create", "im:invitation", createChatRoom, true}),
+                      ChatSendButton{"ChatRoom_Create", "im:invitation", createChatRoom, true},
+                      ChatSendButton{"Friends_Remark", "addfriendsnickname", remarkFriend, true},
+                      ChatSendButton{"GroupDetail_Nickname", "groupsetmembernickname", groupNickname, true}),
     [](const ::testing::TestParamInfo<ChatSendButton>& info) { return std::string(info.param.id); });
 
 } // namespace

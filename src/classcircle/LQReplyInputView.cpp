@@ -79,10 +79,12 @@ LQReplyInputView::LQReplyInputView(const ui::Rect& frame, ui::View* aboveView)
 
     textView_->shouldChangeText = [this](int position, int length, const QString& replacement) {
         if (replacement == QLatin1String("\n")) {
-            QPointer<LQReplyInputView> self(this);
-            platform::MainQueue::after(0.1, [self] {
-                if (self)
-                    self->sendButtonPressed();
+            // Return presses the send button, under the rule of its taps: while
+            // what it set going lasts, a second Return sends nothing.
+            QPointer<ui::Button> send(send_);
+            platform::MainQueue::after(0.1, [send] {
+                if (send)
+                    send->accessibilityActivate();
             });
             return false;
         }
@@ -254,10 +256,8 @@ bool LQReplyInputView::resignFirstResponder()
 void LQReplyInputView::sendButtonPressed()
 {
     const QString typed = text();
-    // A second Return (or tap) before the bar has gone sends nothing more.
-    if (typed.isEmpty() || sent_)
+    if (typed.isEmpty())
         return;
-    sent_ = true;
     QPointer<LQReplyInputView> self(this);
     if (InputDelegate* owner = delegate.get())
         owner->LQReplyInputWithReply(typed, replyTag);

@@ -74,8 +74,6 @@ private:
     void endedEditing();
     void updatePlaceholder();
 
-    //! The bar hands its text over once; it closes right after.
-    bool sent_ = false;
     ui::TextView* textView_ = nullptr;
     ui::TextField* border_ = nullptr;
     ui::Label* placeholder_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "foundation/KeyboardAccessories.h"
 #include "models/crypto/XXTEncrypt.h"
+#include "platform/core/ActionHold.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/core/Font.h"
 #include "platform/ui/core/Gesture.h"
@@ -152,15 +153,14 @@ bool RegisterViewController::runCheck(std::function<void()> then)
 
 void RegisterViewController::checkMobile()
 {
-    // While "next" waits for its own check, the field's end of editing adds none.
-    if (!nextWaiting_)
+    // While "next" waits for its own check (its tap holds it), the field's
+    // end of editing adds none.
+    if (!platform::ActionHold::isHeld(nextButton))
         runCheck({});
 }
 
 void RegisterViewController::nextButtonClick()
 {
-    if (nextWaiting_)
-        return;
     name_ = nameField->text().trimmed();
     phoneNum_ = phoneNumField->text().trimmed();
     password_ = passwordField->text().trimmed();
@@ -176,13 +176,11 @@ void RegisterViewController::nextButtonClick()
         return;
     }
     // The screen stays responsive while the check runs; the step goes on
-    // when the answer comes.
+    // when the answer comes. The check holds "next" until then.
     QPointer<RegisterViewController> self(this);
-    nextWaiting_ = true;
-    const bool started = runCheck([self] {
+    runCheck([self] {
         if (!self)
             return;
-        self->nextWaiting_ = false;
         if (phoneNumCheck != CheckAccepted)
             return;
         auto* next = new RegisterCodeViewController(self->name_, self->isMale, self->phoneNum_, self->password_);
@@ -191,8 +189,6 @@ void RegisterViewController::nextButtonClick()
         else
             delete next;
     });
-    if (!started)
-        nextWaiting_ = false;
 }
 
 // --- step 2 ---------------------------------------------------------------------------------

@@ -52,8 +52,6 @@ private:
     QString name_;
     QString phoneNum_;
     QString password_;
-    //! A tap on "next" waits for its check; further taps are ignored meanwhile.
-    bool nextWaiting_ = false;
 };
 
 //! Registration step 2: the code sent by text message, its 300-second

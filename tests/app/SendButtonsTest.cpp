@@ -39,14 +39,45 @@
 #include "shell/RegisterScreens.h"
 #include "shell/ShellScreens.h"
 #include "shell/XQNavigationController.h"
+#include "ContactsTest.h"
+#include "classcircle/PersonCircleViewController.h"
+#include "contacts/AddFriendViewController.h"
+#include "contacts/ApplyViewController.h"
+#include "contacts/ChatGroupDetailViewController.h"
+#include "contacts/ChatRoomViewController.h"
+#include "contacts/ContactSelectionViewController.h"
+#include "contacts/ContactView.h"
+#include "contacts/ContactsViewController.h"
+#include "contacts/CreateGroupViewController.h"
+#include "contacts/GroupScreens.h"
+#include "contacts/PublicGroupDetailViewController.h"
+#include "foundation/cells/InterfaceCells.h"
+#include "home/TimeTableViewController.h"
+#include "home/TimeTableViews.h"
+#include "models/reply/ChatContactModels.h"
+#include "models/session/LoginCache.h"
+#include "models/store/ChatDB.h"
+#include "models/store/ContactCache.h"
+#include "platform/ui/overlays/PopoverListView.h"
+#include "platform/media/PhotoLibrary.h"
+#include "platform/ui/media/ImageCropperViewController.h"
+#include "platform/ui/media/ImagePickerController.h"
+#include "shell/MyProfileViewController.h"
+#include "votes/CreateNewVoteMemberViewController.h"
+#include "votes/CreateNewVoteViewController.h"
 #include "votes/MyVoteDetailViewController.h"
 #include "votes/VoteListViewControllers.h"
+#include "votes/VotePreviewViewController.h"
+#include "votes/cells/CreateVoteCells.h"
 
+#include <QDir>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPointer>
 
 #include <functional>
+#include <optional>
 
 using namespace shelltest;
 using ui::TestDriver;
@@ -65,6 +96,9 @@ struct SendButton {
     //! or leaves with the first click (an alert's, a sheet's): the second
     //! click goes where the first went, on what is drawn there.
     bool clickWhereItWas = false;
+    //! The control is a text view whose Return sends: Return is pressed twice,
+    //! the second before the first has sent.
+    bool returnTwice = false;
 };
 
 void PrintTo(const SendButton& button, std::ostream* os) { *os << button.id; }
@@ -74,6 +108,8 @@ public:
     using ShellTest::rootAs;
     using ShellTest::server;
     using ShellTest::advance;
+    using ShellTest::until;
+    using ShellTest::requestsTo;
     ui::NavigationController* rootNav() { return app_->rootNavigationConroller(); }
     //! The login page of a home whose user logged out.
     void launchLoggedOut()
@@ -131,6 +167,30 @@ public:
     }
 };
 
+//! The person's double click on `button`, which sends `path`: the first click,
+//! its request answered, then the second press of the double click, within
+//! the window system's double-click interval, taken by the app when its
+//! clock is past the first tap's own hold (as a busy app takes it). The
+//! server answers at once: the reply is handled before the second click.
+template <typename Test>
+void clickTwiceSendsOnce(Test& t, QPointer<ui::View> button, const char* path, bool clickWhereItWas)
+{
+    const ui::Point where = TestDriver::screenFrame(button).center();
+    ASSERT_TRUE(TestDriver::tap(button));
+    ASSERT_TRUE(t.until([&] {
+        return t.requestsTo(QString::fromLatin1(path)) >= 1 && serverclient::JSONReplyOperation::outstanding() == 0;
+    })) << "the first click sent no " << path;
+    t.advance(0.38);
+    if (clickWhereItWas)
+        ui::secondClickAt(where);
+    else if (button && TestDriver::isOnScreen(button))
+        ui::secondClickAt(TestDriver::screenFrame(button).center()); // a screen over it takes the click
+    t.letSettle();
+    t.advance(3); // past every success hint and leave
+    t.letSettle();
+    EXPECT_EQ(t.requestsTo(QString::fromLatin1(path)), 1) << path;
+}
+
 TEST_P(SendButtonsTest, TwoQuickClicksSendOnce)
 {
     const SendButton& row = GetParam();
@@ -140,25 +200,18 @@ TEST_P(SendButtonsTest, TwoQuickClicksSendOnce)
     letSettle();
     server().clearRequests();
     const QString path = QString::fromLatin1(row.path);
-
-    const ui::Point where = TestDriver::screenFrame(button).center();
-    ASSERT_TRUE(TestDriver::tap(button));
-    // The server answers at once: its reply is handled before the second click.
-    ASSERT_TRUE(until([&] {
-        return requestsTo(path) >= 1 && serverclient::JSONReplyOperation::outstanding() == 0;
-    })) << "the first click sent no " << row.path;
-    // The second press of the person's double click, within the window
-    // system's double-click interval, taken by the app when its clock is
-    // past the first tap's own hold (as a busy app takes it).
-    advance(0.38);
-    if (row.clickWhereItWas)
-        ui::secondClickAt(where);
-    else if (button && TestDriver::isOnScreen(button))
-        ui::secondClickAt(TestDriver::screenFrame(button).center()); // a screen over it takes the click
-    letSettle();
-    advance(3); // past every success hint and leave
-    letSettle();
-    EXPECT_EQ(requestsTo(path), 1) << row.path;
+    if (row.returnTwice) {
+        auto* text = qobject_cast<ui::TextView*>(button.data());
+        ASSERT_NE(text, nullptr);
+        TestDriver::type(text, QStringLiteral("\n")); // the text takes no Return: false
+        TestDriver::type(text, QStringLiteral("\n"));
+        letSettle();
+        advance(3);
+        letSettle();
+        EXPECT_EQ(requestsTo(path), 1) << row.path;
+        return;
+    }
+    clickTwiceSendsOnce(*this, button, row.path, row.clickWhereItWas);
 }
 
 ui::View* changePassword(SendButtonsTest& t)
@@ -345,14 +398,16 @@ ui::Button* shownButton(const QString& title)
     });
 }
 
-//! The alert's button titled `title`, once the alert has come in.
-ui::View* alertButton(SendButtonsTest& t, const QString& title = QStringLiteral("确定"))
+//! The alert's button titled `title` (or at `index` when it is not empty), once the alert has come in.
+template <typename Test>
+ui::View* alertButton(Test& t, const QString& title = QStringLiteral("确定"), int index = -1)
 {
     ui::AlertView* alert = TestDriver::currentAlert();
     if (!alert)
         return nullptr;
+    const QString wanted = index >= 0 ? alert->buttonTitleAtIndex(index) : title;
     t.advance(0.35);
-    return TestDriver::find<ui::Button>(alert->panel(), [&](ui::Button* b) { return b->currentTitle() == title; });
+    return TestDriver::find<ui::Button>(alert->panel(), [&](ui::Button* b) { return b->currentTitle() == wanted; });
 }
 
 //! The first post of the class circle as drawn, for `userid`.
@@ -400,6 +455,13 @@ ui::View* commentPost(SendButtonsTest& t)
     if (!bar || !TestDriver::type(bar->textView(), QStringLiteral("谢谢老师")))
         return nullptr;
     return bar->sendButton();
+}
+
+ui::View* commentByReturn(SendButtonsTest& t)
+{
+    auto* send = qobject_cast<ui::Button*>(commentPost(t));
+    auto* bar = send ? qobject_cast<classcircle::LQReplyInputView*>(send->parentWidget()) : nullptr;
+    return bar ? bar->textView() : nullptr;
 }
 
 ui::View* deleteComment(SendButtonsTest& t)
@@ -476,14 +538,23 @@ ui::View* registerNext(SendButtonsTest& t)
     return s->nextButton;
 }
 
-//! The notices tab's first inbox row swiped open: its delete button.
-ui::View* deleteNotice(SendButtonsTest& t)
+//! The notices tab's first row of its inbox (or, as the teacher, of its
+//! outbox, "发件箱") swiped open: its delete button.
+ui::View* deleteNotice(SendButtonsTest& t, bool outbox)
 {
-    t.atMainTabs();
+    if (outbox)
+        t.atMainTabs(QStringLiteral("2001"), QStringLiteral("P_TEACHER"));
+    else
+        t.atMainTabs();
     auto* main = t.rootAs<shell::MainViewController>();
     if (!main || !TestDriver::tap(main->tabBar()->itemView(1)))
         return nullptr;
     t.letSettle();
+    if (outbox) {
+        if (!TestDriver::tapText(QStringLiteral("发件箱")))
+            return nullptr;
+        t.letSettle();
+    }
     auto* tab = qobject_cast<notices::XxtPageViewController*>(main->selectedViewController());
     ui::TableView* list = tab ? tab->listTableView : nullptr;
     ui::TableViewCell* cell = list ? list->cellForRow(ui::IndexPath::forRow(0, 0)) : nullptr;
@@ -495,6 +566,10 @@ ui::View* deleteNotice(SendButtonsTest& t)
     TestDriver::settle(0.5);
     return list->deleteConfirmationButton();
 }
+
+ui::View* deleteInboxNotice(SendButtonsTest& t) { return deleteNotice(t, false); }
+
+ui::View* deleteSentNotice(SendButtonsTest& t) { return deleteNotice(t, true); }
 
 ui::View* checkChildCard(SendButtonsTest& t)
 {
@@ -517,6 +592,196 @@ ui::View* likePost(SendButtonsTest& t) { return inFirstPost(t, &classcircle::Pos
 
 ui::View* favouritePost(SendButtonsTest& t) { return inFirstPost(t, &classcircle::PostCellBase::favBtn); }
 
+//! The screen on top of the app's navigation, as `Screen` (null for another).
+template <typename Screen>
+Screen* topAs(SendButtonsTest& t)
+{
+    ui::ViewController* top = t.rootNav()->topViewController();
+    return qobject_cast<Screen*>(top);
+}
+
+//! A new vote, opened straight from the menu: its form typed in, the preview's
+//! "下一步", one class of the first school chosen: the recipients' "发布".
+ui::View* publishNewVote(SendButtonsTest& t)
+{
+    ui::NavigationController* nav = t.atMainTabs(QStringLiteral("2001"), QStringLiteral("P_TEACHER"));
+    if (!shell::ShellScreens::shared().open(QStringLiteral("votes.new"), nav->topViewController(), false))
+        return nullptr;
+    t.letSettle();
+    auto* form = topAs<CreateNewVoteViewController>(t);
+    if (!form)
+        return nullptr;
+    t.typeInto(form->titleCell()->mTitleField, QStringLiteral("春游地点"));
+    form->view()->endEditing(true); // each field keeps what it took as its editing ends
+    if (!TestDriver::scrollTo(form->contentCell()->mContentTextView))
+        return nullptr;
+    t.typeInto(form->contentCell()->mContentTextView, QStringLiteral("请选择"));
+    form->view()->endEditing(true);
+    for (int row = 0; row < 2; ++row) {
+        auto* option = qobject_cast<CreateVoteOptionCell*>(form->tableView()->cellForRow(ui::IndexPath::forRow(row, 2)));
+        if (!option || !TestDriver::scrollTo(option->textField))
+            return nullptr;
+        t.typeInto(option->textField, row == 0 ? QStringLiteral("公园") : QStringLiteral("科技馆"));
+        form->view()->endEditing(true);
+    }
+    TestDriver::settle(0.5);
+    ui::Button* next = form->handleCell()->nextButton;
+    if (!TestDriver::scrollTo(next) || !TestDriver::tap(next))
+        return nullptr;
+    t.letSettle();
+    if (!topAs<VotePreviewViewController>(t) || !TestDriver::tapText(QStringLiteral("下一步"), t.rootNav()->topViewController()->view()))
+        return nullptr;
+    t.letSettle();
+    auto* recipients = topAs<CreateNewVoteMemberViewController>(t);
+    if (!recipients || !TestDriver::selectRow(recipients->tableView(), 0)) // 选择发布对象
+        return nullptr;
+    t.letSettle();
+    auto* schools = topAs<SelectSchoolViewController>(t);
+    if (!schools || !TestDriver::selectRow(schools->tableView(), 0))
+        return nullptr;
+    t.letSettle();
+    auto* classes = topAs<VoteMemberSelectViewController>(t);
+    if (!classes)
+        return nullptr;
+    // The first grade opened, its first class ticked.
+    auto* grade = TestDriver::find<ui::Button>(classes->view(), [&](ui::Button* b) {
+        return b->accessibilityLabel() == classes->m_gradeNames.value(classes->m_Key.value(1)) && b->tag() == 1;
+    });
+    if (!grade || !TestDriver::tap(grade) || !TestDriver::selectRow(classes->tableView(), 0, 1)
+        || !TestDriver::tapText(QStringLiteral("确定"), classes->view()))
+        return nullptr;
+    t.letSettle();
+    if (topAs<CreateNewVoteMemberViewController>(t) != recipients)
+        return nullptr;
+    return TestDriver::find<ui::Button>(recipients->view(), [](ui::Button* b) { return b->currentTitle() == QStringLiteral("发布"); });
+}
+
+//! The cropper's "确定" over a picture of the library's album `album`, chosen
+//! through `chooser` (the sheet's road to the library).
+ui::View* cropperConfirm(SendButtonsTest& t, const QString& album, ui::ViewController* under,
+                         const std::function<bool()>& chooser)
+{
+    QDir library(platform::media::PhotoLibrary::folder());
+    QImage picture(800, 600, QImage::Format_RGB32);
+    picture.fill(QColor(90, 160, 200));
+    if (!library.mkpath(album) || !picture.save(library.filePath(album + QStringLiteral("/photo.png"))))
+        return nullptr;
+    if (!chooser())
+        return nullptr;
+    TestDriver::settle(0.5);
+    const auto presented = [&] {
+        return under->presentedViewController() ? under->presentedViewController()
+                                                : t.rootNav()->presentedViewController();
+    };
+    auto* picker = qobject_cast<ui::ImagePickerController*>(presented());
+    if (!picker)
+        return nullptr;
+    TestDriver::waitForMedia();
+    if (!TestDriver::pickFromLibrary(picker, album, 0))
+        return nullptr;
+    TestDriver::settle(0.5);
+    auto* cropper = qobject_cast<ui::ImageCropperViewController*>(presented());
+    return cropper ? TestDriver::find<ui::Button>(cropper->view(), [](ui::Button* b) { return b->currentTitle() == QStringLiteral("确定"); })
+                   : nullptr;
+}
+
+ui::View* headPicture(SendButtonsTest& t)
+{
+    auto* s = new shell::MyProfileViewController;
+    t.push(s);
+    return cropperConfirm(t, QStringLiteral("头像"), s, [&] {
+        return TestDriver::selectRow(s->tableView(), 0, 1) && (TestDriver::settle(0.5), true)
+               && TestDriver::tapText(QStringLiteral("从相册上传"));
+    });
+}
+
+ui::View* classCover(SendButtonsTest& t)
+{
+    ui::NavigationController* nav = t.atMainTabs(QStringLiteral("2001"), QStringLiteral("P_TEACHER"));
+    if (!shell::ShellScreens::shared().open(QStringLiteral("classcircle.mine"), nav->topViewController(), false))
+        return nullptr;
+    t.letSettle();
+    auto* page = topAs<classcircle::PersonCircleViewController>(t);
+    if (!page)
+        return nullptr;
+    return cropperConfirm(t, QStringLiteral("班级活动"), page, [&] {
+        TestDriver::tapAt(TestDriver::screenFrame(page->headView()).topLeft() + ui::Point(100, 150)); // the cover's sheet
+        TestDriver::settle(0.5);
+        return TestDriver::tapText(QStringLiteral("从相册中选择"));
+    });
+}
+
+//! The teacher's timetable from the home grid's "课程表", in edit mode ("编辑").
+home::HCTimeTableVC* editedTimetable(SendButtonsTest& t)
+{
+    ui::NavigationController* nav = t.atMainTabs(QStringLiteral("2001"), QStringLiteral("P_TEACHER"));
+    if (!TestDriver::tapText(QStringLiteral("课程表")))
+        return nullptr;
+    t.letSettle();
+    // A teacher of several classes chooses one: the first school's 三年级 1班.
+    if (!qobject_cast<home::HCTimeTableVC*>(nav->topViewController())) {
+        if (!TestDriver::tapText(QStringLiteral("1班")))
+            return nullptr;
+        t.letSettle();
+    }
+    auto* s = qobject_cast<home::HCTimeTableVC*>(nav->topViewController());
+    if (!s || !TestDriver::tapNavigationBarButton(nav, QStringLiteral("编辑")) || !t.until([&] { return s->isEditing(); }))
+        return nullptr;
+    t.letSettle();
+    return s;
+}
+
+//! A lesson's pencil, a course typed into its chooser: the chooser's confirm.
+ui::View* timetableLesson(SendButtonsTest& t)
+{
+    home::HCTimeTableVC* s = editedTimetable(t);
+    home::HCLessionUnit* lesson = s ? s->viewArray.at(0)->viewArray.at(0) : nullptr;
+    if (!lesson || !TestDriver::tap(lesson->editBut) || !t.until([&] { return lesson->courseNameView != nullptr; }))
+        return nullptr;
+    TestDriver::settle(0.5);
+    return TestDriver::type(lesson->courseNameView->textFiled, QStringLiteral("书法")) ? lesson->courseNameView->commitBut
+                                                                                       : nullptr;
+}
+
+//! A lesson time's pencil: the time editor's confirm.
+ui::View* timetableTime(SendButtonsTest& t)
+{
+    home::HCTimeTableVC* s = editedTimetable(t);
+    home::HCCourseTimeUnitView* row = s ? s->perCourseTimeView->timeViewArray.value(1) : nullptr;
+    if (!row || !TestDriver::tap(row->editBut))
+        return nullptr;
+    TestDriver::settle(0.5);
+    return row->courseTimeView ? row->courseTimeView->confirmButton : nullptr;
+}
+
+//! The class circle list `screen` ("classcircle.favourites", "classcircle.manage")
+//! in edit mode, its first post ticked: the panel's "删除".
+ui::View* deleteTicked(SendButtonsTest& t, const QString& screen, const QString& userid, const QString& role)
+{
+    ui::NavigationController* nav = t.atMainTabs(userid, role);
+    if (!shell::ShellScreens::shared().open(screen, nav->topViewController(), false))
+        return nullptr;
+    t.letSettle();
+    auto* list = qobject_cast<classcircle::ClassCircleListViewController*>(nav->topViewController());
+    if (!list || !TestDriver::tap(list->editButton()))
+        return nullptr;
+    TestDriver::settle(0.5);
+    auto* cell = qobject_cast<classcircle::ClassCircleListCell*>(list->tableView()->cellForRow(ui::IndexPath::forRow(0, 0)));
+    if (!cell || !TestDriver::scrollTo(cell->checkBtn) || !TestDriver::tap(cell->checkBtn) || !list->actionView())
+        return nullptr;
+    return TestDriver::find<ui::Button>(list->actionView(), [](ui::Button* b) { return b->currentTitle() == QStringLiteral("删除"); });
+}
+
+ui::View* deleteFavourite(SendButtonsTest& t)
+{
+    return deleteTicked(t, QStringLiteral("classcircle.favourites"), QStringLiteral("1001"), QStringLiteral("P_USER"));
+}
+
+ui::View* deleteManagedPost(SendButtonsTest& t)
+{
+    return deleteTicked(t, QStringLiteral("classcircle.manage"), QStringLiteral("2001"), QStringLiteral("P_TEACHER"));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     EveryButton, SendButtonsTest,
     ::testing::Values(SendButton{"LoginPage_Login", "login", login},
@@ -537,13 +802,388 @@ INSTANTIATE_TEST_SUITE_P(
                       SendButton{"ClassCircle_DeletePost", "delblog", deletePost, true},
                       SendButton{"ClassCircle_Report", "reportblogs", reportPost, true},
                       SendButton{"ClassCircle_Comment", "addblogscomments", commentPost, true},
+                      SendButton{"ClassCircle_CommentByReturn", "addblogscomments", commentByReturn, false, true},
                       SendButton{"ClassCircle_DeleteComment", "delblogscomments", deleteComment, true},
                       SendButton{"JoinedClasses_Quit", "quitclass", quitClass, true},
                       SendButton{"JoinedClasses_Remark", "editmembername", classRemark, true},
                       SendButton{"ChildrenList_Unbind", "unbind", unbindChild, true},
                       SendButton{"BindChild_Bind", "checkidcard", checkChildCard},
                       SendButton{"Register_Next", "checkmobile", registerNext},
-                      SendButton{"NoticesInbox_Delete", "removesmsreceive", deleteNotice, true}),
+                      SendButton{"NoticesInbox_Delete", "removesmsreceive", deleteInboxNotice, true},
+                      SendButton{"NoticesOutbox_Delete", "removesmssend", deleteSentNotice, true},
+                      SendButton{"NewVote_Publish", "addvote", publishNewVote, true},
+                      SendButton{"Profile_HeadPicture", "uploadheadimg", headPicture, true},
+                      SendButton{"ClassCircleCover_Upload", "uploadspaceimage", classCover, true},
+                      SendButton{"Favourites_Delete", "delblogsfavourate", deleteFavourite, true},
+                      SendButton{"ClassCircleManage_Delete", "delblog", deleteManagedPost, true},
+                      SendButton{"Timetable_Lesson", "addeditcoursetable", timetableLesson, true},
+                      SendButton{"Timetable_Time", "editcoursetime", timetableTime, true}),
     [](const ::testing::TestParamInfo<SendButton>& info) { return std::string(info.param.id); });
+
+
+// The friend and group operations of the chat, against the program's private
+// chat server (the app's client logged in as a fresh teacher) and the
+// loopback server answering from a contacts state.
+
+class ChatSendButtonsTest;
+
+struct ChatSendButton {
+    const char* id;
+    const char* path;
+    std::function<ui::View*(ChatSendButtonsTest&)> reach;
+    bool clickWhereItWas = false;
+};
+
+void PrintTo(const ChatSendButton& button, std::ostream* os) { *os << button.id; }
+
+class ChatSendButtonsTest : public contactstest::ContactsTest, public ::testing::WithParamInterface<ChatSendButton> {
+public:
+    void SetUp() override
+    {
+        ContactsTest::SetUp();
+        loginApp(QStringLiteral("王老师"));
+        atSchool();
+        app().addDelegate(&glue);
+    }
+    void TearDown() override
+    {
+        app().removeDelegate(&glue);
+        for (platform::im::xmpp::XmppClient* p : hearing_)
+            p->removeDelegate(&heard);
+        ContactsTest::TearDown();
+    }
+    using ContactsTest::advance;
+    using ContactsTest::app;
+    using ContactsTest::create;
+    using ContactsTest::friendPeer;
+    using ContactsTest::me;
+    using ContactsTest::open;
+    using ContactsTest::peer;
+    using ContactsTest::server;
+    using ContactsTest::state;
+    bool until(const std::function<bool()>& done) { return ContactsTest::until(done); }
+    //! The platform server's requests to `path`; for "im:…", what the peers heard.
+    int requestsTo(const QString& path) { return path.startsWith(QLatin1String("im:")) ? heard.count(path) : countOf(path); }
+    //! A peer that tells the table what reaches it over the chat.
+    platform::im::xmpp::XmppClient& hearingPeer(const QString& displayName, QString* name)
+    {
+        return hear(peer(displayName, name));
+    }
+    platform::im::xmpp::XmppClient& hear(platform::im::xmpp::XmppClient& p)
+    {
+        p.addDelegate(&heard);
+        hearing_.push_back(&p);
+        return p;
+    }
+    //! What the peers heard: "im:friendrequest", "im:joinapplication", "im:invitation".
+    struct Heard : platform::im::Delegate {
+        QStringList events;
+        int count(const QString& event) const { return int(events.count(event)); }
+        void didReceiveBuddyRequest(const QString&, const QString&) override { events << QStringLiteral("im:friendrequest"); }
+        void didReceiveApplyToJoinGroup(const QString&, const QString&, const QString&, const QString&) override
+        {
+            events << QStringLiteral("im:joinapplication");
+        }
+        void didReceiveGroupInvitationFrom(const QString&, const QString&, const QString&) override
+        {
+            events << QStringLiteral("im:invitation");
+        }
+        void didAcceptInvitationFromGroup(const platform::im::Group&, const platform::im::OptionalError&) override
+        {
+            events << QStringLiteral("im:invitation");
+        }
+    } heard;
+    void letSettle()
+    {
+        EXPECT_TRUE(until([] { return serverclient::JSONReplyOperation::outstanding() == 0; }));
+        // What goes over the chat has no answer to wait for: a second request
+        // would reach a hearing peer within this second of real time.
+        if (!hearing_.empty())
+            (void)waitUntil([] { return false; }, 1000);
+        TestDriver::settle(0.5);
+    }
+    bool joined(const QString& groupId)
+    {
+        for (const auto& g : app().groupList())
+            if (g.groupId == groupId)
+                return true;
+        return false;
+    }
+
+private:
+    contactstest::RequestGlue glue;
+    std::vector<platform::im::xmpp::XmppClient*> hearing_;
+};
+
+TEST_P(ChatSendButtonsTest, TwoQuickClicksSendOnce)
+{
+    const ChatSendButton& row = GetParam();
+    QPointer<ui::View> button = row.reach(*this);
+    ASSERT_TRUE(button) << "the screen did not show its button";
+    ASSERT_FALSE(HasFatalFailure());
+    letSettle();
+    server().clearRequests();
+    clickTwiceSendsOnce(*this, button, row.path, row.clickWhereItWas);
+}
+
+//! A friend's request to the app's user, in the applications list: its row ("接受").
+ui::View* acceptFriend(ChatSendButtonsTest& t)
+{
+    QString name;
+    platform::im::xmpp::XmppClient& p = t.peer(QStringLiteral("赵家长"), &name);
+    if (p.addBuddy(t.me(), QStringLiteral("赵家长,请求添加您为好友")))
+        return nullptr;
+    ChatDB db;
+    db.createDataBase();
+    if (!t.until([&] { return !db.findAllIMInfo().isEmpty(); }))
+        return nullptr;
+    auto* list = contacts::ApplyViewController::shareController();
+    t.open(list);
+    t.letSettle();
+    return list->tableView()->cellForRow(ui::IndexPath::forRow(0, 0)); // a tap on a pending row accepts it
+}
+
+//! The friends list with a friend of both ways, 张华: the friend's row (null when it never shows).
+ui::TableViewCell* friendRow(ChatSendButtonsTest& t, ui::TableView** table)
+{
+    QString name;
+    t.friendPeer(QStringLiteral("张华"), &name);
+    auto* friends = new contacts::ContactsViewController;
+    t.open(friends);
+    t.letSettle();
+    *table = friends->tableView();
+    ui::IndexPath at{-1, -1};
+    const auto found = [&] { // the friend's row, under its letter (the list's first two sections are fixed rows)
+        for (int section = 0; section < friends->dataSource.size(); ++section)
+            for (int row = 0; row < friends->dataSource[section].size(); ++row)
+                if (friends->dataSource[section][row].username == name) {
+                    at = ui::IndexPath::forRow(row, section + 2);
+                    return true;
+                }
+        return false;
+    };
+    if (!t.until(found))
+        return nullptr;
+    ui::TableViewCell* cell = (*table)->cellForRow(at);
+    return cell && TestDriver::scrollTo(cell) ? cell : nullptr;
+}
+
+//! The friend's row swiped: the alert's "确定".
+ui::View* deleteFriend(ChatSendButtonsTest& t)
+{
+    ui::TableView* table = nullptr;
+    ui::TableViewCell* cell = friendRow(t, &table);
+    const std::optional<ui::IndexPath> at = cell ? table->indexPathForCell(cell) : std::nullopt;
+    if (!at || !TestDriver::swipeDelete(table, at->row, at->section))
+        return nullptr;
+    TestDriver::settle(0.5);
+    return alertButton(t, QString(), 1);
+}
+
+//! The prompt shown now: its field emptied and `text` typed in, its "确定".
+ui::View* promptConfirm(ChatSendButtonsTest& t, const QString& text)
+{
+    t.advance(0.5);
+    auto* field = TestDriver::find<ui::TextField>(nullptr, [](ui::TextField* f) { return f->isFirstResponder(); });
+    if (!field || !TestDriver::clear(field) || !TestDriver::type(field, text))
+        return nullptr;
+    return shownButton(QStringLiteral("确定"));
+}
+
+//! A long press on the friend's row: the remark prompt's "确定".
+ui::View* remarkFriend(ChatSendButtonsTest& t)
+{
+    ui::TableView* table = nullptr;
+    ui::TableViewCell* cell = friendRow(t, &table);
+    return cell && TestDriver::longPress(cell, 1.2) ? promptConfirm(t, QStringLiteral("华哥")) : nullptr;
+}
+
+//! The form's "添加成员": the member picker, its one friend ticked: the picker's "确定".
+ui::Button* pickOneFriend(ui::NavigationController* nav)
+{
+    if (!TestDriver::tapNavigationBarButton(nav, QStringLiteral("添加成员")))
+        return nullptr;
+    TestDriver::settle(0.5);
+    auto* picker = qobject_cast<contacts::ContactSelectionViewController*>(TestDriver::topScreen(nav));
+    if (!picker)
+        return nullptr;
+    int letter = 0; // the one friend's section
+    while (letter < picker->tableView()->numberOfSections() && picker->tableView()->numberOfRows(letter) == 0)
+        ++letter;
+    return TestDriver::selectRow(picker->tableView(), 0, letter) ? picker->doneButton() : nullptr;
+}
+
+//! The group form typed in, its school chosen and one friend added: "确定".
+ui::View* createGroup(ChatSendButtonsTest& t)
+{
+    QString member;
+    t.friendPeer(QStringLiteral("李明"), &member);
+    ui::NavigationController* nav = t.open(new ui::ViewController);
+    auto* form = new contacts::CreateGroupViewController;
+    nav->pushViewController(form, false);
+    TestDriver::settle(0.5);
+    if (!TestDriver::type(form->textField(), QStringLiteral("家长交流群")) || !TestDriver::tap(form->schoolButton()))
+        return nullptr;
+    TestDriver::settle(0.5);
+    if (!form->listView() || !TestDriver::tap(form->listView()->doneButton()))
+        return nullptr;
+    TestDriver::settle(0.5);
+    ui::Button* picked = pickOneFriend(nav);
+    if (!picked || !TestDriver::tap(picked))
+        return nullptr;
+    TestDriver::settle(0.5);
+    return form->doneButton();
+}
+
+//! The detail of an open group the app's user entered, as drawn.
+contacts::ChatGroupDetailViewController* memberGroupDetail(ChatSendButtonsTest& t)
+{
+    QString ownerName;
+    platform::im::xmpp::XmppClient& owner = t.peer(QStringLiteral("李老师"), &ownerName);
+    const auto g = t.create(owner, QStringLiteral("班委群"), platform::im::GroupStyle::PublicOpenJoin);
+    t.state.addGroup({g.groupId, g.groupSubject, QStringLiteral("301"), ownerName, {t.me()}, {}});
+    bool done = false;
+    t.app().asyncJoinPublicGroup(g.groupId, [&](const platform::im::Group&, const platform::im::OptionalError&) { done = true; });
+    if (!t.until([&] { return done && t.joined(g.groupId); }))
+        return nullptr;
+    auto* detail = new contacts::ChatGroupDetailViewController(g.groupId);
+    t.open(detail);
+    if (!t.until([&] { return !detail->tiles().isEmpty() && !detail->exitButton()->isHidden(); }))
+        return nullptr;
+    t.letSettle();
+    return detail;
+}
+
+//! A member's "退出群组", then the alert's first button.
+ui::View* quitGroup(ChatSendButtonsTest& t)
+{
+    contacts::ChatGroupDetailViewController* detail = memberGroupDetail(t);
+    return detail && TestDriver::tap(detail->exitButton()) ? alertButton(t, QString(), 0) : nullptr;
+}
+
+//! A member's "聊天群名片" row: the prompt's "确定".
+ui::View* groupNickname(ChatSendButtonsTest& t)
+{
+    contacts::ChatGroupDetailViewController* detail = memberGroupDetail(t);
+    return detail && TestDriver::selectRow(detail->tableView(), 5) ? promptConfirm(t, QStringLiteral("小明爸爸")) : nullptr;
+}
+
+//! The app's own group in the group list: its "设置常用".
+ui::View* frequentGroup(ChatSendButtonsTest& t)
+{
+    const auto g = t.create(t.app(), QStringLiteral("教研组"), platform::im::GroupStyle::PublicJoinNeedApproval);
+    t.state.addGroup({g.groupId, g.groupSubject, QStringLiteral("301"), t.me(), {}, {}});
+    GroupSetListInfo row;
+    row.groupid = g.groupId;
+    row.groupname = g.groupSubject;
+    row.commonflag = QStringLiteral("0");
+    ContactCache::uploadGroupInfo(row);
+    auto* list = new contacts::ChatRoomViewController;
+    t.open(list);
+    t.letSettle();
+    auto* cell = qobject_cast<GroupInfoCell*>(list->tableView()->cellForRow(ui::IndexPath::forRow(0, 0)));
+    return cell ? cell->del_bt : nullptr;
+}
+
+//! The detail of a group the app's user owns, with one friend in it, as drawn
+//! once its school's answer and the members' names are in.
+contacts::ChatGroupDetailViewController* ownGroupDetail(ChatSendButtonsTest& t, QString* member)
+{
+    t.friendPeer(QStringLiteral("李明"), member);
+    const auto g = t.create(t.app(), QStringLiteral("家委会"), platform::im::GroupStyle::PublicJoinNeedApproval, {*member});
+    t.state.addGroup({g.groupId, g.groupSubject, QStringLiteral("301"), t.me(), {*member}, {}});
+    auto* detail = new contacts::ChatGroupDetailViewController(g.groupId);
+    t.open(detail);
+    const bool shown = t.until([&] {
+        return detail->tiles().size() == 2 && !detail->dissolveButton()->isHidden()
+               && TestDriver::showsText(QStringLiteral("实验小学")) && serverclient::JSONReplyOperation::outstanding() == 0;
+    });
+    TestDriver::settle(0.5);
+    return shown ? detail : nullptr;
+}
+
+//! The owner's "解散聊天组", then the alert's "解散".
+ui::View* dismissGroup(ChatSendButtonsTest& t)
+{
+    QString member;
+    contacts::ChatGroupDetailViewController* detail = ownGroupDetail(t, &member);
+    return detail && TestDriver::tapText(QStringLiteral("解散聊天组")) ? alertButton(t, QString(), 0) : nullptr;
+}
+
+//! The owner's long press on a tile: the friend's delete key.
+ui::View* removeMember(ChatSendButtonsTest& t)
+{
+    QString member;
+    contacts::ChatGroupDetailViewController* detail = ownGroupDetail(t, &member);
+    if (!detail || !TestDriver::longPress(detail->tiles().first(), 0.8))
+        return nullptr;
+    for (contacts::ContactView* tile : detail->tiles())
+        if (tile->property("member").toString() == member)
+            return tile->deleteButton();
+    return nullptr;
+}
+
+//! A teacher found by name in 添加好友: the result's row, then the alert's "添加".
+ui::View* addFriend(ChatSendButtonsTest& t)
+{
+    QString other;
+    t.hearingPeer(QStringLiteral("钱老师"), &other);
+    auto* screen = new contacts::AddFriendViewController;
+    t.open(screen);
+    if (!TestDriver::type(screen->textField(), QStringLiteral("钱"))
+        || !TestDriver::tapNavigationBarButton(screen->navigationController(), QStringLiteral("搜索"))
+        || !t.until([&] { return screen->dataSource.size() == 1; }))
+        return nullptr;
+    t.letSettle();
+    return TestDriver::selectRow(screen->tableView(), 0) ? alertButton(t, QString(), 1) : nullptr;
+}
+
+//! A public group that asks its owner: the detail's "申请加入", then the alert's second button.
+ui::View* applyToJoin(ChatSendButtonsTest& t)
+{
+    QString ownerName;
+    platform::im::xmpp::XmppClient& owner = t.hearingPeer(QStringLiteral("李老师"), &ownerName);
+    const auto g = t.create(owner, QStringLiteral("足球兴趣组"), platform::im::GroupStyle::PublicJoinNeedApproval);
+    t.state.addGroup({g.groupId, g.groupSubject, QStringLiteral("301"), ownerName, {}, {}});
+    auto* detail = new contacts::PublicGroupDetailViewController(g.groupId);
+    t.open(detail);
+    if (!t.until([&] { return detail->footerButton()->isEnabled(); }))
+        return nullptr;
+    t.letSettle();
+    TestDriver::settle(1.0); // the loading overlay fades out over the button
+    return TestDriver::tap(detail->footerButton()) ? alertButton(t, QString(), 1) : nullptr;
+}
+
+//! The chat-room form typed in, its "添加成员": the member picker, one friend ticked: the picker's "确定".
+ui::View* createChatRoom(ChatSendButtonsTest& t)
+{
+    QString member;
+    t.hear(t.friendPeer(QStringLiteral("李明"), &member));
+    ui::NavigationController* nav = t.open(new ui::ViewController);
+    auto* form = new contacts::CreateChatRoomViewController;
+    nav->pushViewController(form, false);
+    TestDriver::settle(0.5);
+    auto* name = TestDriver::find<ui::TextField>(form->view());
+    if (!name || !TestDriver::tap(name) || !TestDriver::type(name, QStringLiteral("周末活动")))
+        return nullptr;
+    form->view()->endEditing(true);
+    return pickOneFriend(nav);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryChatButton, ChatSendButtonsTest,
+    ::testing::Values(ChatSendButton{"Applications_AcceptFriend", "addfriends", acceptFriend, true},
+                      ChatSendButton{"Friends_Delete", "delfriends", deleteFriend, true},
+                      ChatSendButton{"CreateGroup_Confirm", "creategroup", createGroup},
+                      ChatSendButton{"GroupDetail_Quit", "groupdelperson", quitGroup, true},
+                      ChatSendButton{"GroupList_Frequent", "setgroup", frequentGroup, true},
+                      ChatSendButton{"GroupDetail_Dismiss", "groupdismiss", dismissGroup, true},
+                      ChatSendButton{"GroupDetail_RemoveMember", "groupdelperson", removeMember, true},
+                      ChatSendButton{"AddFriend_Add", "im:friendrequest", addFriend, true},
+                      ChatSendButton{"PublicGroup_ApplyToJoin", "im:joinapplication", applyToJoin, true},
+                      ChatSendButton{"ChatRoom_Create", "im:invitation", createChatRoom, true},
+                      ChatSendButton{"Friends_Remark", "addfriendsnickname", remarkFriend, true},
+                      ChatSendButton{"GroupDetail_Nickname", "groupsetmembernickname", groupNickname, true}),
+    [](const ::testing::TestParamInfo<ChatSendButton>& info) { return std::string(info.param.id); });
 
 } // namespace

@@ -1,9 +1,25 @@
 #include "ContactsTest.h"
 
+#include "models/session/LoginCache.h"
+#include "models/store/ChatDB.h"
+#include "models/store/NoticeCommand.h"
 #include "platform/core/UserDefaults.h"
 #include "shell/ShellScreens.h"
 
+#include <optional>
+
 namespace contactstest {
+
+void RequestGlue::didReceiveBuddyRequest(const QString& username, const QString& message)
+{
+    IMInfo n = NoticeCommand::make(NoticeCommand::Event::FriendRequest);
+    n.infouserid = username;
+    n.groupname = message.section(QLatin1Char(','), 0, 0);
+    ChatDB db;
+    db.createDataBase();
+    if (!db.selectIMInfobyfriend(n))
+        db.saveIMInfo(n);
+}
 
 namespace {
 platform::im::xmpp::ServerConfig configFor(int port)
@@ -99,6 +115,49 @@ XmppClient& ContactsTest::peer(const QString& displayName, QString* name)
     if (name)
         *name = n;
     return *peers_.back();
+}
+
+XmppClient& ContactsTest::friendPeer(const QString& displayName, QString* name)
+{
+    XmppClient& p = peer(displayName, name);
+    struct Heard : platform::im::Delegate {
+        QStringList from;
+        void didReceiveBuddyRequest(const QString& u, const QString&) override { from << u; }
+    } heard;
+    app().addDelegate(&heard);
+    EXPECT_FALSE(p.addBuddy(me(), displayName + QStringLiteral(",请求添加您为好友")));
+    const QString n = *name;
+    EXPECT_TRUE(until([&] { return heard.from.contains(n); }));
+    app().removeDelegate(&heard);
+    std::optional<platform::im::OptionalError> accepted;
+    app().asyncAcceptBuddyRequest(n, [&](const platform::im::OptionalError& e) { accepted = e; });
+    EXPECT_TRUE(until([&] { return accepted.has_value(); }));
+    EXPECT_FALSE(accepted.value_or(platform::im::OptionalError()));
+    EXPECT_TRUE(until([&] {
+        for (const auto& b : app().buddyList())
+            if (b.username == n && b.followState == 3)
+                return true;
+        return false;
+    }));
+    return p;
+}
+platform::im::Group ContactsTest::create(XmppClient& owner, const QString& subject, platform::im::GroupStyle style,
+                                         const QStringList& invitees, const QString& description)
+{
+    platform::im::Group made;
+    owner.asyncCreateGroup(subject, description, invitees, QStringLiteral(""), style,
+                           [&](const platform::im::Group& g, const platform::im::OptionalError&) { made = g; });
+    EXPECT_TRUE(until([&] { return !made.groupId.isEmpty(); }));
+    return made;
+}
+void ContactsTest::atSchool()
+{
+    MySchoolInfo school;
+    school.schoolid = QStringLiteral("301");
+    school.schoolname = QStringLiteral("实验小学");
+    LoginCache::shareInstance().p_schoollist = {school};
+    state.addSchool(QStringLiteral("301"), QStringLiteral("实验小学"));
+    platform::UserDefaults::standard().setString(QStringLiteral("301"), QStringLiteral("schoolid"));
 }
 
 ui::NavigationController* ContactsTest::open(ui::ViewController* screen)

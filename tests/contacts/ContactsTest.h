@@ -24,6 +24,11 @@ namespace contactstest {
 
 using platform::im::xmpp::XmppClient;
 
+//! Stores a received friend request as the shell's IM glue does.
+struct RequestGlue : platform::im::Delegate {
+    void didReceiveBuddyRequest(const QString& username, const QString& message) override;
+};
+
 //! What the chat screen hook made: a plain screen that remembers its conversation.
 class ChatStub : public ui::ViewController {
     Q_OBJECT
@@ -41,8 +46,16 @@ protected:
     //! Logs the app's IM client in as a fresh user through `port` (0: straight
     //! to the server) and stores the login state the screens read.
     void loginApp(const QString& displayName, int port = 0);
+    //! The app's user belongs to one school, 实验小学 (301), on the server too.
+    void atSchool();
     //! A fresh peer account, logged in; its user name in `name`.
     XmppClient& peer(const QString& displayName, QString* name);
+    //! A peer who is a friend of the app's user both ways.
+    XmppClient& friendPeer(const QString& displayName, QString* name);
+    //! A group `owner` made, `invitees` in it.
+    platform::im::Group create(XmppClient& owner, const QString& subject, platform::im::GroupStyle style,
+                               const QStringList& invitees = {},
+                               const QString& description = QStringLiteral("每周一次的兴趣活动"));
     //! The app's client.
     XmppClient& app() { return *app_; }
     QString me() const { return me_; }

@@ -29,20 +29,6 @@ using ui::TestDriver;
 
 namespace {
 
-//! Stores a received friend request as the shell's IM glue does.
-struct RequestGlue : platform::im::Delegate {
-    void didReceiveBuddyRequest(const QString& username, const QString& message) override
-    {
-        IMInfo n = NoticeCommand::make(NoticeCommand::Event::FriendRequest);
-        n.infouserid = username;
-        n.groupname = message.section(QLatin1Char(','), 0, 0);
-        ChatDB db;
-        db.createDataBase();
-        if (!db.selectIMInfobyfriend(n))
-            db.saveIMInfo(n);
-    }
-};
-
 QString rowText(ui::TableView* t, int row, int section = 0)
 {
     return t->textsForRow(ui::IndexPath::forRow(row, section)).join(QLatin1Char('|'));

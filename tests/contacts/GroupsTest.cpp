@@ -59,12 +59,7 @@ protected:
     {
         ContactsTest::SetUp();
         loginApp(QStringLiteral("王老师"), chatPort());
-        MySchoolInfo school;
-        school.schoolid = QStringLiteral("301");
-        school.schoolname = QStringLiteral("实验小学");
-        LoginCache::shareInstance().p_schoollist = {school};
-        state.addSchool(QStringLiteral("301"), QStringLiteral("实验小学"));
-        platform::UserDefaults::standard().setString(QStringLiteral("301"), QStringLiteral("schoolid"));
+        atSchool();
     }
     //! Where the app's IM client reaches the chat server (0: straight to it).
     virtual int chatPort() { return 0; }
@@ -75,41 +70,6 @@ protected:
             if (TestDriver::isOnScreen(tile->deleteButton()))
                 return true;
         return false;
-    }
-    //! A peer who is a friend both ways.
-    XmppClient& friendPeer(const QString& displayName, QString* name)
-    {
-        XmppClient& p = peer(displayName, name);
-        struct Heard : platform::im::Delegate {
-            QStringList from;
-            void didReceiveBuddyRequest(const QString& u, const QString&) override { from << u; }
-        } heard;
-        app().addDelegate(&heard);
-        EXPECT_FALSE(p.addBuddy(me(), displayName + QStringLiteral(",请求添加您为好友")));
-        const QString n = *name;
-        EXPECT_TRUE(until([&] { return heard.from.contains(n); }));
-        app().removeDelegate(&heard);
-        std::optional<platform::im::OptionalError> accepted;
-        app().asyncAcceptBuddyRequest(n, [&](const platform::im::OptionalError& e) { accepted = e; });
-        EXPECT_TRUE(until([&] { return accepted.has_value(); }));
-        EXPECT_FALSE(accepted.value_or(platform::im::OptionalError()));
-        EXPECT_TRUE(until([&] {
-            for (const auto& b : app().buddyList())
-                if (b.username == n && b.followState == 3)
-                    return true;
-            return false;
-        }));
-        return p;
-    }
-    platform::im::Group create(XmppClient& owner, const QString& subject, platform::im::GroupStyle style,
-                               const QStringList& invitees = {},
-                               const QString& description = QStringLiteral("每周一次的兴趣活动"))
-    {
-        platform::im::Group made;
-        owner.asyncCreateGroup(subject, description, invitees, QStringLiteral(""), style,
-                               [&](const platform::im::Group& g, const platform::im::OptionalError&) { made = g; });
-        EXPECT_TRUE(until([&] { return !made.groupId.isEmpty(); }));
-        return made;
     }
     //! The applications list showing one stored application to join the group.
     ApplyViewController* listWithApplication(const QString& groupId, const QString& groupName, const QString& applicant)

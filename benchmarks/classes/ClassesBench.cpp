@@ -80,9 +80,9 @@ void scrollBench(const QVariantList& schools)
     auto* nav = new ui::NavigationController(screen);
     ui::TestDriver::showInWindow(nav);
     ui::TestDriver::settle();
-    screen->schools = classes::groupSchoolsByInitial(schools);
+    screen->wizard.schools = classes::groupSchoolsByInitial(schools);
     QStringList letters;
-    for (const auto& g : screen->schools)
+    for (const auto& g : screen->wizard.schools)
         letters << g.letter;
     AddClassViewController::schoolFirstLetters() = letters;
     ui::TableView* table = screen->schoolsTableView;

@@ -80,13 +80,13 @@ void BM_LargeInboxShown(benchmark::State& state)
         ui::Window* window = ui::TestDriver::showInWindow(nav);
         ui::TestDriver::settle();
         bool overlaySeen = false;
-        while (t.elapsed() < 120000 && (tab->rowCount() < kNotices || serverclient::JSONReplyOperation::outstanding() > 0)) {
+        while (t.elapsed() < 120000 && (tab->boxes().rowCount() < kNotices || serverclient::JSONReplyOperation::outstanding() > 0)) {
             turn();
             const ui::ProgressOverlay* hud = LoadingClass::shared().HUD();
             overlaySeen = overlaySeen || (hud && hud->isShowing());
         }
         window->repaint(); // the list drawn
-        rows = tab->rowCount();
+        rows = tab->boxes().rowCount();
         state.SetIterationTime(t.nsecsElapsed() / 1e9);
         overlayShownMs += overlaySeen ? 1 : 0;
         ui::TestDriver::resetKit();

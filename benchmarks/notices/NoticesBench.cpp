@@ -50,8 +50,10 @@ void BM_InboxScrollFrame(benchmark::State& state)
     ui::View* view = tab->view();
     view->setFrame(ui::Rect(0, 0, 320, 568));
     // The rows as the server's pages would have filled them.
+    QList<RecevieSMSListInfo> rows;
     for (int i = 0; i < 1000; ++i)
-        tab->receivedRows.append(sample(i));
+        rows.append(sample(i));
+    tab->boxes().take<serverclient::NoticeBox::Inbox>(rows);
     tab->listTableView->reloadData();
     QImage frame(320, 568, QImage::Format_ARGB32_Premultiplied);
     double y = 0;

@@ -373,6 +373,9 @@ void NoticeBoxes::take(const QList<NoticeRow<B>>& list)
     view_.rowsChanged();
 }
 
+template void NoticeBoxes::take<NoticeBox::Inbox>(const QList<NoticeRow<NoticeBox::Inbox>>&);
+template void NoticeBoxes::take<NoticeBox::Sent>(const QList<NoticeRow<NoticeBox::Sent>>&);
+
 // --- deletion -------------------------------------------------------------------
 
 void NoticeBoxes::remove(int section)

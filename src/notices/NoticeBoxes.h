@@ -96,6 +96,11 @@ public:
     //! unread one, and reports it read. The notice as opened.
     std::optional<RecevieSMSListInfo> openInbox(int section);
 
+    //! Puts a page that arrived into the rows of box `B`, as its reply does
+    //! (the benchmarks fill a box through it).
+    template <serverclient::NoticeBox B>
+    void take(const QList<NoticeRow<B>>& list);
+
     // Requests.
     void askRights();
     void askUnreadCount();
@@ -117,9 +122,6 @@ private:
     //! Whether a list reply still belongs on screen and the server gave it
     //! (else the refresh ends, after "获取数据失败" for a refusal).
     bool listReplyUsable(int mode, quint64 generation, const QString& code);
-    //! Puts a page into the rows of box `B`.
-    template <serverclient::NoticeBox B>
-    void take(const QList<NoticeRow<B>>& list);
     serverclient::JSONReplyOperation::Failure listRequestFailed(const QString& hint);
     //! Keeps a list request while it runs. A first page (`append` 0) makes
     //! every earlier page moot (its reply would be replaced or dropped), so

@@ -24,6 +24,7 @@
 #include "support/SideDoor.h"
 #include "support/Wheel.h"
 
+#include <QDeadlineTimer>
 #include <QJsonArray>
 
 namespace {
@@ -148,11 +149,23 @@ TEST_F(TabTest, TheFirstShowingKeepsItsSpinnerUntilTheLastFirstPageIsListed)
     }));
     seen.removeDuplicates();
     EXPECT_EQ(seen, QStringList{"正在努力获取中，请稍候"}) << "the spinner shows until the list does";
+    // The server hands its pages out in the order the requests reach it, and
+    // three connections may deliver them in any order: the page listed is the
+    // one answering the request sent last, which is 丙 when they arrive in
+    // the order sent. Whichever it is, the two moot replies never replace it.
     const QStringList listed = rows();
     ASSERT_EQ(listed.size(), 3);
-    EXPECT_TRUE(listed[0].contains("丙0")) << listed[0].toStdString();
-    EXPECT_TRUE(listed[0].split(" | ").contains("丙")) << "the last page's sender: " << listed[0].toStdString();
+    QString sender;
+    for (const QString& page : {QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")})
+        if (listed[0].split(" | ").contains(page))
+            sender = page;
+    ASSERT_FALSE(sender.isEmpty()) << listed[0].toStdString();
+    for (const QString& row : listed)
+        EXPECT_TRUE(row.split(" | ").contains(sender)) << "one page, not a mix: " << row.toStdString();
     replies();
+    for (QDeadlineTimer late(800); !late.hasExpired();)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_EQ(rows(), listed) << "a moot page's late reply replaced the list";
     EXPECT_EQ(overlayText(), QString());
 }
 

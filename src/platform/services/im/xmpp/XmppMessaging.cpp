@@ -243,7 +243,7 @@ bool XmppClient::insertMessageToDB(const MessagePtr& message)
     if (message->conversationChatter.isEmpty())
         message->conversationChatter = (message->isOutgoing || message->from == user_ ? message->to : message->from).toLower();
     if (message->timestamp == 0)
-        message->timestamp = Clock::currentDateTime().toMSecsSinceEpoch();
+        message->timestamp = Clock::currentMsSinceEpoch();
     store_.ensureConversation(message->conversationChatter, ConversationType(int(message->messageType)));
     const bool added = store_.insertMessage(*message);
     if (added)
@@ -280,7 +280,7 @@ MessagePtr XmppClient::asyncSendMessage(const MessagePtr& message, ProgressCallb
     message->from = user_;
     message->to = message->to.trimmed().toLower();
     message->conversationChatter = message->to;
-    message->timestamp = Clock::currentDateTime().toMSecsSinceEpoch();
+    message->timestamp = Clock::currentMsSinceEpoch();
     message->messageId = newMessageId(message->timestamp);
     message->isOutgoing = true;
     message->isRead = true;
@@ -592,7 +592,7 @@ void XmppClient::onMessage(const Stanza& stanza, qint64 delayedMs, bool fromArch
             when = ns::stampToMs(delay.attr("stamp"));
     const bool delayed = when != 0;
     if (when == 0)
-        when = Clock::currentDateTime().toMSecsSinceEpoch();
+        when = Clock::currentMsSinceEpoch();
 
     const auto parsed = document::read(body.text().toUtf8());
     if (!parsed) {

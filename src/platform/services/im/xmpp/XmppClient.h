@@ -230,6 +230,10 @@ private:
     void pumpSendQueue();
     void transmit(Send& send);
     void finishSend(const QString& messageId, const OptionalError& error);
+    //! Takes the message's send off the queue (null when it is not queued).
+    MessagePtr takeSend(const QString& messageId);
+    //! Ends a send taken off the queue: its state written, then told.
+    void endSend(const MessagePtr& message, const OptionalError& error);
     void onAck(const QString& messageId);
     void onSendError(const Stanza& stanza);
     MessagePtr liveMessage(const Message& stored) const;
@@ -246,7 +250,8 @@ private:
 
     // Receiving.
     bool isRepeat(const QString& id);
-    void sendReceipt(const Stanza& stanza);
+    //! Answers a received stanza with its receipt, on the main queue.
+    void sendReceipt(const QString& to, const QString& id);
     void catchUpArchive();
     //! One page of the archive with `with`, before the archive id `beforeId`
     //! (the newest page when empty).

@@ -7,6 +7,7 @@
 #include "platform/core/RunLoop.h"
 
 #include <QDateTime>
+#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -421,13 +422,24 @@ void XmppClient::transmit(Send& s)
 
 void XmppClient::finishSend(const QString& messageId, const OptionalError& error)
 {
+    if (MessagePtr message = takeSend(messageId))
+        endSend(message, error);
+}
+
+MessagePtr XmppClient::takeSend(const QString& messageId)
+{
     auto it = std::find_if(sendQueue_.begin(), sendQueue_.end(),
                            [&](const Send& s) { return s.message->messageId == messageId; });
     if (it == sendQueue_.end())
-        return;
+        return nullptr;
     MessagePtr message = it->message;
     MainQueue::cancel(it->timer);
     sendQueue_.erase(it);
+    return message;
+}
+
+void XmppClient::endSend(const MessagePtr& message, const OptionalError& error)
+{
     {
         const auto guard = message->lock();
         message->deliveryState = error ? MessageDeliveryState::Failed : MessageDeliveryState::Delivered;
@@ -443,11 +455,14 @@ void XmppClient::onAck(const QString& messageId)
 {
     if (sendQueue_.empty() || sendQueue_.front().message->messageId != messageId)
         return;
-    finishSend(messageId, std::nullopt);
+    const MessagePtr message = takeSend(messageId);
     // The next message goes at once: posted to the main queue it would wait
     // behind every event of the stanzas that came with the acknowledgement
-    // (a flood of incoming messages held the user's own sends back).
+    // (a flood of incoming messages held the user's own sends back). It goes
+    // before the acknowledged one is written: that write's commit comes
+    // before the acknowledgement is told all the same.
     pumpSendQueue();
+    endSend(message, std::nullopt);
 }
 
 void XmppClient::onSendError(const Stanza& stanza)
@@ -493,18 +508,20 @@ bool XmppClient::isRepeat(const QString& id)
     return false;
 }
 
-void XmppClient::sendReceipt(const Stanza& stanza)
+void XmppClient::sendReceipt(const QString& to, const QString& id)
 {
-    const QString id = stanza.attr("id");
-    const QString from = stanza.attr("from");
-    if (id.isEmpty() || from.isEmpty())
+    if (id.isEmpty() || to.isEmpty())
         return;
-    Stanza r = connection_->newStanza("message");
-    r.setAttr("to", from).setAttr("id", id);
-    r.addChild("received", ns::kReceipts).setAttr("id", id);
-    // Receipts need no place in anybody's archive.
-    r.addChild("no-store", ns::kHints);
-    connection_->send(r);
+    deferred_.soon([this, to, id] {
+        if (!connection_)
+            return;
+        Stanza r = connection_->newStanza("message");
+        r.setAttr("to", to).setAttr("id", id);
+        r.addChild("received", ns::kReceipts).setAttr("id", id);
+        // Receipts need no place in anybody's archive.
+        r.addChild("no-store", ns::kHints);
+        connection_->send(r);
+    });
 }
 
 void XmppClient::onMessage(const Stanza& stanza, qint64 delayedMs, bool fromArchive)
@@ -570,8 +587,14 @@ void XmppClient::onMessage(const Stanza& stanza, qint64 delayedMs, bool fromArch
     const bool group = type == QLatin1String("groupchat");
     const bool answersReceipt = (type == QLatin1String("chat") && !body.isNull()) || group
                                 || type == QLatin1String("normal") || type == QLatin1String("notify") || type.isEmpty();
-    if (!fromArchive && answersReceipt && !fromJid.isEmpty() && fromJid != addressing_.chatDomain)
-        sendReceipt(stanza);
+    // The receipt is posted once what the stanza tells is on the main queue,
+    // behind it: sent first, the server's handling of the receipt came
+    // between the message's arrival and its telling.
+    const bool receipt = !fromArchive && answersReceipt && !fromJid.isEmpty() && fromJid != addressing_.chatDomain;
+    const auto answer = qScopeGuard([&] {
+        if (receipt)
+            sendReceipt(fromJid, stanza.attr("id"));
+    });
     if (body.isNull() || (type != QLatin1String("chat") && !group))
         return;
     if (!store_.isOpen())

@@ -205,9 +205,11 @@ Message messageFrom(const QSqlQuery& q)
     return m;
 }
 
-void bindMessage(QSqlQuery& q, const Message& m)
+//! The values of kColumns in their order; with `idLast`, the id after the others.
+void bindMessage(QSqlQuery& q, const Message& m, bool idLast = false)
 {
-    q.addBindValue(m.messageId);
+    if (!idLast)
+        q.addBindValue(m.messageId);
     q.addBindValue(m.conversationChatter);
     q.addBindValue(int(m.messageType));
     q.addBindValue(m.from);
@@ -224,6 +226,8 @@ void bindMessage(QSqlQuery& q, const Message& m)
     q.addBindValue(m.isReadAcked);
     q.addBindValue(bodiesText(m.messageBodies));
     q.addBindValue(mapText(m.ext));
+    if (idLast)
+        q.addBindValue(m.messageId);
 }
 
 } // namespace
@@ -342,6 +346,24 @@ bool ImStore::updateMessage(const Message& m)
     const Finish finish{q};
     bindMessage(q, m);
     return run(q);
+}
+
+bool ImStore::rewriteMessage(const Message& m)
+{
+    if (!isOpen())
+        return false;
+    writing();
+    static const QString sql = [] {
+        QStringList sets;
+        for (const QString& column : QString::fromLatin1(kColumns).split(QStringLiteral(", ")))
+            if (column != QLatin1String("id"))
+                sets << column + QStringLiteral(" = ?");
+        return QStringLiteral("UPDATE messages SET %1 WHERE id = ?").arg(sets.join(QStringLiteral(", ")));
+    }();
+    QSqlQuery& q = statement(sql);
+    const Finish finish{q};
+    bindMessage(q, m, true);
+    return run(q) && q.numRowsAffected() > 0;
 }
 
 bool ImStore::changeMessageId(const QString& oldId, const QString& newId)

@@ -444,8 +444,7 @@ void XmppClient::endSend(const MessagePtr& message, const OptionalError& error)
         const auto guard = message->lock();
         message->deliveryState = error ? MessageDeliveryState::Failed : MessageDeliveryState::Delivered;
         message->errorCode = error ? error->errorCode : 0;
-        if (store_.isOpen() && store_.hasMessage(message->messageId))
-            store_.updateMessage(*message);
+        store_.rewriteMessage(*message);
     }
     notify([message, error](Delegate* d) { d->didSendMessage(message, error); });
     deferred_.soon([this] { pumpSendQueue(); });

@@ -205,6 +205,16 @@ Message messageFrom(const QSqlQuery& q)
     return m;
 }
 
+//! "column = value, …" for every column of kColumns but the id.
+QString columnSets(const std::function<QString(const QString& column)>& value)
+{
+    QStringList sets;
+    for (const QString& column : QString::fromLatin1(kColumns).split(QStringLiteral(", ")))
+        if (column != QLatin1String("id"))
+            sets << column + QStringLiteral(" = ") + value(column);
+    return sets.join(QStringLiteral(", "));
+}
+
 //! The values of kColumns in their order; with `idLast`, the id after the others.
 void bindMessage(QSqlQuery& q, const Message& m, bool idLast = false)
 {
@@ -333,15 +343,9 @@ bool ImStore::updateMessage(const Message& m)
     // The row is changed in place: a replaced row would get a new row id and
     // move behind the messages stored after it, and of equal times the row
     // id keeps the order in which the messages came.
-    static const QString sql = [] {
-        QStringList sets;
-        for (const QString& column : QString::fromLatin1(kColumns).split(QStringLiteral(", ")))
-            if (column != QLatin1String("id"))
-                sets << column + QStringLiteral(" = excluded.") + column;
-        return QStringLiteral("INSERT INTO messages (%1) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?) "
-                              "ON CONFLICT(id) DO UPDATE SET %2")
-            .arg(QLatin1String(kColumns), sets.join(QStringLiteral(", ")));
-    }();
+    static const QString sql = QStringLiteral("INSERT INTO messages (%1) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?) "
+                                              "ON CONFLICT(id) DO UPDATE SET %2")
+                                   .arg(QLatin1String(kColumns), columnSets([](const QString& c) { return QStringLiteral("excluded.") + c; }));
     QSqlQuery& q = statement(sql);
     const Finish finish{q};
     bindMessage(q, m);
@@ -353,13 +357,8 @@ bool ImStore::rewriteMessage(const Message& m)
     if (!isOpen())
         return false;
     writing();
-    static const QString sql = [] {
-        QStringList sets;
-        for (const QString& column : QString::fromLatin1(kColumns).split(QStringLiteral(", ")))
-            if (column != QLatin1String("id"))
-                sets << column + QStringLiteral(" = ?");
-        return QStringLiteral("UPDATE messages SET %1 WHERE id = ?").arg(sets.join(QStringLiteral(", ")));
-    }();
+    static const QString sql = QStringLiteral("UPDATE messages SET %1 WHERE id = ?")
+                                   .arg(columnSets([](const QString&) { return QStringLiteral("?"); }));
     QSqlQuery& q = statement(sql);
     const Finish finish{q};
     bindMessage(q, m, true);

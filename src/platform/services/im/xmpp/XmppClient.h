@@ -212,7 +212,14 @@ private:
 
     // Stanzas.
     void onStanza(const Stanza& stanza);
+    //! A message stanza, handed to the handler of its kind.
     void onMessage(const Stanza& stanza, qint64 delayedMs, bool fromArchive);
+    // The handlers of onMessage(), one for each kind of message stanza.
+    void onErrorAnswer(const Stanza& stanza, qint64 delayedMs, bool fromArchive);
+    void onServerAck(const Stanza& stanza, qint64 delayedMs, bool fromArchive);
+    void onPeerAcknowledgement(const Stanza& stanza, qint64 delayedMs, bool fromArchive);
+    void onArchiveResult(const Stanza& stanza, qint64 delayedMs, bool fromArchive);
+    void onChatMessage(const Stanza& stanza, qint64 delayedMs, bool fromArchive);
     void onPresence(const Stanza& stanza);
     void onIq(const Stanza& stanza);
     //! Sends a request; `onReply` runs once with the server's answer, or with

@@ -525,64 +525,99 @@ void XmppClient::sendReceipt(const QString& to, const QString& id)
 
 void XmppClient::onMessage(const Stanza& stanza, qint64 delayedMs, bool fromArchive)
 {
-    const QString type = stanza.attr("type");
-    const QString fromJid = stanza.attr("from");
-    const QString ownBare = addressing_.userJid(user_);
-    if (type == QLatin1String("error")) {
-        if (!fromArchive)
-            onSendError(stanza);
-        return;
-    }
-    const Stanza body = stanza.child("body");
-    const Stanza received = stanza.child("received", ns::kReceipts);
-    // The server's acknowledgement of one of the user's messages.
-    if (!received.isNull() && !received.hasAttr("id")) {
-        if (!fromArchive && fromJid == addressing_.chatDomain)
-            onAck(received.text().trimmed());
-        return;
-    }
-    if (!received.isNull())
-        return; // a peer's receipt response: nothing to do on this side
-    for (const char* kind : {"delivery", "acked"}) {
-        const Stanza ack = stanza.child(kind);
-        if (ack.isNull())
+    // The kinds of message stanza, told apart in this order: the first whose
+    // test the stanza passes is handled by its handler (none: nothing to do).
+    struct Kind {
+        bool (*is)(const Stanza&);
+        void (XmppClient::*handle)(const Stanza&, qint64 delayedMs, bool fromArchive);
+    };
+    static const Kind kinds[] = {
+        {[](const Stanza& s) { return s.attr("type") == QLatin1String("error"); }, &XmppClient::onErrorAnswer},
+        // The server's acknowledgement of one of the user's messages.
+        {[](const Stanza& s) {
+             const Stanza received = s.child("received", ns::kReceipts);
+             return !received.isNull() && !received.hasAttr("id");
+         },
+         &XmppClient::onServerAck},
+        // A peer's receipt response: nothing to do on this side.
+        {[](const Stanza& s) { return !s.child("received", ns::kReceipts).isNull(); }, nullptr},
+        {[](const Stanza& s) { return !s.child("delivery").isNull() || !s.child("acked").isNull(); },
+         &XmppClient::onPeerAcknowledgement},
+        {[](const Stanza& s) { return !s.child("result", ns::kMam).isNull(); }, &XmppClient::onArchiveResult},
+        {[](const Stanza&) { return true; }, &XmppClient::onChatMessage},
+    };
+    for (const Kind& kind : kinds) {
+        if (!kind.is(stanza))
             continue;
-        const QString id = ack.attr("id");
-        MessagePtr m = live_.value(id).lock();
-        if (!m && store_.isOpen())
-            if (auto stored = store_.message(id))
-                m = liveMessage(*stored);
-        // Only the message's receiver may say it arrived or was read.
-        if (!m || !m->isOutgoing || addressing_.nameOf(fromJid) != m->to)
-            return;
-        if (kind[0] == 'd')
-            m->isDeliveredAcked = true;
-        else
-            m->isReadAcked = true;
-        store_.updateMessage(*m);
-        if (kind[0] == 'd')
-            notify([m](Delegate* d) { d->didReceiveHasDeliveredResponse(m); });
-        else
-            notify([m](Delegate* d) { d->didReceiveHasReadResponse(m); });
+        if (kind.handle)
+            (this->*kind.handle)(stanza, delayedMs, fromArchive);
         return;
     }
+}
+
+void XmppClient::onErrorAnswer(const Stanza& stanza, qint64, bool fromArchive)
+{
+    if (!fromArchive)
+        onSendError(stanza);
+}
+
+void XmppClient::onServerAck(const Stanza& stanza, qint64, bool fromArchive)
+{
+    if (!fromArchive && stanza.attr("from") == addressing_.chatDomain)
+        onAck(stanza.child("received", ns::kReceipts).text().trimmed());
+}
+
+void XmppClient::onPeerAcknowledgement(const Stanza& stanza, qint64, bool)
+{
+    // A delivered acknowledgement, else a read one.
+    const bool delivered = !stanza.child("delivery").isNull();
+    const QString id = stanza.child(delivered ? "delivery" : "acked").attr("id");
+    MessagePtr m = live_.value(id).lock();
+    if (!m && store_.isOpen())
+        if (auto stored = store_.message(id))
+            m = liveMessage(*stored);
+    // Only the message's receiver may say it arrived or was read.
+    if (!m || !m->isOutgoing || addressing_.nameOf(stanza.attr("from")) != m->to)
+        return;
+    if (delivered)
+        m->isDeliveredAcked = true;
+    else
+        m->isReadAcked = true;
+    store_.updateMessage(*m);
+    if (delivered)
+        notify([m](Delegate* d) { d->didReceiveHasDeliveredResponse(m); });
+    else
+        notify([m](Delegate* d) { d->didReceiveHasReadResponse(m); });
+}
+
+void XmppClient::onArchiveResult(const Stanza& stanza, qint64, bool)
+{
+    // See onChatMessage: the marker moves in the transaction of the messages before it.
+    const ImStore::Deferring deferring(store_);
+    // Archive query results carry the archived stanza inside.
+    const QString fromJid = stanza.attr("from");
+    if (!fromJid.isEmpty() && fromJid != addressing_.userJid(user_))
+        return;
+    const Stanza result = stanza.child("result", ns::kMam);
+    const Stanza forwarded = result.child("forwarded", ns::kForward);
+    const qint64 when = ns::stampToMs(forwarded.child("delay", ns::kDelay).attr("stamp"));
+    const Stanza inner = forwarded.child("message");
+    if (!inner.isNull())
+        onMessage(inner, when, true);
+    if (!result.attr("id").isEmpty())
+        store_.setValue(QLatin1String(kArchiveMarker), result.attr("id"));
+}
+
+void XmppClient::onChatMessage(const Stanza& stanza, qint64 delayedMs, bool fromArchive)
+{
     // What is written from here on the server gives again after a kill: the
     // marker moves in the same transaction as the messages before it, so a
     // store that lost the transaction catches up from the marker before it.
     const ImStore::Deferring deferring(store_);
-    // Archive query results carry the archived stanza inside.
-    if (Stanza result = stanza.child("result", ns::kMam); !result.isNull()) {
-        if (fromJid.isEmpty() || fromJid == ownBare) {
-            const Stanza forwarded = result.child("forwarded", ns::kForward);
-            const qint64 when = ns::stampToMs(forwarded.child("delay", ns::kDelay).attr("stamp"));
-            const Stanza inner = forwarded.child("message");
-            if (!inner.isNull())
-                onMessage(inner, when, true);
-            if (!result.attr("id").isEmpty())
-                store_.setValue(QLatin1String(kArchiveMarker), result.attr("id"));
-        }
-        return;
-    }
+    const QString type = stanza.attr("type");
+    const QString fromJid = stanza.attr("from");
+    const QString ownBare = addressing_.userJid(user_);
+    const Stanza body = stanza.child("body");
     const bool group = type == QLatin1String("groupchat");
     const bool answersReceipt = (type == QLatin1String("chat") && !body.isNull()) || group
                                 || type == QLatin1String("normal") || type == QLatin1String("notify") || type.isEmpty();

@@ -277,6 +277,10 @@ private:
     void enterGroup(const QString& groupId, std::function<void(const OptionalError&)> done);
     void setAffiliations(const QString& groupId, const QStringList& users, const char* affiliation,
                          std::function<void(const OptionalError&)> done);
+    //! Gives the occupants the affiliation, then answers with the group as
+    //! the server has it now (and the error of the change, if any).
+    void changeAffiliation(const QStringList& occupants, const QString& groupId, const char* affiliation,
+                           GroupCompletion completion);
     void invite(const QString& groupId, const QString& user, const QString& reason);
     void rememberGroup(const Group& group);
     void forgetGroup(const QString& groupId, GroupLeaveReason reason, bool tell);

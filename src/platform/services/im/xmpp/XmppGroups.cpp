@@ -451,28 +451,27 @@ void XmppClient::asyncAddOccupants(const QStringList& occupants, const QString& 
     });
 }
 
-void XmppClient::asyncRemoveOccupants(const QStringList& occupants, const QString& groupId, GroupCompletion completion)
+void XmppClient::changeAffiliation(const QStringList& occupants, const QString& groupId, const char* affiliation,
+                                   GroupCompletion completion)
 {
     const QString id = groupId.trimmed().toLower();
     if (OptionalError error = groupCheck(id)) {
         answerGroup(completion, Group::withId(id), error);
         return;
     }
-    setAffiliations(id, occupants, "none", [this, id, completion](const OptionalError& e) {
+    setAffiliations(id, occupants, affiliation, [this, id, completion](const OptionalError& e) {
         asyncFetchGroupInfo(id, [this, completion, e](const Group& g, const OptionalError&) { answerGroup(completion, g, e); });
     });
 }
 
+void XmppClient::asyncRemoveOccupants(const QStringList& occupants, const QString& groupId, GroupCompletion completion)
+{
+    changeAffiliation(occupants, groupId, "none", std::move(completion));
+}
+
 void XmppClient::asyncBlockOccupants(const QStringList& occupants, const QString& groupId, GroupCompletion completion)
 {
-    const QString id = groupId.trimmed().toLower();
-    if (OptionalError error = groupCheck(id)) {
-        answerGroup(completion, Group::withId(id), error);
-        return;
-    }
-    setAffiliations(id, occupants, "outcast", [this, id, completion](const OptionalError& e) {
-        asyncFetchGroupInfo(id, [this, completion, e](const Group& g, const OptionalError&) { answerGroup(completion, g, e); });
-    });
+    changeAffiliation(occupants, groupId, "outcast", std::move(completion));
 }
 
 void XmppClient::asyncUnblockOccupants(const QStringList& occupants, const QString& groupId, GroupCompletion completion)

@@ -4,6 +4,7 @@
 #include "platform/services/im/ImClient.h"
 #include "platform/services/im/MessageDocument.h"
 #include "platform/services/im/xmpp/ImStore.h"
+#include "platform/services/im/xmpp/XmppGroups_p.h"
 #include "platform/services/im/xmpp/XmppConnection.h"
 
 #include <QHash>
@@ -136,8 +137,8 @@ public:
     void asyncFetchGroupBans(const QString& groupId, NamesCompletion completion) override;
     void asyncBlockGroup(const QString& groupId, GroupCompletion completion) override;
     void asyncUnblockGroup(const QString& groupId, GroupCompletion completion) override;
-    void setIsAutoAcceptGroupInvitation(bool enabled) override { autoAcceptGroupInvitation_ = enabled; }
-    bool isAutoAcceptGroupInvitation() const override { return autoAcceptGroupInvitation_; }
+    void setIsAutoAcceptGroupInvitation(bool enabled) override { groupState_.autoAcceptInvitation = enabled; }
+    bool isAutoAcceptGroupInvitation() const override { return groupState_.autoAcceptInvitation; }
     OptionalError ignoreGroupPushNotification(const QString& groupId, bool ignore) override;
     QStringList ignoredGroupIds() const override { return ignoredGroups_; }
 
@@ -344,14 +345,7 @@ private:
     QList<MessagePtr> offlineBatch_;
     bool catchingUp_ = false;
 
-    QHash<QString, Group> groups_;
-    QStringList rememberedGroups_;
-    QSet<QString> appliedGroups_;
-    QHash<QString, std::function<void(const OptionalError&)>> pendingEnter_;
-    QSet<QString> leaving_;
-    QSet<QString> blockedGroups_;   // rooms on the user's block list, by group id
-    QSet<QString> groupBlockChanges_; // groups whose block or unblock is on its way
-    bool autoAcceptGroupInvitation_ = true;
+    GroupState groupState_;
     QHash<QString, CallSession> calls_;
 
     QList<Buddy> buddies_;

@@ -1055,7 +1055,7 @@ void XmppClient::requestBlockList()
         if (reply.attr("type") != QLatin1String("result"))
             return;
         blocked_.clear();
-        blockedGroups_.clear();
+        groupState_.blocked.clear();
         applyBlockItems(reply.child("blocklist", ns::kBlocking), true);
         notify([list = blocked_](Delegate* d) { d->didUpdateBlockedList(list); });
     });
@@ -1069,9 +1069,9 @@ void XmppClient::applyBlockItems(const Stanza& parent, bool blocked)
     if (!blocked && parent.firstChild().isNull()) { // everything unblocked
         usersChanged = !blocked_.isEmpty();
         blocked_.clear();
-        unblockedGroups = QStringList(blockedGroups_.begin(), blockedGroups_.end());
-        groupsChanged = !blockedGroups_.isEmpty();
-        blockedGroups_.clear();
+        unblockedGroups = QStringList(groupState_.blocked.begin(), groupState_.blocked.end());
+        groupsChanged = !groupState_.blocked.isEmpty();
+        groupState_.blocked.clear();
     }
     for (Stanza item = parent.firstChild(); !item.isNull(); item = item.next()) {
         const QString jid = item.attr("jid");
@@ -1081,8 +1081,8 @@ void XmppClient::applyBlockItems(const Stanza& parent, bool blocked)
         if (addressing_.isGroupJid(jid)) {
             groupsChanged = true;
             if (blocked)
-                blockedGroups_.insert(name);
-            else if (blockedGroups_.remove(name))
+                groupState_.blocked.insert(name);
+            else if (groupState_.blocked.remove(name))
                 unblockedGroups << name;
         } else {
             usersChanged = true;
@@ -1095,11 +1095,11 @@ void XmppClient::applyBlockItems(const Stanza& parent, bool blocked)
     // Unblocked on another device: into the room again. The own unblock
     // enters once its answer came.
     for (const QString& id : unblockedGroups)
-        if (groups_.contains(id) && !groupBlockChanges_.contains(id))
+        if (groupState_.groups.contains(id) && !groupState_.blockChanges.contains(id))
             enterGroup(id, {});
     if (usersChanged)
         notify([list = blocked_](Delegate* d) { d->didUpdateBlockedList(list); });
-    if (groupsChanged && !groups_.isEmpty())
+    if (groupsChanged && !groupState_.groups.isEmpty())
         notify([list = groupList()](Delegate* d) { d->didUpdateGroupList(list, std::nullopt); });
 }
 

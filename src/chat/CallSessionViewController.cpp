@@ -239,7 +239,7 @@ void CallSessionViewController::insertMessageWithStr(const QString& text)
     message->isRead = true;
     message->deliveryState = MessageDeliveryState::Delivered;
     message->conversationChatter = chatter_;
-    message->timestamp = platform::Clock::currentDateTime().toMSecsSinceEpoch();
+    message->timestamp = platform::Clock::currentMsSinceEpoch();
     Client::shared().insertMessageToDB(message);
     platform::NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("insertCallMessage"),
                                                                        QVariant::fromValue(message));

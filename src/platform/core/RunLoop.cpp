@@ -225,9 +225,17 @@ QDateTime Clock::currentDateTime()
     return s.virtualBase.addMSecs(s.virtualMs);
 }
 
+qint64 Clock::currentMsSinceEpoch()
+{
+    auto& s = clockState();
+    if (!s.isVirtual)
+        return QDateTime::currentMSecsSinceEpoch();
+    return s.virtualBase.toMSecsSinceEpoch() + s.virtualMs;
+}
+
 double Clock::timeIntervalSince1970()
 {
-    return double(currentDateTime().toMSecsSinceEpoch()) / 1000.0;
+    return double(currentMsSinceEpoch()) / 1000.0;
 }
 
 bool Clock::isVirtual()

@@ -20,6 +20,9 @@ public:
     //! Wall-clock time (the phone's "now"); in virtual mode a settable base plus
     //! the virtual time that has passed.
     static QDateTime currentDateTime();
+    //! The same instant as milliseconds since 1970, without the local time
+    //! zone: for time stamps (a local date and time reads the zone's file).
+    static qint64 currentMsSinceEpoch();
     //! Seconds since 1970 as a double (the phone's time interval since 1970).
     static double timeIntervalSince1970();
 

@@ -102,3 +102,48 @@ TEST_F(ImStoreTest, BodiesComeBackAsTheyWentInAfterAReopen)
 }
 
 } // namespace
+
+namespace {
+
+// A send's end writes the message over its stored row: every field, in its
+// place among messages of the same time, and never a row for a message the
+// store does not hold (a command is never stored).
+TEST_F(ImStoreTest, ARewriteChangesTheStoredRowInPlaceAndAddsNone)
+{
+    using namespace platform::im;
+    platform::im::xmpp::ImStore store;
+    ASSERT_TRUE(store.open(platform::AppHome::resolve("Library/im/accounts/a/store.sqlite")));
+    Message first;
+    first.messageId = "m1";
+    first.conversationChatter = "peer";
+    first.timestamp = 5;
+    first.deliveryState = MessageDeliveryState::Delivering;
+    Message second = first;
+    second.messageId = "m2";
+    ASSERT_TRUE(store.insertMessage(first));
+    ASSERT_TRUE(store.insertMessage(second));
+    first.deliveryState = MessageDeliveryState::Failed;
+    first.errorCode = 408;
+    first.ext = {{"k", "v"}};
+    MessageBody text;
+    text.type = MessageBodyType::Text;
+    text.text = "after";
+    first.messageBodies = {text};
+    EXPECT_TRUE(store.rewriteMessage(first));
+    const auto back = store.message("m1");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->deliveryState, MessageDeliveryState::Failed);
+    EXPECT_EQ(back->errorCode, 408);
+    EXPECT_EQ(back->ext.value("k").toString(), "v");
+    ASSERT_EQ(back->messageBodies.size(), 1);
+    EXPECT_EQ(back->messageBodies[0].text, "after");
+    const QList<Message> page = store.messages("peer", 10, std::numeric_limits<qint64>::max());
+    ASSERT_EQ(page.size(), 2);
+    EXPECT_EQ(page[0].messageId, "m1") << "kept its place";
+    Message unknown = first;
+    unknown.messageId = "m3";
+    EXPECT_FALSE(store.rewriteMessage(unknown));
+    EXPECT_FALSE(store.message("m3"));
+}
+
+} // namespace

@@ -205,9 +205,21 @@ Message messageFrom(const QSqlQuery& q)
     return m;
 }
 
-void bindMessage(QSqlQuery& q, const Message& m)
+//! "column = value, …" for every column of kColumns but the id.
+QString columnSets(const std::function<QString(const QString& column)>& value)
 {
-    q.addBindValue(m.messageId);
+    QStringList sets;
+    for (const QString& column : QString::fromLatin1(kColumns).split(QStringLiteral(", ")))
+        if (column != QLatin1String("id"))
+            sets << column + QStringLiteral(" = ") + value(column);
+    return sets.join(QStringLiteral(", "));
+}
+
+//! The values of kColumns in their order; with `idLast`, the id after the others.
+void bindMessage(QSqlQuery& q, const Message& m, bool idLast = false)
+{
+    if (!idLast)
+        q.addBindValue(m.messageId);
     q.addBindValue(m.conversationChatter);
     q.addBindValue(int(m.messageType));
     q.addBindValue(m.from);
@@ -224,6 +236,8 @@ void bindMessage(QSqlQuery& q, const Message& m)
     q.addBindValue(m.isReadAcked);
     q.addBindValue(bodiesText(m.messageBodies));
     q.addBindValue(mapText(m.ext));
+    if (idLast)
+        q.addBindValue(m.messageId);
 }
 
 } // namespace
@@ -329,19 +343,26 @@ bool ImStore::updateMessage(const Message& m)
     // The row is changed in place: a replaced row would get a new row id and
     // move behind the messages stored after it, and of equal times the row
     // id keeps the order in which the messages came.
-    static const QString sql = [] {
-        QStringList sets;
-        for (const QString& column : QString::fromLatin1(kColumns).split(QStringLiteral(", ")))
-            if (column != QLatin1String("id"))
-                sets << column + QStringLiteral(" = excluded.") + column;
-        return QStringLiteral("INSERT INTO messages (%1) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?) "
-                              "ON CONFLICT(id) DO UPDATE SET %2")
-            .arg(QLatin1String(kColumns), sets.join(QStringLiteral(", ")));
-    }();
+    static const QString sql = QStringLiteral("INSERT INTO messages (%1) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?) "
+                                              "ON CONFLICT(id) DO UPDATE SET %2")
+                                   .arg(QLatin1String(kColumns), columnSets([](const QString& c) { return QStringLiteral("excluded.") + c; }));
     QSqlQuery& q = statement(sql);
     const Finish finish{q};
     bindMessage(q, m);
     return run(q);
+}
+
+bool ImStore::rewriteMessage(const Message& m)
+{
+    if (!isOpen())
+        return false;
+    writing();
+    static const QString sql = QStringLiteral("UPDATE messages SET %1 WHERE id = ?")
+                                   .arg(columnSets([](const QString&) { return QStringLiteral("?"); }));
+    QSqlQuery& q = statement(sql);
+    const Finish finish{q};
+    bindMessage(q, m, true);
+    return run(q) && q.numRowsAffected() > 0;
 }
 
 bool ImStore::changeMessageId(const QString& oldId, const QString& newId)

@@ -37,6 +37,9 @@ public:
     bool insertMessage(const Message& message);
     //! Writes the message over the stored one of the same id.
     bool updateMessage(const Message& message);
+    //! Writes the message over the stored one of the same id; false, and
+    //! nothing written, when none is stored.
+    bool rewriteMessage(const Message& message);
     bool changeMessageId(const QString& oldId, const QString& newId);
     std::optional<Message> message(const QString& messageId) const;
     bool hasMessage(const QString& messageId) const;

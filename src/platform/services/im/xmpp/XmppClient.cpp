@@ -520,9 +520,9 @@ void XmppClient::onConnectionLost(const Connection::Failure& failure)
     // their answers start finds no connection and fails at once.
     setConnected(false);
     failRequestsInFlight();
-    for (auto pending = std::move(pendingEnter_); auto& done : pending)
+    for (auto pending = std::move(groupState_.pendingEnter); auto& done : pending)
         done(ns::connectionEnded());
-    pendingEnter_.clear();
+    groupState_.pendingEnter.clear();
     if (user_.isEmpty() || phase_ == Phase::Idle) {
         phase_ = Phase::Idle;
         return;
@@ -585,12 +585,12 @@ void XmppClient::setLoggedOut(bool keepAutoLogin)
     dataLoaded_ = false;
     buddies_.clear();
     blocked_.clear();
-    blockedGroups_.clear();
-    groupBlockChanges_.clear();
-    groups_.clear();
-    rememberedGroups_.clear();
-    appliedGroups_.clear();
-    leaving_.clear();
+    groupState_.blocked.clear();
+    groupState_.blockChanges.clear();
+    groupState_.groups.clear();
+    groupState_.remembered.clear();
+    groupState_.applied.clear();
+    groupState_.leaving.clear();
     calls_.clear();
     requestMessages_.clear();
     askedBack_.clear();
@@ -603,9 +603,9 @@ void XmppClient::setLoggedOut(bool keepAutoLogin)
     setConnected(false);
     // What was on its way is answered too, once nothing of the session is left.
     failRequestsInFlight();
-    for (auto pending = std::move(pendingEnter_); auto& done : pending)
+    for (auto pending = std::move(groupState_.pendingEnter); auto& done : pending)
         done(ns::connectionEnded());
-    pendingEnter_.clear();
+    groupState_.pendingEnter.clear();
 }
 
 void XmppClient::asyncLogoffWithUnbindDeviceToken(bool unbindDeviceToken, LoginCompletion completion)
@@ -722,9 +722,9 @@ void XmppClient::loadPrivateStorage()
         ignoredGroups_.clear();
         for (const QJsonValue& v : j.value("ignoredGroups").toArray())
             ignoredGroups_ << v.toString();
-        rememberedGroups_.clear();
+        groupState_.remembered.clear();
         for (const QJsonValue& v : j.value("groups").toArray())
-            rememberedGroups_ << v.toString();
+            groupState_.remembered << v.toString();
         enterRememberedGroups();
     });
 }
@@ -734,7 +734,7 @@ void XmppClient::savePrivateStorage()
     if (!connected_)
         return;
     Stanza iq = newIq("set");
-    const QByteArray json = QJsonDocument(pushJson(pushOptions_, deviceToken_, ignoredGroups_, rememberedGroups_)).toJson(QJsonDocument::Compact);
+    const QByteArray json = QJsonDocument(pushJson(pushOptions_, deviceToken_, ignoredGroups_, groupState_.remembered)).toJson(QJsonDocument::Compact);
     iq.addChild("query", ns::kPrivate).addChild("push", ns::kPush).setText(QString::fromUtf8(json));
     sendIq(iq, [](const Stanza& reply) {
         if (reply.attr("type") != QLatin1String("result"))

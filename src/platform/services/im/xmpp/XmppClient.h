@@ -4,6 +4,7 @@
 #include "platform/services/im/ImClient.h"
 #include "platform/services/im/MessageDocument.h"
 #include "platform/services/im/xmpp/ImStore.h"
+#include "platform/services/im/xmpp/XmppGroups_p.h"
 #include "platform/services/im/xmpp/XmppConnection.h"
 
 #include <QHash>
@@ -136,8 +137,8 @@ public:
     void asyncFetchGroupBans(const QString& groupId, NamesCompletion completion) override;
     void asyncBlockGroup(const QString& groupId, GroupCompletion completion) override;
     void asyncUnblockGroup(const QString& groupId, GroupCompletion completion) override;
-    void setIsAutoAcceptGroupInvitation(bool enabled) override { autoAcceptGroupInvitation_ = enabled; }
-    bool isAutoAcceptGroupInvitation() const override { return autoAcceptGroupInvitation_; }
+    void setIsAutoAcceptGroupInvitation(bool enabled) override { groupState_.autoAcceptInvitation = enabled; }
+    bool isAutoAcceptGroupInvitation() const override { return groupState_.autoAcceptInvitation; }
     OptionalError ignoreGroupPushNotification(const QString& groupId, bool ignore) override;
     QStringList ignoredGroupIds() const override { return ignoredGroups_; }
 
@@ -212,7 +213,14 @@ private:
 
     // Stanzas.
     void onStanza(const Stanza& stanza);
+    //! A message stanza, handed to the handler of its kind.
     void onMessage(const Stanza& stanza, qint64 delayedMs, bool fromArchive);
+    // The handlers of onMessage(), one for each kind of message stanza.
+    void onErrorAnswer(const Stanza& stanza, qint64 delayedMs, bool fromArchive);
+    void onServerAck(const Stanza& stanza, qint64 delayedMs, bool fromArchive);
+    void onPeerAcknowledgement(const Stanza& stanza, qint64 delayedMs, bool fromArchive);
+    void onArchiveResult(const Stanza& stanza, qint64 delayedMs, bool fromArchive);
+    void onChatMessage(const Stanza& stanza, qint64 delayedMs, bool fromArchive);
     void onPresence(const Stanza& stanza);
     void onIq(const Stanza& stanza);
     //! Sends a request; `onReply` runs once with the server's answer, or with
@@ -230,6 +238,10 @@ private:
     void pumpSendQueue();
     void transmit(Send& send);
     void finishSend(const QString& messageId, const OptionalError& error);
+    //! Takes the message's send off the queue (null when it is not queued).
+    MessagePtr takeSend(const QString& messageId);
+    //! Ends a send taken off the queue: its state written, then told.
+    void endSend(const MessagePtr& message, const OptionalError& error);
     void onAck(const QString& messageId);
     void onSendError(const Stanza& stanza);
     MessagePtr liveMessage(const Message& stored) const;
@@ -246,7 +258,8 @@ private:
 
     // Receiving.
     bool isRepeat(const QString& id);
-    void sendReceipt(const Stanza& stanza);
+    //! Answers a received stanza with its receipt, on the main queue.
+    void sendReceipt(const QString& to, const QString& id);
     void catchUpArchive();
     //! One page of the archive with `with`, before the archive id `beforeId`
     //! (the newest page when empty).
@@ -265,6 +278,10 @@ private:
     void enterGroup(const QString& groupId, std::function<void(const OptionalError&)> done);
     void setAffiliations(const QString& groupId, const QStringList& users, const char* affiliation,
                          std::function<void(const OptionalError&)> done);
+    //! Gives the occupants the affiliation, then answers with the group as
+    //! the server has it now (and the error of the change, if any).
+    void changeAffiliation(const QStringList& occupants, const QString& groupId, const char* affiliation,
+                           GroupCompletion completion);
     void invite(const QString& groupId, const QString& user, const QString& reason);
     void rememberGroup(const Group& group);
     void forgetGroup(const QString& groupId, GroupLeaveReason reason, bool tell);
@@ -328,14 +345,7 @@ private:
     QList<MessagePtr> offlineBatch_;
     bool catchingUp_ = false;
 
-    QHash<QString, Group> groups_;
-    QStringList rememberedGroups_;
-    QSet<QString> appliedGroups_;
-    QHash<QString, std::function<void(const OptionalError&)>> pendingEnter_;
-    QSet<QString> leaving_;
-    QSet<QString> blockedGroups_;   // rooms on the user's block list, by group id
-    QSet<QString> groupBlockChanges_; // groups whose block or unblock is on its way
-    bool autoAcceptGroupInvitation_ = true;
+    GroupState groupState_;
     QHash<QString, CallSession> calls_;
 
     QList<Buddy> buddies_;

@@ -12,6 +12,7 @@
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 namespace platform::im::xmpp {
@@ -30,6 +31,7 @@ namespace {
     X(xmpp_conn_new) \
     X(xmpp_conn_open_stream_default) \
     X(xmpp_conn_release) \
+    X(xmpp_conn_send_queue_len) \
     X(xmpp_conn_set_flags) \
     X(xmpp_conn_set_jid) \
     X(xmpp_conn_set_pass) \
@@ -271,7 +273,8 @@ const xmpp_log_t kLog = {&libraryLog, nullptr};
 // (stream restarts, authentication steps, bind) is written on a later step
 // than the one that queued it; with two steps a login waited for the timer
 // several times (about 210 ms), with eight it does not (about 75 ms). An idle
-// step costs one poll of the socket.
+// step costs one poll of the socket, so once the connection is up a wake ends
+// at the first step that read no stanza and left nothing to write or read.
 constexpr int kStepsPerWake = 8;
 
 } // namespace
@@ -316,6 +319,7 @@ struct ConnectionAccess {
     static int stanzaHandler(xmpp_conn_t*, xmpp_stanza_t* stanza, void* user)
     {
         auto* self = static_cast<Connection*>(user);
+        ++self->stanzasSeen_;
         if (self->onStanza)
             self->onStanza(Stanza::borrow(stanza));
         return 1;
@@ -503,6 +507,14 @@ void Connection::schedulePump()
     });
 }
 
+bool Connection::isIdle() const
+{
+    if (!conn_ || fd_ < 0 || lib().xmpp_conn_send_queue_len(conn_) > 0)
+        return false;
+    int unread = 0;
+    return ioctl(fd_, FIONREAD, &unread) == 0 && unread == 0;
+}
+
 void Connection::flush()
 {
     pump(1);
@@ -515,9 +527,12 @@ void Connection::pump(int steps)
     pumping_ = true;
     std::weak_ptr<int> alive = alive_;
     for (int step = 0; step < steps; ++step) {
+        const std::uint64_t seen = stanzasSeen_;
         lib().xmpp_run_once(ctx_, 0);
         if (!alive.lock())
             return;
+        if (authenticated_ && seen == stanzasSeen_ && isIdle())
+            break;
         // A refused connection and a refused login end alike in the library:
         // remember whether the server's end was ever reached. The library
         // leaves its connecting state in the step that finds the socket

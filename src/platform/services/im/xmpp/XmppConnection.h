@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -101,6 +102,8 @@ private:
     void detachSocket();
     void pump(int steps);
     void schedulePump();
+    //! Nothing to write and nothing come to read.
+    bool isIdle() const;
     void resetConn();
 
     _xmpp_ctx_t* ctx_ = nullptr;
@@ -115,6 +118,7 @@ private:
     bool pumpQueued_ = false;
     bool conflict_ = false;
     bool quiet_ = false; // releasing a connection: its last events are not ours to hear
+    std::uint64_t stanzasSeen_ = 0; // stanzas handed to onStanza so far
     QString streamError_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

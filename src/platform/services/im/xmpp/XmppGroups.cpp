@@ -80,15 +80,15 @@ Stanza field(Stanza& form, const char* var, const QString& value)
 QList<Group> XmppClient::groupList() const
 {
     QList<Group> out;
-    out.reserve(groups_.size());
-    for (const Group& g : groups_)
+    out.reserve(groupState_.groups.size());
+    for (const Group& g : groupState_.groups)
         out << stamped(g);
     return out;
 }
 
 Group XmppClient::stamped(Group group) const
 {
-    group.isBlocked = blockedGroups_.contains(group.groupId);
+    group.isBlocked = groupState_.blocked.contains(group.groupId);
     group.isPushNotificationEnabled = !ignoredGroups_.contains(group.groupId);
     return group;
 }
@@ -112,9 +112,9 @@ OptionalError XmppClient::groupCheck(const QString& groupId) const
 
 void XmppClient::rememberGroup(const Group& group)
 {
-    groups_.insert(group.groupId, group);
-    if (!rememberedGroups_.contains(group.groupId)) {
-        rememberedGroups_ << group.groupId;
+    groupState_.groups.insert(group.groupId, group);
+    if (!groupState_.remembered.contains(group.groupId)) {
+        groupState_.remembered << group.groupId;
         savePrivateStorage();
     }
     notify([list = groupList()](Delegate* d) { d->didUpdateGroupList(list, std::nullopt); });
@@ -122,12 +122,12 @@ void XmppClient::rememberGroup(const Group& group)
 
 void XmppClient::forgetGroup(const QString& groupId, GroupLeaveReason reason, bool tell)
 {
-    Group group = groups_.take(groupId);
+    Group group = groupState_.groups.take(groupId);
     group.groupId = groupId;
-    if (rememberedGroups_.removeAll(groupId) > 0)
+    if (groupState_.remembered.removeAll(groupId) > 0)
         savePrivateStorage();
     // A group the user is out of keeps no place on the block list.
-    if (blockedGroups_.remove(groupId) && connected_) {
+    if (groupState_.blocked.remove(groupId) && connected_) {
         Stanza iq = newIq("set");
         iq.addChild("unblock", ns::kBlocking).addChild("item").setAttr("jid", addressing_.groupJid(groupId));
         sendIq(iq, {});
@@ -145,7 +145,7 @@ void XmppClient::enterGroup(const QString& groupId, std::function<void(const Opt
     // The store keeps the history: the room sends none on entry.
     p.addChild("x", kNsMuc).addChild("history").setAttr("maxstanzas", QStringLiteral("0"));
     if (done)
-        pendingEnter_.insert(groupId, std::move(done));
+        groupState_.pendingEnter.insert(groupId, std::move(done));
     connection_->send(p);
 }
 
@@ -157,10 +157,10 @@ void XmppClient::enterRememberedGroups()
     const auto outOfGroup = [](const OptionalError& error) {
         return error && (error->errorCode == ErrorCode::UserNotFound || error->errorCode == 406);
     };
-    for (const QString& id : rememberedGroups_) {
-        if (blockedGroups_.contains(id)) {
-            if (!groups_.contains(id))
-                groups_.insert(id, Group::withId(id));
+    for (const QString& id : groupState_.remembered) {
+        if (groupState_.blocked.contains(id)) {
+            if (!groupState_.groups.contains(id))
+                groupState_.groups.insert(id, Group::withId(id));
             asyncFetchGroupInfo(id, [this, id, outOfGroup](const Group&, const OptionalError& error) {
                 if (outOfGroup(error))
                     forgetGroup(id, GroupLeaveReason::BeRemoved, true);
@@ -181,8 +181,8 @@ void XmppClient::enterRememberedGroups()
             }
             if (error)
                 return;
-            if (!groups_.contains(id))
-                groups_.insert(id, Group::withId(id));
+            if (!groupState_.groups.contains(id))
+                groupState_.groups.insert(id, Group::withId(id));
             asyncFetchGroupInfo(id, [this](const Group&, const OptionalError&) {
                 notify([list = groupList()](Delegate* d) { d->didUpdateGroupList(list, std::nullopt); });
             });
@@ -200,15 +200,15 @@ void XmppClient::onGroupPresence(const Stanza& stanza)
     if (groupId.isEmpty())
         return;
     if (type == QLatin1String("error")) {
-        if (auto done = pendingEnter_.take(groupId))
+        if (auto done = groupState_.pendingEnter.take(groupId))
             done(groupError(stanza));
         return;
     }
     const bool self = nick.compare(user_, Qt::CaseInsensitive) == 0 || hasStatus(x, "110");
     if (!self) {
         // Another member came or went: keep the occupant list fresh.
-        auto it = groups_.find(groupId);
-        if (it != groups_.end() && !nick.isEmpty()) {
+        auto it = groupState_.groups.find(groupId);
+        if (it != groupState_.groups.end() && !nick.isEmpty()) {
             if (type == QLatin1String("unavailable") && !x.child("item").attr("affiliation").startsWith(QLatin1String("member"))
                 && x.child("item").attr("affiliation") != QLatin1String("owner")
                 && x.child("item").attr("affiliation") != QLatin1String("admin"))
@@ -219,7 +219,7 @@ void XmppClient::onGroupPresence(const Stanza& stanza)
         return;
     }
     if (type == QLatin1String("unavailable")) {
-        if (leaving_.remove(groupId))
+        if (groupState_.leaving.remove(groupId))
             return;
         if (!x.child("destroy").isNull())
             forgetGroup(groupId, GroupLeaveReason::Destroyed, true);
@@ -227,7 +227,7 @@ void XmppClient::onGroupPresence(const Stanza& stanza)
             forgetGroup(groupId, GroupLeaveReason::BeRemoved, true);
         return;
     }
-    if (auto done = pendingEnter_.take(groupId))
+    if (auto done = groupState_.pendingEnter.take(groupId))
         done(std::nullopt);
 }
 
@@ -287,7 +287,7 @@ void XmppClient::asyncCreateGroup(const QString& subject, const QString& descrip
                         invite(group.groupId, n, welcomeMessage);
                     group.members = names;
                     group.occupants << names;
-                    groups_.insert(group.groupId, group);
+                    groupState_.groups.insert(group.groupId, group);
                 }
                 answerGroup(completion, group, e);
             });
@@ -331,7 +331,7 @@ void XmppClient::asyncFetchGroupInfo(const QString& groupId, GroupCompletion com
     Stanza iq = newIq("get", config_.groupDomain);
     iq.addChild("query", kNsGroup).setAttr("room", addressing_.groupJid(id).section(QLatin1Char('@'), 0, 0));
     sendIq(iq, [this, id, completion](const Stanza& reply) {
-        Group g = groups_.value(id);
+        Group g = groupState_.groups.value(id);
         g.groupId = id;
         if (reply.attr("type") != QLatin1String("result")) {
             const Error e = groupError(reply);
@@ -370,8 +370,8 @@ void XmppClient::asyncFetchGroupInfo(const QString& groupId, GroupCompletion com
             g.occupants << g.owner;
         g.occupants << g.members;
         g = stamped(g);
-        if (groups_.contains(id))
-            groups_.insert(id, g);
+        if (groupState_.groups.contains(id))
+            groupState_.groups.insert(id, g);
         answerGroup(completion, g, std::nullopt);
         notify([g](Delegate* d) { d->groupDidUpdateInfo(g, std::nullopt); });
     });
@@ -435,7 +435,7 @@ void XmppClient::asyncAddOccupants(const QStringList& occupants, const QString& 
     for (const QString& n : occupants)
         if (!n.trimmed().isEmpty())
             names << n.trimmed().toLower();
-    const Group g = groups_.value(id, Group::withId(id));
+    const Group g = groupState_.groups.value(id, Group::withId(id));
     // Members may invite in a style-1 group: the server makes the invitee a member.
     if (g.groupStyle == GroupStyle::PrivateMemberCanInvite && g.owner != user_) {
         for (const QString& n : names)
@@ -451,28 +451,27 @@ void XmppClient::asyncAddOccupants(const QStringList& occupants, const QString& 
     });
 }
 
-void XmppClient::asyncRemoveOccupants(const QStringList& occupants, const QString& groupId, GroupCompletion completion)
+void XmppClient::changeAffiliation(const QStringList& occupants, const QString& groupId, const char* affiliation,
+                                   GroupCompletion completion)
 {
     const QString id = groupId.trimmed().toLower();
     if (OptionalError error = groupCheck(id)) {
         answerGroup(completion, Group::withId(id), error);
         return;
     }
-    setAffiliations(id, occupants, "none", [this, id, completion](const OptionalError& e) {
+    setAffiliations(id, occupants, affiliation, [this, id, completion](const OptionalError& e) {
         asyncFetchGroupInfo(id, [this, completion, e](const Group& g, const OptionalError&) { answerGroup(completion, g, e); });
     });
 }
 
+void XmppClient::asyncRemoveOccupants(const QStringList& occupants, const QString& groupId, GroupCompletion completion)
+{
+    changeAffiliation(occupants, groupId, "none", std::move(completion));
+}
+
 void XmppClient::asyncBlockOccupants(const QStringList& occupants, const QString& groupId, GroupCompletion completion)
 {
-    const QString id = groupId.trimmed().toLower();
-    if (OptionalError error = groupCheck(id)) {
-        answerGroup(completion, Group::withId(id), error);
-        return;
-    }
-    setAffiliations(id, occupants, "outcast", [this, id, completion](const OptionalError& e) {
-        asyncFetchGroupInfo(id, [this, completion, e](const Group& g, const OptionalError&) { answerGroup(completion, g, e); });
-    });
+    changeAffiliation(occupants, groupId, "outcast", std::move(completion));
 }
 
 void XmppClient::asyncUnblockOccupants(const QStringList& occupants, const QString& groupId, GroupCompletion completion)
@@ -500,7 +499,7 @@ void XmppClient::asyncDestroyGroup(const QString& groupId, GroupCompletion compl
     // A room that is no longer there is dissolved: an earlier destroy whose
     // answer was lost did it. An answer that does not come is a time-out.
     sendIq(iq, [this, id, completion](const Stanza& reply) {
-        const Group g = groups_.value(id, Group::withId(id));
+        const Group g = groupState_.groups.value(id, Group::withId(id));
         if (reply.attr("type") != QLatin1String("result")) {
             const Error error = groupError(reply);
             if (error.errorCode != kGroupGone && error.errorCode != ErrorCode::UserNotFound) {
@@ -519,11 +518,11 @@ OptionalError XmppClient::leaveGroup(const QString& groupId)
     const QString id = groupId.trimmed().toLower();
     if (OptionalError error = groupCheck(id))
         return error;
-    if (!groups_.contains(id))
+    if (!groupState_.groups.contains(id))
         return Error{ErrorCode::UserNotFound, QStringLiteral("not in the group")};
     // A blocked room was left when it was blocked (and would refuse the presence).
-    if (!blockedGroups_.contains(id)) {
-        leaving_.insert(id);
+    if (!groupState_.blocked.contains(id)) {
+        groupState_.leaving.insert(id);
         Stanza p = connection_->newStanza("presence");
         p.setAttr("to", addressing_.groupJid(id) + QLatin1Char('/') + user_).setAttr("type", QStringLiteral("unavailable"));
         connection_->send(p);
@@ -539,8 +538,8 @@ void XmppClient::asyncJoinPublicGroup(const QString& groupId, GroupCompletion co
         answerGroup(completion, Group::withId(id), error);
         return;
     }
-    if (groups_.contains(id)) {
-        answerGroup(completion, groups_.value(id), Error{ErrorCode::AlreadyDone, QStringLiteral("already in the group")});
+    if (groupState_.groups.contains(id)) {
+        answerGroup(completion, groupState_.groups.value(id), Error{ErrorCode::AlreadyDone, QStringLiteral("already in the group")});
         return;
     }
     enterGroup(id, [this, id, completion](const OptionalError& error) {
@@ -567,7 +566,7 @@ void XmppClient::asyncApplyJoinPublicGroup(const QString& groupId, const QString
     apply.setAttr("name", groupName);
     apply.setText(message);
     connection_->send(m);
-    appliedGroups_.insert(id);
+    groupState_.applied.insert(id);
     Group g = Group::withId(id);
     g.groupSubject = groupName;
     answerGroup(completion, g, std::nullopt);
@@ -661,8 +660,8 @@ void XmppClient::asyncBlockGroup(const QString& groupId, GroupCompletion complet
         answerGroup(completion, Group::withId(id), error);
         return;
     }
-    const auto it = groups_.constFind(id);
-    if (it == groups_.constEnd()) {
+    const auto it = groupState_.groups.constFind(id);
+    if (it == groupState_.groups.constEnd()) {
         answerGroup(completion, Group::withId(id), Error{ErrorCode::UserNotFound, QStringLiteral("not in the group")});
         return;
     }
@@ -670,34 +669,34 @@ void XmppClient::asyncBlockGroup(const QString& groupId, GroupCompletion complet
         answerGroup(completion, *it, Error{406, QStringLiteral("the owner cannot block the own group")});
         return;
     }
-    if (groupBlockChanges_.contains(id)) {
+    if (groupState_.blockChanges.contains(id)) {
         answerGroup(completion, *it, Error{ErrorCode::AlreadyDone, QStringLiteral("a change of the block is on its way")});
         return;
     }
-    if (blockedGroups_.contains(id)) { // asked again: it is so
+    if (groupState_.blocked.contains(id)) { // asked again: it is so
         answerGroup(completion, *it, std::nullopt);
         return;
     }
-    groupBlockChanges_.insert(id);
-    leaving_.insert(id);
+    groupState_.blockChanges.insert(id);
+    groupState_.leaving.insert(id);
     Stanza p = connection_->newStanza("presence");
     p.setAttr("to", addressing_.groupJid(id) + QLatin1Char('/') + user_).setAttr("type", QStringLiteral("unavailable"));
     connection_->send(p);
     Stanza iq = newIq("set");
     iq.addChild("block", ns::kBlocking).addChild("item").setAttr("jid", addressing_.groupJid(id));
     sendIq(iq, [this, id, completion](const Stanza& reply) {
-        groupBlockChanges_.remove(id);
-        leaving_.remove(id); // the room's answer to the leave may have been dropped
+        groupState_.blockChanges.remove(id);
+        groupState_.leaving.remove(id); // the room's answer to the leave may have been dropped
         if (reply.attr("type") != QLatin1String("result")) {
-            if (groups_.contains(id))
+            if (groupState_.groups.contains(id))
                 enterGroup(id, {});
-            answerGroup(completion, groups_.value(id, Group::withId(id)),
+            answerGroup(completion, groupState_.groups.value(id, Group::withId(id)),
                         reply.isNull() ? ns::connectionEnded()
                                        : Error{500, QStringLiteral("the group could not be blocked (%1)").arg(ns::errorCondition(reply))});
             return;
         }
-        blockedGroups_.insert(id);
-        answerGroup(completion, groups_.value(id, Group::withId(id)), std::nullopt);
+        groupState_.blocked.insert(id);
+        answerGroup(completion, groupState_.groups.value(id, Group::withId(id)), std::nullopt);
         notify([list = groupList()](Delegate* d) { d->didUpdateGroupList(list, std::nullopt); });
     });
 }
@@ -709,28 +708,28 @@ void XmppClient::asyncUnblockGroup(const QString& groupId, GroupCompletion compl
         answerGroup(completion, Group::withId(id), error);
         return;
     }
-    if (groupBlockChanges_.contains(id)) {
-        answerGroup(completion, groups_.value(id, Group::withId(id)),
+    if (groupState_.blockChanges.contains(id)) {
+        answerGroup(completion, groupState_.groups.value(id, Group::withId(id)),
                     Error{ErrorCode::AlreadyDone, QStringLiteral("a change of the block is on its way")});
         return;
     }
-    if (!blockedGroups_.contains(id)) { // asked again: it is so
-        answerGroup(completion, groups_.value(id, Group::withId(id)), std::nullopt);
+    if (!groupState_.blocked.contains(id)) { // asked again: it is so
+        answerGroup(completion, groupState_.groups.value(id, Group::withId(id)), std::nullopt);
         return;
     }
-    groupBlockChanges_.insert(id);
+    groupState_.blockChanges.insert(id);
     Stanza iq = newIq("set");
     iq.addChild("unblock", ns::kBlocking).addChild("item").setAttr("jid", addressing_.groupJid(id));
     sendIq(iq, [this, id, completion](const Stanza& reply) {
-        groupBlockChanges_.remove(id);
+        groupState_.blockChanges.remove(id);
         if (reply.attr("type") != QLatin1String("result")) {
-            answerGroup(completion, groups_.value(id, Group::withId(id)),
+            answerGroup(completion, groupState_.groups.value(id, Group::withId(id)),
                         reply.isNull() ? ns::connectionEnded()
                                        : Error{500, QStringLiteral("the group could not be unblocked (%1)").arg(ns::errorCondition(reply))});
             return;
         }
-        blockedGroups_.remove(id);
-        if (!groups_.contains(id)) {
+        groupState_.blocked.remove(id);
+        if (!groupState_.groups.contains(id)) {
             answerGroup(completion, Group::withId(id), std::nullopt);
             return;
         }
@@ -745,7 +744,7 @@ void XmppClient::asyncUnblockGroup(const QString& groupId, GroupCompletion compl
             notify([list = groupList()](Delegate* d) { d->didUpdateGroupList(list, std::nullopt); });
             asyncFetchGroupInfo(id, [this, id, completion](const Group& g, const OptionalError& e) {
                 // The unblock stands even when the record could not be read again.
-                answerGroup(completion, e ? groups_.value(id, Group::withId(id)) : g, std::nullopt);
+                answerGroup(completion, e ? groupState_.groups.value(id, Group::withId(id)) : g, std::nullopt);
             });
         });
     });
@@ -760,8 +759,8 @@ OptionalError XmppClient::ignoreGroupPushNotification(const QString& groupId, bo
         ignoredGroups_ << id;
     if (!ignore)
         ignoredGroups_.removeAll(id);
-    if (groups_.contains(id))
-        groups_[id].isPushNotificationEnabled = !ignore;
+    if (groupState_.groups.contains(id))
+        groupState_.groups[id].isPushNotificationEnabled = !ignore;
     savePrivateStorage();
     return std::nullopt;
 }
@@ -771,18 +770,18 @@ void XmppClient::onInvitation(const QString& groupId, const QString& inviter, co
     const auto tell = [this, groupId, inviter, reason] {
         notify([groupId, inviter, reason](Delegate* d) { d->didReceiveGroupInvitationFrom(groupId, inviter, reason); });
     };
-    if (!autoAcceptGroupInvitation_) {
+    if (!groupState_.autoAcceptInvitation) {
         tell();
         return;
     }
-    if (groups_.contains(groupId))
+    if (groupState_.groups.contains(groupId))
         return; // in the group already
     // Accepted for the user only where the server made the user a member
     // (the owner, or a member of a group whose members may invite, added
     // the user); any other invitation is the user's to answer.
     asyncFetchGroupInfo(groupId, [this, groupId, tell](const Group& g, const OptionalError& error) {
-        if (error || groups_.contains(groupId) || (g.owner != user_ && !g.members.contains(user_))) {
-            if (!groups_.contains(groupId))
+        if (error || groupState_.groups.contains(groupId) || (g.owner != user_ && !g.members.contains(user_))) {
+            if (!groupState_.groups.contains(groupId))
                 tell();
             return;
         }
@@ -810,7 +809,7 @@ bool XmppClient::onGroupMessage(const Stanza& stanza)
     }
     if (Stanza refused = stanza.child("refused", kNsGroup); !refused.isNull()) {
         const QString groupId = refused.attr("group").toLower();
-        if (appliedGroups_.remove(groupId)) {
+        if (groupState_.applied.remove(groupId)) {
             const QString name = refused.attr("name");
             const QString reason = refused.text();
             notify([groupId, name, reason](Delegate* d) { d->didReceiveRejectApplyToJoinGroup(groupId, name, reason); });
@@ -826,7 +825,7 @@ bool XmppClient::onGroupMessage(const Stanza& stanza)
     if (Stanza inv = x.child("invite"); !inv.isNull()) {
         const QString inviter = addressing_.nameOf(inv.attr("from"));
         const QString reason = inv.child("reason").text();
-        if (appliedGroups_.remove(groupId)) {
+        if (groupState_.applied.remove(groupId)) {
             // The owner let the user in after the application: enter at once.
             enterGroup(groupId, [this, groupId](const OptionalError& error) {
                 if (error)

@@ -7,6 +7,7 @@
 #include "platform/core/RunLoop.h"
 
 #include <QDateTime>
+#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -243,7 +244,7 @@ bool XmppClient::insertMessageToDB(const MessagePtr& message)
     if (message->conversationChatter.isEmpty())
         message->conversationChatter = (message->isOutgoing || message->from == user_ ? message->to : message->from).toLower();
     if (message->timestamp == 0)
-        message->timestamp = Clock::currentDateTime().toMSecsSinceEpoch();
+        message->timestamp = Clock::currentMsSinceEpoch();
     store_.ensureConversation(message->conversationChatter, ConversationType(int(message->messageType)));
     const bool added = store_.insertMessage(*message);
     if (added)
@@ -280,7 +281,7 @@ MessagePtr XmppClient::asyncSendMessage(const MessagePtr& message, ProgressCallb
     message->from = user_;
     message->to = message->to.trimmed().toLower();
     message->conversationChatter = message->to;
-    message->timestamp = Clock::currentDateTime().toMSecsSinceEpoch();
+    message->timestamp = Clock::currentMsSinceEpoch();
     message->messageId = newMessageId(message->timestamp);
     message->isOutgoing = true;
     message->isRead = true;
@@ -421,19 +422,29 @@ void XmppClient::transmit(Send& s)
 
 void XmppClient::finishSend(const QString& messageId, const OptionalError& error)
 {
+    if (MessagePtr message = takeSend(messageId))
+        endSend(message, error);
+}
+
+MessagePtr XmppClient::takeSend(const QString& messageId)
+{
     auto it = std::find_if(sendQueue_.begin(), sendQueue_.end(),
                            [&](const Send& s) { return s.message->messageId == messageId; });
     if (it == sendQueue_.end())
-        return;
+        return nullptr;
     MessagePtr message = it->message;
     MainQueue::cancel(it->timer);
     sendQueue_.erase(it);
+    return message;
+}
+
+void XmppClient::endSend(const MessagePtr& message, const OptionalError& error)
+{
     {
         const auto guard = message->lock();
         message->deliveryState = error ? MessageDeliveryState::Failed : MessageDeliveryState::Delivered;
         message->errorCode = error ? error->errorCode : 0;
-        if (store_.isOpen() && store_.hasMessage(message->messageId))
-            store_.updateMessage(*message);
+        store_.rewriteMessage(*message);
     }
     notify([message, error](Delegate* d) { d->didSendMessage(message, error); });
     deferred_.soon([this] { pumpSendQueue(); });
@@ -443,11 +454,14 @@ void XmppClient::onAck(const QString& messageId)
 {
     if (sendQueue_.empty() || sendQueue_.front().message->messageId != messageId)
         return;
-    finishSend(messageId, std::nullopt);
+    const MessagePtr message = takeSend(messageId);
     // The next message goes at once: posted to the main queue it would wait
     // behind every event of the stanzas that came with the acknowledgement
-    // (a flood of incoming messages held the user's own sends back).
+    // (a flood of incoming messages held the user's own sends back). It goes
+    // before the acknowledged one is written: that write's commit comes
+    // before the acknowledgement is told all the same.
     pumpSendQueue();
+    endSend(message, std::nullopt);
 }
 
 void XmppClient::onSendError(const Stanza& stanza)
@@ -493,85 +507,128 @@ bool XmppClient::isRepeat(const QString& id)
     return false;
 }
 
-void XmppClient::sendReceipt(const Stanza& stanza)
+void XmppClient::sendReceipt(const QString& to, const QString& id)
 {
-    const QString id = stanza.attr("id");
-    const QString from = stanza.attr("from");
-    if (id.isEmpty() || from.isEmpty())
+    if (id.isEmpty() || to.isEmpty())
         return;
-    Stanza r = connection_->newStanza("message");
-    r.setAttr("to", from).setAttr("id", id);
-    r.addChild("received", ns::kReceipts).setAttr("id", id);
-    // Receipts need no place in anybody's archive.
-    r.addChild("no-store", ns::kHints);
-    connection_->send(r);
+    deferred_.soon([this, to, id] {
+        if (!connection_)
+            return;
+        Stanza r = connection_->newStanza("message");
+        r.setAttr("to", to).setAttr("id", id);
+        r.addChild("received", ns::kReceipts).setAttr("id", id);
+        // Receipts need no place in anybody's archive.
+        r.addChild("no-store", ns::kHints);
+        connection_->send(r);
+    });
 }
 
 void XmppClient::onMessage(const Stanza& stanza, qint64 delayedMs, bool fromArchive)
 {
-    const QString type = stanza.attr("type");
-    const QString fromJid = stanza.attr("from");
-    const QString ownBare = addressing_.userJid(user_);
-    if (type == QLatin1String("error")) {
-        if (!fromArchive)
-            onSendError(stanza);
-        return;
-    }
-    const Stanza body = stanza.child("body");
-    const Stanza received = stanza.child("received", ns::kReceipts);
-    // The server's acknowledgement of one of the user's messages.
-    if (!received.isNull() && !received.hasAttr("id")) {
-        if (!fromArchive && fromJid == addressing_.chatDomain)
-            onAck(received.text().trimmed());
-        return;
-    }
-    if (!received.isNull())
-        return; // a peer's receipt response: nothing to do on this side
-    for (const char* kind : {"delivery", "acked"}) {
-        const Stanza ack = stanza.child(kind);
-        if (ack.isNull())
+    // The kinds of message stanza, told apart in this order: the first whose
+    // test the stanza passes is handled by its handler (none: nothing to do).
+    struct Kind {
+        bool (*is)(const Stanza&);
+        void (XmppClient::*handle)(const Stanza&, qint64 delayedMs, bool fromArchive);
+    };
+    static const Kind kinds[] = {
+        {[](const Stanza& s) { return s.attr("type") == QLatin1String("error"); }, &XmppClient::onErrorAnswer},
+        // The server's acknowledgement of one of the user's messages.
+        {[](const Stanza& s) {
+             const Stanza received = s.child("received", ns::kReceipts);
+             return !received.isNull() && !received.hasAttr("id");
+         },
+         &XmppClient::onServerAck},
+        // A peer's receipt response: nothing to do on this side.
+        {[](const Stanza& s) { return !s.child("received", ns::kReceipts).isNull(); }, nullptr},
+        {[](const Stanza& s) { return !s.child("delivery").isNull() || !s.child("acked").isNull(); },
+         &XmppClient::onPeerAcknowledgement},
+        {[](const Stanza& s) { return !s.child("result", ns::kMam).isNull(); }, &XmppClient::onArchiveResult},
+        {[](const Stanza&) { return true; }, &XmppClient::onChatMessage},
+    };
+    for (const Kind& kind : kinds) {
+        if (!kind.is(stanza))
             continue;
-        const QString id = ack.attr("id");
-        MessagePtr m = live_.value(id).lock();
-        if (!m && store_.isOpen())
-            if (auto stored = store_.message(id))
-                m = liveMessage(*stored);
-        // Only the message's receiver may say it arrived or was read.
-        if (!m || !m->isOutgoing || addressing_.nameOf(fromJid) != m->to)
-            return;
-        if (kind[0] == 'd')
-            m->isDeliveredAcked = true;
-        else
-            m->isReadAcked = true;
-        store_.updateMessage(*m);
-        if (kind[0] == 'd')
-            notify([m](Delegate* d) { d->didReceiveHasDeliveredResponse(m); });
-        else
-            notify([m](Delegate* d) { d->didReceiveHasReadResponse(m); });
+        if (kind.handle)
+            (this->*kind.handle)(stanza, delayedMs, fromArchive);
         return;
     }
+}
+
+void XmppClient::onErrorAnswer(const Stanza& stanza, qint64, bool fromArchive)
+{
+    if (!fromArchive)
+        onSendError(stanza);
+}
+
+void XmppClient::onServerAck(const Stanza& stanza, qint64, bool fromArchive)
+{
+    if (!fromArchive && stanza.attr("from") == addressing_.chatDomain)
+        onAck(stanza.child("received", ns::kReceipts).text().trimmed());
+}
+
+void XmppClient::onPeerAcknowledgement(const Stanza& stanza, qint64, bool)
+{
+    // A delivered acknowledgement, else a read one.
+    const bool delivered = !stanza.child("delivery").isNull();
+    const QString id = stanza.child(delivered ? "delivery" : "acked").attr("id");
+    MessagePtr m = live_.value(id).lock();
+    if (!m && store_.isOpen())
+        if (auto stored = store_.message(id))
+            m = liveMessage(*stored);
+    // Only the message's receiver may say it arrived or was read.
+    if (!m || !m->isOutgoing || addressing_.nameOf(stanza.attr("from")) != m->to)
+        return;
+    if (delivered)
+        m->isDeliveredAcked = true;
+    else
+        m->isReadAcked = true;
+    store_.updateMessage(*m);
+    if (delivered)
+        notify([m](Delegate* d) { d->didReceiveHasDeliveredResponse(m); });
+    else
+        notify([m](Delegate* d) { d->didReceiveHasReadResponse(m); });
+}
+
+void XmppClient::onArchiveResult(const Stanza& stanza, qint64, bool)
+{
+    // See onChatMessage: the marker moves in the transaction of the messages before it.
+    const ImStore::Deferring deferring(store_);
+    // Archive query results carry the archived stanza inside.
+    const QString fromJid = stanza.attr("from");
+    if (!fromJid.isEmpty() && fromJid != addressing_.userJid(user_))
+        return;
+    const Stanza result = stanza.child("result", ns::kMam);
+    const Stanza forwarded = result.child("forwarded", ns::kForward);
+    const qint64 when = ns::stampToMs(forwarded.child("delay", ns::kDelay).attr("stamp"));
+    const Stanza inner = forwarded.child("message");
+    if (!inner.isNull())
+        onMessage(inner, when, true);
+    if (!result.attr("id").isEmpty())
+        store_.setValue(QLatin1String(kArchiveMarker), result.attr("id"));
+}
+
+void XmppClient::onChatMessage(const Stanza& stanza, qint64 delayedMs, bool fromArchive)
+{
     // What is written from here on the server gives again after a kill: the
     // marker moves in the same transaction as the messages before it, so a
     // store that lost the transaction catches up from the marker before it.
     const ImStore::Deferring deferring(store_);
-    // Archive query results carry the archived stanza inside.
-    if (Stanza result = stanza.child("result", ns::kMam); !result.isNull()) {
-        if (fromJid.isEmpty() || fromJid == ownBare) {
-            const Stanza forwarded = result.child("forwarded", ns::kForward);
-            const qint64 when = ns::stampToMs(forwarded.child("delay", ns::kDelay).attr("stamp"));
-            const Stanza inner = forwarded.child("message");
-            if (!inner.isNull())
-                onMessage(inner, when, true);
-            if (!result.attr("id").isEmpty())
-                store_.setValue(QLatin1String(kArchiveMarker), result.attr("id"));
-        }
-        return;
-    }
+    const QString type = stanza.attr("type");
+    const QString fromJid = stanza.attr("from");
+    const QString ownBare = addressing_.userJid(user_);
+    const Stanza body = stanza.child("body");
     const bool group = type == QLatin1String("groupchat");
     const bool answersReceipt = (type == QLatin1String("chat") && !body.isNull()) || group
                                 || type == QLatin1String("normal") || type == QLatin1String("notify") || type.isEmpty();
-    if (!fromArchive && answersReceipt && !fromJid.isEmpty() && fromJid != addressing_.chatDomain)
-        sendReceipt(stanza);
+    // The receipt is posted once what the stanza tells is on the main queue,
+    // behind it: sent first, the server's handling of the receipt came
+    // between the message's arrival and its telling.
+    const bool receipt = !fromArchive && answersReceipt && !fromJid.isEmpty() && fromJid != addressing_.chatDomain;
+    const auto answer = qScopeGuard([&] {
+        if (receipt)
+            sendReceipt(fromJid, stanza.attr("id"));
+    });
     if (body.isNull() || (type != QLatin1String("chat") && !group))
         return;
     if (!store_.isOpen())
@@ -592,7 +649,7 @@ void XmppClient::onMessage(const Stanza& stanza, qint64 delayedMs, bool fromArch
             when = ns::stampToMs(delay.attr("stamp"));
     const bool delayed = when != 0;
     if (when == 0)
-        when = Clock::currentDateTime().toMSecsSinceEpoch();
+        when = Clock::currentMsSinceEpoch();
 
     const auto parsed = document::read(body.text().toUtf8());
     if (!parsed) {
@@ -998,7 +1055,7 @@ void XmppClient::requestBlockList()
         if (reply.attr("type") != QLatin1String("result"))
             return;
         blocked_.clear();
-        blockedGroups_.clear();
+        groupState_.blocked.clear();
         applyBlockItems(reply.child("blocklist", ns::kBlocking), true);
         notify([list = blocked_](Delegate* d) { d->didUpdateBlockedList(list); });
     });
@@ -1012,9 +1069,9 @@ void XmppClient::applyBlockItems(const Stanza& parent, bool blocked)
     if (!blocked && parent.firstChild().isNull()) { // everything unblocked
         usersChanged = !blocked_.isEmpty();
         blocked_.clear();
-        unblockedGroups = QStringList(blockedGroups_.begin(), blockedGroups_.end());
-        groupsChanged = !blockedGroups_.isEmpty();
-        blockedGroups_.clear();
+        unblockedGroups = QStringList(groupState_.blocked.begin(), groupState_.blocked.end());
+        groupsChanged = !groupState_.blocked.isEmpty();
+        groupState_.blocked.clear();
     }
     for (Stanza item = parent.firstChild(); !item.isNull(); item = item.next()) {
         const QString jid = item.attr("jid");
@@ -1024,8 +1081,8 @@ void XmppClient::applyBlockItems(const Stanza& parent, bool blocked)
         if (addressing_.isGroupJid(jid)) {
             groupsChanged = true;
             if (blocked)
-                blockedGroups_.insert(name);
-            else if (blockedGroups_.remove(name))
+                groupState_.blocked.insert(name);
+            else if (groupState_.blocked.remove(name))
                 unblockedGroups << name;
         } else {
             usersChanged = true;
@@ -1038,11 +1095,11 @@ void XmppClient::applyBlockItems(const Stanza& parent, bool blocked)
     // Unblocked on another device: into the room again. The own unblock
     // enters once its answer came.
     for (const QString& id : unblockedGroups)
-        if (groups_.contains(id) && !groupBlockChanges_.contains(id))
+        if (groupState_.groups.contains(id) && !groupState_.blockChanges.contains(id))
             enterGroup(id, {});
     if (usersChanged)
         notify([list = blocked_](Delegate* d) { d->didUpdateBlockedList(list); });
-    if (groupsChanged && !groups_.isEmpty())
+    if (groupsChanged && !groupState_.groups.isEmpty())
         notify([list = groupList()](Delegate* d) { d->didUpdateGroupList(list, std::nullopt); });
 }
 

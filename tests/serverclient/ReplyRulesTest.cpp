@@ -96,6 +96,55 @@ TEST_F(ReplyRulesTest, BodyWithInvalidUtf8Fails)
     EXPECT_FALSE(error.isEmpty());
 }
 
+namespace {
+//! Equal values of equal types all the way down.
+bool sameTree(const QVariant& a, const QVariant& b)
+{
+    if (a.typeId() != b.typeId())
+        return false;
+    if (a.typeId() == QMetaType::QVariantMap) {
+        const QVariantMap x = a.toMap(), y = b.toMap();
+        if (x.keys() != y.keys())
+            return false;
+        for (auto it = x.cbegin(); it != x.cend(); ++it)
+            if (!sameTree(it.value(), y.value(it.key())))
+                return false;
+        return true;
+    }
+    if (a.typeId() == QMetaType::QVariantList) {
+        const QVariantList x = a.toList(), y = b.toList();
+        if (x.size() != y.size())
+            return false;
+        for (qsizetype i = 0; i < x.size(); ++i)
+            if (!sameTree(x.at(i), y.at(i)))
+                return false;
+        return true;
+    }
+    return a == b;
+}
+} // namespace
+
+TEST(ReplyRead, GivesTheTreeTheJsonDocumentGives)
+{
+    // Every kind of JSON value, repeated keys and texts, a key given twice,
+    // texts beyond the shared length and a leading byte-order mark.
+    const char* bodies[] = {
+        R"({"code":"0","list":[{"a":"x","b":1,"c":1.5,"d":true,"e":null,"f":[],"g":{}},{"a":"x","b":-9007199254740993,"c":1e300,"d":false,"e":"","f":["x",2],"g":{"a":"x"}}]})",
+        R"([1,"通知",{"通知":"😀","k":"k","k":"second"},[[[]]],0.1,-0,12345678901234567890])",
+        R"({"long":"0123456789012345678901234567890123456789","again":"0123456789012345678901234567890123456789"})",
+        "\xEF\xBB\xBF{\"bom\":\"1\"}",
+    };
+    for (const char* body : bodies) {
+        QVariant reply;
+        QString error;
+        ASSERT_TRUE(JSONReplyOperation::readReply(QByteArray(body), QStringLiteral("application/json"), &reply, &error))
+            << body << " " << error.toStdString();
+        const QByteArray plain =
+            QByteArray(body).startsWith("\xEF\xBB\xBF") ? QByteArray(body).mid(3) : QByteArray(body);
+        EXPECT_TRUE(sameTree(reply, QJsonDocument::fromJson(plain).toVariant())) << body;
+    }
+}
+
 TEST_F(ReplyRulesTest, TextReplyWithoutCharsetIsReadAsUtf8)
 {
     const Outcome o = run(raw("text/plain", QStringLiteral(R"({"code":"0","msg":"获取数据失败"})")));
@@ -249,6 +298,32 @@ TEST(ReplyLog, SecretsAreMaskedWhereverTheCutFalls)
     };
     for (const auto& c : cases)
         EXPECT_EQ(maskedReplyText(QString::fromUtf8(c.json), c.maxChars), QString::fromUtf8(c.shown)) << c.json;
+}
+
+TEST_F(ReplyRulesTest, AReplyKeptAsUtf8IsLoggedAsItsDecodedText)
+{
+    // The line of a reply's UTF-8 text is the line of its decoded text, where
+    // the cut falls inside three-byte and four-byte characters alike and
+    // whatever the whole length, at either level.
+    for (const char* filler : {"通", "😀", "a"}) {
+        for (const qsizetype count : {qsizetype(10), kLoggedReplyChars / 3, kLoggedReplyChars - 1,
+                                      kLoggedReplyChars + 1, 3 * kLoggedReplyChars}) {
+            QByteArray json = R"({"token":"T","msg":")";
+            for (qsizetype i = 0; i < count; ++i)
+                json += filler;
+            json += R"("})";
+            for (const bool whole : {false, true}) {
+                QLoggingCategory::setFilterRules(whole ? QStringLiteral("schoolhome.serverclient.replies.debug=true")
+                                                       : QString());
+                logReply(QStringLiteral("result = %@"), json);
+                logReply(QStringLiteral("result = %@"), QString::fromUtf8(json));
+                QLoggingCategory::setFilterRules(QString());
+                const QStringList lines = logLines().filter(QStringLiteral("result = "));
+                ASSERT_GE(lines.size(), 2);
+                EXPECT_EQ(lines.at(lines.size() - 2), lines.last()) << filler << " " << count << " " << whole;
+            }
+        }
+    }
 }
 
 TEST_F(ReplyRulesTest, CancelledRequestCallsNeitherCallback)

@@ -5,6 +5,7 @@
 #include "serverclient/UserClient.h"
 #include "serverclient/http/HttpClient.h"
 #include "serverclient/http/JSONReplyOperation.h"
+#include "serverclient/http/JsonTree.h"
 #include "serverclient/http/ReplyLog.h"
 #include "serverclient/http/ReplyHooks.h"
 
@@ -127,21 +128,68 @@ bool sameTree(const QVariant& a, const QVariant& b)
 TEST(ReplyRead, GivesTheTreeTheJsonDocumentGives)
 {
     // Every kind of JSON value, repeated keys and texts, a key given twice,
-    // texts beyond the shared length and a leading byte-order mark.
-    const char* bodies[] = {
-        R"({"code":"0","list":[{"a":"x","b":1,"c":1.5,"d":true,"e":null,"f":[],"g":{}},{"a":"x","b":-9007199254740993,"c":1e300,"d":false,"e":"","f":["x",2],"g":{"a":"x"}}]})",
-        R"([1,"通知",{"通知":"😀","k":"k","k":"second"},[[[]]],0.1,-0,12345678901234567890])",
-        R"({"long":"0123456789012345678901234567890123456789","again":"0123456789012345678901234567890123456789"})",
-        "\xEF\xBB\xBF{\"bom\":\"1\"}",
+    // texts beyond the shared length; `once`: read in the one pass, not
+    // handed on to the document.
+    const struct {
+        const char* body;
+        bool once;
+    } cases[] = {
+        {R"({"code":"0","list":[{"a":"x","b":1,"c":1.5,"d":true,"e":null,"f":[],"g":{}},{"a":"x","b":-9007199254740993,"c":1e300,"d":false,"e":"","f":["x",2],"g":{"a":"x"}}]})",
+         true},
+        {R"([1,"通知",{"通知":"😀","k":"k","k":"second"},[[[]]],0.1,12345678901234567890])", true},
+        {R"([1,"通知",{"通知":"😀","k":"k","k":"second"},[[[]]],0.1])", true},
+        {R"({"long":"0123456789012345678901234567890123456789","again":"0123456789012345678901234567890123456789"})",
+         true},
+        // Numbers at the edges of the integers: a whole value that fits is one.
+        {R"([0,-1,-0,9007199254740993,-9223372036854775808,9223372036854775807,1.0,1e2,-0.0,2.5E-3,5e0])", true},
+        {R"([9223372036854775808,-9223372036854775809,1e19,1e300,4.9e-324,123456789012345678.5])", true},
+        // Escapes, surrogate pairs, control characters.
+        {R"({"e":"a\"b\\c\/d\b\f\n\r\t","u":"\u901a\u77e5","p":"\ud83d\ude00","k\u0041":1,"kA":2})", true},
+        {R"({"lone":"\ud83d"})", false},
+        {R"({"a":{"b":[{"c":[[{"d":"deep"}]]}]}, "a":"again"})", true},
+        // Whitespace of every kind between the tokens.
+        {" \r\n\t{ \"a\" :\t[ 1 , 2 ] ,\n\"b\" : { } }\n ", true},
     };
+    for (const auto& c : cases) {
+        const QByteArray body(c.body);
+        const QVariant expected = QJsonDocument::fromJson(body).toVariant();
+        const std::optional<QVariant> once = readJsonTree(body);
+        EXPECT_EQ(once.has_value(), c.once) << c.body;
+        if (once) {
+            EXPECT_TRUE(sameTree(*once, expected)) << c.body;
+        }
+        QVariant reply;
+        QString error;
+        ASSERT_TRUE(JSONReplyOperation::readReply(body, QStringLiteral("application/json"), &reply, &error))
+            << c.body << " " << error.toStdString();
+        EXPECT_TRUE(sameTree(reply, expected)) << c.body;
+    }
+    // A leading byte-order mark is not part of the text.
+    QVariant reply;
+    QString error;
+    ASSERT_TRUE(JSONReplyOperation::readReply("\xEF\xBB\xBF{\"bom\":\"1\"}", QStringLiteral("application/json"), &reply,
+                                              &error));
+    EXPECT_EQ(reply.toMap().value(QStringLiteral("bom")), QVariant(QStringLiteral("1")));
+}
+
+TEST(ReplyRead, FailsWithTheJsonDocumentsError)
+{
+    const char* bodies[] = {R"({"a":1,})", R"({"a":01})",  R"({"a":"x)", "{\"a\":\"\x01\"}", R"({"a":tru})",
+                            R"([1 2])",    R"({"a":1} x)", R"("text")",  R"({"a":"\x"})",    R"({a:1})",
+                            R"({"a":-})",  R"({"a":1.})",  "[1e400]"};
     for (const char* body : bodies) {
         QVariant reply;
         QString error;
-        ASSERT_TRUE(JSONReplyOperation::readReply(QByteArray(body), QStringLiteral("application/json"), &reply, &error))
-            << body << " " << error.toStdString();
-        const QByteArray plain =
-            QByteArray(body).startsWith("\xEF\xBB\xBF") ? QByteArray(body).mid(3) : QByteArray(body);
-        EXPECT_TRUE(sameTree(reply, QJsonDocument::fromJson(plain).toVariant())) << body;
+        QJsonParseError expected;
+        const QJsonDocument doc = QJsonDocument::fromJson(QByteArray(body), &expected);
+        const bool ok =
+            JSONReplyOperation::readReply(QByteArray(body), QStringLiteral("application/json"), &reply, &error);
+        if (expected.error != QJsonParseError::NoError) {
+            EXPECT_FALSE(ok) << body;
+            EXPECT_EQ(error, expected.errorString()) << body;
+        } else {
+            EXPECT_EQ(ok, doc.isObject() || doc.isArray()) << body;
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include "serverclient/ResultMsg.h"
 #include "serverclient/http/ReplyHooks.h"
+#include "serverclient/http/JsonTree.h"
 #include "serverclient/http/ReplyLog.h"
 
 #include "models/reply/ReplyModel.h"
@@ -386,14 +387,20 @@ bool JSONReplyOperation::readReply(const QByteArray& body, const QString& conten
     if (cut >= 0)
         text.truncate(cut + 2);
 
-    QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(text, &parseError);
-    if (parseError.error != QJsonParseError::NoError || (!doc.isObject() && !doc.isArray())) {
-        *error = parseError.error != QJsonParseError::NoError ? parseError.errorString()
-                                                              : QStringLiteral("top level is not an object or array");
-        return false;
+    if (std::optional<QVariant> tree = readJsonTree(text)) {
+        *reply = std::move(*tree);
+    } else {
+        // What the one-pass reading leaves: the document says what is wrong.
+        QJsonParseError parseError;
+        const QJsonDocument doc = QJsonDocument::fromJson(text, &parseError);
+        if (parseError.error != QJsonParseError::NoError || (!doc.isObject() && !doc.isArray())) {
+            *error = parseError.error != QJsonParseError::NoError
+                ? parseError.errorString()
+                : QStringLiteral("top level is not an object or array");
+            return false;
+        }
+        *reply = TreeBuilder().of(doc);
     }
-    *reply = TreeBuilder().of(doc);
     if (parsedText)
         *parsedText = std::move(text);
     return true;

@@ -947,7 +947,7 @@ ui::TableViewCell* XxtPageViewController::cellForRow(ui::TableView& table, const
         auto* cell = qobject_cast<ReceviceSMSTableViewCell*>(table.dequeueReusableCell(id));
         if (!cell)
             cell = new ReceviceSMSTableViewCell(ui::CellStyle::Default, id);
-        const RecevieSMSListInfo& n = receivedRows[ip.section];
+        const RecevieSMSListInfo& n = receivedRows.at(ip.section); // read only: the rows stay shared
         cell->typeLabel->setText(n.msgTypeName);
         cell->nameLabel->setText(n.fromuname);
         cell->contentLabel->setFont(arial);
@@ -968,7 +968,7 @@ ui::TableViewCell* XxtPageViewController::cellForRow(ui::TableView& table, const
     auto* cell = qobject_cast<SendSMSTableViewCell*>(table.dequeueReusableCell(id));
     if (!cell)
         cell = new SendSMSTableViewCell(ui::CellStyle::Default, id);
-    const SendSMSListInfo& n = sentRows[ip.section];
+    const SendSMSListInfo& n = sentRows.at(ip.section);
     cell->typeLabel->setText(n.msgTypeName);
     cell->contentLabel->setFont(arial);
     cell->contentLabel->setText(n.content);

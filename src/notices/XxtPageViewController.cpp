@@ -304,7 +304,7 @@ void XxtPageViewController::didSelectRow(ui::TableView& table, const ui::IndexPa
         return;
     }
     if (mode == NoticeBoxSent && ip.section >= 0 && ip.section < boxes_->sent().size()) {
-        const SendSMSListInfo notice = boxes_->sent()[ip.section];
+        const SendSMSListInfo notice = boxes_->sent().at(ip.section);
         NoticeDefaults::set(keys::send_smsid, notice.sms_id);
         NoticeDefaults::set(keys::send_smscontent, notice.content);
         NoticeDefaults::set(keys::send_msgType, notice.msgType);
@@ -471,7 +471,7 @@ ui::TableViewCell* XxtPageViewController::cellForRow(ui::TableView& table, const
         auto* cell = qobject_cast<ReceviceSMSTableViewCell*>(table.dequeueReusableCell(id));
         if (!cell)
             cell = new ReceviceSMSTableViewCell(ui::CellStyle::Default, id);
-        const RecevieSMSListInfo& n = boxes_->inbox()[ip.section];
+        const RecevieSMSListInfo& n = boxes_->inbox().at(ip.section);
         cell->typeLabel->setText(n.msgTypeName);
         cell->nameLabel->setText(n.fromuname);
         cell->contentLabel->setFont(arial);
@@ -492,7 +492,7 @@ ui::TableViewCell* XxtPageViewController::cellForRow(ui::TableView& table, const
     auto* cell = qobject_cast<SendSMSTableViewCell*>(table.dequeueReusableCell(id));
     if (!cell)
         cell = new SendSMSTableViewCell(ui::CellStyle::Default, id);
-    const SendSMSListInfo& n = boxes_->sent()[ip.section];
+    const SendSMSListInfo& n = boxes_->sent().at(ip.section);
     cell->typeLabel->setText(n.msgTypeName);
     cell->contentLabel->setFont(arial);
     cell->contentLabel->setText(n.content);

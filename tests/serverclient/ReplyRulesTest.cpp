@@ -5,6 +5,7 @@
 #include "serverclient/UserClient.h"
 #include "serverclient/http/HttpClient.h"
 #include "serverclient/http/JSONReplyOperation.h"
+#include "serverclient/http/JsonTree.h"
 #include "serverclient/http/ReplyLog.h"
 #include "serverclient/http/ReplyHooks.h"
 
@@ -94,6 +95,102 @@ TEST_F(ReplyRulesTest, BodyWithInvalidUtf8Fails)
     EXPECT_FALSE(JSONReplyOperation::readReply(QByteArray("{\"code\":\"\xff\"}"), QStringLiteral("text/plain"),
                                                &reply, &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+namespace {
+//! Equal values of equal types all the way down.
+bool sameTree(const QVariant& a, const QVariant& b)
+{
+    if (a.typeId() != b.typeId())
+        return false;
+    if (a.typeId() == QMetaType::QVariantMap) {
+        const QVariantMap x = a.toMap(), y = b.toMap();
+        if (x.keys() != y.keys())
+            return false;
+        for (auto it = x.cbegin(); it != x.cend(); ++it)
+            if (!sameTree(it.value(), y.value(it.key())))
+                return false;
+        return true;
+    }
+    if (a.typeId() == QMetaType::QVariantList) {
+        const QVariantList x = a.toList(), y = b.toList();
+        if (x.size() != y.size())
+            return false;
+        for (qsizetype i = 0; i < x.size(); ++i)
+            if (!sameTree(x.at(i), y.at(i)))
+                return false;
+        return true;
+    }
+    return a == b;
+}
+} // namespace
+
+TEST(ReplyRead, GivesTheTreeTheJsonDocumentGives)
+{
+    // Every kind of JSON value, repeated keys and texts, a key given twice,
+    // texts beyond the shared length; `once`: read in the one pass, not
+    // handed on to the document.
+    const struct {
+        const char* body;
+        bool once;
+    } cases[] = {
+        {R"({"code":"0","list":[{"a":"x","b":1,"c":1.5,"d":true,"e":null,"f":[],"g":{}},{"a":"x","b":-9007199254740993,"c":1e300,"d":false,"e":"","f":["x",2],"g":{"a":"x"}}]})",
+         true},
+        {R"([1,"通知",{"通知":"😀","k":"k","k":"second"},[[[]]],0.1,12345678901234567890])", true},
+        {R"([1,"通知",{"通知":"😀","k":"k","k":"second"},[[[]]],0.1])", true},
+        {R"({"long":"0123456789012345678901234567890123456789","again":"0123456789012345678901234567890123456789"})",
+         true},
+        // Numbers at the edges of the integers: a whole value that fits is one.
+        {R"([0,-1,-0,9007199254740993,-9223372036854775808,9223372036854775807,1.0,1e2,-0.0,2.5E-3,5e0])", true},
+        {R"([9223372036854775808,-9223372036854775809,1e19,1e300,4.9e-324,123456789012345678.5])", true},
+        // Escapes, surrogate pairs, control characters.
+        {R"({"e":"a\"b\\c\/d\b\f\n\r\t","u":"\u901a\u77e5","p":"\ud83d\ude00","k\u0041":1,"kA":2})", true},
+        {R"({"lone":"\ud83d"})", false},
+        {R"({"a":{"b":[{"c":[[{"d":"deep"}]]}]}, "a":"again"})", true},
+        // Whitespace of every kind between the tokens.
+        {" \r\n\t{ \"a\" :\t[ 1 , 2 ] ,\n\"b\" : { } }\n ", true},
+    };
+    for (const auto& c : cases) {
+        const QByteArray body(c.body);
+        const QVariant expected = QJsonDocument::fromJson(body).toVariant();
+        const std::optional<QVariant> once = readJsonTree(body);
+        EXPECT_EQ(once.has_value(), c.once) << c.body;
+        if (once) {
+            EXPECT_TRUE(sameTree(*once, expected)) << c.body;
+        }
+        QVariant reply;
+        QString error;
+        ASSERT_TRUE(JSONReplyOperation::readReply(body, QStringLiteral("application/json"), &reply, &error))
+            << c.body << " " << error.toStdString();
+        EXPECT_TRUE(sameTree(reply, expected)) << c.body;
+    }
+    // A leading byte-order mark is not part of the text.
+    QVariant reply;
+    QString error;
+    ASSERT_TRUE(JSONReplyOperation::readReply("\xEF\xBB\xBF{\"bom\":\"1\"}", QStringLiteral("application/json"), &reply,
+                                              &error));
+    EXPECT_EQ(reply.toMap().value(QStringLiteral("bom")), QVariant(QStringLiteral("1")));
+}
+
+TEST(ReplyRead, FailsWithTheJsonDocumentsError)
+{
+    const char* bodies[] = {R"({"a":1,})", R"({"a":01})",  R"({"a":"x)", "{\"a\":\"\x01\"}", R"({"a":tru})",
+                            R"([1 2])",    R"({"a":1} x)", R"("text")",  R"({"a":"\x"})",    R"({a:1})",
+                            R"({"a":-})",  R"({"a":1.})",  "[1e400]"};
+    for (const char* body : bodies) {
+        QVariant reply;
+        QString error;
+        QJsonParseError expected;
+        const QJsonDocument doc = QJsonDocument::fromJson(QByteArray(body), &expected);
+        const bool ok =
+            JSONReplyOperation::readReply(QByteArray(body), QStringLiteral("application/json"), &reply, &error);
+        if (expected.error != QJsonParseError::NoError) {
+            EXPECT_FALSE(ok) << body;
+            EXPECT_EQ(error, expected.errorString()) << body;
+        } else {
+            EXPECT_EQ(ok, doc.isObject() || doc.isArray()) << body;
+        }
+    }
 }
 
 TEST_F(ReplyRulesTest, TextReplyWithoutCharsetIsReadAsUtf8)
@@ -249,6 +346,32 @@ TEST(ReplyLog, SecretsAreMaskedWhereverTheCutFalls)
     };
     for (const auto& c : cases)
         EXPECT_EQ(maskedReplyText(QString::fromUtf8(c.json), c.maxChars), QString::fromUtf8(c.shown)) << c.json;
+}
+
+TEST_F(ReplyRulesTest, AReplyKeptAsUtf8IsLoggedAsItsDecodedText)
+{
+    // The line of a reply's UTF-8 text is the line of its decoded text, where
+    // the cut falls inside three-byte and four-byte characters alike and
+    // whatever the whole length, at either level.
+    for (const char* filler : {"通", "😀", "a"}) {
+        for (const qsizetype count : {qsizetype(10), kLoggedReplyChars / 3, kLoggedReplyChars - 1,
+                                      kLoggedReplyChars + 1, 3 * kLoggedReplyChars}) {
+            QByteArray json = R"({"token":"T","msg":")";
+            for (qsizetype i = 0; i < count; ++i)
+                json += filler;
+            json += R"("})";
+            for (const bool whole : {false, true}) {
+                QLoggingCategory::setFilterRules(whole ? QStringLiteral("schoolhome.serverclient.replies.debug=true")
+                                                       : QString());
+                logReply(QStringLiteral("result = %@"), json);
+                logReply(QStringLiteral("result = %@"), QString::fromUtf8(json));
+                QLoggingCategory::setFilterRules(QString());
+                const QStringList lines = logLines().filter(QStringLiteral("result = "));
+                ASSERT_GE(lines.size(), 2);
+                EXPECT_EQ(lines.at(lines.size() - 2), lines.last()) << filler << " " << count << " " << whole;
+            }
+        }
+    }
 }
 
 TEST_F(ReplyRulesTest, CancelledRequestCallsNeitherCallback)

@@ -10,14 +10,18 @@
 
 #include "serverclient/ResultMsg.h"
 #include "serverclient/http/ReplyHooks.h"
+#include "serverclient/http/JsonTree.h"
 #include "serverclient/http/ReplyLog.h"
 
+#include "models/reply/ReplyModel.h"
 #include "models/session/LoginCache.h"
 
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/RunLoop.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QJsonParseError>
 #include "platform/core/Net.h"
 #include <QStringDecoder>
@@ -223,7 +227,7 @@ void JSONReplyOperation::finished()
     // that costs less than handing it to a thread and back. A large one is
     // read on the serial queue, so the UI never waits for it.
     const bool large = body_.size() > kReadInPlaceBytes;
-    auto deliver = [self, large](bool ok, QVariant parsed, const QString& readError, const QString& text,
+    auto deliver = [self, large](bool ok, QVariant parsed, const QString& readError, const QByteArray& text,
                                  std::shared_ptr<void> pool) {
         platform::MainQueue::async([self, large, ok, parsed = std::move(parsed), readError, text,
                                     pool = std::move(pool)]() mutable {
@@ -246,24 +250,24 @@ void JSONReplyOperation::finished()
             // the queue thread's pool, which then returns its free pages:
             // else the pool keeps the size of the largest tree for good.
             if (large)
-                processingQueue().async([tree = std::exchange(self->parsed_, QVariant()),
-                                         copy = std::exchange(parsed, QVariant()),
-                                         body = std::exchange(self->body_, QByteArray()),
-                                         text = std::exchange(self->text_, QString()),
-                                         pool = std::move(pool)]() mutable {
-                    tree = QVariant();
-                    copy = QVariant();
-                    body = QByteArray();
-                    text = QString();
-                    platform::returnFreeMemory(std::move(pool));
-                });
+                processingQueue().async(
+                    [tree = std::exchange(self->parsed_, QVariant()), copy = std::exchange(parsed, QVariant()),
+                     body = std::exchange(self->body_, QByteArray()), text = std::exchange(self->text_, QByteArray()),
+                     pool = std::move(pool)]() mutable {
+                        tree = QVariant();
+                        copy = QVariant();
+                        body = QByteArray();
+                        text = QByteArray();
+                        platform::returnFreeMemory(std::move(pool));
+                    });
         });
     };
     auto read = [self, deliver, large] {
         if (self->cancelled_)
             return; // no longer wanted
         QVariant parsed;
-        QString readError, text;
+        QString readError;
+        QByteArray text;
         // The tree is made in this thread's pool; marked, the pool gives
         // its pages back once the tree is gone.
         std::shared_ptr<void> pool = large ? platform::markThreadPool() : nullptr;
@@ -276,8 +280,75 @@ void JSONReplyOperation::finished()
         processingQueue().async(read);
 }
 
+namespace {
+
+//! The parsed JSON as the models read it (what QJsonDocument::toVariant
+//! gives), built with one text per distinct key and per distinct short value:
+//! a page of thousands of rows repeats its dozen keys and most of its values,
+//! and a block for each of them is most of the tree's cost.
+class TreeBuilder {
+public:
+    QVariant of(const QJsonDocument& doc)
+    {
+        return doc.isArray() ? QVariant(list(doc.array())) : QVariant(map(doc.object()));
+    }
+
+private:
+    QVariant value(const QJsonValue& v)
+    {
+        switch (v.type()) {
+        case QJsonValue::Object:
+            return map(v.toObject());
+        case QJsonValue::Array:
+            return list(v.toArray());
+        case QJsonValue::String:
+            return shared(v.toString(), models::fill::SharedTexts::kLongest);
+        default:
+            return v.toVariant();
+        }
+    }
+    QVariantMap map(const QJsonObject& object)
+    {
+        QVariantMap out;
+        for (auto it = object.constBegin(); it != object.constEnd(); ++it)
+            out.insert(out.cend(), shared(it.key(), -1), value(it.value()));
+        return out;
+    }
+    QVariantList list(const QJsonArray& array)
+    {
+        QVariantList out;
+        out.reserve(array.size());
+        for (const QJsonValue& v : array)
+            out.append(value(v));
+        return out;
+    }
+    //! `text`, or an equal one met before; texts longer than `longest` (when
+    //! not negative) are kept as they are.
+    QString shared(QString text, qsizetype longest)
+    {
+        if (text.isEmpty() || (longest >= 0 && text.size() > longest))
+            return text;
+        const auto it = texts_.constFind(text);
+        if (it != texts_.constEnd())
+            return *it;
+        texts_.insert(text);
+        return text;
+    }
+    QSet<QString> texts_;
+};
+
+bool isUtf8(const QString& charset)
+{
+    if (charset.isEmpty())
+        return true;
+    const auto encoding = QStringConverter::encodingForName(charset.toLatin1().constData());
+    return encoding && *encoding == QStringConverter::Utf8;
+}
+
+} // namespace
+
 bool JSONReplyOperation::readReply(const QByteArray& body, const QString& contentTypeHeader, QVariant* reply,
-                                   QString* error, QString* parsedText)
+                                   QString* error, QByteArray* parsedText)
 {
     *reply = QVariant();
     if (body.isEmpty())
@@ -285,46 +356,63 @@ bool JSONReplyOperation::readReply(const QByteArray& body, const QString& conten
 
     QString media, charset;
     splitContentType(contentTypeHeader, &media, &charset);
-    // A reply that names no charset is taken as UTF-8 (the server writes UTF-8).
-    const QByteArray charsetName = charset.isEmpty() ? QByteArray("UTF-8") : charset.toLatin1();
-    QStringDecoder decoder(charsetName.constData());
-    if (!decoder.isValid()) {
-        *error = QStringLiteral("unknown charset %1").arg(charset);
-        return false;
+    // A reply that names no charset is taken as UTF-8 (the server writes
+    // UTF-8): its bytes are checked and parsed as they are; another charset
+    // is decoded first.
+    QByteArray text;
+    if (isUtf8(charset)) {
+        if (!QByteArrayView(body).isValidUtf8()) {
+            *error = QStringLiteral("body is not valid UTF-8 text");
+            return false;
+        }
+        text = body.startsWith("\xEF\xBB\xBF") ? body.mid(3) : body;
+    } else {
+        QStringDecoder decoder(charset.toLatin1().constData());
+        if (!decoder.isValid()) {
+            *error = QStringLiteral("unknown charset %1").arg(charset);
+            return false;
+        }
+        const QString decoded = decoder.decode(body);
+        if (decoder.hasError()) {
+            *error = QStringLiteral("body is not valid %1 text").arg(decoder.name());
+            return false;
+        }
+        text = decoded.toUtf8();
     }
-    QString text = decoder.decode(body);
-    if (decoder.hasError()) {
-        *error = QStringLiteral("body is not valid %1 text").arg(decoder.name());
-        return false;
-    }
-    if (text == QLatin1String(" "))
+    if (text == " ")
         return true;
 
     // Some replies come with a second object glued on: keep the first.
-    const qsizetype cut = text.indexOf(QLatin1String("\"}{\""));
+    const qsizetype cut = text.indexOf("\"}{\"");
     if (cut >= 0)
         text.truncate(cut + 2);
 
-    QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &parseError);
-    if (parseError.error != QJsonParseError::NoError || (!doc.isObject() && !doc.isArray())) {
-        *error = parseError.error != QJsonParseError::NoError ? parseError.errorString()
-                                                              : QStringLiteral("top level is not an object or array");
-        return false;
+    if (std::optional<QVariant> tree = readJsonTree(text)) {
+        *reply = std::move(*tree);
+    } else {
+        // What the one-pass reading leaves: the document says what is wrong.
+        QJsonParseError parseError;
+        const QJsonDocument doc = QJsonDocument::fromJson(text, &parseError);
+        if (parseError.error != QJsonParseError::NoError || (!doc.isObject() && !doc.isArray())) {
+            *error = parseError.error != QJsonParseError::NoError
+                ? parseError.errorString()
+                : QStringLiteral("top level is not an object or array");
+            return false;
+        }
+        *reply = TreeBuilder().of(doc);
     }
-    *reply = doc.toVariant();
     if (parsedText)
         *parsedText = std::move(text);
     return true;
 }
 
-QString JSONReplyOperation::loggedReply(const JSONReplyOperation* operation, const QVariant& reply,
-                                        const std::function<QVariant(const QVariant&)>& redact)
+QByteArray JSONReplyOperation::loggedReply(const JSONReplyOperation* operation, const QVariant& reply,
+                                           const std::function<QVariant(const QVariant&)>& redact)
 {
     if (redact)
-        return replyText(redact(reply));
+        return replyText(redact(reply)).toUtf8();
     if (!operation || operation->text_.isNull())
-        return replyText(reply);
+        return replyText(reply).toUtf8();
     return operation->text_.trimmed();
 }
 

@@ -66,8 +66,8 @@ public:
     //! The parsed reply (a map, a list, or invalid for none).
     QVariant responseJSON() const { return parsed_; }
     //! The reply's JSON text as it was parsed (decoded, fixed up), so a log
-    //! line can show the reply without writing it out again.
-    QString responseText() const { return text_; }
+    //! line can show the reply without writing it out again (kept as UTF-8).
+    QString responseText() const { return QString::fromUtf8(text_); }
 
     //! Replies up to this size are read on the UI thread as they arrive;
     //! larger ones on the operation's serial queue.
@@ -82,17 +82,17 @@ public:
     //! The body fix-ups and the JSON read, on their own: sets `reply` (invalid
     //! for an empty or one-space body) or returns false with `error` set.
     static bool readReply(const QByteArray& body, const QString& contentTypeHeader, QVariant* reply, QString* error,
-                          QString* text = nullptr);
+                          QByteArray* text = nullptr);
     //! How a finished reply failed before its body is looked at: a status
     //! outside 2xx, a time-out or cancellation, a transport error; nothing
     //! when it came through. Every request of the client sorts them so.
     static std::optional<ServerError> transportError(platform::net::Reply* reply);
-    //! The JSON text a "result = %@" line starts from (logReply masks and
-    //! cuts it): the reply's text as it came, so logging costs the request no
+    //! The JSON text (UTF-8) a "result = %@" line starts from (logReply masks
+    //! and cuts it): the reply's text as it came, so logging costs the request no
     //! more than the line itself; a reply with something to take out
     //! (`redact`) is written out anew without it.
-    static QString loggedReply(const JSONReplyOperation* operation, const QVariant& reply,
-                               const std::function<QVariant(const QVariant&)>& redact = {});
+    static QByteArray loggedReply(const JSONReplyOperation* operation, const QVariant& reply,
+                                  const std::function<QVariant(const QVariant&)>& redact = {});
     //! The "S1"/"S2" codes of a parsed reply, on the UI thread.
     static void applyReplyCodes(const QVariant& reply);
 
@@ -108,7 +108,7 @@ private:
     QByteArray body_;
     QString contentType_;
     QVariant parsed_;
-    QString text_;
+    QByteArray text_; //!< UTF-8
     int status_ = 0;
     std::atomic<bool> cancelled_{false}; //!< read on the serial queue too
     bool finished_ = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QVariant>
 
@@ -26,5 +27,7 @@ QString replyText(const QVariant& reply);
 //! most kLoggedReplyChars of it, or the whole of it at the category's debug
 //! level when that is on; masked either way.
 void logReply(const QString& format, const QString& json);
+//! The same for a reply's UTF-8 text: only the part a line shows is decoded.
+void logReply(const QString& format, const QByteArray& json);
 
 } // namespace serverclient

@@ -137,6 +137,8 @@ void LoopbackServer::setFixture(const QString& path, const QJsonValue& fixture)
     QMutexLocker lock(&mutex_);
     fixtures_.insert(path, fixture);
     served_.remove(path);
+    plainBodies_.remove(path);
+    ++fixturesChanged_;
 }
 
 void LoopbackServer::clearFixtures()
@@ -144,6 +146,8 @@ void LoopbackServer::clearFixtures()
     QMutexLocker lock(&mutex_);
     fixtures_.clear();
     served_.clear();
+    plainBodies_.clear();
+    ++fixturesChanged_;
     handlers_.clear();
     interceptors_.clear();
 }
@@ -166,7 +170,7 @@ void LoopbackServer::setInterceptor(const QString& path, Interceptor interceptor
         interceptors_.remove(path);
 }
 
-QJsonValue LoopbackServer::fixtureFor(const RecordedRequest& r, int* turn)
+QJsonValue LoopbackServer::fixtureFor(const RecordedRequest& r, int* turn, QString* fixturePath)
 {
     Handler handler;
     QJsonValue fixture;
@@ -178,6 +182,8 @@ QJsonValue LoopbackServer::fixtureFor(const RecordedRequest& r, int* turn)
             path += QStringLiteral("index.htm");
         if (fixtures_.contains(path)) {
             fixture = fixtures_.value(path);
+            if (fixturePath)
+                *fixturePath = path;
             *turn = served_.value(path, 0);
             served_[path] = *turn + 1;
         } else {
@@ -449,8 +455,30 @@ void LoopbackServer::handle(const QHttpServerRequest& request, QTcpSocket* socke
         }
     } else {
         int turn = 0;
-        const QJsonValue fixture = fixtureFor(r, &turn);
-        reply = replyFor(fixture, r, turn, base);
+        QString path;
+        quint64 changed = 0;
+        {
+            QMutexLocker lock(&mutex_);
+            changed = fixturesChanged_;
+        }
+        const QJsonValue fixture = fixtureFor(r, &turn, &path);
+        const bool plain = !path.isNull()
+            && (fixture.isArray() || (fixture.isObject() && !fixture.toObject().contains(QStringLiteral("loopback"))));
+        QByteArray body;
+        if (plain) {
+            QMutexLocker lock(&mutex_);
+            body = plainBodies_.value(path);
+        }
+        if (!body.isNull()) {
+            reply.body = body;
+        } else {
+            reply = replyFor(fixture, r, turn, base);
+            if (plain) {
+                QMutexLocker lock(&mutex_);
+                if (changed == fixturesChanged_)
+                    plainBodies_.insert(path, reply.body);
+            }
+        }
     }
 
     // A delayed reply may find its client gone: the responder then stays

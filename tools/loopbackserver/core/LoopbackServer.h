@@ -111,8 +111,10 @@ private:
     class Http;
     void handle(const QHttpServerRequest& request, QTcpSocket* socket);
     void record(const RecordedRequest& request);
-    //! The fixture (or the handler's answer) for a request; `turn` is its turn in a sequence.
-    QJsonValue fixtureFor(const RecordedRequest& request, int* turn);
+    //! The fixture (or the handler's answer) for a request; `turn` is its turn
+    //! in a sequence; `fixturePath`, when given, gets the fixture's path
+    //! (null for a handler's answer).
+    QJsonValue fixtureFor(const RecordedRequest& request, int* turn, QString* fixturePath = nullptr);
 
     std::unique_ptr<Http> http_;
     quint16 port_ = 0;
@@ -120,6 +122,11 @@ private:
     QHash<QString, Handler> handlers_;
     QHash<QString, Interceptor> interceptors_;
     QHash<QString, int> served_;
+    //! The written-out bodies of fixtures that are a plain reply, by path: a
+    //! large one is served many times, and writing it out each time would
+    //! cost more than the client's reading of it.
+    QHash<QString, QByteArray> plainBodies_;
+    quint64 fixturesChanged_ = 0; //!< counts changes, so a body read meanwhile is not kept
     mutable QMutex mutex_;
     QList<RecordedRequest> requests_;
     QString recordFile_;

@@ -27,7 +27,7 @@ commentInfo commentInfo::fromDict(const QVariant& json)
         fill::text("adddate", &M::adddate),
         fill::text("addgroupmemberid", &M::addgroupmemberid),
         fill::text("addgroupmembername", &M::addgroupmembername),
-        fill::text("adduheadurl", &M::adduheadurl),
+        fill::address("adduheadurl", &M::adduheadurl),
         fill::text("adduname", &M::adduname),
         fill::text("adduserid", &M::adduserid),
         fill::text("contents", &M::contents),
@@ -42,7 +42,7 @@ BlogPicInfo BlogPicInfo::fromDict(const QVariant& json)
     static const fill::Table<M> table = {
         fill::text("id", &M::ID),
         fill::text("orgfilename", &M::orgfilename),
-        fill::text("filepath", &M::picurl),
+        fill::address("filepath", &M::picurl),
         fill::text("srvfilename", &M::srvfilename),
     };
     return table.build(json);
@@ -91,8 +91,8 @@ BlogInfo BlogInfo::fromDict(const QVariant& json)
         fill::text("praisenum", &M::praisenum),
         fill::text("prisecount", &M::prisecount),
         fill::listOf("praiselist", &M::praiselist),
-        fill::text("spaceimage", &M::spaceimage),
-        fill::text("uheadurl", &M::uheadurl),
+        fill::address("spaceimage", &M::spaceimage),
+        fill::address("uheadurl", &M::uheadurl),
         fill::text("uname", &M::uname),
         fill::text("userid", &M::userid),
         fill::text("viewcount", &M::viewcount),

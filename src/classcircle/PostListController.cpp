@@ -257,6 +257,8 @@ QString PostListController::placeholderText() const
 void PostListController::appendLayout(const QList<BlogInfoPtr>& page)
 {
     const double x = orignX();
+    if (mCellDataArray.isEmpty())
+        mCellDataArray.reserve(page.size()); // a first page of thousands takes no more than it needs
     for (const BlogInfoPtr& post : page) {
         post->isSelect = false;
         mCellDataArray.append(ClassCircleData::forPost(*post, x));

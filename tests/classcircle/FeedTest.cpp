@@ -646,13 +646,13 @@ TEST_F(FeedTest, CellsShowFoldedCommentsLikersAndPictures)
 }
 
 // Two thousand posts of an ordinary class in one page: while the feed is
-// open it holds at most 3.5 KB a post in blocks of its own (a post's many
-// short texts share their blocks, its addresses are shared), the rows on
-// screen draw their comments and likers from the posts, and once the person has
-// gone back the memory the feed took (its posts, their layout, the parsed
-// reply on its reading thread) goes back to the system: what stays resident
-// beside the same screens after the feed's first page of ten is at most
-// 10 MB.
+// open it holds at most 3.3 KB a post in blocks of its own (a post's many
+// short texts share their blocks, addresses and class lists are shared),
+// the rows on screen draw their comments and likers from the posts, and
+// once the person has gone back the memory the feed took (its posts, their
+// layout, the parsed reply on its reading thread) goes back to the system:
+// what stays resident beside the same screens after the feed's first page
+// of ten is at most 10 MB.
 TEST_F(FeedTest, ALongFeedGivesItsMemoryBackOnceLeft)
 {
     constexpr int kPosts = 2000;
@@ -674,7 +674,7 @@ TEST_F(FeedTest, ALongFeedGivesItsMemoryBackOnceLeft)
     // records, the rows drawn), counted by the C library, not in pages.
     // The reply and its parsed tree go on the reading thread.
     const auto heldPerPost = [&] { return double(testsupport::heapInUseBytes() - heapBefore) / kPosts; };
-    EXPECT_TRUE(until([&] { return heldPerPost() <= 3500; }, 5000)) << heldPerPost() << " bytes a post";
+    EXPECT_TRUE(until([&] { return heldPerPost() <= 3300; }, 5000)) << heldPerPost() << " bytes a post";
     auto* cell = qobject_cast<ClassCircleListCell*>(feed->tableView()->cellForRow({0, 0}));
     ASSERT_NE(cell, nullptr);
     EXPECT_EQ(cell->contentLab->text(), ordinaryPost(0)["contents"].toString());

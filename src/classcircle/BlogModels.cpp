@@ -33,7 +33,7 @@ commentInfo commentInfo::fromDict(const QVariant& json)
         fill::text("adduname", &M::adduname),
         fill::text("adduserid", &M::adduserid),
         fill::text("contents", &M::contents),
-        fill::text("id", &M::Id),
+        fill::ownText("id", &M::Id),
     };
     return table.build(json);
 }
@@ -42,10 +42,10 @@ BlogPicInfo BlogPicInfo::fromDict(const QVariant& json)
 {
     using M = BlogPicInfo;
     static const fill::Table<M> table = {
-        fill::text("id", &M::ID),
-        fill::text("orgfilename", &M::orgfilename),
+        fill::ownText("id", &M::ID),
+        fill::ownText("orgfilename", &M::orgfilename),
         fill::address("filepath", &M::picurl),
-        fill::text("srvfilename", &M::srvfilename),
+        fill::ownText("srvfilename", &M::srvfilename),
     };
     return table.build(json);
 }
@@ -55,7 +55,7 @@ PraiseInfo PraiseInfo::fromDict(const QVariant& json)
     using M = PraiseInfo;
     static const fill::Table<M> table = {
         fill::text("blogsid", &M::blogsid),
-        fill::text("id", &M::ID),
+        fill::ownText("id", &M::ID),
         fill::text("groupmemberid", &M::groupmemberid),
         fill::text("groupmembername", &M::groupmembername),
         fill::text("praisedate", &M::praisedate),

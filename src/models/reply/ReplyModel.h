@@ -130,6 +130,14 @@ Field<M> text(const char* key, QString M::*member) {
     return {k, [k, member](M& m, const QVariantMap& d) { m.*member = SharedTexts::share(toText(value(d, k))); },
             member};
 }
+//! "text" for a field whose text no other row repeats (a row's own id or
+//! file name): kept in the pool's blocks but not looked up.
+template <class M>
+Field<M> ownText(const char* key, QString M::*member) {
+    const QString k = QString::fromLatin1(key);
+    return {k, [k, member](M& m, const QVariantMap& d) { m.*member = SharedTexts::share(toText(value(d, k)), 0); },
+            member};
+}
 //! "text" for a field that holds a web address: shared at any usual length.
 template <class M>
 Field<M> address(const char* key, QString M::*member) {

@@ -3,6 +3,7 @@
 #include "FeatureScreens.h"
 #include "platform/core/AppHome.h"
 #include "platform/core/Bundle.h"
+#include "platform/core/FreeMemory.h"
 #include "platform/core/LaunchHold.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/TerminationSignals.h"
@@ -240,6 +241,8 @@ void skipHopelessBusAutolaunch()
 int main(int argc, char** argv)
 {
     traceStep("main");
+    platform::keepLargeBlocksMapped();
+
     // Everything the app makes in its home, and beside it, is the user's alone.
     platform::AppHome::restrictNewFiles();
     QElapsedTimer sinceMain;

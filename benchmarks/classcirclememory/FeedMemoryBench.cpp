@@ -4,7 +4,8 @@
 // (this program started again with --side), so neither inherits the other's
 // heap. A side shows a plain screen, opens the feed over it, waits for every
 // post and the first rows drawn, goes back, and does it all a second time;
-// VmRSS is read at each rest:
+// VmRSS is read at each rest, and beside it the bytes the C library has
+// handed out (mallinfo2), which leave out the free pages its pools keep:
 //
 //   open     the feed on screen with its posts;
 //   left     back on the plain screen (the feed screen gone);
@@ -44,6 +45,9 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -72,8 +76,20 @@ void rest(int ms = 700)
     spin([&] { return t.elapsed() >= ms + 100; });
 }
 
+//! Bytes the C library has handed out and not had back, in every pool:
+//! what the program holds, without the free pages the pools keep.
+qint64 heapKb()
+{
+#if defined(__GLIBC__)
+    const struct mallinfo2 m = mallinfo2();
+    return qint64((m.uordblks + m.hblkhd) / 1024);
+#else
+    return -1;
+#endif
+}
+
 struct Opening {
-    qint64 openKb = -1, leftKb = -1;
+    qint64 openKb = -1, leftKb = -1, openHeapKb = -1, leftHeapKb = -1;
     double openMs = 0;
 };
 
@@ -96,12 +112,14 @@ Opening openFeed(ui::NavigationController* nav, ui::Window* window, int count)
     rest();
     window->repaint();
     o.openKb = bench::statusKb("VmRSS");
+    o.openHeapKb = heapKb();
     nav->popViewController(true);
     ui::TestDriver::settle();
     rest();
     if (feed)
         std::fprintf(stderr, "the feed screen stays after going back\n");
     o.leftKb = feed ? -1 : bench::statusKb("VmRSS");
+    o.leftHeapKb = heapKb();
     return o;
 }
 
@@ -129,21 +147,25 @@ int runSide(int count)
     ui::TestDriver::settle();
     rest();
     const qint64 baseKb = bench::statusKb("VmRSS");
+    const qint64 baseHeapKb = heapKb();
     const Opening first = openFeed(nav, window, count);
     const Opening second = openFeed(nav, window, count);
     if (first.leftKb < 0 || second.leftKb < 0) {
         std::printf("the feed did not open with its %d posts\n", count);
         return 1;
     }
-    std::printf("base %lld open %lld left %lld again %lld left2 %lld hwm %lld ms %.0f\n", (long long)baseKb,
-                (long long)first.openKb, (long long)first.leftKb, (long long)second.openKb, (long long)second.leftKb,
-                (long long)bench::statusKb("VmHWM"), first.openMs);
+    std::printf("base %lld open %lld left %lld again %lld left2 %lld hwm %lld ms %.0f heap %lld %lld %lld %lld %lld\n",
+                (long long)baseKb, (long long)first.openKb, (long long)first.leftKb, (long long)second.openKb,
+                (long long)second.leftKb, (long long)bench::statusKb("VmHWM"), first.openMs, (long long)baseHeapKb,
+                (long long)first.openHeapKb, (long long)second.openHeapKb, (long long)first.leftHeapKb,
+                (long long)second.leftHeapKb);
     return 0;
 }
 
 struct Side {
     qint64 base = -1, open = -1, left = -1, again = -1, left2 = -1, hwm = -1;
     double ms = 0;
+    qint64 heapBase = -1, heapOpen = -1, heapAgain = -1, heapLeft = -1, heapLeft2 = -1;
 };
 
 Side runChild(const QString& program, int count)
@@ -154,7 +176,8 @@ Side runChild(const QString& program, int count)
     p.waitForFinished(600000);
     const QString out = QString::fromLatin1(p.readAllStandardOutput());
     const auto m = QRegularExpression(QStringLiteral(
-                                          "base (\\d+) open (\\d+) left (\\d+) again (\\d+) left2 (\\d+) hwm (\\d+) ms (\\d+)"))
+                                          "base (\\d+) open (\\d+) left (\\d+) again (\\d+) left2 (\\d+) hwm (\\d+) ms (\\d+) "
+                                          "heap (-?\\d+) (-?\\d+) (-?\\d+) (-?\\d+) (-?\\d+)"))
                        .match(out);
     if (!m.hasMatch()) {
         std::printf("%s", qPrintable(out));
@@ -162,7 +185,8 @@ Side runChild(const QString& program, int count)
     }
     return {m.captured(1).toLongLong(), m.captured(2).toLongLong(), m.captured(3).toLongLong(),
             m.captured(4).toLongLong(), m.captured(5).toLongLong(), m.captured(6).toLongLong(),
-            m.captured(7).toDouble()};
+            m.captured(7).toDouble(), m.captured(8).toLongLong(), m.captured(9).toLongLong(),
+            m.captured(10).toLongLong(), m.captured(11).toLongLong(), m.captured(12).toLongLong()};
 }
 
 } // namespace
@@ -172,6 +196,8 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("SCHOOLHOME_CREDENTIALS", "file");
     if (argc > 2 && QByteArray(argv[1]) == "--side") {
+        platform::keepLargeBlocksMapped(); // as the app starts
+
         QApplication app(argc, argv);
         platform::setLogSink([](const QString&) {});
         // Slides and delays on the virtual clock; the server in real time.
@@ -195,6 +221,14 @@ int main(int argc, char** argv)
                 large.ms);
     const double perPost = double((large.open - large.base) - (small.open - small.base)) * 1024.0 / double(count - 20);
     std::printf("held per post while open: %.0f bytes (goal <= 2048)\n", perPost);
+    const double heapPerPost =
+        double((large.heapOpen - large.heapBase) - (small.heapOpen - small.heapBase)) * 1024.0 / double(count - 20);
+    std::printf("of it in the C library's use (mallinfo2): %.0f bytes; the second opening %.0f\n", heapPerPost,
+                double((large.heapAgain - large.heapBase) - (small.heapAgain - small.heapBase)) * 1024.0 /
+                    double(count - 20));
+    std::printf("in use after leaving: %+.1f MB over the 20-post feed; the second time %+.1f MB\n",
+                mb((large.heapLeft - large.heapBase) - (small.heapLeft - small.heapBase)),
+                mb((large.heapLeft2 - large.heapBase) - (small.heapLeft2 - small.heapBase)));
     std::printf("after leaving: %+.1f MB over the 20-post feed (goal <= +10 MB); the second time %+.1f MB\n",
                 mb((large.left - large.base) - (small.left - small.base)),
                 mb((large.left2 - large.base) - (small.left2 - small.base)));

@@ -2,6 +2,8 @@
 
 #include "models/reply/ReplyModel.h"
 
+#include <QHash>
+
 using namespace models;
 
 namespace classcircle {
@@ -27,11 +29,11 @@ commentInfo commentInfo::fromDict(const QVariant& json)
         fill::text("adddate", &M::adddate),
         fill::text("addgroupmemberid", &M::addgroupmemberid),
         fill::text("addgroupmembername", &M::addgroupmembername),
-        fill::text("adduheadurl", &M::adduheadurl),
+        fill::address("adduheadurl", &M::adduheadurl),
         fill::text("adduname", &M::adduname),
         fill::text("adduserid", &M::adduserid),
         fill::text("contents", &M::contents),
-        fill::text("id", &M::Id),
+        fill::ownText("id", &M::Id),
     };
     return table.build(json);
 }
@@ -40,10 +42,10 @@ BlogPicInfo BlogPicInfo::fromDict(const QVariant& json)
 {
     using M = BlogPicInfo;
     static const fill::Table<M> table = {
-        fill::text("id", &M::ID),
-        fill::text("orgfilename", &M::orgfilename),
-        fill::text("filepath", &M::picurl),
-        fill::text("srvfilename", &M::srvfilename),
+        fill::ownText("id", &M::ID),
+        fill::ownText("orgfilename", &M::orgfilename),
+        fill::address("filepath", &M::picurl),
+        fill::ownText("srvfilename", &M::srvfilename),
     };
     return table.build(json);
 }
@@ -53,7 +55,7 @@ PraiseInfo PraiseInfo::fromDict(const QVariant& json)
     using M = PraiseInfo;
     static const fill::Table<M> table = {
         fill::text("blogsid", &M::blogsid),
-        fill::text("id", &M::ID),
+        fill::ownText("id", &M::ID),
         fill::text("groupmemberid", &M::groupmemberid),
         fill::text("groupmembername", &M::groupmembername),
         fill::text("praisedate", &M::praisedate),
@@ -91,8 +93,8 @@ BlogInfo BlogInfo::fromDict(const QVariant& json)
         fill::text("praisenum", &M::praisenum),
         fill::text("prisecount", &M::prisecount),
         fill::listOf("praiselist", &M::praiselist),
-        fill::text("spaceimage", &M::spaceimage),
-        fill::text("uheadurl", &M::uheadurl),
+        fill::address("spaceimage", &M::spaceimage),
+        fill::address("uheadurl", &M::uheadurl),
         fill::text("uname", &M::uname),
         fill::text("userid", &M::userid),
         fill::text("viewcount", &M::viewcount),
@@ -102,18 +104,46 @@ BlogInfo BlogInfo::fromDict(const QVariant& json)
     return table.build(json);
 }
 
+namespace {
+
+//! Every text of a list of classes, each ended by a separator no text holds.
+QString classListKey(const QList<BlogClassInfo>& classes)
+{
+    QString key;
+    for (const BlogClassInfo& c : classes) {
+        for (const QString* text : {&c.classid, &c.classname, &c.gradeid, &c.gradename, &c.schoolid, &c.schoolname})
+            key += (text->isNull() ? QString() : *text) + QChar(text->isNull() ? 0x1e : 0x1f);
+    }
+    return key;
+}
+
+} // namespace
+
 BlogInfoList BlogInfoList::fromDict(const QVariant& json)
 {
     const QVariantMap dict = fill::dictOf(json);
-    // The posts of a page share their repeated names, dates, addresses and
-    // classes (a page may bring thousands of posts).
+    // The posts of a page share their repeated names, dates, addresses
+    // and classes (a page may bring thousands of posts); posts sent to the
+    // same classes share one list of them.
     const fill::SharedTexts shared;
+    QHash<QString, QList<BlogClassInfo>> classLists;
     BlogInfoList list;
     list.code = fill::toText(fill::value(dict, QStringLiteral("code")));
     list.msg = fill::toText(fill::value(dict, QStringLiteral("msg")));
-    for (const QVariant& entry : fill::toEntries(fill::value(dict, QStringLiteral("bloglist")))) {
-        if (entry.typeId() == QMetaType::QVariantMap)
-            list.bloglist.append(std::make_shared<BlogInfo>(BlogInfo::fromDict(entry)));
+    const QVariantList entries = fill::toEntries(fill::value(dict, QStringLiteral("bloglist")));
+    list.bloglist.reserve(entries.size());
+    for (const QVariant& entry : entries) {
+        if (entry.typeId() != QMetaType::QVariantMap)
+            continue;
+        auto post = std::make_shared<BlogInfo>(BlogInfo::fromDict(entry));
+        if (!post->classinfoList.isEmpty()) {
+            QList<BlogClassInfo>& same = classLists[classListKey(post->classinfoList)];
+            if (same.isEmpty())
+                same = post->classinfoList;
+            else
+                post->classinfoList = same;
+        }
+        list.bloglist.append(std::move(post));
     }
     return list;
 }

@@ -17,6 +17,7 @@
 #include "platform/ui/navigation/NavigationController.h"
 #include "platform/ui/media/PictureBrowser.h"
 #include "platform/ui/lists/RefreshControl.h"
+#include "platform/ui/text/TextLayout.h"
 
 namespace classcircle {
 
@@ -43,12 +44,16 @@ PostListController::~PostListController()
     if (actionView_)
         actionView_->removeFromSuperviewAndDelete();
     // A long feed leaves thousands of freed posts in the pool; once its views
-    // are gone too, the pages they held go back to the system.
+    // are gone too, the pages they held go back to the system. The kit's
+    // remembered measurements go first: made while the posts were laid out,
+    // their blocks lie between the posts' and would keep those pages.
     const bool large = mDataArray.size() > 100;
     mDataArray.clear();
     mCellDataArray.clear();
-    if (large)
+    if (large) {
+        ui::TextLayout::clearMeasureCache();
         platform::MainQueue::async([] { platform::returnFreeMemory(); });
+    }
 }
 
 void PostListController::viewDidLoad()
@@ -207,6 +212,8 @@ QString PostListController::placeholderText() const
 void PostListController::appendLayout(const QList<BlogInfoPtr>& page)
 {
     const double x = orignX();
+    if (mCellDataArray.isEmpty())
+        mCellDataArray.reserve(page.size()); // a first page of thousands takes no more than it needs
     for (const BlogInfoPtr& post : page) {
         post->isSelect = false;
         mCellDataArray.append(ClassCircleData::forPost(*post, x));

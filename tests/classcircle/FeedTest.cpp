@@ -645,12 +645,14 @@ TEST_F(FeedTest, CellsShowFoldedCommentsLikersAndPictures)
     EXPECT_EQ(browser->pictures.size(), 4);
 }
 
-// Two thousand posts of an ordinary class in one page: the rows on screen
-// draw their comments and likers from the posts, and once the person has
-// gone back the memory the feed took (its posts, their layout, the parsed
-// reply on its reading thread) goes back to the system: what stays resident
-// beside the same screens after the feed's first page of ten is at most
-// 10 MB.
+// Two thousand posts of an ordinary class in one page: while the feed is
+// open it holds at most 3.3 KB a post in blocks of its own (a post's many
+// short texts share their blocks, addresses and class lists are shared),
+// the rows on screen draw their comments and likers from the posts, and
+// once the person has gone back the memory the feed took (its posts, their
+// layout, the parsed reply on its reading thread) goes back to the system:
+// what stays resident beside the same screens after the feed's first page
+// of ten is at most 10 MB.
 TEST_F(FeedTest, ALongFeedGivesItsMemoryBackOnceLeft)
 {
     constexpr int kPosts = 2000;
@@ -663,10 +665,16 @@ TEST_F(FeedTest, ALongFeedGivesItsMemoryBackOnceLeft)
     server().setReply(QStringLiteral("getblogslist"), longFeed(kPosts));
     ui::TestDriver::settle();
     const qint64 before = testsupport::residentBytes();
+    const qint64 heapBefore = testsupport::heapInUseBytes();
 
     ClassCircleListViewController* feed = openFeed();
     ASSERT_EQ(feed->tableView()->numberOfRows(0), kPosts);
     ASSERT_TRUE(picturesShown(feed));
+    // What the open feed holds in blocks of its own (its posts, their layout
+    // records, the rows drawn), counted by the C library, not in pages.
+    // The reply and its parsed tree go on the reading thread.
+    const auto heldPerPost = [&] { return double(testsupport::heapInUseBytes() - heapBefore) / kPosts; };
+    EXPECT_TRUE(until([&] { return heldPerPost() <= 3300; }, 5000)) << heldPerPost() << " bytes a post";
     auto* cell = qobject_cast<ClassCircleListCell*>(feed->tableView()->cellForRow({0, 0}));
     ASSERT_NE(cell, nullptr);
     EXPECT_EQ(cell->contentLab->text(), ordinaryPost(0)["contents"].toString());

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace models;
 
 namespace {
@@ -129,6 +131,47 @@ TEST(FillModels, AbsentFormatsAsNull) {
     EXPECT_EQ(platform::describe(info.sms_id), "(null)");
     EXPECT_FALSE(info.content.isNull());
     EXPECT_TRUE(info.content.isEmpty());
+}
+
+// The texts a pool keeps lie many to a block: changing one, while others
+// share its block or after they are gone, changes that text alone.
+TEST(SharedTexts, ATextChangedAloneLeavesItsNeighboursOfTheBlock) {
+    const auto read = [](const char* key, int n) {
+        QList<QString> texts;
+        const fill::SharedTexts pool;
+        for (int i = 0; i < n; ++i)
+            texts.append(fill::SharedTexts::share(
+                fill::toText(QVariant(QStringLiteral("%1-%2").arg(QString::fromLatin1(key)).arg(i)))));
+        return texts;
+    };
+    QList<QString> texts = read("id", 3);
+    const std::function<void(QString&)> changes[] = {
+        [](QString& t) { t.append(QStringLiteral("-more-text")); },
+        [](QString& t) { t[0] = QLatin1Char('X'); },
+        [](QString& t) { t.resize(40, QLatin1Char('y')); },
+        [](QString& t) { t.prepend(QLatin1Char('<')); },
+    };
+    for (const auto& change : changes) {
+        texts = read("id", 3);
+        QString changed = texts[1];
+        change(changed);
+        EXPECT_EQ(texts[0], "id-0");
+        EXPECT_EQ(texts[1], "id-1");
+        EXPECT_EQ(texts[2], "id-2");
+        // The last holder of its block grows in it or moves; either way its
+        // text reads whole and ends where it ends.
+        QString last = read("tail", 2).value(0);
+        change(last);
+        EXPECT_EQ(QString::fromUtf16(reinterpret_cast<const char16_t*>(last.utf16())), last);
+        EXPECT_EQ(last.utf16()[last.size()], u'\0');
+    }
+    // Equal short texts are one; a long one is kept too, whole.
+    const fill::SharedTexts pool;
+    const QString a = fill::SharedTexts::share(QString(QStringLiteral("李老师")));
+    const QString b = fill::SharedTexts::share(QString(QStringLiteral("李老师")));
+    EXPECT_EQ(a.constData(), b.constData());
+    const QString longText(3000, QLatin1Char('z'));
+    EXPECT_EQ(fill::SharedTexts::share(longText), longText);
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 // are given their own mappings, so a buffer freed between the two readings
 // is gone from both, and only what stays behind counts.
 
+#include "platform/core/FreeMemory.h"
+
 #include <QFile>
 #include <QtGlobal>
 
@@ -43,14 +45,26 @@ inline qint64 residentBytes()
     return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : -1;
 }
 
+//! Bytes the C library has handed out and not had back, in every pool and
+//! in the blocks mapped on their own: what the process holds, without the
+//! free pages the pools keep (which make resident bytes noisy). -1 where
+//! the C library does not tell.
+inline qint64 heapInUseBytes()
+{
+#if defined(__GLIBC__)
+    const struct mallinfo2 m = mallinfo2();
+    return qint64(m.uordblks + m.hblkhd);
+#else
+    return -1;
+#endif
+}
+
 //! Blocks of 256 KB and more in mappings of their own, whatever was freed
 //! before (the C library otherwise raises that bound after a large free and
 //! keeps the next large buffers in its pools).
 inline void largeBlocksMapped()
 {
-#if defined(__GLIBC__)
-    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
-#endif
+    platform::keepLargeBlocksMapped();
 }
 
 } // namespace testsupport

@@ -6,6 +6,7 @@
 #include <QCborValue>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -97,7 +98,37 @@ thread_local SharedTexts* openTexts = nullptr;
 
 struct SharedTexts::Pool {
     QSet<QString> texts;
+    //! The block the texts kept are copied into one after another: a page's
+    //! thousands of short texts take a few large blocks, not a block each
+    //! (each with its header and the C library's own rounding), and they do
+    //! not lie scattered between the blocks the build lets go.
+    QString block;
+    char16_t* blockStart = nullptr;
+    qsizetype used = 0;
+
+    QString keep(QStringView text);
 };
+
+QString SharedTexts::Pool::keep(QStringView text) {
+    constexpr qsizetype kBlockChars = 4096;
+    const qsizetype n = text.size();
+    if (n + 1 > kBlockChars / 8)
+        return text.toString();
+    if (!blockStart || used + n + 1 > block.size()) {
+        block = QString(kBlockChars, Qt::Uninitialized);
+        blockStart = reinterpret_cast<char16_t*>(block.data()); // the block's own characters, before any text shares them
+        used = 0;
+    }
+    char16_t* at = blockStart + used;
+    std::copy(text.utf16(), text.utf16() + n, at);
+    at[n] = u'\0'; // the text's end, as every string's
+    used += n + 1;
+    // A text of the block holds the block: the last one kept lets it go. One
+    // changed alone (nothing else holds the block) grows within it or moves.
+    QString::DataPointer& whole = block.data_ptr();
+    whole.d_ptr()->ref();
+    return QString(QString::DataPointer(whole.d_ptr(), at, n));
+}
 
 SharedTexts::SharedTexts() : pool_(new Pool), outer_(openTexts) { openTexts = this; }
 
@@ -106,20 +137,20 @@ SharedTexts::~SharedTexts() {
     delete pool_;
 }
 
-QString SharedTexts::share(const QString& text) {
+QString SharedTexts::share(const QString& text, qsizetype longest) {
     if (!openTexts || text.isEmpty())
         return text;
-    // A copy of its own: the text read from a parsed reply shares the tree's
-    // block, which a large reply made on its reading thread; kept, it would
-    // pin that thread's pages after the tree is gone.
-    if (text.size() > kLongest)
-        return QString(text.constData(), text.size());
-    QSet<QString>& texts = openTexts->pool_->texts;
-    const auto it = texts.constFind(text);
-    if (it != texts.constEnd())
+    // A copy of the pool's own: the text read from a parsed reply shares the
+    // tree's block, which a large reply made on its reading thread; kept, it
+    // would pin that thread's pages after the tree is gone.
+    Pool& pool = *openTexts->pool_;
+    if (text.size() > longest)
+        return pool.keep(text);
+    const auto it = pool.texts.constFind(text);
+    if (it != pool.texts.constEnd())
         return *it;
-    const QString own(text.constData(), text.size());
-    texts.insert(own);
+    const QString own = pool.keep(text);
+    pool.texts.insert(own);
     return own;
 }
 

@@ -107,12 +107,16 @@ public:
     ~SharedTexts();
     SharedTexts(const SharedTexts&) = delete;
     SharedTexts& operator=(const SharedTexts&) = delete;
-    //! While a pool is open: the text in a block of this thread's own,
-    //! shared with an equal one read before; texts longer than kLongest are
-    //! copied but not looked up (they seldom repeat, and hashing them costs
-    //! more than it saves). Without a pool, the text as it is.
-    static QString share(const QString& text);
+    //! While a pool is open: the text in a block of this pool's own (many
+    //! texts to a block), shared with an equal one read before; texts longer
+    //! than `longest` are copied but not looked up (most seldom repeat, and
+    //! hashing them costs more than it saves). Without a pool, the text as
+    //! it is.
+    static QString share(const QString& text, qsizetype longest = kLongest);
     static constexpr qsizetype kLongest = 32;
+    //! Addresses repeat whatever their length: the same avatars, covers and
+    //! pictures come back in many rows.
+    static constexpr qsizetype kLongestAddress = 512;
 
 private:
     struct Pool;
@@ -124,6 +128,24 @@ template <class M>
 Field<M> text(const char* key, QString M::*member) {
     const QString k = QString::fromLatin1(key);
     return {k, [k, member](M& m, const QVariantMap& d) { m.*member = SharedTexts::share(toText(value(d, k))); },
+            member};
+}
+//! "text" for a field whose text no other row repeats (a row's own id or
+//! file name): kept in the pool's blocks but not looked up.
+template <class M>
+Field<M> ownText(const char* key, QString M::*member) {
+    const QString k = QString::fromLatin1(key);
+    return {k, [k, member](M& m, const QVariantMap& d) { m.*member = SharedTexts::share(toText(value(d, k)), 0); },
+            member};
+}
+//! "text" for a field that holds a web address: shared at any usual length.
+template <class M>
+Field<M> address(const char* key, QString M::*member) {
+    const QString k = QString::fromLatin1(key);
+    return {k,
+            [k, member](M& m, const QVariantMap& d) {
+                m.*member = SharedTexts::share(toText(value(d, k)), SharedTexts::kLongestAddress);
+            },
             member};
 }
 template <class M>

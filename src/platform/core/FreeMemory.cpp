@@ -30,4 +30,11 @@ void returnFreeMemory(std::shared_ptr<void> mark)
     mark.reset();
 }
 
+void keepLargeBlocksMapped()
+{
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, int(kLargeBlockBytes));
+#endif
+}
+
 } // namespace platform

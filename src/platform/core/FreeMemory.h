@@ -23,4 +23,14 @@ std::shared_ptr<void> markThreadPool();
 //! the free blocks: call it after a large release, not per row.
 void returnFreeMemory(std::shared_ptr<void> mark = {});
 
+//! Gives every block of kLargeBlockBytes and more a mapping of its own, for
+//! good: a large reply's body, its text and its parse buffers then go back
+//! to the system as they are freed, in whichever thread's pool they were
+//! made. (The C library otherwise raises that bound after the first such
+//! block is freed, and later ones stay in the pools, where the free top of
+//! a network or reading thread's pool stays resident.) Called once at the
+//! start, before other threads run.
+void keepLargeBlocksMapped();
+inline constexpr long kLargeBlockBytes = 256 * 1024;
+
 } // namespace platform

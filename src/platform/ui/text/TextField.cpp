@@ -31,6 +31,20 @@ public:
     QString accessibleText() const override { return QStringLiteral("清除文本"); }
 };
 
+//! The font a secure field draws its dots ("•") in: the field's own, its
+//! Latin face first. The Chinese face draws a dot a full em wide, so 25 of
+//! them ran past the field and scrolled the first one half out at the inset;
+//! the Latin face's dot is narrower than a letter.
+QFont dotFont(const QFont& font)
+{
+    QFont dots = font;
+    QStringList families = font.families();
+    families.removeAll(QStringLiteral("DejaVu Sans"));
+    families.prepend(QStringLiteral("DejaVu Sans"));
+    dots.setFamilies(families);
+    return dots;
+}
+
 bool showsFor(TextFieldViewMode mode, bool editing)
 {
     switch (mode) {
@@ -59,8 +73,9 @@ void TextField::init()
     setProperty(kEditorInside, true);
     edit_->setFrame(false);
     edit_->setAttribute(Qt::WA_MacShowFocusRect, false);
-    edit_->setFont(Font::systemFont(17));
-    edit_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
+    setFont(Font::systemFont(17));
+    edit_->setStyleSheet(
+        QStringLiteral("QLineEdit { background: transparent; border: none; lineedit-password-character: 8226; }"));
     edit_->installEventFilter(this);
     // Shown with the field, also when the field is made on a view already on screen;
     // it takes the focus only from a touch or becomeFirstResponder(), never by itself
@@ -144,8 +159,12 @@ void TextField::setPlaceholderColor(const QColor& color)
     edit_->setPalette(pal);
 }
 
-QFont TextField::font() const { return edit_->font(); }
-void TextField::setFont(const QFont& font) { edit_->setFont(font); }
+QFont TextField::font() const { return font_; }
+void TextField::setFont(const QFont& font)
+{
+    font_ = font;
+    edit_->setFont(secure_ ? dotFont(font) : font);
+}
 
 void TextField::setTextColor(const QColor& color)
 {
@@ -168,6 +187,7 @@ void TextField::setSecureTextEntry(bool secure)
 {
     secure_ = secure;
     edit_->setEchoMode(secure ? QLineEdit::Password : QLineEdit::Normal);
+    setFont(font_);
 }
 
 void TextField::setBorderStyle(TextBorderStyle style)

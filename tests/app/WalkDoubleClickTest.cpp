@@ -340,7 +340,34 @@ protected:
                 out.requests << r.path;
         out.requests.sort(); // sent side by side, they come in either order
         out.scene = scene(nav());
+        if (!rootAs<shell::MainViewController>())
+            logInAgain();
         return out;
+    }
+
+    //! The road logged out (the settings' "注销登录"): back in through the
+    //! login page as a person does, for the next road.
+    void logInAgain()
+    {
+        testsupport::sideDoor("alerts left over the login page by the road that logged out",
+                              [] { ui::AlertView::dismissAll(); });
+        letSettle();
+        fillLogin(QStringLiteral("parent01"), QStringLiteral("abc12345"));
+        tapLogin();
+        ASSERT_TRUE(until([&] { return rootAs<shell::MainViewController>() != nullptr; }, 20000))
+            << "the walk could not log in again";
+        letSettle();
+        nav()->popToRootViewController(false);
+        letSettle();
+        noteTabs();
+    }
+
+    //! What shows over the phone at the tabs, for backToTabs().
+    void noteTabs()
+    {
+        atTabs_.clear();
+        for (ui::View* v : overlays())
+            atTabs_ << v;
     }
 
     void openAfresh(const QString& name)
@@ -385,13 +412,28 @@ protected:
         settleAll();
         advance(1);
         settleAll();
-        const QString after = scene(nav());
-        if (after == before)
+        // What the click laid over the screen (its screens the same), or the
+        // screens it added over them; a click that took a screen away (back
+        // to the tabs) or replaced it opens no road.
+        const QStringList was = before.split(QStringLiteral(" | "));
+        const QStringList now = scene(nav()).split(QStringLiteral(" | "));
+        const auto screens = [](const QStringList& parts) {
+            QStringList out;
+            for (const QString& p : parts)
+                if (p == QStringLiteral("presents") || (p.contains(u'/') && !p.startsWith(u'+') && !p.contains(u' ')))
+                    out << p;
+            return out;
+        };
+        const QStringList screensWas = screens(was), screensNow = screens(now);
+        const bool pushed = screensNow.size() > screensWas.size() && screensNow.mid(0, screensWas.size()) == screensWas;
+        bool overlay = false;
+        for (const QString& part : now)
+            overlay = overlay
+                      || (screensNow == screensWas && !was.contains(part) && !part.startsWith(QStringLiteral("editing ")));
+        // The screens the tabs push are screens of the registry, walked with
+        // their back item on their own (the tabs reload on their own clock).
+        if ((!overlay && !pushed) || (pushed && name.isEmpty()))
             return;
-        const bool overlay = after.contains(QStringLiteral("alert ")) || after.contains(QStringLiteral("action sheet"))
-                             || after.contains(QStringLiteral("share panel")) || after.contains(QStringLiteral("card"))
-                             || after.contains(QStringLiteral("layer ")) || after.contains(QStringLiteral("window "));
-        const bool pushed = after.count(u'|') > before.count(u'|') && !overlay;
         QList<Target> brought;
         for (const Target& t : targets()) {
             bool old = false;
@@ -446,8 +488,7 @@ TEST_F(WalkDoubleClickTest, ADoubleClickOnEveryControlDoesWhatOneClickDoes)
     letSettle();
     nav()->popToRootViewController(false); // a parent without classes meets the join-class screen first
     letSettle();
-    for (ui::View* v : overlays())
-        atTabs_ << v;
+    noteTabs();
 
     const QString tabs = scene(nav());
     QStringList names{QString()}; // the tabs themselves first

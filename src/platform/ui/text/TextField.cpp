@@ -5,7 +5,10 @@
 #include "platform/ui/core/Touches_p.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QLineEdit>
+
+#include <cmath>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -92,7 +95,10 @@ void TextField::init()
     clearButton_ = clear;
     // Every road text arrives by (a key, paste, drop, undo, the accessibility
     // bus) ends here.
-    connect(edit_, &QLineEdit::textChanged, this, [this] { core_.editorChanged(); });
+    connect(edit_, &QLineEdit::textChanged, this, [this] {
+        applyFont();
+        core_.editorChanged();
+    });
     connect(edit_, &QLineEdit::returnPressed, this, [this] { pressReturn(); });
     layoutSubviews();
 }
@@ -163,7 +169,32 @@ QFont TextField::font() const { return font_; }
 void TextField::setFont(const QFont& font)
 {
     font_ = font;
-    edit_->setFont(secure_ ? dotFont(font) : font);
+    applyFont();
+}
+
+void TextField::applyFont()
+{
+    // The placeholder keeps the field's font; only the dots take their own.
+    const QFont drawn = secure_ && !edit_->text().isEmpty() ? dotFont(font_) : font_;
+    if (edit_->font() != drawn)
+        edit_->setFont(drawn);
+    alignDots();
+}
+
+void TextField::alignDots()
+{
+    // Dots that run past the field scroll with the caret at the end; the
+    // editor's room is made a whole number of dots wide, so the first dot
+    // seen at the inset is whole, not cut in half.
+    int margin = 0;
+    if (secure_ && !edit_->text().isEmpty()) {
+        const double dot = QFontMetricsF(edit_->font()).horizontalAdvance(QChar(0x2022));
+        const int room = edit_->width() - 4; // inside the editor's 2 px margins each side
+        if (dot > 0 && room > dot && edit_->text().size() * dot > room)
+            margin = int(std::fmod(double(room), dot));
+    }
+    if (edit_->textMargins().left() != margin)
+        edit_->setTextMargins(margin, 0, 0, 0);
 }
 
 void TextField::setTextColor(const QColor& color)
@@ -187,7 +218,7 @@ void TextField::setSecureTextEntry(bool secure)
 {
     secure_ = secure;
     edit_->setEchoMode(secure ? QLineEdit::Password : QLineEdit::Normal);
-    setFont(font_);
+    applyFont();
 }
 
 void TextField::setBorderStyle(TextBorderStyle style)
@@ -355,6 +386,7 @@ void TextField::layoutSubviews()
         right = width() - s.width();
     }
     edit_->setGeometry(QRect(qRound(left), 0, qMax(0, qRound(right - left)), qRound(height())));
+    alignDots();
 }
 
 void TextField::paintContent(QPainter&) {}

@@ -113,6 +113,8 @@ private:
     QString placeholder_;
     QColor color_ = Qt::black;
     QFont font_; //!< as set; a secure field's editor draws its dots in dotFont()
+    void applyFont();
+    void alignDots();
     bool secure_ = false;
     bool enabled_ = true;
     TextBorderStyle border_ = TextBorderStyle::None;

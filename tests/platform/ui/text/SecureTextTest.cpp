@@ -61,4 +61,32 @@ TEST_F(SecureTextTest, TwentyFiveDotsStandWholeInsideTheInsets)
     }
 }
 
+TEST_F(SecureTextTest, DotsThatRunPastANarrowFieldScrollWhole)
+{
+    // The login page's password: the clear button narrows the room while
+    // it edits, and the dots scroll with the caret at their end.
+    for (int width : {150, 173, 196, 219}) {
+        SCOPED_TRACE(width);
+        auto* field = new TextField(Rect(10, 100, width, 44), root);
+        field->setSecureTextEntry(true);
+        field->setBackgroundColor(Qt::white);
+        field->setFont(Font::systemFont(15));
+        field->setClearButtonMode(TextFieldViewMode::WhileEditing);
+        field->setLeftView(new View(Rect(0, 0, 10, 44)));
+        ASSERT_TRUE(TestDriver::type(field, QString(25, u'a')));
+        TestDriver::settle();
+        const QImage shot = PhoneWindow::shared().snapshot();
+        const QRectF f = TestDriver::screenFrame(field);
+        const QRect middle(qRound(f.left()) + 10, qRound(f.center().y()) - 2, qRound(f.width()) - 40, 5);
+        QList<QPair<int, int>> runs = darkRuns(shot, middle);
+        if (!runs.isEmpty() && runs.last().second <= 2)
+            runs.removeLast(); // the caret
+        ASSERT_GE(runs.size(), 3);
+        for (const auto& run : runs)
+            EXPECT_NEAR(run.second, runs[1].second, 1) << "a dot cut at " << run.first;
+        field->resignFirstResponder();
+        delete field;
+    }
+}
+
 } // namespace

@@ -379,6 +379,7 @@ protected:
     }
 
     int tried_ = 0;
+    int roads_ = 0; //!< of them, roads a first click opened (overlays, pushed screens, fields)
     QStringList caught_;
 
     //! One click against a double click (or one key press against two) of
@@ -456,6 +457,7 @@ protected:
         const int most = 6; // enough to reach every button of an alert or a sheet
         for (qsizetype i = 0; i < brought.size() && i < most; ++i) {
             SCOPED_TRACE(("after " + first.what + ": " + brought[i].what).toStdString());
+            ++roads_;
             compare(name, {first}, brought[i]);
         }
     }
@@ -473,6 +475,7 @@ protected:
         for (ui::ResponderView* f : apptest::walk::editableFields(top))
             fields << Target{apptest::walk::describe(f), TestDriver::screenFrame(f).center()};
         for (const Target& field : fields) {
+            roads_ += 2;
             compare(name, {field}, Target{QStringLiteral("the drawn return key"), ui::Point(), Target::Kind::DrawnReturn});
             compare(name, {field}, Target{QStringLiteral("Return"), ui::Point(), Target::Kind::Return});
         }
@@ -515,7 +518,8 @@ TEST_F(WalkDoubleClickTest, ADoubleClickOnEveryControlDoesWhatOneClickDoes)
     }
     backToTabs();
     caught_.removeDuplicates();
-    std::cout << "double clicks tried on " << tried_ << " controls and roads; screens caught: "
+    std::cout << "double clicks tried on " << tried_ << " controls and roads (" << roads_
+              << " roads a first click opened); screens caught: "
               << (caught_.isEmpty() ? QStringLiteral("none") : caught_.join(QStringLiteral(", "))).toStdString() << "\n";
     EXPECT_GT(tried_, 100) << "the walk found too few controls to try";
 }

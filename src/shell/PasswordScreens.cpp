@@ -31,13 +31,15 @@ platform::UserDefaults& defaults() { return platform::UserDefaults::standard(); 
 //! Told once when the device could not keep a password the server took.
 constexpr const char* kPasswordNotSaved = "新密码未能保存在本机，下次打开时请重新输入密码登录";
 
-//! The return key walks the fields in order; the last one closes the keyboard.
+//! The return key walks the fields in order ("下一项"); the last one closes
+//! the keyboard, titled "前往" as the login page's password is.
 void chainReturnKeys(std::initializer_list<ui::TextField*> fields)
 {
     const std::vector<ui::TextField*> list(fields);
     for (size_t i = 0; i < list.size(); ++i) {
         ui::TextField* next = i + 1 < list.size() ? list[i + 1] : nullptr;
         ui::TextField* self = list[i];
+        self->returnKeyType = next ? ui::ReturnKeyType::Next : ui::ReturnKeyType::Go;
         self->shouldReturn = [self, next] {
             if (next)
                 next->becomeFirstResponder();

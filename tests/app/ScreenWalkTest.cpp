@@ -10,7 +10,8 @@
 //   its size;
 // - a web page on the screen shows a page (the web hosts are the demo
 //   server, as scripts/run points them);
-// - with each field editing, the keyboard's rules (WalkKeyboardTest.cpp);
+// - with each field editing, the keyboard's rules, and the wheel over every
+//   scrollable area leaving the bars (WalkKeyboardTest.cpp);
 // - at 320x568, what a screen reader hears (WalkReadingTest.cpp);
 // - leaving the screen (its back button, or dismissing it) works and leaves
 //   no keyboard up.
@@ -426,6 +427,8 @@ TEST_P(ScreenWalkTest, EveryScreenAsDrawn)
         EXPECT_TRUE(outOfReach.isEmpty()) << "buttons out of reach: " << outOfReach.join(QStringLiteral("; ")).toStdString();
         const QStringList keyboard = keyboardFaults(top, shownNav, [this] { letSettle(); });
         EXPECT_TRUE(keyboard.isEmpty()) << "the keyboard: " << keyboard.join(QStringLiteral("; ")).toStdString();
+        const QStringList wheel = wheelFaults(top, shownNav, [this] { letSettle(); });
+        EXPECT_TRUE(wheel.isEmpty()) << "the wheel: " << wheel.join(QStringLiteral("; ")).toStdString();
 
         // Leaving as a person does, back to the tabs: the screen's own way
         // out where it has one, else the bar's back (or close) button, else

@@ -4,11 +4,17 @@
 // system delivers a double click (press, release, then the second press as a
 // double-click event 0.2 s after the first): each gives the same requests to
 // the server's operations and the same screen (the screens, the overlays
-// over them) as one click there.
+// over them, the field that edits) as one click there. So do the roads one
+// click opens: every button of the alert, sheet, menu, panel or card it
+// brought up and a tap beside them; the back item of the screen it pushed or
+// presented, and Esc pressed twice there; and with each field editing, the
+// drawn return key double-clicked and Return pressed twice. The main tabs
+// are walked as a screen of their own (their tab bar).
 // The screen is opened afresh for each click; the closing lines of the test
 // name how many controls were tried and on which screens they differed.
 #include "DemoServerTest.h"
 #include "WalkScreens.h"
+#include "WalkSupport.h"
 
 #include "foundation/alerts/BlockBackground.h"
 #include "platform/core/Bundle.h"
@@ -16,6 +22,7 @@
 #include "platform/testing/TestDriver.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/core/Keyboard.h"
+#include "platform/core/RunLoop.h"
 #include "platform/ui/core/PhoneWindow.h"
 #include "platform/ui/core/ViewController.h"
 #include "platform/ui/lists/TableView.h"
@@ -60,10 +67,50 @@ bool clickable(ui::View* v)
     return false;
 }
 
+//! What a person does once, or twice in quick succession: a click at a
+//! point, the drawn return key, Return or Esc on the computer's keyboard.
 struct Target {
+    enum class Kind { Click, DrawnReturn, Return, Escape };
     QString what;
     ui::Point at;
+    Kind kind = Kind::Click;
 };
+
+//! Does `t` once, or twice as quickly as a person does twice (a double
+//! click; a key pressed again 0.1 s later).
+void perform(const Target& t, bool twice)
+{
+    switch (t.kind) {
+    case Target::Kind::Click:
+        if (twice)
+            ui::doubleClickAt(t.at);
+        else
+            TestDriver::tapAt(t.at);
+        return;
+    case Target::Kind::DrawnReturn: {
+        const ui::Rect key = ui::Keyboard::returnKeyFrame();
+        if (key.isNull())
+            return;
+        if (twice)
+            ui::doubleClickAt(key.center());
+        else
+            TestDriver::tapAt(key.center());
+        return;
+    }
+    case Target::Kind::Return:
+    case Target::Kind::Escape:
+        for (int i = 0; i < (twice ? 2 : 1); ++i) {
+            if (i > 0)
+                platform::Clock::advance(0.1);
+            if (t.kind == Target::Kind::Escape) {
+                TestDriver::pressEscape();
+            } else if (QWidget* editor = ui::PhoneWindow::shared().focusWidget()) {
+                TestDriver::key(editor, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+            }
+        }
+        return;
+    }
+}
 
 //! The drawn buttons, rows and bar items of the phone screen as it stands,
 //! top to bottom.
@@ -165,6 +212,8 @@ QString scene(ui::NavigationController* n)
     for (ui::View* layer : layers())
         if (TestDriver::isOnScreen(layer))
             parts << QStringLiteral("layer ") + className(layer);
+    if (ui::ResponderView* editing = ui::Keyboard::firstResponder())
+        parts << QStringLiteral("editing ") + apptest::walk::describe(editing);
     return parts.join(QStringLiteral(" | "));
 }
 
@@ -268,18 +317,20 @@ protected:
         }
     }
 
-    //! Opens `name` afresh and clicks (once or twice) at `at`: the requests
-    //! the click sent and the screen it left.
-    Outcome clickOn(const QString& name, const ui::Point& at, bool twice)
+    //! Opens `name` afresh (the tabs for an empty name), does what `before`
+    //! says once each, then `t` once or twice: the requests `t` sent and the
+    //! screen it left.
+    Outcome clickOn(const QString& name, const QList<Target>& before, const Target& t, bool twice)
     {
-        backToTabs();
-        (void)shell::ShellScreens::shared().open(name, nav()->topViewController(), false);
-        settleAll();
+        openAfresh(name);
+        for (const Target& step : before) {
+            perform(step, false);
+            settleAll();
+            advance(1);
+            settleAll();
+        }
         server().clearRequests();
-        if (twice)
-            ui::doubleClickAt(at);
-        else
-            TestDriver::tapAt(at);
+        perform(t, twice);
         settleAll();
         advance(3);
         settleAll();
@@ -289,7 +340,145 @@ protected:
                 out.requests << r.path;
         out.requests.sort(); // sent side by side, they come in either order
         out.scene = scene(nav());
+        if (!rootAs<shell::MainViewController>())
+            logInAgain();
         return out;
+    }
+
+    //! The road logged out (the settings' "注销登录"): back in through the
+    //! login page as a person does, for the next road.
+    void logInAgain()
+    {
+        testsupport::sideDoor("alerts left over the login page by the road that logged out",
+                              [] { ui::AlertView::dismissAll(); });
+        letSettle();
+        fillLogin(QStringLiteral("parent01"), QStringLiteral("abc12345"));
+        tapLogin();
+        ASSERT_TRUE(until([&] { return rootAs<shell::MainViewController>() != nullptr; }, 20000))
+            << "the walk could not log in again";
+        letSettle();
+        nav()->popToRootViewController(false);
+        letSettle();
+        noteTabs();
+    }
+
+    //! What shows over the phone at the tabs, for backToTabs().
+    void noteTabs()
+    {
+        atTabs_.clear();
+        for (ui::View* v : overlays())
+            atTabs_ << v;
+    }
+
+    void openAfresh(const QString& name)
+    {
+        backToTabs();
+        if (!name.isEmpty())
+            (void)shell::ShellScreens::shared().open(name, nav()->topViewController(), false);
+        settleAll();
+    }
+
+    int tried_ = 0;
+    int roads_ = 0; //!< of them, roads a first click opened (overlays, pushed screens, fields)
+    QStringList caught_;
+
+    //! One click against a double click (or one key press against two) of
+    //! `t` on `name` after `before`; a difference fails naming both.
+    void compare(const QString& name, const QList<Target>& before, const Target& t)
+    {
+        ++tried_;
+        const Outcome once = clickOn(name, before, t, false);
+        const Outcome twice = clickOn(name, before, t, true);
+        if (once.requests == twice.requests && once.scene == twice.scene)
+            return;
+        caught_ << (name.isEmpty() ? QStringLiteral("the tabs") : name);
+        QStringList road;
+        for (const Target& step : before)
+            road << step.what;
+        road << t.what;
+        ADD_FAILURE() << "screen " << (name.isEmpty() ? "the tabs" : name.toStdString()) << ": "
+                      << road.join(QStringLiteral(", then ")).toStdString() << " at (" << t.at.x() << "," << t.at.y()
+                      << "): once sent [" << once.requests.join(' ').toStdString() << "] and left "
+                      << once.scene.toStdString() << "\n  twice sent [" << twice.requests.join(' ').toStdString()
+                      << "] and left " << twice.scene.toStdString();
+    }
+
+    //! The roads one click on `first` opens: the controls it brought up
+    //! (an overlay's buttons, a tap beside them, a pushed screen's back item
+    //! and Esc there).
+    void walkRoadsFrom(const QString& name, const QString& before, const QList<Target>& shownBefore, const Target& first)
+    {
+        openAfresh(name);
+        perform(first, false);
+        settleAll();
+        advance(1);
+        settleAll();
+        // What the click laid over the screen (its screens the same), or the
+        // screens it added over them; a click that took a screen away (back
+        // to the tabs) or replaced it opens no road.
+        const QStringList was = before.split(QStringLiteral(" | "));
+        const QStringList now = scene(nav()).split(QStringLiteral(" | "));
+        const auto screens = [](const QStringList& parts) {
+            QStringList out;
+            for (const QString& p : parts)
+                if (p == QStringLiteral("presents") || (p.contains(u'/') && !p.startsWith(u'+') && !p.contains(u' ')))
+                    out << p;
+            return out;
+        };
+        const QStringList screensWas = screens(was), screensNow = screens(now);
+        const bool pushed = screensNow.size() > screensWas.size() && screensNow.mid(0, screensWas.size()) == screensWas;
+        bool overlay = false;
+        for (const QString& part : now)
+            overlay = overlay
+                      || (screensNow == screensWas && !was.contains(part) && !part.startsWith(QStringLiteral("editing ")));
+        // The screens the tabs push are screens of the registry, walked with
+        // their back item on their own (the tabs reload on their own clock).
+        if ((!overlay && !pushed) || (pushed && name.isEmpty()))
+            return;
+        QList<Target> brought;
+        for (const Target& t : targets()) {
+            bool old = false;
+            for (const Target& o : shownBefore)
+                old = old || (o.at == t.at && o.what == t.what);
+            if (old)
+                continue;
+            // Of a pushed screen only its back item: its own controls are
+            // walked where it is a screen of the registry.
+            if (pushed && !(t.at.y() < 70 && t.at.x() < 110))
+                continue;
+            brought << t;
+        }
+        if (overlay) {
+            Target beside{QStringLiteral("a tap beside the overlay"), ui::Point(8, 120)};
+            brought << beside;
+        }
+        if (pushed)
+            brought << Target{QStringLiteral("Esc"), ui::Point(), Target::Kind::Escape};
+        const int most = 6; // enough to reach every button of an alert or a sheet
+        for (qsizetype i = 0; i < brought.size() && i < most; ++i) {
+            SCOPED_TRACE(("after " + first.what + ": " + brought[i].what).toStdString());
+            ++roads_;
+            compare(name, {first}, brought[i]);
+        }
+    }
+
+    //! With each field of the screen editing, its return key drawn and typed.
+    void walkReturnKeys(const QString& name)
+    {
+        openAfresh(name);
+        ui::ViewController* top = nav()->visibleViewController();
+        if (auto* presented = qobject_cast<ui::NavigationController*>(top))
+            top = presented->topViewController();
+        if (!top)
+            return;
+        QList<Target> fields;
+        for (ui::ResponderView* f : apptest::walk::editableFields(top))
+            fields << Target{apptest::walk::describe(f), TestDriver::screenFrame(f).center()};
+        for (const Target& field : fields) {
+            roads_ += 2;
+            compare(name, {field}, Target{QStringLiteral("the drawn return key"), ui::Point(), Target::Kind::DrawnReturn});
+            compare(name, {field}, Target{QStringLiteral("Return"), ui::Point(), Target::Kind::Return});
+        }
     }
 };
 
@@ -302,44 +491,37 @@ TEST_F(WalkDoubleClickTest, ADoubleClickOnEveryControlDoesWhatOneClickDoes)
     letSettle();
     nav()->popToRootViewController(false); // a parent without classes meets the join-class screen first
     letSettle();
-    for (ui::View* v : overlays())
-        atTabs_ << v;
+    noteTabs();
 
     const QString tabs = scene(nav());
-    int tried = 0;
-    QStringList caught;
-    for (const QString& registered : shell::ShellScreens::shared().screenNames()) {
-        const QString name = apptest::openedName(registered);
-        if (name.isNull())
-            continue;
-        SCOPED_TRACE(("screen " + name).toStdString());
+    QStringList names{QString()}; // the tabs themselves first
+    for (const QString& registered : shell::ShellScreens::shared().screenNames())
+        if (const QString name = apptest::openedName(registered); !name.isNull())
+            names << name;
+    for (const QString& name : names) {
+        SCOPED_TRACE(("screen " + (name.isEmpty() ? QStringLiteral("the tabs") : name)).toStdString());
         backToTabs();
         if (scene(nav()) != tabs) {
             ADD_FAILURE() << "the walk could not get back to the tabs: " << scene(nav()).toStdString();
             continue;
         }
-        if (!shell::ShellScreens::shared().open(name, nav()->topViewController(), false))
+        if (!name.isEmpty() && !shell::ShellScreens::shared().open(name, nav()->topViewController(), false))
             continue;
         settleAll();
+        const QString opened = scene(nav());
         const QList<Target> controls = targets();
-        for (const Target& t : controls) {
-            ++tried;
-            const Outcome once = clickOn(name, t.at, false);
-            const Outcome twice = clickOn(name, t.at, true);
-            if (once.requests == twice.requests && once.scene == twice.scene)
-                continue;
-            caught << name;
-            ADD_FAILURE() << t.what.toStdString() << " at (" << t.at.x() << "," << t.at.y() << "): one click sent ["
-                          << once.requests.join(' ').toStdString() << "] and left " << once.scene.toStdString()
-                          << "\n  a double click sent [" << twice.requests.join(' ').toStdString() << "] and left "
-                          << twice.scene.toStdString();
-        }
+        for (const Target& t : controls)
+            compare(name, {}, t);
+        for (const Target& t : controls)
+            walkRoadsFrom(name, opened, controls, t);
+        walkReturnKeys(name);
     }
     backToTabs();
-    caught.removeDuplicates();
-    std::cout << "double clicks tried on " << tried << " controls; screens caught: "
-              << (caught.isEmpty() ? QStringLiteral("none") : caught.join(QStringLiteral(", "))).toStdString() << "\n";
-    EXPECT_GT(tried, 100) << "the walk found too few controls to try";
+    caught_.removeDuplicates();
+    std::cout << "double clicks tried on " << tried_ << " controls and roads (" << roads_
+              << " roads a first click opened); screens caught: "
+              << (caught_.isEmpty() ? QStringLiteral("none") : caught_.join(QStringLiteral(", "))).toStdString() << "\n";
+    EXPECT_GT(tried_, 100) << "the walk found too few controls to try";
 }
 
 } // namespace

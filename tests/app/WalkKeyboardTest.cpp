@@ -1,6 +1,7 @@
 // The keyboard's rules over every screen of the walk: the return key's title
-// follows the field that edits, and the wheel moves a screen no further than
-// its last control standing on the keyboard, the bars staying.
+// follows the field that edits by every road the focus takes, and the wheel
+// moves a screen no further than its last control standing on the keyboard,
+// the bars staying over every area it turns, the keyboard up or not.
 #include "WalkKeyboard.h"
 #include "WalkSupport.h"
 
@@ -11,6 +12,8 @@
 #include "platform/ui/core/ViewController.h"
 #include "platform/ui/lists/TableView.h"
 #include "platform/ui/navigation/NavigationController.h"
+#include "platform/ui/navigation/TabBarController.h"
+#include "platform/ui/web/WebView.h"
 #include "platform/ui/text/TextField.h"
 #include "platform/ui/text/TextView.h"
 
@@ -145,6 +148,31 @@ QStringList keyboardFaults(ui::ViewController* screen, ui::NavigationController*
             continue;
         settle();
         checkTitle(QStringLiteral("after a tap"));
+        // Focus by code, the keyboard already up, and by Tab from the field.
+        if (field->resignFirstResponder() && field->becomeFirstResponder()) {
+            settle();
+            checkTitle(QStringLiteral("focused by code"));
+        }
+        if (field && field->becomeFirstResponder()) {
+            checkTitle(QStringLiteral("focused by code, the keyboard up"));
+            if (QWidget* editor = ui::PhoneWindow::shared().focusWidget()) {
+                ui::TestDriver::key(editor, Qt::Key_Tab);
+                settle();
+                checkTitle(QStringLiteral("after Tab"));
+            }
+            if (!stillThere())
+                break;
+        }
+        if (!field || !ui::TestDriver::tryTap(field) || !field->isFirstResponder())
+            continue;
+        // A kind set while the field edits (a screen may retitle its key).
+        if (auto* text = qobject_cast<ui::TextField*>(field.data())) {
+            const ui::ReturnKeyType kind = text->returnKeyType;
+            text->returnKeyType = kind == ui::ReturnKeyType::Send ? ui::ReturnKeyType::Search : ui::ReturnKeyType::Send;
+            checkTitle(QStringLiteral("its kind changed while editing"));
+            text->returnKeyType = kind;
+            checkTitle(QStringLiteral("its kind set back"));
+        }
         // A click into another field, and back.
         const QPointer<ui::ResponderView> other = fields.value((i + 1) % fields.size());
         if (other && other != field && shown(other) && ui::TestDriver::tryTap(other)) {
@@ -186,6 +214,15 @@ QStringList keyboardFaults(ui::ViewController* screen, ui::NavigationController*
             if (!stillThere())
                 break;
             checkTitle(QStringLiteral("after Return"));
+            // Return ("下一项") on the drawn key moves on the same way.
+            if (ui::ResponderView* now = ui::Keyboard::firstResponder(); now && now != text
+                && !ui::Keyboard::returnKeyFrame().isNull() && field && field->becomeFirstResponder()) {
+                ui::TestDriver::tapAt(ui::Keyboard::returnKeyFrame().center());
+                settle();
+                if (!stillThere())
+                    break;
+                checkTitle(QStringLiteral("after the drawn return key"));
+            }
         }
         // Back to the screen as it was (a test-only reset: the screen may have no way out of editing).
         if (ui::ResponderView* editing = ui::Keyboard::firstResponder())
@@ -196,6 +233,57 @@ QStringList keyboardFaults(ui::ViewController* screen, ui::NavigationController*
         editing->resignFirstResponder();
     if (ui::TestDriver::currentAlert())
         ui::TestDriver::tapAlertButton(0);
+    settle();
+    return found;
+}
+
+QStringList wheelFaults(ui::ViewController* screen, ui::NavigationController* nav, const std::function<void()>& settle)
+{
+    QStringList found;
+    const QPointer<ui::ViewController> watched(screen);
+    QList<QPointer<ui::View>> bars = barsOf(screen, nav);
+    if (ui::TabBarController* tabs = screen->tabBarController(); tabs && shown(tabs->tabBar()))
+        bars << tabs->tabBar();
+    if (bars.isEmpty())
+        return found;
+    // Every area the wheel turns: lists, scroll and text views, web pages,
+    // one inside another too.
+    QList<QPointer<ui::View>> areas;
+    for (ui::View* v : screen->view()->findChildren<ui::View*>())
+        if ((qobject_cast<ui::ScrollView*>(v) || qobject_cast<ui::WebView*>(v)) && shown(v)
+            && !visibleRect(v).isEmpty())
+            areas << v;
+    const QList<QPointer<ui::ResponderView>> fields = editableFields(screen);
+    const auto wheelAll = [&](const QString& when) {
+        for (const QPointer<ui::View>& area : areas) {
+            if (!area || !watched || !shown(area) || ui::TestDriver::currentAlert())
+                continue;
+            QRectF seen = visibleRect(area);
+            if (ui::Keyboard::isVisible())
+                seen.setBottom(qMin(seen.bottom(), double(ui::Keyboard::frame().top())));
+            if (seen.height() < 4)
+                continue;
+            const ui::Point over = seen.center();
+            const QList<ui::Rect> before = framesOf(bars);
+            for (int notches : {-1, -12, 12, 3, -2}) {
+                ui::TestDriver::scrollWheel(over, notches);
+                settle();
+                if (framesOf(bars) != before) {
+                    found << QStringLiteral("%1 notches over %2 %3 moved the bars").arg(notches).arg(describe(area), when);
+                    break;
+                }
+            }
+        }
+    };
+    wheelAll(QStringLiteral("with no keyboard"));
+    for (const QPointer<ui::ResponderView>& field : fields)
+        if (field && shown(field) && ui::TestDriver::tryTap(field) && field->isFirstResponder()) {
+            settle();
+            wheelAll(QStringLiteral("while %1 edits").arg(describe(field)));
+            break;
+        }
+    if (ui::ResponderView* editing = ui::Keyboard::firstResponder())
+        editing->resignFirstResponder();
     settle();
     return found;
 }

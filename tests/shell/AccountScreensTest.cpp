@@ -128,6 +128,20 @@ TEST_F(AccountScreensTest, ChangePasswordRulesInOrder)
     screenshotForReview("change_password");
 }
 
+TEST_F(AccountScreensTest, ChangePasswordReturnKeyWalksTheFieldsAndTheLastSaysGo)
+{
+    auto* s = present(new ChangePwdViewController);
+    ASSERT_TRUE(ui::TestDriver::tap(s->old_pwd));
+    ui::TestDriver::settle();
+    for (ui::TextField* f : {s->old_pwd, s->pwd, s->reNew_Pwd}) {
+        ASSERT_TRUE(f->isFirstResponder());
+        EXPECT_EQ(ui::Keyboard::returnKeyTitle(), f == s->reNew_Pwd ? "前往" : "下一项");
+        ASSERT_TRUE(ui::TestDriver::tapKeyboardKey(ui::Keyboard::returnKeyTitle()));
+        ui::TestDriver::settle();
+    }
+    EXPECT_EQ(ui::Keyboard::firstResponder(), nullptr) << "the last field's return closes the keyboard";
+}
+
 TEST_F(AccountScreensTest, ChangePasswordSuccessKeepsTheNewPasswordAndCloses)
 {
     storeLoggedInUser("old12345");

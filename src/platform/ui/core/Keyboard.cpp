@@ -6,6 +6,7 @@
 #include "platform/ui/core/Font.h"
 #include "platform/ui/core/PhoneWindow.h"
 #include "platform/ui/core/Responder_p.h"
+#include "platform/ui/core/SecondClick_p.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -479,6 +480,18 @@ Rect keyboardKeyFrame(const QString& title)
     return Rect();
 }
 
+ReturnKeyKind& ReturnKeyKind::operator=(ReturnKeyType kind)
+{
+    if (kind_ == kind)
+        return *this;
+    kind_ = kind;
+    // The field that edits may be this one: the drawn key follows its kind.
+    const State& s = state();
+    if (s.keys && s.responder)
+        static_cast<KeyboardView*>(s.keys.data())->retitle();
+    return *this;
+}
+
 QString Keyboard::returnKeyTitle()
 {
     const State& s = state();
@@ -544,6 +557,7 @@ bool Keyboard::take(ResponderView* input)
             return false;
     }
     s.responder = input;
+    SecondClickHold::sceneChanged(); // the keys now type into another field
     windowWatch().watch(input);
     const Rect begin = frame();
     const bool wasVisible = s.visible;
@@ -585,6 +599,7 @@ void Keyboard::release(ResponderView* input)
     if (s.responder != input)
         return;
     s.responder = nullptr;
+    SecondClickHold::sceneChanged();
     windowWatch().stop();
     // The emoji keys belong to the field that turned them on: its editing ends them.
     setPrimaryLanguage(QStringLiteral("zh-Hans"));

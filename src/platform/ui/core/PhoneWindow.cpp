@@ -1,4 +1,5 @@
 #include "platform/ui/core/PhoneWindow.h"
+#include "platform/ui/core/SecondClick_p.h"
 
 #include "platform/core/Bundle.h"
 #include "platform/core/NotificationCenter.h"
@@ -293,7 +294,8 @@ void PhoneWindow::pushEscapeHandler(QObject* owner, EscapeHandler handler)
 void PhoneWindow::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
-        pressEscape();
+        if (!SecondClickHold::holdsKey(*event)) // a quick second Esc does not go back twice
+            pressEscape();
         return;
     }
     if (event->key() == Qt::Key_F2) { // the globe key of the simulated keyboard

@@ -7,6 +7,21 @@ namespace ui {
 //! The kind of return key the keyboard shows while a field edits.
 enum class ReturnKeyType { Default, Go, Next, Done, Search, Send };
 
+//! A field's return key kind, set as a plain value (`field->returnKeyType =
+//! ReturnKeyType::Next`): a kind set while the field edits retitles the drawn
+//! return key at once.
+class ReturnKeyKind {
+public:
+    ReturnKeyKind(ReturnKeyType kind = ReturnKeyType::Default) : kind_(kind) {}
+    ReturnKeyKind(const ReturnKeyKind&) = default;
+    ReturnKeyKind& operator=(const ReturnKeyKind& other) { return *this = other.kind_; }
+    ReturnKeyKind& operator=(ReturnKeyType kind);
+    operator ReturnKeyType() const { return kind_; }
+
+private:
+    ReturnKeyType kind_;
+};
+
 //! A view that can take the keyboard (text fields, text views). One at a time is
 //! the first responder; becoming it shows the simulated keyboard, resigning
 //! hides it (see Keyboard).

@@ -8,6 +8,7 @@
 #include "platform/ui/core/Window.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLineF>
 #include <QMouseEvent>
 #include <QPointer>
@@ -58,6 +59,13 @@ struct State {
     quint64 clickMs = 0;
     Look under;
     quint64 holdsAtClick = 0; //!< ActionHold::actionHoldsTaken() as the click ended
+    quint64 scenes = 0;       //!< scene changes told so far
+    quint64 scenesAtPress = 0;
+    quint64 scenesAtClick = 0; //!< `scenes` before the click's press was handled
+    // The last Return or Esc: which, when it came and the scene changes told before it was handled.
+    int key = 0;
+    quint64 keyMs = 0;
+    quint64 scenesAtKey = 0;
 };
 
 State& state()
@@ -66,7 +74,9 @@ State& state()
     return s;
 }
 
-quint64 stampOf(const QMouseEvent& e) { return e.timestamp() ? e.timestamp() : quint64(platform::Clock::nowMs()); }
+quint64 stampOf(const QInputEvent& e) { return e.timestamp() ? e.timestamp() : quint64(platform::Clock::nowMs()); }
+
+quint64 doubleClickInterval() { return quint64(qMax(0, QGuiApplication::styleHints()->mouseDoubleClickInterval())); }
 
 const platform::RegisteredReset resetRegistration(platform::ResetStage::Screens, "SecondClickHold",
                                                   [] { SecondClickHold::reset(); });
@@ -77,21 +87,23 @@ bool SecondClickHold::holdsPress(const QMouseEvent& press)
 {
     State& s = state();
     const quint64 ms = stampOf(press);
-    const auto interval = quint64(qMax(0, QGuiApplication::styleHints()->mouseDoubleClickInterval()));
-    const bool soon = s.clicked && ms >= s.clickMs && ms - s.clickMs <= interval;
+    const bool soon = s.clicked && ms >= s.clickMs && ms - s.clickMs <= doubleClickInterval();
     // The second click of a double click on a control whose first click set
     // work going (a request) belongs to the first, however soon that work
     // ended: the person's own timing decides, not how busy the app was.
     const bool held = soon && PhoneWindow::exists()
-                      && (!(Look::at(s.clickAt) == s.under)
+                      && (!(Look::at(s.clickAt) == s.under) || s.scenes != s.scenesAtClick
                           || platform::ActionHold::actionHeldSince(s.holdsAtClick, s.under.view.data()));
     s.clicked = false;
+    s.key = 0; // a click between two Returns makes them two, not a double
     s.pressed = !held;
     s.pressAt = press.position();
     // Before the press is handled: a field that begins editing as it is
     // pressed moves its screen (the keyboard comes) before the release.
-    if (s.pressed && PhoneWindow::exists())
+    if (s.pressed && PhoneWindow::exists()) {
         s.atPress = Look::at(press.position().toPoint());
+        s.scenesAtPress = s.scenes;
+    }
     return held;
 }
 
@@ -104,8 +116,24 @@ void SecondClickHold::released(const QMouseEvent& release)
         s.clickMs = stampOf(release);
         s.under = s.atPress; // what the person aimed at, before the press moved it
         s.holdsAtClick = platform::ActionHold::actionHoldsTaken();
+        s.scenesAtClick = s.scenesAtPress;
     }
     s.pressed = false;
+}
+
+void SecondClickHold::sceneChanged() { ++state().scenes; }
+
+bool SecondClickHold::holdsKey(const QKeyEvent& press)
+{
+    State& s = state();
+    const int key = press.key() == Qt::Key_Enter ? int(Qt::Key_Return) : press.key();
+    const quint64 ms = stampOf(press);
+    const bool repeatable = key == Qt::Key_Return || key == Qt::Key_Escape;
+    const bool held = repeatable && s.key == key && ms >= s.keyMs && ms - s.keyMs <= doubleClickInterval() && s.scenes != s.scenesAtKey;
+    s.key = held ? 0 : key;
+    s.keyMs = ms;
+    s.scenesAtKey = s.scenes;
+    return held;
 }
 
 void SecondClickHold::reset() { state() = State(); }

@@ -1,5 +1,6 @@
 #pragma once
 
+class QKeyEvent;
 class QMouseEvent;
 
 namespace ui {
@@ -27,8 +28,20 @@ namespace ui {
 //! popover beside the button that opened it) is a change. Times are the
 //! events' own stamps (the person's timing, not how long the app took to
 //! answer); an event without one reads the clock.
+//! Besides what is seen at the point, the kit tells it of every change of
+//! the scene that a look at one point can miss (`sceneChanged()`): a screen
+//! coming or going by any road (pushed, popped, presented, dismissed, with
+//! or without animation, a tab switched), a window of the phone shown or
+//! hidden (an alert, a sheet, a panel, a menu, a popover), the field that
+//! edits changed (the return key's "下一项"). A scene changed since the
+//! first click's press holds the second press back too: a back item that
+//! pops to a screen with its own back item at the same place is another
+//! control, though it looks the same.
+//! The same holds for Return and Esc (the back key) on the computer's
+//! keyboard: one that comes within the interval after the same key changed
+//! the scene is dropped.
 //! The touch hold of `Transitions_p.h` asks it, as the phone window takes
-//! each mouse event.
+//! each mouse and key event.
 class SecondClickHold {
 public:
     //! Whether the touch `press` begins is held back; a press let through
@@ -36,6 +49,11 @@ public:
     static bool holdsPress(const QMouseEvent& press);
     //! The release of a touch let through: a click when it ends where it began.
     static void released(const QMouseEvent& release);
+    //! What lies on the phone screen changed (see above).
+    static void sceneChanged();
+    //! Whether a key press to a view of the phone is dropped (only a second
+    //! Return or Esc is; asked once for each press, where it first arrives).
+    static bool holdsKey(const QKeyEvent& press);
     //! Forgets the last click (kit reset).
     static void reset();
 };

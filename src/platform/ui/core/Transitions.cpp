@@ -6,7 +6,9 @@
 #include "platform/ui/core/SecondClick_p.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QShowEvent>
 #include <QWindow>
 
 namespace ui {
@@ -27,6 +29,8 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         const QEvent::Type type = event->type();
+        if (type == QEvent::Show || type == QEvent::Hide || type == QEvent::KeyPress)
+            return sceneEvent(watched, event);
         if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::MouseMove
             && type != QEvent::MouseButtonRelease)
             return false;
@@ -49,6 +53,31 @@ public:
         if (type == QEvent::MouseButtonRelease && mouse->buttons() == Qt::NoButton)
             holding = false;
         mouse->accept();
+        return true;
+    }
+
+    //! A window of the phone, or a view laid straight on it, shown or hidden
+    //! changes the scene; a key press is asked of where it first arrives
+    //! (the field that edits): a second quick Return is dropped.
+    static bool sceneEvent(QObject* watched, QEvent* event)
+    {
+        if (!PhoneWindow::exists() || !watched->isWidgetType())
+            return false;
+        PhoneWindow& phone = PhoneWindow::shared();
+        auto* widget = static_cast<QWidget*>(watched);
+        if (event->type() != QEvent::KeyPress) {
+            if (widget->parentWidget() == &phone && !static_cast<QShowEvent*>(event)->spontaneous())
+                SecondClickHold::sceneChanged();
+            return false;
+        }
+        auto* key = static_cast<QKeyEvent*>(event);
+        // Esc goes to the phone window's own back key, which asks itself.
+        if (key->key() == Qt::Key_Escape || widget->window() != &phone)
+            return false;
+        QWidget* first = phone.focusWidget() ? phone.focusWidget() : &phone;
+        if (widget != first || !SecondClickHold::holdsKey(*key))
+            return false;
+        key->accept();
         return true;
     }
 };

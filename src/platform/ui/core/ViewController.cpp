@@ -1,5 +1,7 @@
 #include "platform/ui/core/ViewController.h"
 
+#include "platform/ui/core/SecondClick_p.h"
+
 #include "platform/ui/core/NavigationItem.h"
 #include "platform/ui/core/PhoneWindow.h"
 #include "platform/ui/core/Transitions_p.h"
@@ -199,6 +201,7 @@ ViewController* ViewController::presentationRoot()
 void ViewController::beginAppearanceTransition(bool appearing, bool animated)
 {
     UI_THREAD_ENTRY("ViewController::beginAppearanceTransition");
+    SecondClickHold::sceneChanged(); // a screen comes or goes, by whatever road
     if (appearing) {
         if (state_ == State::Appearing || state_ == State::Appeared)
             return;

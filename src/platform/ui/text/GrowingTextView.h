@@ -53,7 +53,7 @@ public:
     void setContentInset(const EdgeInsets& insets);
     EdgeInsets contentInset() const { return contentInset_; }
     //! The keyboard's Return key title; Return itself goes to the delegate.
-    ReturnKeyType returnKeyType = ReturnKeyType::Default;
+    ReturnKeyKind returnKeyType = ReturnKeyType::Default;
 
     bool becomeFirstResponder() { return internal_->becomeFirstResponder(); }
     bool resignFirstResponder() { return internal_->resignFirstResponder(); }

@@ -5,7 +5,10 @@
 #include "platform/ui/core/Touches_p.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QLineEdit>
+
+#include <cmath>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -30,6 +33,20 @@ public:
     QAccessible::Role accessibleRole() const override { return QAccessible::Button; }
     QString accessibleText() const override { return QStringLiteral("清除文本"); }
 };
+
+//! The font a secure field draws its dots ("•") in: the field's own, its
+//! Latin face first. The Chinese face draws a dot a full em wide, so 25 of
+//! them ran past the field and scrolled the first one half out at the inset;
+//! the Latin face's dot is narrower than a letter.
+QFont dotFont(const QFont& font)
+{
+    QFont dots = font;
+    QStringList families = font.families();
+    families.removeAll(QStringLiteral("DejaVu Sans"));
+    families.prepend(QStringLiteral("DejaVu Sans"));
+    dots.setFamilies(families);
+    return dots;
+}
 
 bool showsFor(TextFieldViewMode mode, bool editing)
 {
@@ -59,8 +76,9 @@ void TextField::init()
     setProperty(kEditorInside, true);
     edit_->setFrame(false);
     edit_->setAttribute(Qt::WA_MacShowFocusRect, false);
-    edit_->setFont(Font::systemFont(17));
-    edit_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
+    setFont(Font::systemFont(17));
+    edit_->setStyleSheet(
+        QStringLiteral("QLineEdit { background: transparent; border: none; lineedit-password-character: 8226; }"));
     edit_->installEventFilter(this);
     // Shown with the field, also when the field is made on a view already on screen;
     // it takes the focus only from a touch or becomeFirstResponder(), never by itself
@@ -77,7 +95,10 @@ void TextField::init()
     clearButton_ = clear;
     // Every road text arrives by (a key, paste, drop, undo, the accessibility
     // bus) ends here.
-    connect(edit_, &QLineEdit::textChanged, this, [this] { core_.editorChanged(); });
+    connect(edit_, &QLineEdit::textChanged, this, [this] {
+        applyFont();
+        core_.editorChanged();
+    });
     connect(edit_, &QLineEdit::returnPressed, this, [this] { pressReturn(); });
     layoutSubviews();
 }
@@ -144,8 +165,37 @@ void TextField::setPlaceholderColor(const QColor& color)
     edit_->setPalette(pal);
 }
 
-QFont TextField::font() const { return edit_->font(); }
-void TextField::setFont(const QFont& font) { edit_->setFont(font); }
+QFont TextField::font() const { return font_; }
+void TextField::setFont(const QFont& font)
+{
+    font_ = font;
+    applyFont();
+}
+
+void TextField::applyFont()
+{
+    // The placeholder keeps the field's font; only the dots take their own.
+    const QFont drawn = secure_ && !edit_->text().isEmpty() ? dotFont(font_) : font_;
+    if (edit_->font() != drawn)
+        edit_->setFont(drawn);
+    alignDots();
+}
+
+void TextField::alignDots()
+{
+    // Dots that run past the field scroll with the caret at the end; the
+    // editor's room is made a whole number of dots wide, so the first dot
+    // seen at the inset is whole, not cut in half.
+    int margin = 0;
+    if (secure_ && !edit_->text().isEmpty()) {
+        const double dot = QFontMetricsF(edit_->font()).horizontalAdvance(QChar(0x2022));
+        const int room = edit_->width() - 4; // inside the editor's 2 px margins each side
+        if (dot > 0 && room > dot && edit_->text().size() * dot > room)
+            margin = int(std::fmod(double(room), dot));
+    }
+    if (edit_->textMargins().left() != margin)
+        edit_->setTextMargins(margin, 0, 0, 0);
+}
 
 void TextField::setTextColor(const QColor& color)
 {
@@ -168,6 +218,7 @@ void TextField::setSecureTextEntry(bool secure)
 {
     secure_ = secure;
     edit_->setEchoMode(secure ? QLineEdit::Password : QLineEdit::Normal);
+    applyFont();
 }
 
 void TextField::setBorderStyle(TextBorderStyle style)
@@ -335,6 +386,7 @@ void TextField::layoutSubviews()
         right = width() - s.width();
     }
     edit_->setGeometry(QRect(qRound(left), 0, qMax(0, qRound(right - left)), qRound(height())));
+    alignDots();
 }
 
 void TextField::paintContent(QPainter&) {}

@@ -35,7 +35,7 @@ public:
     TextFieldViewMode clearButtonMode = TextFieldViewMode::Never;
     void setClearButtonMode(TextFieldViewMode mode);
     KeyboardType keyboardType = KeyboardType::Default;
-    ReturnKeyType returnKeyType = ReturnKeyType::Default;
+    ReturnKeyKind returnKeyType = ReturnKeyType::Default;
     //! Longest text a person can enter (0: no limit). The hooks below still decide first.
     int maxLength = 0;
     bool isEnabled() const { return enabled_; }
@@ -112,6 +112,9 @@ private:
     TextFieldViewMode rightMode_ = TextFieldViewMode::Always;
     QString placeholder_;
     QColor color_ = Qt::black;
+    QFont font_; //!< as set; a secure field's editor draws its dots in dotFont()
+    void applyFont();
+    void alignDots();
     bool secure_ = false;
     bool enabled_ = true;
     TextBorderStyle border_ = TextBorderStyle::None;

@@ -22,7 +22,7 @@ public:
     void setText(const QString& text);
     //! The title of the keyboard's return key while this view edits (Return
     //! still goes to shouldChangeText as "\n").
-    ReturnKeyType returnKeyType = ReturnKeyType::Default;
+    ReturnKeyKind returnKeyType = ReturnKeyType::Default;
     QFont font() const;
     void setFont(const QFont& font);
     void setTextColor(const QColor& color);

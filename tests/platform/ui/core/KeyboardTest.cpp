@@ -9,6 +9,7 @@
 #include "platform/testing/TestDriver.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/core/Keyboard.h"
+#include "platform/ui/core/Keyboard_p.h"
 #include "platform/ui/navigation/NavigationController.h"
 #include "platform/ui/text/TextField.h"
 #include "platform/ui/text/TextView.h"
@@ -664,6 +665,19 @@ TEST_F(DrawnKeyboardTest, TheReturnKeyIsRetitledForEachFieldThatEdits)
     EXPECT_EQ(Keyboard::returnKeyTitle(), "完成");
     TestDriver::scrollWheel(TestDriver::screenFrame(name).center(), -1);
     EXPECT_EQ(Keyboard::returnKeyTitle(), "完成") << "after a wheel";
+    // Focus moved by code, by Tab, and a kind set while the field edits.
+    ASSERT_TRUE(user->becomeFirstResponder());
+    EXPECT_EQ(Keyboard::returnKeyTitle(), "下一项") << "focused by code, the keyboard already up";
+    // Tab leaves the focus where it is (the fields take it from a touch or
+    // from code): the key still reads for the field that edits.
+    TestDriver::key(user->lineEdit(), Qt::Key_Tab);
+    TestDriver::settle();
+    EXPECT_EQ(Keyboard::firstResponder(), user);
+    EXPECT_EQ(Keyboard::returnKeyTitle(), "下一项") << "after Tab";
+    ASSERT_TRUE(password->becomeFirstResponder());
+    password->returnKeyType = ReturnKeyType::Done;
+    EXPECT_EQ(Keyboard::returnKeyTitle(), "完成") << "the kind changed while editing";
+    EXPECT_EQ(keyboardKeyFrame("完成"), Keyboard::returnKeyFrame()) << "the key as drawn";
 }
 
 TEST_F(DrawnKeyboardTest, ReturnHandsTheKeyboardOnlyToAFieldThatShows)

@@ -9,11 +9,15 @@
 #include "platform/testing/TestDriver.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/core/Gesture.h"
+#include "platform/ui/core/Keyboard.h"
+#include "platform/ui/core/Keyboard_p.h"
 #include "platform/ui/core/PhoneWindow.h"
 #include "platform/ui/core/ViewController.h"
 #include "platform/ui/navigation/NavigationController.h"
 #include "platform/ui/overlays/AlertView.h"
 #include "platform/ui/overlays/PopoverListView.h"
+#include "platform/ui/text/TextField.h"
+
 
 #include <QMouseEvent>
 #include <QPointer>
@@ -240,3 +244,90 @@ TEST_F(SecondClickTest, ASecondClickMissesTheScreenPushedWithoutAnimation)
 }
 
 } // namespace
+
+namespace {
+
+class Plain : public ViewController {
+    void viewDidLoad() override { view()->setBackgroundColor(Qt::white); }
+};
+
+//! Three fields whose Return moves on to the next, as a form's do.
+struct Form {
+    QList<TextField*> fields;
+    explicit Form(View* root)
+    {
+        for (int i = 0; i < 3; ++i) {
+            auto* f = new TextField(Rect(10, 60 + 40 * i, 300, 30), root);
+            f->returnKeyType = ReturnKeyType::Next;
+            fields << f;
+        }
+        for (int i = 0; i < 2; ++i) {
+            TextField* next = fields[i + 1];
+            fields[i]->shouldReturn = [next] {
+                next->becomeFirstResponder();
+                return false;
+            };
+        }
+    }
+    int editing() const
+    {
+        for (int i = 0; i < fields.size(); ++i)
+            if (fields[i]->isFirstResponder())
+                return i;
+        return -1;
+    }
+};
+
+} // namespace
+
+TEST_F(SecondClickTest, ASecondClickMissesTheScreenABackViewPoppedWithoutAnimation)
+{
+    // A back view that stands over every screen of the stack: the control
+    // under the pointer stays the same view with the same title, only the
+    // screen behind it changed.
+    auto* nav = new NavigationController(new Plain);
+    TestDriver::showInWindow(nav);
+    nav->pushViewController(new Plain, false);
+    nav->pushViewController(new Plain, false);
+    auto* back = new Button(Rect(0, 20, 60, 44), nav->view());
+    back->setTitle(QStringLiteral("返回"));
+    back->addAction(ControlEvent::TouchUpInside, [nav] { nav->popViewController(false); });
+    back->raise();
+    TestDriver::settle();
+    ASSERT_EQ(nav->count(), 3);
+    ASSERT_TRUE(doubleClick(back));
+    TestDriver::settle();
+    EXPECT_EQ(nav->count(), 2) << "the second click popped the screen below too";
+}
+
+TEST_F(SecondClickTest, TheDrawnReturnKeyMovesOnOneFieldForADoubleClick)
+{
+    Form form(root);
+    ASSERT_TRUE(TestDriver::tap(form.fields[0]));
+    TestDriver::settle();
+    doubleClickAt(Keyboard::returnKeyFrame().center());
+    TestDriver::settle();
+    EXPECT_EQ(form.editing(), 1);
+    // A letter key stays where it was: both clicks type.
+    const Rect q = TestDriver::keyboardFrame().isNull() ? Rect() : keyboardKeyFrame(QStringLiteral("q"));
+    ASSERT_FALSE(q.isNull());
+    platform::Clock::advance(1);
+    doubleClickAt(q.center());
+    TestDriver::settle();
+    EXPECT_EQ(form.fields[1]->text(), QStringLiteral("qq"));
+}
+
+TEST_F(SecondClickTest, ReturnTwiceOnTheComputersKeyboardMovesOnOneField)
+{
+    Form form(root);
+    ASSERT_TRUE(TestDriver::tap(form.fields[0]));
+    TestDriver::settle();
+    TestDriver::pressReturn(form.fields[0]);
+    platform::Clock::advance(0.1);
+    TestDriver::key(PhoneWindow::shared().focusWidget(), Qt::Key_Return);
+    TestDriver::settle();
+    EXPECT_EQ(form.editing(), 1) << "the second Return landed on the field the first moved to";
+    platform::Clock::advance(0.6);
+    TestDriver::pressReturn(form.fields[1]);
+    EXPECT_EQ(form.editing(), 2) << "a later Return moves on";
+}

@@ -7,6 +7,7 @@
 #include "foundation/alerts/BlockTextPromptAlertView.h"
 #include "foundation/screens/LeaveAfterSuccess.h"
 #include "platform/ui/navigation/BarItemLabel.h"
+#include "platform/core/ActionHold.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/controls/Button.h"
@@ -765,8 +766,11 @@ void AddClassViewController::didSelectRow(ui::TableView& table, const ui::IndexP
     const int step = table.tag() - kSchoolTypeTag + StepSchoolType;
     wizard.choose(step, ip.section, ip.row);
     chooseRow(table, ip);
+    // The step a moment later is this tap's work: the list takes no other
+    // choice until it and the request it sends are done.
     QPointer<AddClassViewController> self(this);
-    platform::MainQueue::after(0.3, [self, step] {
+    platform::MainQueue::after(0.3, [self, step, hold = platform::ActionHold::onActing()] {
+        const platform::ActionHold::Acting acting(hold);
         if (self)
             self->wizard.next(step);
     });

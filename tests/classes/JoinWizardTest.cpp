@@ -3,6 +3,7 @@
 #include "classes/AddClassViewController.h"
 #include "classes/BindKidsViewController.h"
 #include "platform/core/UserDefaults.h"
+#include "platform/testing/DoubleClick.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/core/Keyboard.h"
 #include "platform/ui/controls/Label.h"
@@ -159,6 +160,22 @@ TEST_F(JoinWizardTest, ParentWalksThroughEveryStepToTheBindWizard)
     EXPECT_EQ(bind->currentClassDic,
               (QVariantMap{{"schoolname", QStringLiteral("实验小学")}, {"classid", "5001"},
                            {"gradename", QStringLiteral("一年级")}, {"classname", QStringLiteral("一班")}}));
+}
+
+TEST_F(JoinWizardTest, ADoubleClickOnAChoiceTakesOneStep)
+{
+    // The step comes 0.3 s after the tap, so the second click of a double
+    // click still finds the list it chose in.
+    AddClassViewController* s = openWizard();
+    ui::TableViewCell* cell = s->schoolTypeTableView->cellForRow(ui::IndexPath::forRow(0, 0));
+    ASSERT_TRUE(cell);
+    ASSERT_TRUE(ui::doubleClick(cell));
+    advance(0.31);
+    ASSERT_TRUE(untilRequests(QStringLiteral("getschoollistbytype")));
+    advance(0.5);
+    EXPECT_FALSE(until([&] { return requestsTo(QStringLiteral("getschoollistbytype")) > 1; }, 1000))
+        << "the second click chose again";
+    EXPECT_EQ(s->wizard.step, StepSchool);
 }
 
 TEST_F(JoinWizardTest, SchoolWithoutClassesStaysAndBackGoesOnePage)

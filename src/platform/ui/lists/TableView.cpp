@@ -2,6 +2,7 @@
 
 #include "platform/ui/lists/SectionedCells_p.h"
 
+#include "platform/core/ActionHold.h"
 #include "platform/core/Log.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/core/Font.h"
@@ -1044,8 +1045,15 @@ void TableView::tapRow(const IndexPath& ipIn)
 
 void TableView::cellTapped(TableViewCell* cell)
 {
-    if (auto ip = indexPathForCell(cell))
+    // A row's tap is an action as a control's is: what it sets going (a
+    // request, a step taken a moment later) holds the list, which takes no
+    // further tap until that work is done.
+    if (platform::ActionHold::isHeld(this))
+        return;
+    if (auto ip = indexPathForCell(cell)) {
+        const platform::ActionHold::Acting acting(this);
         tapRow(*ip);
+    }
 }
 
 void TableView::cellSwiped(TableViewCell* cell)

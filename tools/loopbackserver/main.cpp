@@ -43,6 +43,8 @@ int main(int argc, char** argv)
     QTextStream err(stderr);
     QTextStream out(stdout);
     loopback::LoopbackServer server;
+    // Its own process: a large fixture is written out once and served as it is.
+    server.keepWrittenBodies(true);
     if (parser.isSet(QStringLiteral("fixtures"))) {
         QString error;
         const int n = server.loadFixtures(parser.value(QStringLiteral("fixtures")), &error);

@@ -462,7 +462,7 @@ void LoopbackServer::handle(const QHttpServerRequest& request, QTcpSocket* socke
             changed = fixturesChanged_;
         }
         const QJsonValue fixture = fixtureFor(r, &turn, &path);
-        const bool plain = !path.isNull()
+        const bool plain = keepsWrittenBodies_ && !path.isNull()
             && (fixture.isArray() || (fixture.isObject() && !fixture.toObject().contains(QStringLiteral("loopback"))));
         QByteArray body;
         if (plain) {

@@ -69,6 +69,11 @@ public:
     //! http://127.0.0.1:<port>/
     QUrl baseUrl() const;
 
+    //! Keeps the written-out body of each plain fixture and serves it again
+    //! as it is (for a benchmark serving one large reply many times; off by
+    //! default, so what a test measures of its own process holds no copy).
+    void keepWrittenBodies(bool on) { keepsWrittenBodies_ = on; }
+
     //! Loads every <path>.json of `dir` (sub-folders for paths with "/"). Returns the count.
     int loadFixtures(const QString& dir, QString* error = nullptr);
     void setFixture(const QString& path, const QJsonValue& fixture);
@@ -126,6 +131,7 @@ private:
     //! large one is served many times, and writing it out each time would
     //! cost more than the client's reading of it.
     QHash<QString, QByteArray> plainBodies_;
+    bool keepsWrittenBodies_ = false;
     quint64 fixturesChanged_ = 0; //!< counts changes, so a body read meanwhile is not kept
     mutable QMutex mutex_;
     QList<RecordedRequest> requests_;

@@ -16,7 +16,7 @@
 #include "platform/core/RunLoop.h"
 #include "platform/ui/core/Application.h"
 #include "platform/ui/core/Font.h"
-#include "platform/ui/core/Image.h"
+#include "platform/ui/images/Image.h"
 #include "platform/ui/navigation/NavigationController.h"
 #include "platform/ui/navigation/TabBarController.h"
 #include "serverclient/OAuthClient.h"

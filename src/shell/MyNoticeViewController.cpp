@@ -4,7 +4,7 @@
 #include "platform/core/Log.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/core/Font.h"
-#include "platform/ui/core/Image.h"
+#include "platform/ui/images/Image.h"
 #include "platform/ui/controls/ImageView.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/core/NavigationItem.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/ui/overlays/AlertView.h"
-#include "platform/ui/core/Image.h"
+#include "platform/ui/images/Image.h"
 #include "platform/ui/media/ImageCropperViewController.h"
 #include "platform/ui/media/ImagePickerController.h"
 #include "platform/ui/lists/TableView.h"

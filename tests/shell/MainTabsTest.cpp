@@ -2,7 +2,7 @@
 #include "support/SideDoor.h"
 
 #include "platform/ui/controls/Button.h"
-#include "platform/ui/core/Image.h"
+#include "platform/ui/images/Image.h"
 
 #include "platform/audio/SystemSound.h"
 #include "platform/core/NotificationCenter.h"

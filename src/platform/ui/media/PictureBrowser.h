@@ -15,7 +15,7 @@
 // the screen's pixels, never its own.
 
 #include "platform/ui/core/Gesture.h"
-#include "platform/ui/core/Image.h"
+#include "platform/ui/images/Image.h"
 #include "platform/ui/core/ScrollView.h"
 #include "platform/ui/core/ViewController.h"
 

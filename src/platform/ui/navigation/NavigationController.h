@@ -2,7 +2,7 @@
 
 #include "platform/ui/core/ViewController.h"
 
-#include "platform/ui/core/Image.h"
+#include "platform/ui/images/Image.h"
 
 #include <QImage>
 

@@ -3,7 +3,7 @@
 #include "support/ScreenTest.h"
 
 #include "platform/ui/controls/Button.h"
-#include "platform/ui/core/Image.h"
+#include "platform/ui/images/Image.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/navigation/NavigationController.h"
 #include "platform/ui/core/NavigationItem.h"

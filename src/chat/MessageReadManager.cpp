@@ -7,7 +7,7 @@
 #include "platform/ui/navigation/NavigationController.h"
 #include "platform/ui/media/PictureBrowser.h"
 #include "platform/ui/core/Window.h"
-#include "platform/ui/core/ViewController.h"
+#include "platform/ui/screens/ViewController.h"
 
 #include <QPointer>
 #include <QUrl>

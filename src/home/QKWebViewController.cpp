@@ -18,7 +18,7 @@
 #include "platform/ui/images/Image.h"
 #include "platform/ui/controls/ImageView.h"
 #include "platform/ui/navigation/NavigationController.h"
-#include "platform/ui/core/NavigationItem.h"
+#include "platform/ui/screens/NavigationItem.h"
 #include "platform/ui/controls/ProgressView.h"
 #include "platform/ui/core/Window.h"
 

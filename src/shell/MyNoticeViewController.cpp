@@ -7,7 +7,7 @@
 #include "platform/ui/images/Image.h"
 #include "platform/ui/controls/ImageView.h"
 #include "platform/ui/controls/Label.h"
-#include "platform/ui/core/NavigationItem.h"
+#include "platform/ui/screens/NavigationItem.h"
 #include "platform/ui/overlays/ProgressOverlay.h"
 #include "platform/ui/lists/RefreshControl.h"
 #include "platform/ui/text/TextView.h"

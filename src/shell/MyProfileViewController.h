@@ -5,7 +5,7 @@
 #include "platform/ui/media/ImageCropperViewController.h"
 #include "platform/ui/media/ImagePickerController.h"
 #include "platform/ui/lists/TableView.h"
-#include "platform/ui/core/ViewController.h"
+#include "platform/ui/screens/ViewController.h"
 
 namespace ui {
 class ImageView;

@@ -12,7 +12,7 @@
 #include "platform/ui/overlays/AlertView.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/navigation/NavigationController.h"
-#include "platform/ui/core/NavigationItem.h"
+#include "platform/ui/screens/NavigationItem.h"
 #include "platform/ui/core/PhoneWindow.h"
 #include "platform/testing/TestDriver.h"
 #include "shell/AppDelegate.h"

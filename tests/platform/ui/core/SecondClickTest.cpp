@@ -10,7 +10,7 @@
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/core/Gesture.h"
 #include "platform/ui/core/PhoneWindow.h"
-#include "platform/ui/core/ViewController.h"
+#include "platform/ui/screens/ViewController.h"
 #include "platform/ui/navigation/NavigationController.h"
 #include "platform/ui/overlays/AlertView.h"
 #include "platform/ui/overlays/PopoverListView.h"

@@ -12,7 +12,7 @@
 #include "platform/services/objectstore/ObjectStore.h"
 #include "platform/services/push/RemoteNotifications.h"
 #include "platform/ui/core/FirstPaint.h"
-#include "platform/ui/core/FontFiles.h"
+#include "platform/ui/images/FontFiles.h"
 #include "platform/ui/core/LaunchText.h"
 #include "platform/ui/core/PhoneWindow.h"
 #include "serverclient/http/ServerConfig.h"

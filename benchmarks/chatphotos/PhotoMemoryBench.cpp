@@ -28,7 +28,7 @@
 #include "platform/core/RunLoop.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/services/im/xmpp/XmppClient.h"
-#include "platform/ui/core/ImageCache.h"
+#include "platform/ui/images/ImageCache.h"
 #include "platform/ui/navigation/NavigationController.h"
 #include "platform/ui/media/PictureBrowser.h"
 #include "platform/testing/TestDriver.h"

@@ -9,8 +9,8 @@
 #include "classcircle/ClassCircleScreens.h"
 #include "classcircle/PostCell.h"
 #include "platform/ui/core/Font.h"
-#include "platform/ui/core/Image.h"
-#include "platform/ui/core/ImageCache.h"
+#include "platform/ui/images/Image.h"
+#include "platform/ui/images/ImageCache.h"
 #include "platform/ui/lists/TableView.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/services/im/ImClient.h"
-#include "platform/ui/core/ViewController.h"
+#include "platform/ui/screens/ViewController.h"
 
 #include <memory>
 

@@ -25,7 +25,7 @@
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/overlays/MenuController.h"
 #include "platform/ui/navigation/NavigationController.h"
-#include "platform/ui/core/NavigationItem.h"
+#include "platform/ui/screens/NavigationItem.h"
 #include "platform/ui/core/Pasteboard.h"
 #include "platform/ui/lists/RefreshControl.h"
 #include "platform/ui/navigation/TabBarController.h"

@@ -4,7 +4,7 @@
 #include "foundation/hud/UIViewControllerHUD.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/navigation/NavigationController.h"
-#include "platform/ui/core/NavigationItem.h"
+#include "platform/ui/screens/NavigationItem.h"
 #include "platform/ui/media/StaticMapView.h"
 
 namespace chat {

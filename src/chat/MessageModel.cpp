@@ -3,7 +3,7 @@
 #include "chat/Emoji.h"
 #include "platform/core/RunLoop.h"
 #include "platform/services/im/ImClient.h"
-#include "platform/ui/core/ImageCache.h"
+#include "platform/ui/images/ImageCache.h"
 
 namespace chat {
 

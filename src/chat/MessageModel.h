@@ -2,7 +2,7 @@
 
 #include "platform/services/im/ImMessage.h"
 #include "platform/ui/core/Geometry.h"
-#include "platform/ui/core/Image.h"
+#include "platform/ui/images/Image.h"
 
 #include <QString>
 #include <QUrl>

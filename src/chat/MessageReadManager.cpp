@@ -3,11 +3,11 @@
 #include "foundation/voice/TSRWDeviceManager.h"
 #include "platform/core/ResetRegistry.h"
 #include "platform/services/im/ImClient.h"
-#include "platform/ui/core/Image.h"
+#include "platform/ui/images/Image.h"
 #include "platform/ui/navigation/NavigationController.h"
 #include "platform/ui/media/PictureBrowser.h"
 #include "platform/ui/core/Window.h"
-#include "platform/ui/core/ViewController.h"
+#include "platform/ui/screens/ViewController.h"
 
 #include <QPointer>
 #include <QUrl>

@@ -2,7 +2,7 @@
 
 #include "chat/MessageModel.h"
 
-#include "platform/ui/core/Image.h"
+#include "platform/ui/images/Image.h"
 
 #include <QList>
 #include <QUrl>

@@ -7,7 +7,7 @@
 #include "platform/ui/core/Keyboard.h"
 #include "platform/ui/core/PhoneWindow.h"
 #include "platform/ui/lists/TableView.h"
-#include "platform/ui/core/ViewController.h"
+#include "platform/ui/screens/ViewController.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 #include "classcircle/PostListController.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/core/Font.h"
-#include "platform/ui/core/Image.h"
+#include "platform/ui/images/Image.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/navigation/NavigationController.h"
 #include "serverclient/OAuthClient.h"

@@ -4,7 +4,7 @@
 
 #include "models/reply/DirectoryModels.h"
 #include "platform/ui/lists/TableView.h"
-#include "platform/ui/core/ViewController.h"
+#include "platform/ui/screens/ViewController.h"
 
 #include <QHash>
 #include <functional>

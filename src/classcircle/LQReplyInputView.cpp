@@ -6,7 +6,7 @@
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/core/Font.h"
 #include "platform/ui/core/Gesture.h"
-#include "platform/ui/core/Image.h"
+#include "platform/ui/images/Image.h"
 #include "platform/ui/controls/ImageView.h"
 #include "platform/ui/core/Keyboard.h"
 #include "platform/ui/controls/Label.h"

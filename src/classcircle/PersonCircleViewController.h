@@ -3,7 +3,7 @@
 // on the user's own page the cover can be changed.
 
 #include "classcircle/PostListController.h"
-#include "platform/ui/core/Image.h"
+#include "platform/ui/images/Image.h"
 #include "platform/ui/media/ImageCropperViewController.h"
 #include "platform/ui/media/ImagePickerController.h"
 

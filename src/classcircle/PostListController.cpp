@@ -12,7 +12,7 @@
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/core/Font.h"
-#include "platform/ui/core/Image.h"
+#include "platform/ui/images/Image.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/navigation/NavigationController.h"
 #include "platform/ui/media/PictureBrowser.h"

@@ -10,7 +10,7 @@
 #include "classcircle/LQReplyInputView.h"
 #include "classcircle/PostActions.h"
 #include "platform/ui/lists/TableView.h"
-#include "platform/ui/core/ViewController.h"
+#include "platform/ui/screens/ViewController.h"
 
 #include <QPointer>
 

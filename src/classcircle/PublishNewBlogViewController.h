@@ -8,7 +8,7 @@
 #include "platform/ui/lists/CollectionView.h"
 #include "platform/ui/media/ImagePickerController.h"
 #include "platform/ui/lists/TableView.h"
-#include "platform/ui/core/ViewController.h"
+#include "platform/ui/screens/ViewController.h"
 #include "votes/picker/PKRImagePickerController.h"
 
 #include <functional>

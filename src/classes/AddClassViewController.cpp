@@ -17,7 +17,7 @@
 #include "platform/ui/core/Keyboard.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/navigation/NavigationController.h"
-#include "platform/ui/core/NavigationItem.h"
+#include "platform/ui/screens/NavigationItem.h"
 #include "platform/ui/text/TextField.h"
 #include "serverclient/QKHttpTool.h"
 

@@ -7,7 +7,7 @@
 #include "platform/ui/navigation/BarItemLabel.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/navigation/NavigationController.h"
-#include "platform/ui/core/NavigationItem.h"
+#include "platform/ui/screens/NavigationItem.h"
 #include "serverclient/QKHttpTool.h"
 
 using classes::rgb;

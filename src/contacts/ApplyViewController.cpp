@@ -9,7 +9,7 @@
 #include "platform/core/ResetRegistry.h"
 #include "platform/ui/core/Font.h"
 #include "platform/ui/navigation/NavigationController.h"
-#include "platform/ui/core/NavigationItem.h"
+#include "platform/ui/screens/NavigationItem.h"
 #include "serverclient/OAuthClient.h"
 
 #include <QPointer>

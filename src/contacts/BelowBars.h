@@ -1,7 +1,7 @@
 #pragma once
 
 #include "foundation/screens/BaseViewControllers.h"
-#include "platform/ui/core/ViewController.h"
+#include "platform/ui/screens/ViewController.h"
 
 namespace contacts {
 

@@ -6,7 +6,7 @@
 #include "platform/services/im/ImClient.h"
 #include "platform/ui/overlays/AlertView.h"
 #include "platform/ui/lists/TableView.h"
-#include "platform/ui/core/ViewController.h"
+#include "platform/ui/screens/ViewController.h"
 
 #include <QHash>
 #include <QPointer>

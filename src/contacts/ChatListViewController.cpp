@@ -9,7 +9,7 @@
 #include "models/store/ChatDB.h"
 #include "platform/core/Format.h"
 #include "platform/ui/core/Font.h"
-#include "platform/ui/core/NavigationItem.h"
+#include "platform/ui/screens/NavigationItem.h"
 #include "platform/ui/core/PhoneWindow.h"
 #include "platform/ui/lists/RefreshControl.h"
 

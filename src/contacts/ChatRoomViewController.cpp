@@ -12,7 +12,7 @@
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/core/Font.h"
 #include "platform/ui/navigation/NavigationController.h"
-#include "platform/ui/core/NavigationItem.h"
+#include "platform/ui/screens/NavigationItem.h"
 #include "platform/ui/lists/RefreshControl.h"
 #include "serverclient/OAuthClient.h"
 

@@ -4,7 +4,7 @@
 
 #include "platform/services/im/ImClient.h"
 #include "platform/ui/lists/TableView.h"
-#include "platform/ui/core/ViewController.h"
+#include "platform/ui/screens/ViewController.h"
 
 class GroupInfoCell;
 namespace ui {

@@ -6,7 +6,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/navigation/NavigationController.h"
-#include "platform/ui/core/ViewController.h"
+#include "platform/ui/screens/ViewController.h"
 #include "serverclient/OAuthClient.h"
 #include "shell/ShellScreens.h"
 
@@ -176,7 +176,7 @@ QString cutToUnits(const QString& text, int units)
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/core/Font.h"
 #include "platform/ui/controls/ImageView.h"
-#include "platform/ui/core/NavigationItem.h"
+#include "platform/ui/screens/NavigationItem.h"
 #include "platform/ui/text/TextField.h"
 
 namespace contacts {

@@ -4,7 +4,7 @@
 
 #include "foundation/screens/TSChooseViewController.h"
 #include "platform/ui/overlays/PopoverListView.h"
-#include "platform/ui/core/ViewController.h"
+#include "platform/ui/screens/ViewController.h"
 
 #include <QMap>
 #include <QPointer>

@@ -18,7 +18,7 @@
 #include "platform/ui/core/Gesture.h"
 #include "platform/ui/controls/ImageView.h"
 #include "platform/ui/navigation/NavigationController.h"
-#include "platform/ui/core/NavigationItem.h"
+#include "platform/ui/screens/NavigationItem.h"
 #include "platform/ui/lists/RefreshControl.h"
 #include "platform/ui/core/ScrollView.h"
 #include "platform/ui/controls/Switch.h"

@@ -9,7 +9,7 @@
 #include "platform/services/im/ImClient.h"
 #include "platform/ui/overlays/ProgressOverlay.h"
 #include "platform/ui/lists/TableView.h"
-#include "platform/ui/core/ViewController.h"
+#include "platform/ui/screens/ViewController.h"
 
 #include <QPointer>
 

@@ -7,7 +7,7 @@
 #include "foundation/hud/UIViewControllerHUD.h"
 #include "platform/core/Format.h"
 #include "platform/ui/navigation/NavigationController.h"
-#include "platform/ui/core/NavigationItem.h"
+#include "platform/ui/screens/NavigationItem.h"
 #include "platform/ui/lists/RefreshControl.h"
 #include "platform/ui/text/TextField.h"
 #include "serverclient/OAuthClient.h"

@@ -5,7 +5,7 @@
 #include "models/reply/ChatContactModels.h"
 #include "platform/services/im/ImMessage.h"
 #include "platform/ui/lists/TableView.h"
-#include "platform/ui/core/ViewController.h"
+#include "platform/ui/screens/ViewController.h"
 
 namespace ui {
 class RefreshHeader;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/ui/core/Geometry.h"
-#include "platform/ui/core/Image.h"
+#include "platform/ui/images/Image.h"
 
 #include <QString>
 #include <QTextDocument>

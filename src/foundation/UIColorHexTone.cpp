@@ -1,7 +1,7 @@
 #include "foundation/UIColorHexTone.h"
 #include "foundation/internal/FoundationImages.h"
 
-#include "platform/ui/core/Image.h"
+#include "platform/ui/images/Image.h"
 
 #include <QBrush>
 

@@ -2,7 +2,7 @@
 
 #include "platform/ui/core/Gesture.h"
 #include "platform/ui/core/ScrollView.h"
-#include "platform/ui/core/ViewController.h"
+#include "platform/ui/screens/ViewController.h"
 
 #include <QPointer>
 

@@ -15,10 +15,10 @@
 #include "platform/ui/overlays/AlertView.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/core/Gesture.h"
-#include "platform/ui/core/Image.h"
+#include "platform/ui/images/Image.h"
 #include "platform/ui/controls/ImageView.h"
 #include "platform/ui/navigation/NavigationController.h"
-#include "platform/ui/core/NavigationItem.h"
+#include "platform/ui/screens/NavigationItem.h"
 #include "platform/ui/controls/ProgressView.h"
 #include "platform/ui/core/Window.h"
 

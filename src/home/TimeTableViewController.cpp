@@ -5,7 +5,7 @@
 #include "home/TimeTableViews.h"
 #include "platform/ui/core/Font.h"
 #include "platform/ui/controls/Label.h"
-#include "platform/ui/core/NavigationItem.h"
+#include "platform/ui/screens/NavigationItem.h"
 #include "platform/ui/core/PhoneWindow.h"
 #include "serverclient/OAuthClient.h"
 

@@ -2,7 +2,7 @@
 
 #include "foundation/screens/BaseViewControllers.h"
 #include "home/PageBridge.h"
-#include "platform/ui/core/ViewController.h"
+#include "platform/ui/screens/ViewController.h"
 #include "platform/ui/web/WebView.h"
 
 #include <QPointer>

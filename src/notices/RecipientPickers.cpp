@@ -14,7 +14,7 @@
 #include "platform/ui/core/Gesture.h"
 #include "platform/ui/controls/ImageView.h"
 #include "platform/ui/navigation/NavigationController.h"
-#include "platform/ui/core/NavigationItem.h"
+#include "platform/ui/screens/NavigationItem.h"
 #include "serverclient/OAuthClient.h"
 
 #include <exception>

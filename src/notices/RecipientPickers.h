@@ -8,7 +8,7 @@
 #include "serverclient/OAuthClient.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/lists/TableView.h"
-#include "platform/ui/core/ViewController.h"
+#include "platform/ui/screens/ViewController.h"
 
 #include <QPointer>
 #include <QStringList>

@@ -6,7 +6,7 @@
 #include "platform/core/RunLoop.h"
 #include "platform/ui/core/Font.h"
 #include "platform/ui/navigation/NavigationController.h"
-#include "platform/ui/core/NavigationItem.h"
+#include "platform/ui/screens/NavigationItem.h"
 
 namespace notices {
 

@@ -14,7 +14,7 @@
 #include "platform/core/RunLoop.h"
 #include "platform/ui/core/Application.h"
 #include "platform/ui/core/Font.h"
-#include "platform/ui/core/Image.h"
+#include "platform/ui/images/Image.h"
 #include "platform/ui/navigation/NavigationController.h"
 #include "platform/ui/navigation/TabBarController.h"
 

@@ -10,7 +10,7 @@
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/lists/RefreshControl.h"
 #include "platform/ui/lists/TableView.h"
-#include "platform/ui/core/ViewController.h"
+#include "platform/ui/screens/ViewController.h"
 #include "shell/ShellScreens.h"
 
 #include <QPointer>

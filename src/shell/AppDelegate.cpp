@@ -20,7 +20,7 @@
 #include "platform/ui/core/Application.h"
 #include "platform/ui/core/FirstPaint.h"
 #include "platform/ui/core/Font.h"
-#include "platform/ui/core/Image.h"
+#include "platform/ui/images/Image.h"
 #include "platform/ui/text/KeyboardManager.h"
 #include "platform/ui/navigation/NavigationController.h"
 #include "platform/ui/overlays/NotificationBanner.h"

@@ -5,7 +5,7 @@
 #include "platform/services/share/ShareService.h"
 #include "platform/ui/core/Application.h"
 #include "platform/ui/core/Geometry.h"
-#include "platform/ui/core/Image.h"
+#include "platform/ui/images/Image.h"
 
 #include <QObject>
 #include <QPointer>

@@ -5,7 +5,7 @@
 #include "platform/core/Format.h"
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
-#include "platform/ui/core/ImageCache.h"
+#include "platform/ui/images/ImageCache.h"
 #include "platform/ui/overlays/SharePanel.h"
 #include "platform/ui/core/Window.h"
 #include "shell/SessionBridge.h"

@@ -2,7 +2,7 @@
 
 #include "platform/services/im/ImDelegate.h"
 #include "platform/ui/lists/TableView.h"
-#include "platform/ui/core/ViewController.h"
+#include "platform/ui/screens/ViewController.h"
 
 #include <QList>
 #include <QStringList>

@@ -2,7 +2,7 @@
 
 #include "platform/ui/overlays/AlertView.h"
 #include "platform/ui/lists/TableView.h"
-#include "platform/ui/core/ViewController.h"
+#include "platform/ui/screens/ViewController.h"
 
 namespace ui {
 class Button;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/ui/overlays/AlertView.h"
-#include "platform/ui/core/ViewController.h"
+#include "platform/ui/screens/ViewController.h"
 
 namespace ui {
 class Button;

@@ -8,7 +8,7 @@
 #include "platform/ui/core/Font.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/navigation/NavigationController.h"
-#include "platform/ui/core/NavigationItem.h"
+#include "platform/ui/screens/NavigationItem.h"
 #include "serverclient/Names.h"
 #include "shell/AppDelegate.h"
 #include "shell/LoginState.h"

@@ -2,7 +2,7 @@
 
 #include "models/reply/SessionModels.h"
 #include "platform/ui/lists/TableView.h"
-#include "platform/ui/core/ViewController.h"
+#include "platform/ui/screens/ViewController.h"
 
 #include <QList>
 #include <QPointer>

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "platform/ui/overlays/AlertView.h"
-#include "platform/ui/core/Image.h"
+#include "platform/ui/images/Image.h"
 #include "platform/ui/media/ImageCropperViewController.h"
 #include "platform/ui/media/ImagePickerController.h"
 #include "platform/ui/lists/TableView.h"
-#include "platform/ui/core/ViewController.h"
+#include "platform/ui/screens/ViewController.h"
 
 namespace ui {
 class ImageView;

@@ -10,7 +10,7 @@
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/core/FirstPaint.h"
 #include "platform/ui/core/Font.h"
-#include "platform/ui/core/Image.h"
+#include "platform/ui/images/Image.h"
 #include "platform/ui/controls/ImageView.h"
 #include "platform/ui/core/LaunchText.h"
 #include "platform/ui/navigation/NavigationController.h"

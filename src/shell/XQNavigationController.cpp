@@ -1,7 +1,7 @@
 #include "shell/XQNavigationController.h"
 
 #include "platform/ui/core/FirstPaint.h"
-#include "platform/ui/core/Image.h"
+#include "platform/ui/images/Image.h"
 #include "platform/ui/controls/Label.h"
 
 namespace shell {

@@ -3,7 +3,7 @@
 // the own votes and a vote detail with a thank-you view. Nothing opens them.
 
 #include "platform/ui/lists/TableView.h"
-#include "platform/ui/core/ViewController.h"
+#include "platform/ui/screens/ViewController.h"
 
 namespace ui {
 class Button;

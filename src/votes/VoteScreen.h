@@ -2,7 +2,7 @@
 // The frame of every vote screen: its own 64-point title bar (RGB 74,174,204)
 // with a back button, the system navigation bar hidden while it shows.
 
-#include "platform/ui/core/ViewController.h"
+#include "platform/ui/screens/ViewController.h"
 
 #include <QString>
 

@@ -7,7 +7,7 @@
 #include "home/WebScreens.h"
 #include "platform/testing/DoubleClick.h"
 #include "platform/testing/TestDriver.h"
-#include "platform/ui/core/NavigationItem.h"
+#include "platform/ui/screens/NavigationItem.h"
 #include "platform/ui/core/PhoneWindow.h"
 #include "platform/ui/navigation/NavigationController.h"
 #include "shell/AppDelegate.h"

@@ -24,7 +24,7 @@
 #include "platform/ui/core/Keyboard.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/core/PhoneWindow.h"
-#include "platform/ui/core/ViewController.h"
+#include "platform/ui/screens/ViewController.h"
 #include "platform/ui/lists/TableView.h"
 #include "platform/ui/navigation/NavigationController.h"
 #include "platform/ui/overlays/AlertView.h"

@@ -9,7 +9,7 @@
 #include "platform/ui/controls/ImageView.h"
 #include "platform/ui/core/Keyboard.h"
 #include "platform/ui/core/ScrollView.h"
-#include "platform/ui/core/ViewController.h"
+#include "platform/ui/screens/ViewController.h"
 #include "platform/ui/lists/TableView.h"
 #include "platform/ui/navigation/NavigationController.h"
 #include "platform/ui/navigation/TabBarController.h"

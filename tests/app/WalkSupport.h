@@ -5,7 +5,7 @@
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/core/PhoneWindow.h"
-#include "platform/ui/core/ViewController.h"
+#include "platform/ui/screens/ViewController.h"
 #include "platform/ui/text/TextField.h"
 #include "platform/ui/text/TextView.h"
 

@@ -21,7 +21,7 @@
 #include "platform/media/PhotoLibrary.h"
 #include "platform/movie/MovieExport.h"
 #include "platform/ui/controls/Button.h"
-#include "platform/ui/core/ImageCache.h"
+#include "platform/ui/images/ImageCache.h"
 #include "platform/ui/media/ImagePickerController.h"
 #include "platform/ui/media/MoviePlayerViewController.h"
 #include "platform/ui/media/PictureBrowser.h"

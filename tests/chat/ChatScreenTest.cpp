@@ -11,7 +11,7 @@
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/overlays/MenuController.h"
 #include "platform/ui/navigation/NavigationController.h"
-#include "platform/ui/core/NavigationItem.h"
+#include "platform/ui/screens/NavigationItem.h"
 #include "platform/ui/core/Pasteboard.h"
 #include "platform/testing/TestDriver.h"
 #include "platform/ui/text/TextView.h"

@@ -10,7 +10,7 @@
 #include "platform/ui/core/PhoneWindow.h"
 #include "platform/ui/lists/TableView.h"
 #include "platform/testing/TestDriver.h"
-#include "platform/ui/core/ViewController.h"
+#include "platform/ui/screens/ViewController.h"
 #include "support/ScreenTest.h"
 #include "support/SideDoor.h"
 #include "support/TextKeys.h"

@@ -9,7 +9,7 @@
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/navigation/NavigationController.h"
 #include "platform/ui/overlays/ProgressOverlay.h"
-#include "platform/ui/core/ViewController.h"
+#include "platform/ui/screens/ViewController.h"
 #include "serverclient/http/JSONReplyOperation.h"
 #include "serverclient/http/ServerConfig.h"
 

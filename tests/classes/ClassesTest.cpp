@@ -8,7 +8,7 @@
 #include "platform/core/Bundle.h"
 #include "platform/ui/overlays/ProgressOverlay.h"
 #include "platform/ui/lists/TableView.h"
-#include "platform/ui/core/ViewController.h"
+#include "platform/ui/screens/ViewController.h"
 #include "platform/ui/core/Window.h"
 #include "serverclient/http/JSONReplyOperation.h"
 #include "serverclient/http/ServerConfig.h"

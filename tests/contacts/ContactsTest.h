@@ -14,7 +14,7 @@
 #include "platform/services/im/xmpp/XmppClient.h"
 #include "platform/ui/navigation/NavigationController.h"
 #include "platform/testing/TestDriver.h"
-#include "platform/ui/core/ViewController.h"
+#include "platform/ui/screens/ViewController.h"
 
 #include <QTemporaryDir>
 

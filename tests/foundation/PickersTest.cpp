@@ -5,7 +5,7 @@
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/navigation/NavigationController.h"
-#include "platform/ui/core/NavigationItem.h"
+#include "platform/ui/screens/NavigationItem.h"
 
 namespace {
 

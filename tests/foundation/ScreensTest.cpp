@@ -9,7 +9,7 @@
 #include "platform/ui/lists/TableView.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/navigation/NavigationController.h"
-#include "platform/ui/core/NavigationItem.h"
+#include "platform/ui/screens/NavigationItem.h"
 #include "platform/ui/overlays/ProgressOverlay.h"
 
 #include <QLocale>

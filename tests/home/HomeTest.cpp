@@ -8,7 +8,7 @@
 #include "platform/ui/overlays/AlertView.h"
 #include "platform/ui/navigation/NavigationController.h"
 #include "platform/ui/overlays/ProgressOverlay.h"
-#include "platform/ui/core/ViewController.h"
+#include "platform/ui/screens/ViewController.h"
 #include "serverclient/http/JSONReplyOperation.h"
 #include "serverclient/http/ServerConfig.h"
 

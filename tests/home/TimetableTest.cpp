@@ -7,7 +7,7 @@
 #include "platform/ui/core/Keyboard.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/Label.h"
-#include "platform/ui/core/NavigationItem.h"
+#include "platform/ui/screens/NavigationItem.h"
 #include "platform/ui/core/PhoneWindow.h"
 #include "platform/ui/text/TextField.h"
 #include "platform/testing/DoubleClick.h"

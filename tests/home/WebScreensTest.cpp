@@ -8,9 +8,9 @@
 #include "home/WebScreens.h"
 #include "platform/core/Reachability.h"
 #include "platform/ui/navigation/NavigationController.h"
-#include "platform/ui/core/NavigationItem.h"
+#include "platform/ui/screens/NavigationItem.h"
 #include "platform/ui/core/PhoneWindow.h"
-#include "platform/ui/core/ViewController.h"
+#include "platform/ui/screens/ViewController.h"
 
 #include <QJsonObject>
 

@@ -8,7 +8,7 @@
 #include "notices/XxtPageViewController.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/Label.h"
-#include "platform/ui/core/NavigationItem.h"
+#include "platform/ui/screens/NavigationItem.h"
 #include "platform/ui/overlays/ProgressOverlay.h"
 #include "platform/testing/TestDriver.h"
 

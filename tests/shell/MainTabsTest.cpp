@@ -2,7 +2,7 @@
 #include "support/SideDoor.h"
 
 #include "platform/ui/controls/Button.h"
-#include "platform/ui/core/Image.h"
+#include "platform/ui/images/Image.h"
 
 #include "platform/audio/SystemSound.h"
 #include "platform/core/NotificationCenter.h"
@@ -12,7 +12,7 @@
 #include "platform/ui/overlays/AlertView.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/navigation/NavigationController.h"
-#include "platform/ui/core/NavigationItem.h"
+#include "platform/ui/screens/NavigationItem.h"
 #include "platform/ui/core/PhoneWindow.h"
 #include "platform/testing/TestDriver.h"
 #include "shell/AppDelegate.h"

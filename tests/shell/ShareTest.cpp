@@ -10,7 +10,7 @@
 #include "platform/services/ServiceSettings.h"
 #include "platform/services/share/ShareService.h"
 #include "platform/ui/controls/Button.h"
-#include "platform/ui/core/ImageCache.h"
+#include "platform/ui/images/ImageCache.h"
 #include "platform/ui/overlays/SharePanel.h"
 #include "platform/testing/TestDriver.h"
 #include "shell/AppDelegate.h"

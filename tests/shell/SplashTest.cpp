@@ -2,7 +2,7 @@
 
 #include "platform/core/AppHome.h"
 #include "platform/core/UserDefaults.h"
-#include "platform/ui/core/Image.h"
+#include "platform/ui/images/Image.h"
 #include "platform/ui/controls/ImageView.h"
 #include "platform/ui/core/LaunchText.h"
 #include "platform/ui/core/PhoneWindow.h"

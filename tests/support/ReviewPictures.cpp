@@ -1,6 +1,6 @@
 #include "support/ReviewPictures.h"
 
-#include "platform/ui/core/ImageCache.h"
+#include "platform/ui/images/ImageCache.h"
 #include "platform/ui/core/PhoneWindow.h"
 #include "platform/testing/TestDriver.h"
 #include "platform/ui/web/WebView.h"

@@ -7,7 +7,7 @@
 #include "platform/ui/overlays/AlertView.h"
 #include "platform/testing/TestDriver.h"
 #include "platform/ui/core/View.h"
-#include "platform/ui/core/ViewController.h"
+#include "platform/ui/screens/ViewController.h"
 #include "platform/ui/core/Window.h"
 
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 
 #include "platform/testing/TestDriver.h"
 #include "platform/ui/core/View.h"
-#include "platform/ui/core/ViewController.h"
+#include "platform/ui/screens/ViewController.h"
 #include "platform/ui/core/Window.h"
 #include "support/AppTest.h"
 

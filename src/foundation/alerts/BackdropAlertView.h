@@ -1,7 +1,7 @@
 #pragma once
 
 #include "foundation/alerts/BackdropPanel.h"
-#include "platform/ui/core/Image.h"
+#include "platform/ui/images/Image.h"
 
 //! A panel alert on the backdrop: an optional title and message and buttons in
 //! the order they were added, each with its own callback, which runs before

@@ -6,7 +6,7 @@
 #include "platform/ui/controls/ImageView.h"
 #include "foundation/hud/TimedText.h"
 #include "platform/ui/overlays/ProgressOverlay.h"
-#include "platform/ui/core/ViewController.h"
+#include "platform/ui/screens/ViewController.h"
 #include "platform/ui/core/Window.h"
 
 namespace {

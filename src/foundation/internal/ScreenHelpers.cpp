@@ -1,7 +1,7 @@
 #include "foundation/internal/ScreenHelpers.h"
 
 #include "platform/ui/core/Font.h"
-#include "platform/ui/core/ViewController.h"
+#include "platform/ui/screens/ViewController.h"
 
 namespace foundation {
 

@@ -7,7 +7,7 @@
 #include "platform/core/RunLoop.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/navigation/NavigationController.h"
-#include "platform/ui/core/NavigationItem.h"
+#include "platform/ui/screens/NavigationItem.h"
 #include "foundation/hud/TimedText.h"
 #include "platform/ui/overlays/ProgressOverlay.h"
 

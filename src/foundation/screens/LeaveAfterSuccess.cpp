@@ -3,7 +3,7 @@
 #include "platform/core/ActionHold.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/navigation/NavigationController.h"
-#include "platform/ui/core/ViewController.h"
+#include "platform/ui/screens/ViewController.h"
 
 #include <QPointer>
 

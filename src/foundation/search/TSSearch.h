@@ -3,7 +3,7 @@
 #include "platform/ui/lists/TableView.h"
 #include "platform/ui/text/TextField.h"
 #include "platform/ui/text/TextView.h"
-#include "platform/ui/core/ViewController.h"
+#include "platform/ui/screens/ViewController.h"
 
 #include <QPointer>
 #include <QVariant>

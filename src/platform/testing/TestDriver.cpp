@@ -14,7 +14,7 @@
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/overlays/MenuController.h"
 #include "platform/ui/navigation/NavigationController.h"
-#include "platform/ui/core/NavigationItem.h"
+#include "platform/ui/screens/NavigationItem.h"
 #include "platform/ui/overlays/NotificationBanner.h"
 #include "platform/ui/core/PhoneWindow.h"
 #include "platform/ui/core/PinchPanGesture.h"
@@ -25,7 +25,7 @@
 #include "platform/ui/text/TextField.h"
 #include "platform/ui/text/TextView.h"
 #include "platform/ui/core/Touches_p.h"
-#include "platform/ui/core/Transitions_p.h"
+#include "platform/ui/screens/Transitions_p.h"
 #include "platform/ui/core/Window.h"
 
 #include <QAccessible>

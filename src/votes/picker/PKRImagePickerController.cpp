@@ -9,7 +9,7 @@
 #include "platform/ui/core/Font.h"
 #include "platform/ui/media/ImagePickerController.h"
 #include "platform/ui/controls/Label.h"
-#include "platform/ui/core/NavigationItem.h"
+#include "platform/ui/screens/NavigationItem.h"
 #include "platform/ui/core/PhoneWindow.h"
 
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "platform/ui/controls/ImageView.h"
 
 #include "platform/core/RunLoop.h"
-#include "platform/ui/core/ImageCache.h"
+#include "platform/ui/images/ImageCache.h"
 #include "platform/ui/core/Responder_p.h"
 
 #include <QPainter>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/ui/core/Control.h"
-#include "platform/ui/core/Image.h"
+#include "platform/ui/images/Image.h"
 
 namespace ui {
 

@@ -1,5 +1,7 @@
 #pragma once
 
+class QObject;
+
 namespace ui {
 
 class ViewController;
@@ -10,7 +12,13 @@ class ViewController;
 struct CoreHooks {
     //! Run as each view is made (the accessibility bus's factory, once).
     void (*viewMade)() = nullptr;
-    //! Run before a screen lays out: a scroll view under a translucent
+    //! Run as the phone window is made (the screens' touch hold goes first in line).
+    void (*phoneWindowMade)() = nullptr;
+    //! Run before and after a view lays out, with the object whose view it is
+    //! (the screens tell its screen, `viewWillLayoutSubviews`...).
+    void (*screenWillLayout)(QObject* controller) = nullptr;
+    void (*screenDidLayout)(QObject* controller) = nullptr;
+    //! Run (by the screens) before a screen lays out: a scroll view under a translucent
     //! navigation bar gets the part the bar covers as extra top inset.
     void (*adjustScrollInsetsForBars)(ViewController* screen) = nullptr;
 };

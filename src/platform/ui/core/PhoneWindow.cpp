@@ -5,10 +5,10 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/core/Application.h"
+#include "platform/ui/core/CoreHooks_p.h"
 #include "platform/ui/core/Font.h"
 #include "platform/ui/core/Keyboard.h"
 #include "platform/ui/core/LaunchText.h"
-#include "platform/ui/core/Transitions_p.h"
 #include "platform/ui/core/Window.h"
 
 #include <QCloseEvent>
@@ -230,7 +230,8 @@ PhoneWindow::PhoneWindow()
     statusBar_ = new StatusBar(Rect(0, 0, size.width(), kStatusBarHeight), this);
     statusBar_->setUserInteractionEnabled(false);
     restack();
-    TransitionHold::install(); // touches held back, transitions and quick second clicks
+    if (coreHooks().phoneWindowMade)
+        coreHooks().phoneWindowMade(); // touches held back, transitions and quick second clicks
 }
 
 Size PhoneWindow::screenSize() const { return Size(QWidget::size()); }

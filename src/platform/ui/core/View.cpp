@@ -7,7 +7,6 @@
 #include "platform/ui/core/Touches_p.h"
 #include "platform/ui/core/Responder_p.h"
 #include "platform/ui/core/UiThread.h"
-#include "platform/ui/core/ViewController.h"
 
 #include "platform/core/RunLoop.h"
 
@@ -221,15 +220,12 @@ void View::layOutSuperviewsFirst(const QList<QPointer<View>>& views, const View*
 void View::performLayout()
 {
     needsLayout_ = false;
-    QPointer<ViewController> screen = qobject_cast<ViewController*>(controller_.data());
-    if (screen) {
-        if (coreHooks().adjustScrollInsetsForBars)
-            coreHooks().adjustScrollInsetsForBars(screen);
-        screen->viewWillLayoutSubviews();
-    }
+    const QPointer<QObject> screen = controller_;
+    if (screen && coreHooks().screenWillLayout)
+        coreHooks().screenWillLayout(screen);
     layoutSubviews();
-    if (screen)
-        screen->viewDidLayoutSubviews();
+    if (screen && coreHooks().screenDidLayout)
+        coreHooks().screenDidLayout(screen);
 }
 
 void View::resizeEvent(QResizeEvent* event)

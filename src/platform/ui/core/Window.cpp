@@ -1,7 +1,6 @@
 #include "platform/ui/core/Window.h"
 
 #include "platform/ui/core/PhoneWindow.h"
-#include "platform/ui/core/ViewController.h"
 
 namespace ui {
 
@@ -69,35 +68,6 @@ void Window::setVisible(bool visible)
     View::setVisible(visible);
     if (!visible)
         dropFromKeyStack(this);
-}
-
-ViewController* Window::rootViewController() const { return root_.data(); }
-
-void Window::setRootViewController(ViewController* controller)
-{
-    if (root_ == controller)
-        return;
-    QPointer<ViewController> old = root_;
-    root_ = controller;
-    if (old) {
-        old->beginAppearanceTransition(false, false);
-        if (old->isViewLoaded())
-            old->view()->removeFromSuperview();
-        old->endAppearanceTransition();
-    }
-    if (controller) {
-        if (!controller->parent())
-            controller->setParent(this);
-        View* v = controller->view();
-        v->setFrame(bounds());
-        v->setAutoresizesWidth(true);
-        v->setAutoresizesHeight(true);
-        controller->beginAppearanceTransition(true, false);
-        addSubview(v);
-        controller->endAppearanceTransition();
-    }
-    if (old && old->parent() == this)
-        old->deleteLater();
 }
 
 } // namespace ui

@@ -32,6 +32,7 @@ public:
     static Window* keyWindow();
     void setVisible(bool visible) override;
 
+    //! The root screen (set and read with the screens, `screens/ScreensHooks.cpp`).
     ViewController* rootViewController() const;
     //! Replaces the root screen: its view fills the window; the old root's view leaves.
     void setRootViewController(ViewController* controller);

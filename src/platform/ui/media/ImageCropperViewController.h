@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/ui/core/Image.h"
-#include "platform/ui/core/ViewController.h"
+#include "platform/ui/images/Image.h"
+#include "platform/ui/screens/ViewController.h"
 #include "platform/ui/core/Weak.h"
 
 namespace ui {

@@ -11,7 +11,7 @@
 #include "platform/ui/core/Font.h"
 #include "platform/ui/controls/ImageView.h"
 #include "platform/ui/controls/Label.h"
-#include "platform/ui/core/NavigationItem.h"
+#include "platform/ui/screens/NavigationItem.h"
 #include "platform/ui/core/PhoneWindow.h"
 #include "platform/ui/lists/TableView.h"
 

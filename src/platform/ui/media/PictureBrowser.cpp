@@ -8,7 +8,7 @@
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/navigation/NavigationController.h"
 #include "platform/ui/core/PhoneWindow.h"
-#include "platform/ui/core/ImageCache.h"
+#include "platform/ui/images/ImageCache.h"
 #include "platform/ui/core/PinchPanGesture.h"
 
 #include <QGuiApplication>

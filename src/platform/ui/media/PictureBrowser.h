@@ -15,9 +15,9 @@
 // the screen's pixels, never its own.
 
 #include "platform/ui/core/Gesture.h"
-#include "platform/ui/core/Image.h"
+#include "platform/ui/images/Image.h"
 #include "platform/ui/core/ScrollView.h"
-#include "platform/ui/core/ViewController.h"
+#include "platform/ui/screens/ViewController.h"
 
 #include <QList>
 #include <QUrl>

@@ -8,13 +8,13 @@
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/core/Font.h"
 #include "platform/ui/controls/Label.h"
-#include "platform/ui/core/NavigationItem.h"
+#include "platform/ui/screens/NavigationItem.h"
 #include "platform/ui/core/PhoneWindow.h"
 #include "platform/ui/core/Responder_p.h"
 #include "platform/ui/core/ScrollView.h"
 #include "platform/ui/navigation/TabBarController.h"
 #include "platform/ui/navigation/Toolbar.h"
-#include "platform/ui/core/Transitions_p.h"
+#include "platform/ui/screens/Transitions_p.h"
 
 #include <QPainter>
 #include <QPainterPath>

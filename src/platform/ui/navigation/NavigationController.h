@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/ui/core/ViewController.h"
+#include "platform/ui/screens/ViewController.h"
 
-#include "platform/ui/core/Image.h"
+#include "platform/ui/images/Image.h"
 
 #include <QImage>
 

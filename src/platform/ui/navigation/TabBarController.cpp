@@ -2,7 +2,7 @@
 
 #include "platform/ui/core/Control.h"
 #include "platform/ui/core/Font.h"
-#include "platform/ui/core/Image.h"
+#include "platform/ui/images/Image.h"
 #include "platform/ui/controls/ImageView.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/navigation/NavigationController.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/ui/core/NavigationItem.h"
-#include "platform/ui/core/ViewController.h"
+#include "platform/ui/screens/NavigationItem.h"
+#include "platform/ui/screens/ViewController.h"
 
 namespace ui {
 

@@ -4,7 +4,7 @@
 #include "platform/ui/navigation/BarItemLabel.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/core/Font.h"
-#include "platform/ui/core/NavigationItem.h"
+#include "platform/ui/screens/NavigationItem.h"
 
 #include <QPainter>
 

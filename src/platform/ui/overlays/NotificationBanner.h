@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ui/core/Image.h"
+#include "platform/ui/images/Image.h"
 
 #include <QString>
 

@@ -13,7 +13,7 @@
 #include "platform/ui/lists/TableView.h"
 #include "platform/testing/TestDriver.h"
 #include "platform/ui/text/TextView.h"
-#include "platform/ui/core/ViewController.h"
+#include "platform/ui/screens/ViewController.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -13,7 +13,7 @@
 #include "platform/ui/navigation/NavigationController.h"
 #include "platform/ui/text/TextField.h"
 #include "platform/ui/text/TextView.h"
-#include "platform/ui/core/ViewController.h"
+#include "platform/ui/screens/ViewController.h"
 #include "platform/ui/core/Window.h"
 
 #include <QAccessible>

@@ -4,7 +4,7 @@
 #include "platform/ui/core/Font.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/navigation/NavigationController.h"
-#include "platform/ui/core/NavigationItem.h"
+#include "platform/ui/screens/NavigationItem.h"
 #include "platform/ui/lists/TableView.h"
 #include "platform/ui/core/PhoneWindow.h"
 #include "platform/testing/TestDriver.h"

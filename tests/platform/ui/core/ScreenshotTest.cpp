@@ -3,7 +3,7 @@
 
 #include "platform/ui/overlays/AlertView.h"
 #include "platform/ui/navigation/NavigationController.h"
-#include "platform/ui/core/NavigationItem.h"
+#include "platform/ui/screens/NavigationItem.h"
 #include "platform/ui/core/PhoneWindow.h"
 #include "platform/ui/lists/TableView.h"
 #include "platform/ui/core/Window.h"

@@ -12,7 +12,7 @@
 #include "platform/ui/core/Keyboard.h"
 #include "platform/ui/core/Keyboard_p.h"
 #include "platform/ui/core/PhoneWindow.h"
-#include "platform/ui/core/ViewController.h"
+#include "platform/ui/screens/ViewController.h"
 #include "platform/ui/navigation/NavigationController.h"
 #include "platform/ui/overlays/AlertView.h"
 #include "platform/ui/overlays/PopoverListView.h"

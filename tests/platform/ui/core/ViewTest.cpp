@@ -7,7 +7,7 @@
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/text/TextField.h"
 #include "platform/ui/text/TextView.h"
-#include "platform/ui/core/ViewController.h"
+#include "platform/ui/screens/ViewController.h"
 #include "platform/ui/core/Window.h"
 #include "platform/ui/core/Font.h"
 

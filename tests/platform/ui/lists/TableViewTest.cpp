@@ -7,7 +7,7 @@
 #include "platform/testing/TestDriver.h"
 #include "platform/ui/core/Gesture.h"
 #include "platform/ui/lists/TableView.h"
-#include "platform/ui/core/ViewController.h"
+#include "platform/ui/screens/ViewController.h"
 
 #include <QAccessibleActionInterface>
 #include <QImage>

@@ -3,10 +3,10 @@
 #include "support/ScreenTest.h"
 
 #include "platform/ui/controls/Button.h"
-#include "platform/ui/core/Image.h"
+#include "platform/ui/images/Image.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/navigation/NavigationController.h"
-#include "platform/ui/core/NavigationItem.h"
+#include "platform/ui/screens/NavigationItem.h"
 #include "platform/ui/lists/TableView.h"
 
 #include <cmath>

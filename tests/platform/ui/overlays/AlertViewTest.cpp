@@ -3,7 +3,7 @@
 #include "platform/ui/overlays/AlertView.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/text/TextField.h"
-#include "platform/ui/core/ViewController.h"
+#include "platform/ui/screens/ViewController.h"
 #include "platform/ui/core/Window.h"
 
 using namespace ui;

@@ -3,7 +3,7 @@
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/overlays/NotificationBanner.h"
 #include "platform/ui/overlays/ProgressOverlay.h"
-#include "platform/ui/core/ViewController.h"
+#include "platform/ui/screens/ViewController.h"
 #include "platform/ui/core/Window.h"
 
 using namespace ui;

@@ -113,7 +113,7 @@ protected:
     virtual TabBarController* asTabBarController() { return nullptr; }
 
 private:
-    friend class View;
+    friend struct ScreenLayoutHooks;
     friend class NavigationController;
     friend class TabBarController;
     enum class State { Disappeared, Appearing, Appeared, Disappearing };

@@ -1,4 +1,4 @@
-#include "platform/ui/core/Transitions_p.h"
+#include "platform/ui/screens/Transitions_p.h"
 
 #include "platform/core/ResetRegistry.h"
 #include "platform/core/RunLoop.h"

@@ -3,7 +3,7 @@
 #include "platform/core/RunLoop.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/navigation/NavigationController.h"
-#include "platform/ui/core/NavigationItem.h"
+#include "platform/ui/screens/NavigationItem.h"
 #include "platform/ui/navigation/TabBarController.h"
 #include "platform/ui/lists/TableView.h"
 #include "platform/ui/core/Window.h"

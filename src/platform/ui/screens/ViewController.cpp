@@ -1,10 +1,10 @@
-#include "platform/ui/core/ViewController.h"
+#include "platform/ui/screens/ViewController.h"
 
 #include "platform/ui/core/SecondClick_p.h"
 
-#include "platform/ui/core/NavigationItem.h"
+#include "platform/ui/screens/NavigationItem.h"
 #include "platform/ui/core/PhoneWindow.h"
-#include "platform/ui/core/Transitions_p.h"
+#include "platform/ui/screens/Transitions_p.h"
 #include "platform/ui/core/UiThread.h"
 #include "platform/ui/core/Window.h"
 

@@ -1,4 +1,4 @@
-#include "platform/ui/core/FontFiles.h"
+#include "platform/ui/images/FontFiles.h"
 
 #include <QFile>
 

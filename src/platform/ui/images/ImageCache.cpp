@@ -1,4 +1,4 @@
-#include "platform/ui/core/ImageCache.h"
+#include "platform/ui/images/ImageCache.h"
 
 #include "platform/core/AppHome.h"
 #include "platform/core/FileWrite.h"

@@ -1,4 +1,4 @@
-#include "platform/ui/core/Image.h"
+#include "platform/ui/images/Image.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "support/ScreenTest.h"
 
-#include "platform/ui/core/ImageCache.h"
+#include "platform/ui/images/ImageCache.h"
 #include "platform/ui/controls/ImageView.h"
 
 #include "platform/core/RunLoop.h"

@@ -1,4 +1,4 @@
-#include "platform/ui/core/NavigationItem.h"
+#include "platform/ui/screens/NavigationItem.h"
 
 namespace ui {
 

@@ -158,6 +158,11 @@ private:
             const auto c = uchar(*p_);
             if (c < 0x20)
                 return false;
+            // A byte-order mark in a text is left to the document: it drops
+            // one that opens a text, yet keeps two keys apart that differ
+            // only by it (the later no longer replaces the earlier).
+            if (c == 0xEF && end_ - p_ >= 3 && uchar(p_[1]) == 0xBB && uchar(p_[2]) == 0xBF)
+                return false;
             if (c == '\\') {
                 escaped = true;
                 if (++p_ >= end_)

@@ -16,8 +16,9 @@ namespace serverclient {
 //! one text per distinct key and per distinct short value (a page of
 //! thousands of rows repeats its dozen keys and most of its values).
 //! std::nullopt for anything it does not read itself (a syntax error, a
-//! number out of range, deep nesting, a lone surrogate): the caller then
-//! reads the text with QJsonDocument, which gives the error or the value.
+//! number out of range, deep nesting, a lone surrogate, a byte-order mark
+//! in a text): the caller then reads the text with QJsonDocument, which
+//! gives the error or the value.
 std::optional<QVariant> readJsonTree(QByteArrayView utf8);
 
 //! What readJsonTree falls back to: the tree of `utf8` read with

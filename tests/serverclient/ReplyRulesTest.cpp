@@ -2,6 +2,7 @@
 // doubled bodies, "S1"/"S2", HTTP errors, cancellation, threads.
 #include "ServerTest.h"
 
+#include "serverclient/fuzz/JsonTreeDifference.h"
 #include "serverclient/UserClient.h"
 #include "serverclient/http/HttpClient.h"
 #include "serverclient/http/JSONReplyOperation.h"
@@ -13,6 +14,8 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/RunLoop.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -97,34 +100,6 @@ TEST_F(ReplyRulesTest, BodyWithInvalidUtf8Fails)
     EXPECT_FALSE(error.isEmpty());
 }
 
-namespace {
-//! Equal values of equal types all the way down.
-bool sameTree(const QVariant& a, const QVariant& b)
-{
-    if (a.typeId() != b.typeId())
-        return false;
-    if (a.typeId() == QMetaType::QVariantMap) {
-        const QVariantMap x = a.toMap(), y = b.toMap();
-        if (x.keys() != y.keys())
-            return false;
-        for (auto it = x.cbegin(); it != x.cend(); ++it)
-            if (!sameTree(it.value(), y.value(it.key())))
-                return false;
-        return true;
-    }
-    if (a.typeId() == QMetaType::QVariantList) {
-        const QVariantList x = a.toList(), y = b.toList();
-        if (x.size() != y.size())
-            return false;
-        for (qsizetype i = 0; i < x.size(); ++i)
-            if (!sameTree(x.at(i), y.at(i)))
-                return false;
-        return true;
-    }
-    return a == b;
-}
-} // namespace
-
 TEST(ReplyRead, GivesTheTreeTheJsonDocumentGives)
 {
     // Every kind of JSON value, repeated keys and texts, a key given twice,
@@ -156,13 +131,13 @@ TEST(ReplyRead, GivesTheTreeTheJsonDocumentGives)
         const std::optional<QVariant> once = readJsonTree(body);
         EXPECT_EQ(once.has_value(), c.once) << c.body;
         if (once) {
-            EXPECT_TRUE(sameTree(*once, expected)) << c.body;
+            EXPECT_EQ(fuzz::treeDifference(*once, expected), QString()) << c.body;
         }
         QVariant reply;
         QString error;
         ASSERT_TRUE(JSONReplyOperation::readReply(body, QStringLiteral("application/json"), &reply, &error))
             << c.body << " " << error.toStdString();
-        EXPECT_TRUE(sameTree(reply, expected)) << c.body;
+        EXPECT_EQ(fuzz::treeDifference(reply, expected), QString()) << c.body;
     }
     // A leading byte-order mark is not part of the text.
     QVariant reply;
@@ -190,6 +165,20 @@ TEST(ReplyRead, FailsWithTheJsonDocumentsError)
         } else {
             EXPECT_EQ(ok, doc.isObject() || doc.isArray()) << body;
         }
+    }
+}
+
+TEST(ReplyRead, EveryFuzzCorpusReplyReadsAsTheDocumentReadsIt)
+{
+    // The fuzz target's seeds and each input it found a fault with: what the
+    // one pass reads, the document reads to the same tree.
+    const QDir corpus(QStringLiteral(SERVERCLIENT_FUZZ_CORPUS));
+    const QStringList names = corpus.entryList(QDir::Files, QDir::Name);
+    ASSERT_GE(names.size(), 15);
+    for (const QString& name : names) {
+        QFile f(corpus.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+        EXPECT_EQ(fuzz::differenceOf(f.readAll()), QString()) << name.toStdString();
     }
 }
 

@@ -19,10 +19,6 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/RunLoop.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonParseError>
 #include "platform/core/Net.h"
 #include <QStringDecoder>
 
@@ -282,61 +278,6 @@ void JSONReplyOperation::finished()
 
 namespace {
 
-//! The parsed JSON as the models read it (what QJsonDocument::toVariant
-//! gives), built with one text per distinct key and per distinct short value:
-//! a page of thousands of rows repeats its dozen keys and most of its values,
-//! and a block for each of them is most of the tree's cost.
-class TreeBuilder {
-public:
-    QVariant of(const QJsonDocument& doc)
-    {
-        return doc.isArray() ? QVariant(list(doc.array())) : QVariant(map(doc.object()));
-    }
-
-private:
-    QVariant value(const QJsonValue& v)
-    {
-        switch (v.type()) {
-        case QJsonValue::Object:
-            return map(v.toObject());
-        case QJsonValue::Array:
-            return list(v.toArray());
-        case QJsonValue::String:
-            return shared(v.toString(), models::fill::SharedTexts::kLongest);
-        default:
-            return v.toVariant();
-        }
-    }
-    QVariantMap map(const QJsonObject& object)
-    {
-        QVariantMap out;
-        for (auto it = object.constBegin(); it != object.constEnd(); ++it)
-            out.insert(out.cend(), shared(it.key(), -1), value(it.value()));
-        return out;
-    }
-    QVariantList list(const QJsonArray& array)
-    {
-        QVariantList out;
-        out.reserve(array.size());
-        for (const QJsonValue& v : array)
-            out.append(value(v));
-        return out;
-    }
-    //! `text`, or an equal one met before; texts longer than `longest` (when
-    //! not negative) are kept as they are.
-    QString shared(QString text, qsizetype longest)
-    {
-        if (text.isEmpty() || (longest >= 0 && text.size() > longest))
-            return text;
-        const auto it = texts_.constFind(text);
-        if (it != texts_.constEnd())
-            return *it;
-        texts_.insert(text);
-        return text;
-    }
-    QSet<QString> texts_;
-};
-
 bool isUtf8(const QString& charset)
 {
     if (charset.isEmpty())
@@ -387,20 +328,10 @@ bool JSONReplyOperation::readReply(const QByteArray& body, const QString& conten
     if (cut >= 0)
         text.truncate(cut + 2);
 
-    if (std::optional<QVariant> tree = readJsonTree(text)) {
+    if (std::optional<QVariant> tree = readJsonTree(text))
         *reply = std::move(*tree);
-    } else {
-        // What the one-pass reading leaves: the document says what is wrong.
-        QJsonParseError parseError;
-        const QJsonDocument doc = QJsonDocument::fromJson(text, &parseError);
-        if (parseError.error != QJsonParseError::NoError || (!doc.isObject() && !doc.isArray())) {
-            *error = parseError.error != QJsonParseError::NoError
-                ? parseError.errorString()
-                : QStringLiteral("top level is not an object or array");
-            return false;
-        }
-        *reply = TreeBuilder().of(doc);
-    }
+    else if (!readJsonDocument(text, reply, error)) // it says what is wrong
+        return false;
     if (parsedText)
         *parsedText = std::move(text);
     return true;

@@ -3,6 +3,11 @@
 #include "models/reply/ReplyModel.h"
 
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QSet>
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
@@ -152,6 +157,11 @@ private:
         while (p_ < end_ && *p_ != '"') {
             const auto c = uchar(*p_);
             if (c < 0x20)
+                return false;
+            // A byte-order mark in a text is left to the document: it drops
+            // one that opens a text, yet keeps two keys apart that differ
+            // only by it (the later no longer replaces the earlier).
+            if (c == 0xEF && end_ - p_ >= 3 && uchar(p_[1]) == 0xBB && uchar(p_[2]) == 0xBF)
                 return false;
             if (c == '\\') {
                 escaped = true;
@@ -339,8 +349,79 @@ private:
     QHash<QByteArrayView, QString> texts_;
 };
 
+//! The parsed JSON as the models read it (what QJsonDocument::toVariant
+//! gives), built with one text per distinct key and per distinct short value:
+//! a page of thousands of rows repeats its dozen keys and most of its values,
+//! and a block for each of them is most of the tree's cost.
+class TreeBuilder {
+public:
+    QVariant of(const QJsonDocument& doc)
+    {
+        return doc.isArray() ? QVariant(list(doc.array())) : QVariant(map(doc.object()));
+    }
+
+private:
+    QVariant value(const QJsonValue& v)
+    {
+        switch (v.type()) {
+        case QJsonValue::Object:
+            return map(v.toObject());
+        case QJsonValue::Array:
+            return list(v.toArray());
+        case QJsonValue::String:
+            return shared(v.toString(), models::fill::SharedTexts::kLongest);
+        default:
+            return v.toVariant();
+        }
+    }
+    QVariantMap map(const QJsonObject& object)
+    {
+        QVariantMap out;
+        for (auto it = object.constBegin(); it != object.constEnd(); ++it)
+            out.insert(out.cend(), shared(it.key(), -1), value(it.value()));
+        return out;
+    }
+    QVariantList list(const QJsonArray& array)
+    {
+        QVariantList out;
+        out.reserve(array.size());
+        for (const QJsonValue& v : array)
+            out.append(value(v));
+        return out;
+    }
+    //! `text`, or an equal one met before; texts longer than `longest` (when
+    //! not negative) are kept as they are.
+    QString shared(QString text, qsizetype longest)
+    {
+        if (text.isEmpty() || (longest >= 0 && text.size() > longest))
+            return text;
+        const auto it = texts_.constFind(text);
+        if (it != texts_.constEnd())
+            return *it;
+        texts_.insert(text);
+        return text;
+    }
+    QSet<QString> texts_;
+};
+
 } // namespace
 
 std::optional<QVariant> readJsonTree(QByteArrayView utf8) { return Reader(utf8).read(); }
+
+bool readJsonDocument(const QByteArray& utf8, QVariant* tree, QString* error)
+{
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(utf8, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        *error = parseError.errorString();
+        return false;
+    }
+    if (!doc.isObject() && !doc.isArray()) {
+        *error = QStringLiteral("top level is not an object or array");
+        return false;
+    }
+    *tree = TreeBuilder().of(doc);
+    return true;
+}
 
 } // namespace serverclient

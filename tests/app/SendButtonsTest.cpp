@@ -46,6 +46,8 @@
 #include "contacts/ChatGroupDetailViewController.h"
 #include "contacts/ChatRoomViewController.h"
 #include "contacts/ContactSelectionViewController.h"
+#include "contacts/GroupScreens.h"
+#include "platform/ui/controls/Switch.h"
 #include "contacts/ContactView.h"
 #include "contacts/ContactsViewController.h"
 #include "contacts/CreateGroupViewController.h"
@@ -841,7 +843,9 @@ public:
     void SetUp() override
     {
         ContactsTest::SetUp();
-        loginApp(QStringLiteral("王老师"));
+        // The app's chat connection goes through the test proxy, which keeps
+        // what it wrote.
+        loginApp(QStringLiteral("王老师"), proxy().port());
         atSchool();
         app().addDelegate(&glue);
     }
@@ -862,8 +866,19 @@ public:
     using ContactsTest::server;
     using ContactsTest::state;
     bool until(const std::function<bool()>& done) { return ContactsTest::until(done); }
-    //! The platform server's requests to `path`; for "im:…", what the peers heard.
-    int requestsTo(const QString& path) { return path.startsWith(QLatin1String("im:")) ? heard.count(path) : countOf(path); }
+    //! The platform server's requests to `path`; for "im:…", what the peers
+    //! heard; for "wire:…", how often the app's chat connection wrote that
+    //! text since the table cleared the requests (what only the chat server
+    //! hears: a block, an unblock).
+    int requestsTo(const QString& path)
+    {
+        if (path.startsWith(QLatin1String("im:")))
+            return heard.count(path);
+        if (path.startsWith(QLatin1String("wire:")))
+            return int(proxy().writtenByClients().mid(wireFrom).count(path.mid(5).toUtf8()));
+        return countOf(path);
+    }
+    qsizetype wireFrom = 0;
     //! A peer that tells the table what reaches it over the chat.
     platform::im::xmpp::XmppClient& hearingPeer(const QString& displayName, QString* name)
     {
@@ -923,6 +938,7 @@ TEST_P(ChatSendButtonsTest, TwoQuickClicksSendOnce)
     ASSERT_FALSE(HasFatalFailure());
     letSettle();
     server().clearRequests();
+    wireFrom = proxy().writtenByClients().size();
     clickTwiceSendsOnce(*this, button, row.path, row.clickWhereItWas);
 }
 
@@ -1036,7 +1052,8 @@ ui::View* createGroup(ChatSendButtonsTest& t)
 }
 
 //! The detail of an open group the app's user entered, as drawn.
-contacts::ChatGroupDetailViewController* memberGroupDetail(ChatSendButtonsTest& t)
+//! An open group of a peer's that the app's user entered: its record.
+std::optional<platform::im::Group> memberGroup(ChatSendButtonsTest& t)
 {
     QString ownerName;
     platform::im::xmpp::XmppClient& owner = t.peer(QStringLiteral("李老师"), &ownerName);
@@ -1045,13 +1062,61 @@ contacts::ChatGroupDetailViewController* memberGroupDetail(ChatSendButtonsTest& 
     bool done = false;
     t.app().asyncJoinPublicGroup(g.groupId, [&](const platform::im::Group&, const platform::im::OptionalError&) { done = true; });
     if (!t.until([&] { return done && t.joined(g.groupId); }))
+        return std::nullopt;
+    for (const auto& joined : t.app().groupList())
+        if (joined.groupId == g.groupId)
+            return joined;
+    return std::nullopt;
+}
+
+contacts::ChatGroupDetailViewController* memberGroupDetail(ChatSendButtonsTest& t)
+{
+    const std::optional<platform::im::Group> g = memberGroup(t);
+    if (!g)
         return nullptr;
-    auto* detail = new contacts::ChatGroupDetailViewController(g.groupId);
+    auto* detail = new contacts::ChatGroupDetailViewController(g->groupId);
     t.open(detail);
     if (!t.until([&] { return !detail->tiles().isEmpty() && !detail->exitButton()->isHidden(); }))
         return nullptr;
     t.letSettle();
     return detail;
+}
+
+//! A member's group settings with "屏蔽" switched on: the bar's "保存".
+ui::View* saveGroupSettings(ChatSendButtonsTest& t)
+{
+    const std::optional<platform::im::Group> g = memberGroup(t);
+    if (!g)
+        return nullptr;
+    auto* settings = new contacts::GroupSettingViewController(*g);
+    ui::NavigationController* nav = t.open(settings);
+    TestDriver::settle(0.5);
+    if (!TestDriver::tap(settings->blockSwitch()))
+        return nullptr;
+    const QList<ui::View*> bar = TestDriver::navigationBarButtons(nav);
+    return bar.isEmpty() ? nullptr : bar.last();
+}
+
+//! The app's own group with one member blocked, its ban list in delete mode:
+//! the tile's delete key (an unblock).
+ui::View* unblockMember(ChatSendButtonsTest& t)
+{
+    QString member;
+    t.friendPeer(QStringLiteral("李明"), &member);
+    const auto g = t.create(t.app(), QStringLiteral("家长志愿者"), platform::im::GroupStyle::PublicJoinNeedApproval, {member});
+    bool blocked = false;
+    t.app().asyncBlockOccupants({member}, g.groupId,
+                                [&](const platform::im::Group&, const platform::im::OptionalError&) { blocked = true; });
+    if (!t.until([&] { return blocked; }))
+        return nullptr;
+    auto* bans = new contacts::GroupBansViewController(platform::im::Group::withId(g.groupId));
+    t.open(bans);
+    if (!t.until([&] { return bans->tiles().size() == 1; }))
+        return nullptr;
+    t.letSettle(); // the list's overlay goes
+    if (!TestDriver::longPress(bans->tiles().first()))
+        return nullptr;
+    return bans->tiles().first()->deleteButton();
 }
 
 //! A member's "退出群组", then the alert's first button.
@@ -1176,6 +1241,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ChatSendButton{"Friends_Delete", "delfriends", deleteFriend, true},
                       ChatSendButton{"CreateGroup_Confirm", "creategroup", createGroup},
                       ChatSendButton{"GroupDetail_Quit", "groupdelperson", quitGroup, true},
+                      ChatSendButton{"GroupSettings_Save", "wire:<block ", saveGroupSettings, true},
+                      ChatSendButton{"GroupBans_Unblock", "wire:affiliation=\"none\"", unblockMember, true},
                       ChatSendButton{"GroupList_Frequent", "setgroup", frequentGroup, true},
                       ChatSendButton{"GroupDetail_Dismiss", "groupdismiss", dismissGroup, true},
                       ChatSendButton{"GroupDetail_RemoveMember", "groupdelperson", removeMember, true},

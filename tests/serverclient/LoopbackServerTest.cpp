@@ -4,6 +4,7 @@
 #include "core/AccountsState.h"
 #include "core/ClassCircleState.h"
 #include "core/ClassesState.h"
+#include "core/VotesState.h"
 #include "platform/core/Net.h"
 #include "platform/core/UserDefaults.h"
 #include "serverclient/QKHttpTool.h"
@@ -379,6 +380,42 @@ TEST_F(ClassesStateTest, AJoinedClassItsPasswordItsQuittingAndABoundChildStayFor
 
     reply([&](QKHttpTool& t, auto ok) { t.quitClassWithClassId(joined.value("id").toString(), QStringLiteral("PARENT"), ok, {}); });
     EXPECT_TRUE(myClasses().isEmpty()) << "the class left is gone";
+}
+
+
+// The demo's votes: a ballot cast stays the person's for the run, in the
+// vote's detail and in the lists, so the vote shows as voted when reopened.
+TEST_F(ClassesStateTest, ABallotStaysInTheVoteForTheRun)
+{
+    loopback::VotesState votes;
+    votes.install(*server);
+    const auto ask = [&](const std::function<void(OAuthClient::DictSuccess)>& call) {
+        std::optional<QVariantMap> got;
+        call([&](const QVariantMap& r) { got = r; });
+        EXPECT_TRUE(waitUntil([&] { return got.has_value(); }));
+        return got.value_or(QVariantMap());
+    };
+    const auto ballots = [&] {
+        return ask([&](auto ok) { client->getvotesinfobyid(QStringLiteral("v101"), QString(), ok, {}); })
+            .value("votesinfo").toMap().value("uservoteslist").toList();
+    };
+    ASSERT_TRUE(ballots().isEmpty());
+    ask([&](auto ok) {
+        client->adduservotes(QStringLiteral("v101"), QStringLiteral("o1"), QStringLiteral("11"), QStringLiteral("301"),
+                             QStringLiteral("g3"), ok, {});
+    });
+    const QVariantList mine = ballots();
+    ASSERT_EQ(mine.size(), 1);
+    EXPECT_EQ(mine.first().toMap().value("itemid").toString(), QStringLiteral("o1"));
+    std::optional<VotesList> listed;
+    client->getvoteslistbyuseridWithLastId(QString(), QString(), 20, [&](const VotesList& l) { listed = l; }, {});
+    ASSERT_TRUE(waitUntil([&] { return listed.has_value(); }));
+    ASSERT_FALSE(listed->votelist.isEmpty());
+    EXPECT_EQ(listed->votelist.first().ID, QStringLiteral("v101"));
+    EXPECT_EQ(listed->votelist.first().schoolList.size(), 1);
+    // Another person has not voted.
+    platform::UserDefaults::standard().setString(QStringLiteral("1002"), QStringLiteral("userid"));
+    EXPECT_TRUE(ballots().isEmpty());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "core/AccountsState.h"
 #include "core/ClassCircleState.h"
 #include "core/ClassesState.h"
+#include "core/VotesState.h"
 #include "core/ContactsState.h"
 #include "core/LoopbackServer.h"
 
@@ -38,6 +39,7 @@ int main(int argc, char** argv)
     parser.addOption({QStringLiteral("classes"),
                       QStringLiteral("Keep the run's joined and left classes, class passwords and bound children "
                                      "over the fixtures.")});
+    parser.addOption({QStringLiteral("votes"), QStringLiteral("Keep the run's ballots over the fixtures.")});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -77,6 +79,11 @@ int main(int argc, char** argv)
     if (parser.isSet(QStringLiteral("classes"))) {
         classes.install(server);
         out << "classes state" << Qt::endl;
+    }
+    loopback::VotesState votes;
+    if (parser.isSet(QStringLiteral("votes"))) {
+        votes.install(server);
+        out << "votes state" << Qt::endl;
     }
     if (parser.isSet(QStringLiteral("record")))
         server.setRecordFile(parser.value(QStringLiteral("record")));

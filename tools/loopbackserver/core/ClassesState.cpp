@@ -1,21 +1,13 @@
 #include "core/ClassesState.h"
 
+#include "core/FixtureValues.h"
+
 #include <QJsonValue>
 #include <QMutexLocker>
 
 namespace loopback {
 
 namespace {
-//! An id as text, whether the fixture wrote it as a number or a text.
-QString idText(const QJsonValue& v)
-{
-    if (v.isDouble())
-        return QString::number(qint64(v.toDouble()));
-    return v.toString();
-}
-
-bool accepted(const QJsonObject& reply) { return idText(reply.value(QStringLiteral("code"))) == QLatin1String("0"); }
-
 //! The membership kinds of the class member type list: list type and name.
 QPair<QString, QString> memberKind(const QString& typeId)
 {

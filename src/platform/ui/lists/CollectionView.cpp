@@ -2,6 +2,7 @@
 
 #include "platform/ui/lists/SectionedCells_p.h"
 
+#include "platform/core/ActionHold.h"
 #include "platform/core/Log.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/Label.h"
@@ -523,8 +524,13 @@ void CollectionView::tapItem(const IndexPath& ip)
 
 void CollectionView::cellTapped(CollectionViewCell* cell)
 {
-    if (auto ip = indexPathForCell(cell))
+    // As a table's row: the work an item's tap sets going holds the view.
+    if (platform::ActionHold::isHeld(this))
+        return;
+    if (auto ip = indexPathForCell(cell)) {
+        const platform::ActionHold::Acting acting(this);
         tapItem(*ip);
+    }
 }
 
 } // namespace ui

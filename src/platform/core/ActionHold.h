@@ -47,6 +47,18 @@ public:
     static QObject* acting();
     //! Whether `view` or one of its ancestors is held.
     static bool isHeld(const QObject* view);
+    //! A person's tap on `view`: refused while `view` or one of its ancestors
+    //! is held (the work of an earlier tap still runs), else `work` runs
+    //! acting for `view`. Returns whether it ran. `work` may delete `view`.
+    template <typename Work>
+    static bool tap(QObject* view, Work&& work)
+    {
+        if (isHeld(view))
+            return false;
+        const Acting acting(view);
+        work();
+        return true;
+    }
     //! How many holds actions have taken so far: a mark to compare with later.
     static quint64 actionHoldsTaken();
     //! Whether an action took a hold on `view` or one of its ancestors since

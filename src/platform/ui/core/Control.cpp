@@ -73,16 +73,18 @@ unsigned Control::state() const
 
 void Control::accessibilityActivate()
 {
-    if (!enabled_ || !isUserInteractionEnabled() || platform::ActionHold::isHeld(this))
+    if (!enabled_ || !isUserInteractionEnabled())
         return;
     QPointer<Control> self(this);
-    sendActions(ControlEvent::TouchDown);
-    if (!self)
-        return;
-    touchUpInside();
-    if (!self)
-        return;
-    sendActions(ControlEvent::TouchUpInside);
+    platform::ActionHold::tap(this, [&] {
+        sendActions(ControlEvent::TouchDown);
+        if (!self)
+            return;
+        touchUpInside();
+        if (!self)
+            return;
+        sendActions(ControlEvent::TouchUpInside);
+    });
 }
 
 void Control::cancelTracking()
@@ -139,16 +141,15 @@ void Control::mouseReleaseEvent(QMouseEvent* event)
     View::mouseReleaseEvent(event);
     if (!self)
         return;
-    if (inside && platform::ActionHold::isHeld(this))
-        return; // the work of its last tap still runs: this tap does nothing
-    if (inside) {
-        touchUpInside();
-        if (!self)
-            return;
-        sendActions(ControlEvent::TouchUpInside);
-    } else {
+    if (!inside) {
         sendActions(ControlEvent::TouchUpOutside);
+        return;
     }
+    platform::ActionHold::tap(this, [&] {
+        touchUpInside();
+        if (self)
+            sendActions(ControlEvent::TouchUpInside);
+    });
 }
 
 } // namespace ui

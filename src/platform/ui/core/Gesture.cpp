@@ -98,12 +98,16 @@ void GestureRecognizer::fire(GestureState state)
         if (!self)
             return;
     }
-    // A tap on a view whose last tap's work still runs does nothing.
-    const bool held = recognizes && state == GestureState::Ended && platform::ActionHold::isHeld(view());
-    if (enabled_ && handler_ && !held) {
+    if (enabled_ && handler_) {
         auto handler = handler_; // the handler may delete this recognizer's view
-        const platform::ActionHold::Acting acting(view());
-        handler(*this);
+        const auto run = [&] { handler(*this); };
+        // A tap on a view whose last tap's work still runs does nothing.
+        if (recognizes && state == GestureState::Ended) {
+            platform::ActionHold::tap(view(), run);
+        } else {
+            const platform::ActionHold::Acting acting(view());
+            run();
+        }
         if (!self)
             return;
     }

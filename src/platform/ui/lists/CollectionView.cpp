@@ -525,12 +525,8 @@ void CollectionView::tapItem(const IndexPath& ip)
 void CollectionView::cellTapped(CollectionViewCell* cell)
 {
     // As a table's row: the work an item's tap sets going holds the view.
-    if (platform::ActionHold::isHeld(this))
-        return;
-    if (auto ip = indexPathForCell(cell)) {
-        const platform::ActionHold::Acting acting(this);
-        tapItem(*ip);
-    }
+    if (auto ip = indexPathForCell(cell))
+        platform::ActionHold::tap(this, [&] { tapItem(*ip); });
 }
 
 } // namespace ui

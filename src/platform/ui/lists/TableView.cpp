@@ -1048,12 +1048,8 @@ void TableView::cellTapped(TableViewCell* cell)
     // A row's tap is an action as a control's is: what it sets going (a
     // request, a step taken a moment later) holds the list, which takes no
     // further tap until that work is done.
-    if (platform::ActionHold::isHeld(this))
-        return;
-    if (auto ip = indexPathForCell(cell)) {
-        const platform::ActionHold::Acting acting(this);
-        tapRow(*ip);
-    }
+    if (auto ip = indexPathForCell(cell))
+        platform::ActionHold::tap(this, [&] { tapRow(*ip); });
 }
 
 void TableView::cellSwiped(TableViewCell* cell)

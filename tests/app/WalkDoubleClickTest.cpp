@@ -10,9 +10,15 @@
 // presented, and Esc pressed twice there; and with each field editing, the
 // drawn return key double-clicked and Return pressed twice. The main tabs
 // are walked as a screen of their own (their tab bar).
+// One step beside: a screen one click pushed or presented that is of no
+// class the registry opens is walked as a registered screen is (its drawn
+// controls double-clicked, its return keys), once a run for each class, and
+// gets the keyboard's and the wheel's rules (WalkKeyboardTest.cpp) there.
 // The screen is opened afresh for each click; the closing lines of the test
-// name how many controls were tried and on which screens they differed.
+// name how many controls were tried and on which screens they differed. The
+// registry is walked in shards, side by side under ctest.
 #include "DemoServerTest.h"
+#include "WalkKeyboard.h"
 #include "WalkScreens.h"
 #include "WalkSupport.h"
 
@@ -38,6 +44,7 @@
 #include "support/SideDoor.h"
 
 #include <QPointer>
+#include <QSet>
 
 #include <algorithm>
 #include <iostream>
@@ -169,6 +176,23 @@ QList<ui::View*> layers()
 //! the picture cache fetch files in their own time, and fetch each once.
 bool isOperation(const QString& path) { return !path.section(u'/', -1).contains(u'.'); }
 
+//! Controls of a screen one step beside that the walk leaves alone: they end
+//! the person's session (the walk's logging in again costs a road each).
+bool leavesTheApp(const Target& t) { return t.what.contains(QStringLiteral("注销登录")); }
+
+//! The screen a person sees: the top of a presented navigation controller,
+//! else the visible screen.
+ui::ViewController* seenScreen(ui::NavigationController* n)
+{
+    ui::ViewController* top = n->visibleViewController();
+    if (auto* presented = qobject_cast<ui::NavigationController*>(top))
+        top = presented->topViewController();
+    return top;
+}
+
+//! The walk's shards: registered names go round them in turn.
+constexpr int kShards = 4;
+
 //! What lies on the phone screen, as a click can change it: the screens
 //! pushed and presented, and the alerts, sheets, menus and panels over them.
 QString scene(ui::NavigationController* n)
@@ -218,11 +242,12 @@ QString scene(ui::NavigationController* n)
 }
 
 struct Outcome {
+    QString road; //!< the scene the steps before the click led to
     QStringList requests;
     QString scene;
 };
 
-class WalkDoubleClickTest : public apptest::DemoServerTest {
+class WalkDoubleClickTest : public apptest::DemoServerTest, public ::testing::WithParamInterface<int> {
 protected:
     void SetUp() override
     {
@@ -329,12 +354,14 @@ protected:
             advance(1);
             settleAll();
         }
+        const QString road = scene(nav());
         server().clearRequests();
         perform(t, twice);
         settleAll();
         advance(3);
         settleAll();
         Outcome out;
+        out.road = road;
         for (const loopback::RecordedRequest& r : server().requests())
             if (isOperation(r.path))
                 out.requests << r.path;
@@ -389,6 +416,12 @@ protected:
         ++tried_;
         const Outcome once = clickOn(name, before, t, false);
         const Outcome twice = clickOn(name, before, t, true);
+        if (once.road != twice.road) {
+            // The steps before led elsewhere the second time (a banner that
+            // turns on its own clock showed another poster): no comparison.
+            unrepeatable_ << (name.isEmpty() ? QStringLiteral("the tabs") : name) + QStringLiteral(": ") + t.what;
+            return;
+        }
         if (once.requests == twice.requests && once.scene == twice.scene)
             return;
         caught_ << (name.isEmpty() ? QStringLiteral("the tabs") : name);
@@ -431,44 +464,78 @@ protected:
         for (const QString& part : now)
             overlay = overlay
                       || (screensNow == screensWas && !was.contains(part) && !part.startsWith(QStringLiteral("editing ")));
-        // The screens the tabs push are screens of the registry, walked with
-        // their back item on their own (the tabs reload on their own clock).
-        if ((!overlay && !pushed) || (pushed && name.isEmpty()))
+        // A pushed screen of a class the walk has not met is walked whole
+        // here; of one it has, only the back item (its own controls are
+        // walked where it was met).
+        ui::ViewController* beside = pushed ? seenScreen(nav()) : nullptr;
+        const bool whole = beside && !walked_.contains(className(beside));
+        // The screens of the registry the tabs push are walked with their
+        // back item on their own (the tabs reload on their own clock).
+        if ((!overlay && !pushed) || (pushed && name.isEmpty() && !whole))
             return;
         QList<Target> brought;
         for (const Target& t : targets()) {
             bool old = false;
             for (const Target& o : shownBefore)
                 old = old || (o.at == t.at && o.what == t.what);
-            if (old)
+            if (old && !whole)
                 continue;
-            // Of a pushed screen only its back item: its own controls are
-            // walked where it is a screen of the registry.
-            if (pushed && !(t.at.y() < 70 && t.at.x() < 110))
+            if (pushed && !whole && !(t.at.y() < 70 && t.at.x() < 110))
                 continue;
+            if (whole && leavesTheApp(t)) {
+                skipped_ << className(beside) + u' ' + t.what;
+                continue;
+            }
             brought << t;
         }
+        if (whole) {
+            walked_ << className(beside);
+            besides_ << ((name.isEmpty() ? QStringLiteral("the tabs") : name) + QStringLiteral(" > ") + className(beside));
+            besideControls_ += int(brought.size());
+            checkKeyboard(name + QStringLiteral(" > ") + first.what, beside);
+        }
         if (overlay) {
-            Target beside{QStringLiteral("a tap beside the overlay"), ui::Point(8, 120)};
-            brought << beside;
+            brought << Target{QStringLiteral("a tap beside the overlay"), ui::Point(8, 120)};
         }
         if (pushed)
             brought << Target{QStringLiteral("Esc"), ui::Point(), Target::Kind::Escape};
-        const int most = 6; // enough to reach every button of an alert or a sheet
+        const int most = whole ? int(brought.size()) : 6; // enough to reach every button of an alert or a sheet
         for (qsizetype i = 0; i < brought.size() && i < most; ++i) {
             SCOPED_TRACE(("after " + first.what + ": " + brought[i].what).toStdString());
             ++roads_;
             compare(name, {first}, brought[i]);
         }
+        if (whole)
+            walkReturnKeys(name, {first});
     }
 
-    //! With each field of the screen editing, its return key drawn and typed.
-    void walkReturnKeys(const QString& name)
+    //! The keyboard's and the wheel's rules on `screen`, as they run on a
+    //! screen of the registry (the screen as it stands, left as they leave it).
+    void checkKeyboard(const QString& road, ui::ViewController* screen)
+    {
+        SCOPED_TRACE(("one step beside: " + road).toStdString());
+        ui::NavigationController* shownNav = screen->navigationController() ? screen->navigationController() : nav();
+        const QPointer<ui::ViewController> alive(screen);
+        const QStringList keyboard = apptest::walk::keyboardFaults(screen, shownNav, [this] { letSettle(); });
+        EXPECT_TRUE(keyboard.isEmpty()) << "the keyboard: " << keyboard.join(QStringLiteral("; ")).toStdString();
+        if (!alive)
+            return; // a Return took the screen away
+        const QStringList wheel = apptest::walk::wheelFaults(screen, shownNav, [this] { letSettle(); });
+        EXPECT_TRUE(wheel.isEmpty()) << "the wheel: " << wheel.join(QStringLiteral("; ")).toStdString();
+    }
+
+    //! With each field of the screen `before` leads to editing, its return
+    //! key drawn and typed.
+    void walkReturnKeys(const QString& name, const QList<Target>& before = {})
     {
         openAfresh(name);
-        ui::ViewController* top = nav()->visibleViewController();
-        if (auto* presented = qobject_cast<ui::NavigationController*>(top))
-            top = presented->topViewController();
+        for (const Target& step : before) {
+            perform(step, false);
+            settleAll();
+            advance(1);
+            settleAll();
+        }
+        ui::ViewController* top = seenScreen(nav());
         if (!top)
             return;
         QList<Target> fields;
@@ -476,13 +543,21 @@ protected:
             fields << Target{apptest::walk::describe(f), TestDriver::screenFrame(f).center()};
         for (const Target& field : fields) {
             roads_ += 2;
-            compare(name, {field}, Target{QStringLiteral("the drawn return key"), ui::Point(), Target::Kind::DrawnReturn});
-            compare(name, {field}, Target{QStringLiteral("Return"), ui::Point(), Target::Kind::Return});
+            compare(name, before + QList<Target>{field},
+                    Target{QStringLiteral("the drawn return key"), ui::Point(), Target::Kind::DrawnReturn});
+            compare(name, before + QList<Target>{field}, Target{QStringLiteral("Return"), ui::Point(), Target::Kind::Return});
         }
     }
+
+    //! Screen classes walked whole: those the registry opens, and those met one step beside.
+    QSet<QString> walked_;
+    QStringList besides_;    //!< the screens walked one step beside, by the road to each
+    int besideControls_ = 0; //!< the controls tried on them
+    QStringList skipped_;    //!< what the walk left alone there
+    QStringList unrepeatable_; //!< roads whose steps before led elsewhere on the second try
 };
 
-TEST_F(WalkDoubleClickTest, ADoubleClickOnEveryControlDoesWhatOneClickDoes)
+TEST_P(WalkDoubleClickTest, ADoubleClickOnEveryControlDoesWhatOneClickDoes)
 {
     storeLoggedInUser(QStringLiteral("abc12345"));
     launch();
@@ -494,10 +569,24 @@ TEST_F(WalkDoubleClickTest, ADoubleClickOnEveryControlDoesWhatOneClickDoes)
     noteTabs();
 
     const QString tabs = scene(nav());
-    QStringList names{QString()}; // the tabs themselves first
+    QStringList all{QString()}; // the tabs themselves first
     for (const QString& registered : shell::ShellScreens::shared().screenNames())
         if (const QString name = apptest::openedName(registered); !name.isNull())
-            names << name;
+            all << name;
+    // The classes the registry opens are walked where it opens them.
+    for (const QString& name : all) {
+        if (name.isEmpty())
+            continue;
+        ui::ViewController* made = shell::ShellScreens::shared().makeScreen(name);
+        if (auto* madeNav = qobject_cast<ui::NavigationController*>(made))
+            walked_ << className(madeNav->topViewController());
+        else if (made)
+            walked_ << className(made);
+        delete made;
+    }
+    QStringList names;
+    for (qsizetype i = GetParam(); i < all.size(); i += kShards)
+        names << all[i];
     for (const QString& name : names) {
         SCOPED_TRACE(("screen " + (name.isEmpty() ? QStringLiteral("the tabs") : name)).toStdString());
         backToTabs();
@@ -521,7 +610,17 @@ TEST_F(WalkDoubleClickTest, ADoubleClickOnEveryControlDoesWhatOneClickDoes)
     std::cout << "double clicks tried on " << tried_ << " controls and roads (" << roads_
               << " roads a first click opened); screens caught: "
               << (caught_.isEmpty() ? QStringLiteral("none") : caught_.join(QStringLiteral(", "))).toStdString() << "\n";
-    EXPECT_GT(tried_, 100) << "the walk found too few controls to try";
+    std::cout << "one step beside: " << besides_.size() << " screens, " << besideControls_ << " of their controls ("
+              << (besides_.isEmpty() ? QStringLiteral("none") : besides_.join(QStringLiteral(", "))).toStdString()
+              << "); left alone: "
+              << (skipped_.isEmpty() ? QStringLiteral("nothing") : skipped_.join(QStringLiteral(", "))).toStdString()
+              << "; roads that did not lead to the same place twice: "
+              << (unrepeatable_.isEmpty() ? QStringLiteral("none") : unrepeatable_.join(QStringLiteral(", "))).toStdString()
+              << "\n";
+    EXPECT_GT(tried_, 100 / kShards) << "the walk found too few controls to try";
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, WalkDoubleClickTest, ::testing::Range(0, kShards),
+                         [](const ::testing::TestParamInfo<int>& info) { return "shard" + std::to_string(info.param); });
 
 } // namespace

@@ -10,10 +10,10 @@
 // presented, and Esc pressed twice there; and with each field editing, the
 // drawn return key double-clicked and Return pressed twice. The main tabs
 // are walked as a screen of their own (their tab bar).
-// One step beside: a screen one click pushed or presented that is of no
-// class the registry opens is walked as a registered screen is (its drawn
-// controls double-clicked, its return keys), once a run for each class, and
-// gets the keyboard's and the wheel's rules (WalkKeyboardTest.cpp) there.
+// One step beside: a screen one click pushed or presented, of a class not
+// yet walked, is walked as a registered screen is (its drawn controls
+// double-clicked, its return keys), once a run for each class, and gets the
+// keyboard's and the wheel's rules (WalkKeyboardTest.cpp) there.
 // The screen is opened afresh for each click; the closing lines of the test
 // name how many controls were tried and on which screens they differed. The
 // registry is walked in shards, side by side under ctest.
@@ -541,6 +541,8 @@ protected:
         QList<Target> fields;
         for (ui::ResponderView* f : apptest::walk::editableFields(top))
             fields << Target{apptest::walk::describe(f), TestDriver::screenFrame(f).center()};
+        if (!before.isEmpty())
+            besideFields_ += int(fields.size());
         for (const Target& field : fields) {
             roads_ += 2;
             compare(name, before + QList<Target>{field},
@@ -549,10 +551,11 @@ protected:
         }
     }
 
-    //! Screen classes walked whole: those the registry opens, and those met one step beside.
+    //! Screen classes walked whole so far: the registry's, and those met one step beside.
     QSet<QString> walked_;
     QStringList besides_;    //!< the screens walked one step beside, by the road to each
     int besideControls_ = 0; //!< the controls tried on them
+    int besideFields_ = 0;   //!< and their fields
     QStringList skipped_;    //!< what the walk left alone there
     QStringList unrepeatable_; //!< roads whose steps before led elsewhere on the second try
 };
@@ -573,17 +576,6 @@ TEST_P(WalkDoubleClickTest, ADoubleClickOnEveryControlDoesWhatOneClickDoes)
     for (const QString& registered : shell::ShellScreens::shared().screenNames())
         if (const QString name = apptest::openedName(registered); !name.isNull())
             all << name;
-    // The classes the registry opens are walked where it opens them.
-    for (const QString& name : all) {
-        if (name.isEmpty())
-            continue;
-        ui::ViewController* made = shell::ShellScreens::shared().makeScreen(name);
-        if (auto* madeNav = qobject_cast<ui::NavigationController*>(made))
-            walked_ << className(madeNav->topViewController());
-        else if (made)
-            walked_ << className(made);
-        delete made;
-    }
     QStringList names;
     for (qsizetype i = GetParam(); i < all.size(); i += kShards)
         names << all[i];
@@ -598,6 +590,8 @@ TEST_P(WalkDoubleClickTest, ADoubleClickOnEveryControlDoesWhatOneClickDoes)
             continue;
         settleAll();
         const QString opened = scene(nav());
+        if (ui::ViewController* top = seenScreen(nav()))
+            walked_ << className(top);
         const QList<Target> controls = targets();
         for (const Target& t : controls)
             compare(name, {}, t);
@@ -610,7 +604,8 @@ TEST_P(WalkDoubleClickTest, ADoubleClickOnEveryControlDoesWhatOneClickDoes)
     std::cout << "double clicks tried on " << tried_ << " controls and roads (" << roads_
               << " roads a first click opened); screens caught: "
               << (caught_.isEmpty() ? QStringLiteral("none") : caught_.join(QStringLiteral(", "))).toStdString() << "\n";
-    std::cout << "one step beside: " << besides_.size() << " screens, " << besideControls_ << " of their controls ("
+    std::cout << "one step beside: " << besides_.size() << " screens, " << besideControls_ << " of their controls and "
+              << besideFields_ << " fields ("
               << (besides_.isEmpty() ? QStringLiteral("none") : besides_.join(QStringLiteral(", "))).toStdString()
               << "); left alone: "
               << (skipped_.isEmpty() ? QStringLiteral("nothing") : skipped_.join(QStringLiteral(", "))).toStdString()

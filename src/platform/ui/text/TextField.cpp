@@ -1,4 +1,6 @@
 #include "platform/ui/text/TextField.h"
+
+#include "platform/core/ActionHold.h"
 #include "platform/ui/core/Responder_p.h"
 
 #include "platform/ui/core/Font.h"
@@ -297,15 +299,19 @@ void TextField::pressReturn()
 {
     const ReturnKeyPress returning;
     QPointer<TextField> self(this);
-    if (shouldReturn)
-        shouldReturn();
-    if (!self)
-        return;
-    if (!handlers_[ControlEvent::EditingDidEndOnExit].empty()) {
-        send(ControlEvent::EditingDidEndOnExit);
-        if (self)
-            resignFirstResponder();
-    }
+    // Return acts as a tap does: what it sets going (a search) holds the
+    // field, and a second Return while that runs does nothing.
+    platform::ActionHold::tap(this, [&] {
+        if (shouldReturn)
+            shouldReturn();
+        if (!self)
+            return;
+        if (!handlers_[ControlEvent::EditingDidEndOnExit].empty()) {
+            send(ControlEvent::EditingDidEndOnExit);
+            if (self)
+                resignFirstResponder();
+        }
+    });
 }
 
 void TextField::pressClear()

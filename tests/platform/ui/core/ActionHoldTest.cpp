@@ -7,8 +7,13 @@
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/core/Gesture.h"
 #include "platform/ui/controls/Label.h"
+#include "platform/ui/core/Keyboard.h"
+#include "platform/ui/core/PhoneWindow.h"
+#include "platform/ui/text/TextField.h"
+#include "platform/testing/DoubleClick.h"
 #include "platform/testing/TestDriver.h"
 
+#include <functional>
 #include <optional>
 
 using namespace ui;
@@ -81,6 +86,49 @@ TEST_F(ActionHoldTest, QuickWorkStillTakesNoSecondTapOfADoubleTap)
     ASSERT_TRUE(TestDriver::tap(plain));
     ASSERT_TRUE(TestDriver::tap(plain));
     EXPECT_EQ(plainActs, 2);
+}
+
+TEST_F(ActionHoldTest, AReturnThatSendsSendsOnceWhileTheKeyboardStays)
+{
+    // A search field whose Return sends and keeps editing: nothing on the
+    // screen changes, so only the hold tells the second Return from a new one.
+    auto* field = new TextField(Rect(10, 100, 300, 30), root);
+    field->returnKeyType = ReturnKeyType::Search;
+    std::optional<ActionHold> work;
+    int sent = 0;
+    field->shouldReturn = [&] {
+        ++sent;
+        work = ActionHold::onActing();
+        return false;
+    };
+    ASSERT_TRUE(TestDriver::tap(field));
+    TestDriver::settle();
+    const struct {
+        const char* what;
+        std::function<void()> twice;
+    } cases[] = {
+        {"Return twice",
+         [&] {
+             TestDriver::pressReturn(field);
+             advance(0.1);
+             TestDriver::key(PhoneWindow::shared().focusWidget(), Qt::Key_Return);
+         }},
+        {"the drawn return key double-clicked", [&] { doubleClickAt(Keyboard::returnKeyFrame().center()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        sent = 0;
+        c.twice();
+        TestDriver::settle();
+        EXPECT_EQ(sent, 1) << "the second sent again while the first one's work ran";
+        ASSERT_TRUE(field->isFirstResponder());
+        work.reset();
+        advance(1);
+        TestDriver::pressReturn(field);
+        EXPECT_EQ(sent, 2) << "done: the next Return sends";
+        work.reset();
+        advance(1);
+    }
 }
 
 TEST_F(ActionHoldTest, AHeldViewHoldsEverythingInIt)

@@ -126,6 +126,7 @@ void NoticeBoxes::showBox(int mode)
     mode_ = mode;
     append_ = 0;
     anchor_ = QStringLiteral("0");
+    exhausted_ = false;
     direction_ = kEmpty;
     search_ = false;
     view_.modeChanged();
@@ -137,6 +138,7 @@ void NoticeBoxes::firstPage()
     append_ = 0;
     direction_ = kEmpty;
     anchor_ = QStringLiteral("0");
+    exhausted_ = false;
     showPage();
 }
 
@@ -157,6 +159,7 @@ bool NoticeBoxes::startAskedSearch()
     NoticeDefaults::set(keys::sms_startTime_type, QStringLiteral("0"));
     search_ = true;
     anchor_ = QStringLiteral("0");
+    exhausted_ = false;
     direction_ = kEmpty;
     showPage();
     return true;
@@ -182,6 +185,7 @@ void NoticeBoxes::showPage()
 void NoticeBoxes::newestPage()
 {
     anchor_ = QStringLiteral("0");
+    exhausted_ = false;
     direction_ = kEmpty;
     deleting_ = false;
     append_ = 0;
@@ -199,13 +203,15 @@ void NoticeBoxes::more()
     append_ = 1;
     direction_ = kDown;
     if (mode_ == NoticeBoxInbox) {
-        anchor_ = inbox_.last().sms_id;
+        anchor_ = inbox_.constLast().sms_id;
     } else if (mode_ == NoticeBoxSent) {
-        anchor_ = sent_.last().sms_id;
-        if (sent_.last().isLastSendSMS) {
-            hooks_->say(QStringLiteral("已没有更多数据"));
-            return;
-        }
+        anchor_ = sent_.constLast().sms_id;
+        if (sent_.constLast().isLastSendSMS)
+            exhausted_ = true;
+    }
+    if (mode_ != NoticeBoxSendMenu && exhausted_) {
+        hooks_->say(QStringLiteral("已没有更多数据"));
+        return;
     }
     showPage();
 }
@@ -224,6 +230,7 @@ void NoticeBoxes::load(const QString& anchor, const QString& size, const QString
         return;
     const QString userid = NoticeDefaults::text(keys::userid);
     QList<NoticeRow<B>>& list = rows<B>();
+    exhausted_ = false;
     list = models::archive::unarchivedList<NoticeRow<B>>(
         NoticeDefaults::object(offlineCopyKey(copyKey<B>(), userid)).toList());
     if (!list.isEmpty())
@@ -357,9 +364,13 @@ void NoticeBoxes::take(const QList<NoticeRow<B>>& list)
     QList<NoticeRow<B>>& box = rows<B>();
     if (append_ == 1) {
         box.append(list);
-        if (list.isEmpty() && !deleting_)
-            hooks_->say(QStringLiteral("已没有更多数据"));
+        if (list.isEmpty()) {
+            exhausted_ = true;
+            if (!deleting_)
+                hooks_->say(QStringLiteral("已没有更多数据"));
+        }
     } else {
+        exhausted_ = false;
         box.clear();
         view_.emptyShown(list.isEmpty());
         // A non-empty first page becomes the box's offline copy.
@@ -383,7 +394,7 @@ void NoticeBoxes::remove(int section)
     const int mode = mode_;
     if (section < 0 || section >= rowCount())
         return;
-    const QString id = mode == NoticeBoxInbox ? inbox_[section].sms_id : sent_[section].sms_id;
+    const QString id = mode == NoticeBoxInbox ? inbox_.at(section).sms_id : sent_.at(section).sms_id;
     QPointer<NoticeBoxes> self(this);
     const quint64 gen = generation_;
     const auto hooks = hooks_;
@@ -406,10 +417,10 @@ void NoticeBoxes::remove(int section)
             self->direction_ = kDown;
             if (self->rowCount() > 0) {
                 if (mode == NoticeBoxInbox) {
-                    self->anchor_ = self->inbox_.last().sms_id;
+                    self->anchor_ = self->inbox_.constLast().sms_id;
                     self->requestPage<NoticeBox::Inbox>(self->anchor_, QStringLiteral("1"), kDown);
                 } else {
-                    self->anchor_ = self->sent_.last().sms_id;
+                    self->anchor_ = self->sent_.constLast().sms_id;
                     self->requestPage<NoticeBox::Sent>(self->anchor_, QStringLiteral("1"), kDown);
                 }
             }

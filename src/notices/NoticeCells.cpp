@@ -13,12 +13,15 @@ const QColor kLine(209, 210, 211);
 const QColor kType(145, 145, 145);
 const QColor kGrey(178, 179, 180);
 
-void startCell(ui::TableViewCell* cell, const QColor& content)
+//! `lines` holds the row's separators: the content view, or the cell itself
+//! for a row with an accessory, whose content view stops short of the
+//! accessory while the separators run the screen's whole width.
+void startCell(ui::TableViewCell* cell, const QColor& content, ui::View* lines)
 {
     cell->setSelectionStyle(ui::CellSelectionStyle::None);
     cell->setBackgroundColor(Qt::transparent);
     cell->contentView()->setBackgroundColor(content);
-    auto* line = new ui::View(ui::Rect(0, 0, screenWidth(), 0.5), cell->contentView());
+    auto* line = new ui::View(ui::Rect(0, 0, screenWidth(), 0.5), lines);
     line->setBackgroundColor(kLine);
 }
 
@@ -37,7 +40,7 @@ ReceviceSMSTableViewCell::ReceviceSMSTableViewCell(ui::CellStyle style, const QS
 {
     const double W = screenWidth();
     ui::View* c = contentView();
-    startCell(this, Qt::white);
+    startCell(this, Qt::white, c);
     image = new ui::ImageView(ui::Rect(10, 15, 35, 35), c);
     image->setImageNamed(QStringLiteral("yd"));
     typeLabel = label(ui::Rect(0, image->frame().bottom(), image->frame().width() + 2 * image->frame().x() + 5, 26),
@@ -56,7 +59,7 @@ SendSMSTableViewCell::SendSMSTableViewCell(ui::CellStyle style, const QString& r
 {
     const double W = screenWidth();
     ui::View* c = contentView();
-    startCell(this, Qt::white);
+    startCell(this, Qt::white, c);
     auto* icon = new ui::ImageView(ui::Rect(10, 15, 35, 35), c);
     icon->setImageNamed(QStringLiteral("fjx_type_logo"));
     typeLabel = label(ui::Rect(0, icon->frame().bottom(), icon->frame().width() + 2 * icon->frame().x() + 5, 26),
@@ -75,8 +78,8 @@ NewSMSTableViewCell::NewSMSTableViewCell(ui::CellStyle style, const QString& reu
 {
     const double W = screenWidth();
     ui::View* c = contentView();
-    startCell(this, Qt::transparent);
-    bottomLineView = new ui::View(ui::Rect(0, 49.5, W, 0.5), c);
+    startCell(this, Qt::transparent, this);
+    bottomLineView = new ui::View(ui::Rect(0, 49.5, W, 0.5), this);
     bottomLineView->setBackgroundColor(kLine);
     bottomLineView->setHidden(true);
     cellImg = new ui::ImageView(ui::Rect(10, (50 - 19.5) / 2, 25.5, 19.5), c);

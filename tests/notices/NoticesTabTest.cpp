@@ -25,6 +25,10 @@
 #include "support/Wheel.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QImage>
+
+#include <cmath>
 #include <QJsonArray>
 
 namespace {
@@ -184,12 +188,27 @@ TEST_F(TabTest, PullUpAppendsOlderNoticesUntilAnEmptyPage)
     ASSERT_TRUE(until([] { return overlayText() == "已没有更多数据"; }));
     EXPECT_EQ(rows().size(), 25);
 
-    // A pull-down right after asks for the newest page again.
+    // The box said it has no more: the wheel turned on at the end asks nothing.
+    for (int turn = 0; turn < 6; ++turn) {
+        replies();
+        ASSERT_TRUE(testsupport::wheelPastTheEnd(tab->listTableView));
+    }
+    replies();
+    EXPECT_EQ(requestsTo("getsmsreceivelist"), asked + 1);
+    EXPECT_EQ(overlayText(), "已没有更多数据");
+
+    // A pull-down right after asks for the newest page again, and paging
+    // starts over from it.
     ASSERT_TRUE(ui::TestDriver::pullToRefresh(tab->listTableView));
     ASSERT_TRUE(waitFor("getsmsreceivelist", asked + 2));
     EXPECT_EQ(form("getsmsreceivelist", "smsid"), "0");
     EXPECT_EQ(form("getsmsreceivelist", "dtype"), "");
     ASSERT_TRUE(until([&] { return rows().size() == 20; }));
+    replies();
+    settle(0.5);
+    ASSERT_TRUE(testsupport::wheelPastTheEnd(tab->listTableView));
+    ASSERT_TRUE(waitFor("getsmsreceivelist", asked + 3));
+    EXPECT_EQ(form("getsmsreceivelist", "dtype"), "DOWN");
 }
 
 TEST_F(TabTest, SentBoxStopsAfterAShortPageButNotAfterARefill)
@@ -548,6 +567,29 @@ TEST_P(TabLayoutTest, TheHeaderSpansTheWidthAndTheMenusLastRowShowsWhole)
     const double listBottom = ui::TestDriver::screenFrame(tab->listTableView).bottom();
     EXPECT_LE(ui::TestDriver::screenFrame(row).bottom(), qMin(tabBarTop, listBottom) + 0.5)
         << "the last row stays cut at the foot of the list";
+
+    // The rows' lines, as drawn, run on past the disclosure arrows to the
+    // screen's right edge: a line is as dark there as at its left.
+    const QString path = QDir(screenshotFolder()).filePath(QStringLiteral("menu-lines-%1.png").arg(int(w)));
+    ASSERT_TRUE(ui::TestDriver::screenshot(path));
+    const QImage drawn(path);
+    const double scale = drawn.width() / w;
+    for (int r = 0; r < 6; ++r) {
+        ui::TableViewCell* cell = tab->listTableView->cellForRow(ui::IndexPath::forRow(r, 0));
+        if (!cell || !ui::TestDriver::isOnScreen(cell))
+            continue;
+        const double lineY = ui::TestDriver::screenFrame(cell).top();
+        if (lineY < ui::TestDriver::screenFrame(tab->listTableView).top())
+            continue; // wheeled up out of the list
+        auto darkest = [&](double x) {
+            int grey = 255;
+            for (int y = qMax(0, int(lineY * scale) - 1); y <= int(lineY * scale) + 1 && y < drawn.height(); ++y)
+                grey = qMin(grey, qGray(drawn.pixel(int(x * scale), y)));
+            return grey;
+        };
+        EXPECT_LT(darkest(20), 225) << "no line drawn over row " << r;
+        EXPECT_NEAR(darkest(w - 3), darkest(20), 4) << "the line over row " << r << " stops short of the right edge";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(PhoneSizes, TabLayoutTest, ::testing::Values(QSize(320, 480), QSize(375, 667)),

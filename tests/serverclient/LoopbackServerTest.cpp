@@ -416,6 +416,24 @@ TEST_F(ClassesStateTest, ABallotStaysInTheVoteForTheRun)
     // Another person has not voted.
     platform::UserDefaults::standard().setString(QStringLiteral("1002"), QStringLiteral("userid"));
     EXPECT_TRUE(ballots().isEmpty());
+
+    // The results count both ballots over the fixture's counts (10, 5 and
+    // none), and the shares follow the counts; another vote's stay the fixture's.
+    ask([&](auto ok) {
+        client->adduservotes(QStringLiteral("v101"), QStringLiteral("o2,o3"), QStringLiteral("11"), QStringLiteral("301"),
+                             QStringLiteral("g3"), ok, {});
+    });
+    const auto results = [&](const QString& vote) {
+        std::optional<VotesrptInfoList> got;
+        client->getvotesrptDetailbyid(vote, true, [&](const VotesrptInfoList& l) { got = l; }, {});
+        EXPECT_TRUE(waitUntil([&] { return got.has_value(); }));
+        QStringList shown;
+        for (const VotesrptInfo& o : got.value_or(VotesrptInfoList()).votesrptlist)
+            shown << o.itemid + ":" + o.usercount + ":" + o.percent;
+        return shown;
+    };
+    EXPECT_EQ(results(QStringLiteral("v101")), QStringList({"o1:11:61.1", "o2:6:33.3", "o3:1:5.6"}));
+    EXPECT_EQ(results(QStringLiteral("v999")), QStringList({"o1:10:50", "o2:5:25", "o3::25"}));
 }
 
 } // namespace

@@ -4,6 +4,9 @@
 
 #include <QMutexLocker>
 
+#include <cmath>
+#include <vector>
+
 namespace loopback {
 
 void VotesState::install(LoopbackServer& server)
@@ -12,6 +15,9 @@ void VotesState::install(LoopbackServer& server)
                           [this](RecordedRequest& r, const LoopbackServer::Next& next) { return QJsonValue(vote(r, next)); });
     server.setInterceptor(QStringLiteral("getvotesinfobyid"), [this](RecordedRequest& r, const LoopbackServer::Next& next) {
         return QJsonValue(withBallots(r, next, QStringLiteral("votesinfo")));
+    });
+    server.setInterceptor(QStringLiteral("getvotesrptbyid"), [this](RecordedRequest& r, const LoopbackServer::Next& next) {
+        return QJsonValue(withCounts(r, next));
     });
     for (const QString& path : {QStringLiteral("getvoteslistbyuserid"), QStringLiteral("getmyvoteslistbyuserid")})
         server.setInterceptor(path, [this](RecordedRequest& r, const LoopbackServer::Next& next) {
@@ -37,6 +43,42 @@ QJsonObject VotesState::vote(const RecordedRequest& r, const LoopbackServer::Nex
         {QStringLiteral("classid"), r.formValue(QStringLiteral("classid"))},
         {QStringLiteral("schoolid"), r.formValue(QStringLiteral("schoolid"))},
     });
+    QHash<QString, qint64>& tally = tally_[votesid];
+    // A ballot names a vote's few options; a longer list counts its first ones.
+    const QStringList items = r.formValue(QStringLiteral("votesitemid")).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const QString& item : items.first(qMin(items.size(), qsizetype(100))))
+        ++tally[item.trimmed()];
+    return reply;
+}
+
+QJsonObject VotesState::withCounts(const RecordedRequest& r, const LoopbackServer::Next& next)
+{
+    QJsonObject reply = next(r);
+    QMutexLocker lock(&mutex_);
+    const QHash<QString, qint64> tally = tally_.value(r.formValue(QStringLiteral("id")));
+    const QJsonValue options = reply.value(QStringLiteral("votesrptlist"));
+    if (tally.isEmpty() || !accepted(reply) || !options.isArray())
+        return reply;
+    // The fixture's counts, and the run's ballots on top; the shares follow.
+    QJsonArray list = options.toArray();
+    std::vector<qint64> counts;
+    qint64 total = 0;
+    for (const QJsonValue& v : list) {
+        const QJsonObject o = v.toObject();
+        const qint64 fixture = qBound<qint64>(0, idText(o.value(QStringLiteral("usercount"))).toLongLong(), qint64(1'000'000'000));
+        counts.push_back(fixture + tally.value(idText(o.value(QStringLiteral("itemid")))));
+        total += counts.back();
+    }
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (!list.at(i).isObject())
+            continue;
+        QJsonObject o = list.at(i).toObject();
+        const double share = total > 0 ? 100.0 * double(counts[size_t(i)]) / double(total) : 0;
+        o.insert(QStringLiteral("usercount"), QString::number(counts[size_t(i)]));
+        o.insert(QStringLiteral("percent"), QString::number(std::round(share * 10) / 10));
+        list.replace(i, o);
+    }
+    reply.insert(QStringLiteral("votesrptlist"), list);
     return reply;
 }
 

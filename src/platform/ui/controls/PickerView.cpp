@@ -5,6 +5,8 @@
 
 #include <QTimeZone>
 
+#include <cmath>
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -131,7 +133,10 @@ void PickerView::paintContent(QPainter& p)
         const int sel = selectedRow(c);
         if (sel < 0)
             continue;
-        for (int d = -3; d <= 3; ++d) {
+        // Only whole rows are laid: as many above and below the centre row
+        // as fit the wheel's height, none cut at its top or bottom edge.
+        const int reach = rowH > 0 ? qBound(0, int(std::floor((cy - rowH / 2) / rowH + 1e-6)), 3) : 0;
+        for (int d = -reach; d <= reach; ++d) {
             const int row = sel + d;
             if (row < 0 || row >= numberOfRows(c))
                 continue;

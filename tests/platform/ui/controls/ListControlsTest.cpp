@@ -361,6 +361,32 @@ TEST_F(ListControlsTest, DatePickerModesAndLocale)
     EXPECT_EQ(picker->date(), QDateTime(QDate(2026, 12, 15), QTime(9, 0)));
 }
 
+// A wheel lays only whole rows: at heights that leave part of a row at the
+// top or bottom edge (116 is the send-time picker's day wheel) no text is
+// drawn cut by the edge.
+TEST_F(ListControlsTest, DateWheelsDrawNoRowCutAtTheirEdges)
+{
+    for (const double height : {116.0, 150.0, 216.0}) {
+        auto* picker = new DatePicker(Rect(0, 100, 300, height), root);
+        picker->setMode(DatePickerMode::Date);
+        picker->setDate(QDateTime(QDate(2026, 12, 15), QTime(10, 30)));
+        drain();
+        const QImage drawn = picker->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        auto inkIn = [&](int y) {
+            int ink = 0;
+            for (int x = 0; x < drawn.width(); ++x)
+                ink += qGray(drawn.pixel(x, y)) < 235;
+            return ink;
+        };
+        const int last = drawn.height() - 1;
+        EXPECT_EQ(inkIn(0) + inkIn(1), 0) << "a row cut at the top of a " << height << " pt wheel";
+        EXPECT_EQ(inkIn(last) + inkIn(last - 1), 0) << "a row cut at the bottom of a " << height << " pt wheel";
+        EXPECT_GT(inkIn(drawn.height() / 2), 0) << "the chosen row is drawn";
+        EXPECT_EQ(picker->wheelTexts(), QStringList({"2026年", "12月", "15日"}));
+        delete picker;
+    }
+}
+
 TEST_F(ListControlsTest, SwitchAndSegmentsSendValueChangedOnlyForAPerson)
 {
     auto* sw = new Switch(Rect(10, 100, 51, 31), root);

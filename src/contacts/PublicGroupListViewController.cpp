@@ -73,11 +73,6 @@ void PublicGroupListViewController::searchAction()
 
 void PublicGroupListViewController::getContactList(const QString& groupname)
 {
-    if (serverclient::OAuthClient::userSchoolId().isEmpty()) {
-        // A user of no school has no directory to search: nothing is found.
-        UIViewControllerHUD::showHint(this, QStringLiteral("没有找到对应的聊天组"));
-        return;
-    }
     LoadingClass::shared().showLoading(QStringLiteral("正在努力获取中，请稍候"));
     QPointer<PublicGroupListViewController> self(this);
     serverclient::OAuthClient::sharedClient().getchatgrouplist(

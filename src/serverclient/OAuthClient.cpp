@@ -4,8 +4,6 @@
 #include "serverclient/http/ServerConfig.h"
 
 #include "models/crypto/XXTEncrypt.h"
-#include "models/session/LoginCache.h"
-#include "serverclient/SNUser.h"
 
 #include "platform/core/Bundle.h"
 #include "platform/core/Format.h"
@@ -81,17 +79,6 @@ QString OAuthClient::storedUserId()
 QString OAuthClient::storedSchoolId()
 {
     return platform::UserDefaults::standard().stringForKey(QStringLiteral("schoolid"));
-}
-
-QString OAuthClient::userSchoolId()
-{
-    if (const QString stored = storedSchoolId(); !stored.isEmpty())
-        return stored;
-    for (const QList<MySchoolInfo>& schools : {SNUser::getSchoolList(), LoginCache::shareInstance().p_schoollist})
-        for (const MySchoolInfo& school : schools)
-            if (!school.schoolid.isEmpty() && school.schoolid != QLatin1String("(null)"))
-                return school.schoolid;
-    return {};
 }
 
 QString OAuthClient::md5(const QString& text)

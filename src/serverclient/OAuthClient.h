@@ -316,11 +316,6 @@ public:
     static QString storedUserId();
     //! The stored school id (user default "schoolid").
     static QString storedSchoolId();
-    //! The user's school for the school-wide directories: the stored school
-    //! id, else (a parent's login stores none) the first school of the
-    //! user's schools from the login, else of the session's school list.
-    //! Empty when the user has no school.
-    static QString userSchoolId();
     //! Lower-case hexadecimal MD5 of the UTF-8 bytes.
     static QString md5(const QString& text);
 

@@ -147,16 +147,7 @@ void OAuthClient::getchatgroupByGroupID(const QString& groupId, Model<ChatGroupL
 
 void OAuthClient::getchatgrouplist(const QString& groupname, Model<ChatGroupList> success, Failure failure)
 {
-    const QString school = userSchoolId();
-    if (school.isEmpty()) {
-        // The directory is a school's: without one there is nothing to ask.
-        if (failure)
-            platform::MainQueue::async([failure] {
-                failure(nullptr, ServerError{ServerError::Kind::InvalidArgument, 0, QStringLiteral("no school")});
-            });
-        return;
-    }
-    FormParams f = userForm({{QStringLiteral("schoolid"), school},
+    FormParams f = userForm({{QStringLiteral("schoolid"), storedSchoolId()},
                              {QStringLiteral("groupname"), groupname},
                              {QStringLiteral("dtype"), QStringLiteral("DOWN")},
                              {QStringLiteral("size"), QStringLiteral("100")}});

@@ -219,53 +219,6 @@ TEST_F(GroupsTest, RefusedRegistrationTakesTheImGroupAway)
     EXPECT_FALSE(form->isCreating()) << "the form may try again";
 }
 
-// A parent's login stores no school id: the directory goes by the school of
-// the parent's schools (from the login, else the session's list), and a
-// parent of no school is told nothing is found, without a request.
-TEST_F(GroupsTest, AParentsDirectoryGoesByTheirSchool)
-{
-    state.addGroup({QStringLiteral("g-art"), QStringLiteral("书法兴趣组"), QStringLiteral("301"), QStringLiteral("1"), {}, {}});
-    MySchoolInfo school;
-    school.schoolid = QStringLiteral("301");
-    school.schoolname = QStringLiteral("实验小学");
-    struct Case {
-        const char* name;
-        QList<MySchoolInfo> fromLogin, session;
-        bool asks;
-    };
-    const Case cases[] = {
-        {"the login's schools", {school}, {}, true},
-        {"the session's schools", {}, {school}, true},
-        {"no school", {}, {}, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        platform::UserDefaults::standard().setString(QStringLiteral(""), QStringLiteral("schoolid"));
-        platform::UserDefaults::standard().setObject(models::archive::archivedList(c.fromLogin),
-                                                     QStringLiteral("MY_ALL_SCHOOLARR"));
-        LoginCache::shareInstance().p_schoollist = c.session;
-        const int asked = countOf("getchatgrouplist");
-
-        auto* directory = new PublicGroupListViewController;
-        auto* nav = open(directory);
-        TestDriver::type(directory->textField(), QStringLiteral("书法"));
-        ASSERT_TRUE(TestDriver::tapNavigationBarButton(nav, QStringLiteral("搜索")));
-        if (c.asks) {
-            ASSERT_TRUE(until([&] { return directory->dataSource.size() == 1; })) << countOf("getchatgrouplist");
-            EXPECT_EQ(server().lastRequest().formValue("schoolid"), QStringLiteral("301"));
-        } else {
-            // The hint fades in on the virtual clock.
-            ASSERT_TRUE(until([&] {
-                platform::Clock::advance(0.1);
-                return TestDriver::showsText(QStringLiteral("没有找到对应的聊天组"));
-            }));
-            EXPECT_EQ(countOf("getchatgrouplist"), asked) << "a request with no school";
-            EXPECT_TRUE(directory->dataSource.isEmpty());
-        }
-        TestDriver::settle(2.5);
-    }
-}
-
 TEST_F(GroupsTest, DirectoryFindsGroupsJoinsOpenOnesAndAppliesToTheOthers)
 {
     QString ownerName;

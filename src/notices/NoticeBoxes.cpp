@@ -126,7 +126,6 @@ void NoticeBoxes::showBox(int mode)
     mode_ = mode;
     append_ = 0;
     anchor_ = QStringLiteral("0");
-    exhausted_ = false;
     direction_ = kEmpty;
     search_ = false;
     view_.modeChanged();
@@ -138,7 +137,6 @@ void NoticeBoxes::firstPage()
     append_ = 0;
     direction_ = kEmpty;
     anchor_ = QStringLiteral("0");
-    exhausted_ = false;
     showPage();
 }
 
@@ -159,7 +157,6 @@ bool NoticeBoxes::startAskedSearch()
     NoticeDefaults::set(keys::sms_startTime_type, QStringLiteral("0"));
     search_ = true;
     anchor_ = QStringLiteral("0");
-    exhausted_ = false;
     direction_ = kEmpty;
     showPage();
     return true;
@@ -185,7 +182,6 @@ void NoticeBoxes::showPage()
 void NoticeBoxes::newestPage()
 {
     anchor_ = QStringLiteral("0");
-    exhausted_ = false;
     direction_ = kEmpty;
     deleting_ = false;
     append_ = 0;
@@ -206,12 +202,10 @@ void NoticeBoxes::more()
         anchor_ = inbox_.constLast().sms_id;
     } else if (mode_ == NoticeBoxSent) {
         anchor_ = sent_.constLast().sms_id;
-        if (sent_.constLast().isLastSendSMS)
-            exhausted_ = true;
-    }
-    if (mode_ != NoticeBoxSendMenu && exhausted_) {
-        hooks_->say(QStringLiteral("已没有更多数据"));
-        return;
+        if (sent_.constLast().isLastSendSMS) {
+            hooks_->say(QStringLiteral("已没有更多数据"));
+            return;
+        }
     }
     showPage();
 }
@@ -230,7 +224,6 @@ void NoticeBoxes::load(const QString& anchor, const QString& size, const QString
         return;
     const QString userid = NoticeDefaults::text(keys::userid);
     QList<NoticeRow<B>>& list = rows<B>();
-    exhausted_ = false;
     list = models::archive::unarchivedList<NoticeRow<B>>(
         NoticeDefaults::object(offlineCopyKey(copyKey<B>(), userid)).toList());
     if (!list.isEmpty())
@@ -364,13 +357,9 @@ void NoticeBoxes::take(const QList<NoticeRow<B>>& list)
     QList<NoticeRow<B>>& box = rows<B>();
     if (append_ == 1) {
         box.append(list);
-        if (list.isEmpty()) {
-            exhausted_ = true;
-            if (!deleting_)
-                hooks_->say(QStringLiteral("已没有更多数据"));
-        }
+        if (list.isEmpty() && !deleting_)
+            hooks_->say(QStringLiteral("已没有更多数据"));
     } else {
-        exhausted_ = false;
         box.clear();
         view_.emptyShown(list.isEmpty());
         // A non-empty first page becomes the box's offline copy.

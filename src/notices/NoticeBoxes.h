@@ -145,9 +145,6 @@ private:
     bool search_ = false;
     //! A deletion's refill is on its way: an empty page says nothing.
     bool deleting_ = false;
-    //! An older page came back empty: the box has nothing further down, and
-    //! a pull-up says so without asking until a first page comes again.
-    bool exhausted_ = false;
     QVariantList rights_;
     QStringList menu_;
     qint64 unread_ = 0;

@@ -188,26 +188,33 @@ TEST_F(TabTest, PullUpAppendsOlderNoticesUntilAnEmptyPage)
     ASSERT_TRUE(until([] { return overlayText() == "已没有更多数据"; }));
     EXPECT_EQ(rows().size(), 25);
 
-    // The box said it has no more: the wheel turned on at the end asks nothing.
-    for (int turn = 0; turn < 6; ++turn) {
-        replies();
-        ASSERT_TRUE(testsupport::wheelPastTheEnd(tab->listTableView));
-    }
+    // The inbox asks on every pull-up, but the wheel spun on at the end is
+    // one pull as one drag is: sixty notches of one turn ask once.
     replies();
-    EXPECT_EQ(requestsTo("getsmsreceivelist"), asked + 1);
+    settle(0.5);
+    const ui::Point over = ui::TestDriver::screenFrame(tab->listTableView).center();
+    ui::TestDriver::scrollWheel(over, -60);
+    replies();
+    EXPECT_EQ(requestsTo("getsmsreceivelist"), asked + 2);
+    EXPECT_EQ(form("getsmsreceivelist", "dtype"), "DOWN");
     EXPECT_EQ(overlayText(), "已没有更多数据");
+    // Once the wheel has rested, the next notch pulls again.
+    settle(0.5);
+    ui::TestDriver::scrollWheel(over, -1);
+    ASSERT_TRUE(waitFor("getsmsreceivelist", asked + 3));
+    replies();
 
     // A pull-down right after asks for the newest page again, and paging
     // starts over from it.
     ASSERT_TRUE(ui::TestDriver::pullToRefresh(tab->listTableView));
-    ASSERT_TRUE(waitFor("getsmsreceivelist", asked + 2));
+    ASSERT_TRUE(waitFor("getsmsreceivelist", asked + 4));
     EXPECT_EQ(form("getsmsreceivelist", "smsid"), "0");
     EXPECT_EQ(form("getsmsreceivelist", "dtype"), "");
     ASSERT_TRUE(until([&] { return rows().size() == 20; }));
     replies();
     settle(0.5);
     ASSERT_TRUE(testsupport::wheelPastTheEnd(tab->listTableView));
-    ASSERT_TRUE(waitFor("getsmsreceivelist", asked + 3));
+    ASSERT_TRUE(waitFor("getsmsreceivelist", asked + 5));
     EXPECT_EQ(form("getsmsreceivelist", "dtype"), "DOWN");
 }
 

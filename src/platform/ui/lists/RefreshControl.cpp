@@ -176,7 +176,9 @@ bool RefreshFooter::atEnd() const
 
 bool RefreshFooter::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != scroll_ || refreshing_ || isHiddenView() || !scroll_->isScrollEnabled())
+    if (watched != scroll_ || isHiddenView() || !scroll_->isScrollEnabled())
+        return false;
+    if (event->type() != QEvent::Wheel && event->type() != QEvent::KeyPress)
         return false;
     bool onwards = false;
     if (event->type() == QEvent::Wheel) {
@@ -184,12 +186,22 @@ bool RefreshFooter::eventFilter(QObject* watched, QEvent* event)
         // Ctrl+wheel pinches; a turn towards the end has a negative vertical delta.
         const QPoint delta = wheel->pixelDelta().isNull() ? wheel->angleDelta() : wheel->pixelDelta();
         onwards = !(wheel->modifiers() & Qt::ControlModifier) && delta.y() < 0;
-    } else if (event->type() == QEvent::KeyPress) {
+    } else {
         const int key = static_cast<QKeyEvent*>(event)->key();
         onwards = key == Qt::Key_Down || key == Qt::Key_PageDown || key == Qt::Key_End || key == Qt::Key_Space;
     }
-    // Pushing on at the end is the desk's pull-up: the list cannot move, so it loads.
-    if (onwards && atEnd())
+    // Pushing on at the end is the desk's pull-up: the list cannot move, so it
+    // loads. A wheel has no letting go: the notches (or a held key's repeats)
+    // that keep pushing at the end are one pull, as one drag is, until the
+    // list moves or the pushing rests.
+    if (!onwards || !atEnd()) {
+        pushingSince_.reset();
+        return false;
+    }
+    const qint64 now = platform::Clock::nowMs();
+    const bool sameTurn = pushingSince_ && now - *pushingSince_ < qint64(kTurnRestSeconds * 1000);
+    pushingSince_ = now;
+    if (!sameTurn && !refreshing_)
         beginRefreshing();
     return false;
 }

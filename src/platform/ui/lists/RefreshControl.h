@@ -2,6 +2,8 @@
 
 #include "platform/ui/controls/Label.h"
 
+#include <optional>
+
 namespace ui {
 
 class ScrollView;
@@ -54,6 +56,8 @@ class RefreshFooter : public View {
 public:
     explicit RefreshFooter(ScrollView* scrollView);
     static constexpr double kHeight = 50;
+    //! How long the wheel rests at the end before its next notch pulls again.
+    static constexpr double kTurnRestSeconds = 0.4;
     std::function<void()> onRefresh;
     void beginRefreshing();
     void endRefreshing();
@@ -78,6 +82,8 @@ private:
     ActivityIndicator* spinner_ = nullptr;
     bool pulling_ = false;
     bool refreshing_ = false;
+    //! When the wheel or the keys last pushed on at the end (the turn's pull).
+    std::optional<qint64> pushingSince_;
     double insetAdded_ = 0;
 };
 

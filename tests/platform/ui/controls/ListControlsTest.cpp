@@ -1,6 +1,7 @@
 #include "support/ScreenTest.h"
 #include "support/SideDoor.h"
 
+#include "platform/core/RunLoop.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/lists/CollectionView.h"
@@ -200,6 +201,17 @@ TEST_F(ListControlsTest, AWheelOrKeyPushedOnAtTheEndLoadsMoreAsAPullUpDoes)
         QApplication::sendEvent(table, &press);
     }
     EXPECT_EQ(loads, 2);
+    footer->endRefreshing();
+
+    // A page that brought nothing leaves the list at its end: the wheel spun
+    // on in the same turn is still the one pull; once it has rested, the next
+    // notch pulls again.
+    for (int notch = 0; notch < 60; ++notch)
+        turnWheel(table, -1);
+    EXPECT_EQ(loads, 2) << "one turn of the wheel at the end asked more than once";
+    platform::Clock::advance(RefreshFooter::kTurnRestSeconds + 0.1);
+    turnWheel(table, -1);
+    EXPECT_EQ(loads, 3);
 }
 
 class Grid : public CollectionViewDataSource, public CollectionViewDelegate {

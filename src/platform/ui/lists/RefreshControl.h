@@ -50,7 +50,8 @@ private:
 //! The pull-up footer: dragging past the end of the content by 50 points and
 //! letting go begins loading (`onRefresh`); endRefreshing() closes it. At a
 //! desk the same comes from the wheel (or Down, Page Down, End, Space) turned
-//! on towards the end while the list already rests at its end.
+//! on towards the end while the list already rests at its end; the notches of
+//! one turn that go on pushing there are one pull.
 class RefreshFooter : public View {
     Q_OBJECT
 public:

@@ -364,8 +364,14 @@ void XmppClient::pumpSendQueue()
     if (sendQueue_.empty())
         return;
     Send& s = sendQueue_.front();
-    if (s.sent)
-        return; // waiting for its acknowledgement
+    if (s.sent) {
+        // Waiting for its acknowledgement, which may have come already: read
+        // it now, so that the next message goes before this turn's writes
+        // are committed rather than after them.
+        if (connected_ && connection_)
+            connection_->flush();
+        return;
+    }
     if (connected_) {
         MainQueue::cancel(s.timer);
         s.timer = 0;

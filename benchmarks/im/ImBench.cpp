@@ -125,6 +125,7 @@ void report(benchmark::State& state, std::vector<double> ms)
     std::sort(ms.begin(), ms.end());
     state.counters["median_ms"] = ms[ms.size() / 2];
     state.counters["p99_ms"] = ms[std::min(ms.size() - 1, size_t(double(ms.size()) * 0.99))];
+    state.counters["max_ms"] = ms.back();
 }
 
 void BM_Login(benchmark::State& state)
@@ -179,22 +180,33 @@ struct ClientPair {
 struct LibraryPair {
     explicit LibraryPair(bool protocol) : protocol(protocol)
     {
-        ca.onEvent = [this](Connection::Event e, const Connection::Failure&) {
-            upA = e == Connection::Event::Connected;
-            if (upA)
-                ca.send(ca.newStanza("presence"));
+        // Up once the server answered a ping sent after the presence: a
+        // message sent before the server took the receiver's presence would
+        // be stored for later instead of coming live.
+        const auto announce = [](Connection& c) {
+            c.send(c.newStanza("presence"));
+            Stanza ping = c.newStanza("iq");
+            ping.setAttr("type", "get").setAttr("id", "up").setAttr("to", config().chatDomain);
+            ping.addChild("ping", "urn:xmpp:ping");
+            c.send(ping);
         };
-        cb.onEvent = [this](Connection::Event e, const Connection::Failure&) {
-            upB = e == Connection::Event::Connected;
-            if (upB)
-                cb.send(cb.newStanza("presence"));
+        const auto isPong = [](const Stanza& s) { return s.name() == "iq" && s.attr("id") == "up"; };
+        ca.onEvent = [this, announce](Connection::Event e, const Connection::Failure&) {
+            if (e == Connection::Event::Connected)
+                announce(ca);
         };
-        ca.onStanza = [this](const Stanza& s) {
+        cb.onEvent = [this, announce](Connection::Event e, const Connection::Failure&) {
+            if (e == Connection::Event::Connected)
+                announce(cb);
+        };
+        ca.onStanza = [this, isPong](const Stanza& s) {
+            upA = upA || isPong(s);
             if (s.name() == "message" && s.attr("from") == config().chatDomain
                 && !s.child("received", "urn:xmpp:receipts").isNull())
                 ++acked;
         };
-        cb.onStanza = [this](const Stanza& s) {
+        cb.onStanza = [this, isPong](const Stanza& s) {
+            upB = upB || isPong(s);
             if (s.name() != "message" || s.child("body").isNull())
                 return;
             ++got;

@@ -134,12 +134,12 @@ BlogInfoList BlogInfoList::fromDict(const QVariant& json)
     BlogInfoList list;
     list.code = fill::toText(fill::value(dict, QStringLiteral("code")));
     list.msg = fill::toText(fill::value(dict, QStringLiteral("msg")));
-    const QVariantList entries = fill::toEntries(fill::value(dict, QStringLiteral("bloglist")));
+    const QVariantList entries = entriesOf(json);
     list.bloglist.reserve(entries.size());
     for (const QVariant& entry : entries) {
-        if (entry.typeId() != QMetaType::QVariantMap)
+        BlogInfoPtr post = postOf(entry);
+        if (!post)
             continue;
-        auto post = std::make_shared<BlogInfo>(BlogInfo::fromDict(entry));
         if (!post->classinfoList.isEmpty()) {
             QList<BlogClassInfo>& same = classLists[classListKey(post->classinfoList)];
             if (same.isEmpty())
@@ -543,6 +543,18 @@ void PostRows::packAway()
             --unpacked_;
         }
     }
+}
+
+QVariantList BlogInfoList::entriesOf(const QVariant& json)
+{
+    return fill::toEntries(fill::value(fill::dictOf(json), QStringLiteral("bloglist")));
+}
+
+BlogInfoPtr BlogInfoList::postOf(const QVariant& entry)
+{
+    if (entry.typeId() != QMetaType::QVariantMap)
+        return nullptr;
+    return std::make_shared<BlogInfo>(BlogInfo::fromDict(entry));
 }
 
 int intValueOf(const QString& text)

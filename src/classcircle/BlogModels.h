@@ -107,6 +107,11 @@ public:
     QList<BlogInfoPtr> bloglist;
 
     static BlogInfoList fromDict(const QVariant& json);
+    //! The entries of a reply's post list, and the post of one entry (none
+    //! for an entry that is not an object): a list builds its posts one at
+    //! a time and keeps them its own way.
+    static QVariantList entriesOf(const QVariant& json);
+    static BlogInfoPtr postOf(const QVariant& entry);
 };
 
 //! The posts of a list, in order. A row away from the screen keeps its post

@@ -141,34 +141,35 @@ void PostListController::loadData()
         [self, endRefreshing](const QVariant& reply) {
             if (!self)
                 return;
-            self->responseList(BlogInfoList::fromDict(reply).bloglist);
+            self->responseList(reply);
             endRefreshing();
         },
         endRefreshing);
 }
 
-void PostListController::responseList(QList<BlogInfoPtr> page)
+void PostListController::responseList(const QVariant& reply)
 {
     if (mOffset < 1) {
         mCellDataArray.clear();
         mDataArray.clear();
     }
-    const qsizetype count = page.size();
-    pageArrived(page);
+    const QVariantList entries = BlogInfoList::entriesOf(reply);
     if (mDataArray.isEmpty()) {
         // A first page of thousands takes no more than it needs.
-        mDataArray.reserve(count);
-        mCellDataArray.reserve(count);
+        mDataArray.reserve(entries.size());
+        mCellDataArray.reserve(entries.size());
     }
-    // Post by post: measured, then packed and its full form let go, so each
-    // packed record takes the place the post before it left.
-    for (BlogInfoPtr& post : page) {
+    // Post by post: built, measured, packed, and its full form let go
+    // before the next is built; a page of thousands is never whole.
+    qsizetype count = 0;
+    for (const QVariant& entry : entries) {
+        BlogInfoPtr post = BlogInfoList::postOf(entry);
+        if (!post)
+            continue;
+        ++count;
         appendLayout(*post);
-        mDataArray.append(std::exchange(post, nullptr));
+        mDataArray.append(std::move(post));
     }
-    page.clear();
-    if (count > 100) // the page's full posts and what building them took
-        platform::MainQueue::async([] { platform::returnFreeMemory(); });
     if (count >= 10) {
         showFooterView(false);
         if (!footer_) {

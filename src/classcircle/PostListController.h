@@ -88,12 +88,12 @@ protected:
     //! The request of one page with the anchor id.
     virtual void requestPage(const QString& anchor, std::function<void(const QVariant&)> success,
                              std::function<void()> failure) = 0;
-    virtual void pageArrived(const QList<BlogInfoPtr>& page) {}
     //! The placeholder's vertical offset from the list's centre.
     virtual double placeholderOffset() const { return 120; }
 
     void loadData();
-    void responseList(QList<BlogInfoPtr> page);
+    //! A page arrived: its posts, from the reply's post list.
+    void responseList(const QVariant& reply);
     void showFooterView(bool show);
     //! Rebuilds the layout data of every post (edit mode in and out).
     void rebuildLayout();

@@ -126,9 +126,10 @@ ui::TableViewCell* ClassCircleListViewController::cellForRow(ui::TableView& tabl
     cell->rowIndex = row;
     cell->classCircleWithInfo(mDataArray[row], drawnRecord(row), int(circleType));
     cell->checkBtn->setHidden(!isInEdit);
-    cell->checkBtn->setSelected(isInEdit && mDataArray[row]->isSelect);
+    cell->checkBtn->setSelected(isInEdit && mDataArray.isSelectAt(row));
     cell->checkBtn->setAccessibilityLabel(cell->checkBtn->isSelected() ? QStringLiteral("已选") : QStringLiteral("未选"));
     connectCell(cell);
+    packRowsAway();
     return cell;
 }
 
@@ -258,9 +259,9 @@ void ClassCircleListViewController::leaveEditMode()
 void ClassCircleListViewController::deleteAction()
 {
     QStringList ids;
-    for (const BlogInfoPtr& post : std::as_const(mDataArray)) {
-        if (post->isSelect)
-            ids.append(post->blogid);
+    for (qsizetype i = 0; i < mDataArray.size(); ++i) {
+        if (mDataArray.isSelectAt(i))
+            ids.append(mDataArray.blogidAt(i));
     }
     if (ids.isEmpty()) {
         showActionMessage(QStringLiteral("请至少选择一项之后再删除"));
@@ -285,7 +286,7 @@ void ClassCircleListViewController::deleteAction()
         if (!self)
             return;
         for (int i = int(self->mDataArray.size()) - 1; i >= 0; --i) {
-            if (self->mDataArray[i]->isSelect) {
+            if (self->mDataArray.isSelectAt(i)) {
                 self->mDataArray.removeAt(i);
                 if (i < self->mCellDataArray.size())
                     self->mCellDataArray.removeAt(i);

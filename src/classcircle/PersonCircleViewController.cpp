@@ -130,6 +130,7 @@ ui::TableViewCell* PersonCircleViewController::cellForRow(ui::TableView& table, 
     cell->rowIndex = row;
     cell->classCircleWithInfo(mDataArray[row], drawnRecord(row));
     connectCell(cell);
+    packRowsAway();
     return cell;
 }
 

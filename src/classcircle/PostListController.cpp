@@ -25,14 +25,10 @@ namespace {
 
 double screenWidth() { return platform::Device::screenSize().width(); }
 
-int findPost(const QList<BlogInfoPtr>& posts, const QString& blogid)
-{
-    for (int i = 0; i < posts.size(); ++i) {
-        if (posts[i]->blogid == blogid)
-            return i;
-    }
-    return -1;
-}
+int findPost(const PostRows& posts, const QString& blogid) { return int(posts.indexOfId(blogid)); }
+
+//! Rows unpacked before they are packed again: a few screens of them.
+constexpr qsizetype kUnpackedRows = 32;
 
 } // namespace
 
@@ -131,7 +127,7 @@ void PostListController::refleshFooter()
 
 void PostListController::loadData()
 {
-    const QString anchor = mOffset > 0 && !mDataArray.isEmpty() ? mDataArray.last()->blogid : QString();
+    const QString anchor = mOffset > 0 && !mDataArray.isEmpty() ? mDataArray.blogidAt(mDataArray.size() - 1) : QString();
     QPointer<PostListController> self(this);
     auto endRefreshing = [self] {
         if (!self)
@@ -145,21 +141,36 @@ void PostListController::loadData()
         [self, endRefreshing](const QVariant& reply) {
             if (!self)
                 return;
-            self->responseList(BlogInfoList::fromDict(reply).bloglist);
+            self->responseList(reply);
             endRefreshing();
         },
         endRefreshing);
 }
 
-void PostListController::responseList(const QList<BlogInfoPtr>& page)
+void PostListController::responseList(const QVariant& reply)
 {
     if (mOffset < 1) {
         mCellDataArray.clear();
-        mDataArray = page;
-    } else {
-        mDataArray.append(page);
+        mDataArray.clear();
     }
-    if (page.size() >= 10) {
+    const QVariantList entries = BlogInfoList::entriesOf(reply);
+    if (mDataArray.isEmpty()) {
+        // A first page of thousands takes no more than it needs.
+        mDataArray.reserve(entries.size());
+        mCellDataArray.reserve(entries.size());
+    }
+    // Post by post: built, measured, packed, and its full form let go
+    // before the next is built; a page of thousands is never whole.
+    qsizetype count = 0;
+    for (const QVariant& entry : entries) {
+        BlogInfoPtr post = BlogInfoList::postOf(entry);
+        if (!post)
+            continue;
+        ++count;
+        appendLayout(*post);
+        mDataArray.append(std::move(post));
+    }
+    if (count >= 10) {
         showFooterView(false);
         if (!footer_) {
             footer_ = new ui::RefreshFooter(mTableView);
@@ -172,8 +183,6 @@ void PostListController::responseList(const QList<BlogInfoPtr>& page)
             footer_ = nullptr;
         }
     }
-    appendLayout(page);
-    pageArrived(page);
     placeholderEnabled_ = true;
     mTableView->reloadData();
     updatePlaceholder();
@@ -209,22 +218,21 @@ QString PostListController::placeholderText() const
     return placeholder_ && !placeholder_->isHidden() ? placeholder_->text() : QString();
 }
 
-void PostListController::appendLayout(const QList<BlogInfoPtr>& page)
+void PostListController::appendLayout(BlogInfo& post)
 {
-    const double x = orignX();
-    if (mCellDataArray.isEmpty())
-        mCellDataArray.reserve(page.size()); // a first page of thousands takes no more than it needs
-    for (const BlogInfoPtr& post : page) {
-        post->isSelect = false;
-        mCellDataArray.append(ClassCircleData::forPost(*post, x));
-        mCellDataArray.last().dropTexts();
-    }
+    post.isSelect = false;
+    mCellDataArray.append(ClassCircleData::forPost(post, orignX()));
+    mCellDataArray.last().dropTexts();
 }
 
 void PostListController::rebuildLayout()
 {
     mCellDataArray.clear();
-    appendLayout(mDataArray);
+    mCellDataArray.reserve(mDataArray.size());
+    for (qsizetype i = 0; i < mDataArray.size(); ++i) {
+        mDataArray.setSelectAt(i, false);
+        appendLayout(*mDataArray.peek(i));
+    }
 }
 
 ClassCircleData PostListController::drawnRecord(int row) const
@@ -236,12 +244,17 @@ ClassCircleData PostListController::drawnRecord(int row) const
 
 int PostListController::indexOfPost(const BlogInfoPtr& post) const { return int(mDataArray.indexOf(post)); }
 
+void PostListController::packRowsAway()
+{
+    if (mDataArray.unpackedCount() > kUnpackedRows)
+        mDataArray.packAway();
+}
+
 void PostListController::didSelectRow(ui::TableView& table, const ui::IndexPath& indexPath)
 {
     if (indexPath.row < 0 || indexPath.row >= mDataArray.size())
         return;
-    BlogInfo& post = *mDataArray[indexPath.row];
-    post.isSelect = !post.isSelect;
+    mDataArray.setSelectAt(indexPath.row, !mDataArray.isSelectAt(indexPath.row));
     table.reloadData();
 }
 
@@ -317,6 +330,7 @@ void PostListController::classCircleType(int code, const BlogInfoPtr& post)
 {
     if (!actionsEnabled() || !post)
         return;
+    mDataArray.keepUnpacked(post);
     switch (code) {
     case ClassCircleActionDelete:
         beDeleteBloginfo = post;
@@ -411,7 +425,8 @@ void PostListController::replayNameClick(int row, int comment)
 {
     if (!actionsEnabled() || row < 0 || row >= mDataArray.size())
         return;
-    const BlogInfo& post = *mDataArray[row];
+    const BlogInfoPtr held = mDataArray[row];
+    const BlogInfo& post = *held;
     if (comment < 0 || comment >= post.commentlist.size())
         return;
     const commentInfo& c = post.commentlist[comment];
@@ -422,7 +437,8 @@ void PostListController::favouriteNameClick(int row, int liker)
 {
     if (!actionsEnabled() || row < 0 || row >= mDataArray.size())
         return;
-    const BlogInfo& post = *mDataArray[row];
+    const BlogInfoPtr held = mDataArray[row];
+    const BlogInfo& post = *held;
     if (liker < 0 || liker >= post.praiselist.size())
         return;
     const PraiseInfo& like = post.praiselist[liker];
@@ -456,7 +472,8 @@ void PostListController::replayTextClick(int row, int comment)
     deletecommentIndex = comment;
     if (row < 0 || row >= mDataArray.size())
         return;
-    const BlogInfo& post = *mDataArray[row];
+    const BlogInfoPtr held = mDataArray[row];
+    const BlogInfo& post = *held;
     if (comment < 0 || comment >= post.commentlist.size())
         return;
     const commentInfo& c = post.commentlist[comment];

@@ -36,7 +36,7 @@ public:
     PostListController();
     ~PostListController() override;
 
-    QList<BlogInfoPtr> mDataArray;
+    PostRows mDataArray;
     QList<ClassCircleData> mCellDataArray;
     qint64 mOffset = 0;
     bool isNeedReflesh = false;
@@ -88,22 +88,26 @@ protected:
     //! The request of one page with the anchor id.
     virtual void requestPage(const QString& anchor, std::function<void(const QVariant&)> success,
                              std::function<void()> failure) = 0;
-    virtual void pageArrived(const QList<BlogInfoPtr>& page) {}
     //! The placeholder's vertical offset from the list's centre.
     virtual double placeholderOffset() const { return 120; }
 
     void loadData();
-    void responseList(const QList<BlogInfoPtr>& page);
+    //! A page arrived: its posts, from the reply's post list.
+    void responseList(const QVariant& reply);
     void showFooterView(bool show);
     //! Rebuilds the layout data of every post (edit mode in and out).
     void rebuildLayout();
-    void appendLayout(const QList<BlogInfoPtr>& page);
+    //! Appends the layout data of a post (its selection cleared).
+    void appendLayout(BlogInfo& post);
     //! Fills the body callbacks of a post cell.
     void connectCell(PostCellBase* cell);
     //! The layout record of a row as its cell draws it: the stored numbers
     //! with the comment lines and likers text made again from the post.
     ClassCircleData drawnRecord(int row) const;
     int indexOfPost(const BlogInfoPtr& post) const;
+    //! After a cell took its post: the rows unpacked away from the screen
+    //! are packed again once there are more than a few screens of them.
+    void packRowsAway();
     void openPersonCircle(const QString& userId, const QString& headUrl, const QString& name,
                           const QString& spaceimage);
     void closeActionView();

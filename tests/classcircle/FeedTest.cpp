@@ -646,9 +646,8 @@ TEST_F(FeedTest, CellsShowFoldedCommentsLikersAndPictures)
 }
 
 // Two thousand posts of an ordinary class in one page: while the feed is
-// open it holds at most 3.3 KB a post in blocks of its own (a post's many
-// short texts share their blocks, addresses and class lists are shared),
-// the rows on screen draw their comments and likers from the posts, and
+// open it holds at most 2.2 KB a post in blocks of its own (the rows away
+// from the screen keep their posts packed), the rows on screen draw their comments and likers from the posts, and
 // once the person has gone back the memory the feed took (its posts, their
 // layout, the parsed reply on its reading thread) goes back to the system:
 // what stays resident beside the same screens after the feed's first page
@@ -674,7 +673,7 @@ TEST_F(FeedTest, ALongFeedGivesItsMemoryBackOnceLeft)
     // records, the rows drawn), counted by the C library, not in pages.
     // The reply and its parsed tree go on the reading thread.
     const auto heldPerPost = [&] { return double(testsupport::heapInUseBytes() - heapBefore) / kPosts; };
-    EXPECT_TRUE(until([&] { return heldPerPost() <= 3300; }, 5000)) << heldPerPost() << " bytes a post";
+    EXPECT_TRUE(until([&] { return heldPerPost() <= 2200; }, 5000)) << heldPerPost() << " bytes a post";
     auto* cell = qobject_cast<ClassCircleListCell*>(feed->tableView()->cellForRow({0, 0}));
     ASSERT_NE(cell, nullptr);
     EXPECT_EQ(cell->contentLab->text(), ordinaryPost(0)["contents"].toString());
@@ -693,6 +692,125 @@ TEST_F(FeedTest, ALongFeedGivesItsMemoryBackOnceLeft)
     const auto stays = [&] { return double(testsupport::residentBytes() - before) / (1024 * 1024); };
     // The screen goes with the slide; its pages go back after it.
     EXPECT_TRUE(until([&] { return stays() <= 10; }, 5000)) << stays() << " MB stay";
+}
+
+// A long list in edit mode: a tick survives its row being wheeled far out
+// of sight (its post packed away and unpacked again), and the delete sends
+// every ticked post, near the screen or not.
+TEST_F(FeedTest, TicksOfALongListSurviveWheelingAwayAndAllGoToTheDelete)
+{
+    server().setReply(QStringLiteral("getmanageblogslist"), longFeed(200));
+    ClassCircleListViewController* manage = openFeed(ClassCircleModeManage);
+    ASSERT_EQ(manage->mDataArray.size(), 200);
+    ASSERT_TRUE(ui::TestDriver::tap(manage->editButton()));
+    const auto tick = [&](int row) {
+        ClassCircleListCell* cell = postCell(manage, row);
+        return cell && ui::TestDriver::scrollTo(cell->checkBtn) && ui::TestDriver::tap(cell->checkBtn);
+    };
+    ASSERT_TRUE(tick(1));
+    for (int row = 10; row < 40; row += 10) // on the way down
+        ASSERT_NE(postCell(manage, row), nullptr);
+    ASSERT_TRUE(tick(40));
+    EXPECT_EQ(manage->tableView()->cellForRow({0, 1}), nullptr);
+    EXPECT_LE(manage->mDataArray.unpackedCount(), 48) << "rows far from the screen are packed again";
+    wheelToTop(manage);
+    ClassCircleListCell* first = postCell(manage, 1);
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->checkBtn->isSelected());
+    EXPECT_FALSE(postCell(manage, 2)->checkBtn->isSelected());
+
+    server().setReply(QStringLiteral("delblog"), QJsonObject{{"code", "0"}});
+    ASSERT_TRUE(ui::TestDriver::tapText(QStringLiteral("删除"), manage->actionView()));
+    ASSERT_TRUE(untilRequests(QStringLiteral("delblog")));
+    EXPECT_EQ(lastValue(QStringLiteral("delblog"), "ids"), QStringLiteral("100001,100040"));
+    ASSERT_EQ(manage->mDataArray.size(), 198);
+    EXPECT_EQ(manage->mDataArray.blogidAt(1), "100002");
+    EXPECT_EQ(manage->mDataArray.blogidAt(39), "100041");
+}
+
+//! Every text of a post and of its lists, with null texts told apart from
+//! empty ones.
+QStringList textsOf(const BlogInfo& p)
+{
+    QStringList out;
+    const auto add = [&out](const QString& s) { out.append(s.isNull() ? QStringLiteral("<null>") : s); };
+    for (const QString* s : {&p.blogid, &p.adddate, &p.classid, &p.classname, &p.gradeid, &p.gradename,
+                             &p.groupmembername, &p.groupmemberid, &p.schoolid, &p.schoolname, &p.clearcontents,
+                             &p.commentcount, &p.contents, &p.isexistpraise, &p.ismanager, &p.isopr, &p.praisenum,
+                             &p.prisecount, &p.spaceimage, &p.uheadurl, &p.uname, &p.userid, &p.viewcount,
+                             &p.isexistfavourate, &p.favcount})
+        add(*s);
+    for (const BlogClassInfo& c : p.classinfoList)
+        for (const QString* s : {&c.classid, &c.classname, &c.gradeid, &c.gradename, &c.schoolid, &c.schoolname})
+            add(*s);
+    for (const commentInfo& c : p.commentlist)
+        for (const QString* s : {&c.adddate, &c.addgroupmemberid, &c.addgroupmembername, &c.adduheadurl, &c.adduname,
+                                 &c.adduserid, &c.contents, &c.Id})
+            add(*s);
+    for (const BlogPicInfo& c : p.piclist)
+        for (const QString* s : {&c.ID, &c.orgfilename, &c.picurl, &c.srvfilename})
+            add(*s);
+    for (const PraiseInfo& c : p.praiselist)
+        for (const QString* s :
+             {&c.blogsid, &c.ID, &c.groupmemberid, &c.groupmembername, &c.praisedate, &c.userid, &c.username})
+            add(*s);
+    out.append(QStringLiteral("counts %1 %2 %3 %4 select %5")
+                   .arg(p.classinfoList.size())
+                   .arg(p.commentlist.size())
+                   .arg(p.piclist.size())
+                   .arg(p.praiselist.size())
+                   .arg(p.isSelect));
+    return out;
+}
+
+TEST(PostRows, APackedPostComesBackAsItWasAndStaysOneObjectWhileHeld)
+{
+    QJsonObject json = ordinaryPost(9); // four pictures, three likers, one comment
+    json["contents"] = QStringLiteral("café 🎈 ") + QString(300, QChar(0x5B57)); // Latin-1, beyond, long
+    json["clearcontents"] = "";
+    json.remove("viewcount");
+    json["commentlist"] = QJsonArray{QJsonObject{{"id", 1}, {"contents", ""}}, QJsonObject{{"adddate", "x"}}};
+    auto post = std::make_shared<BlogInfo>(BlogInfo::fromDict(json.toVariantMap()));
+    post->isSelect = true;
+    const QStringList expected = textsOf(*post);
+    ASSERT_TRUE(post->viewcount.isNull());
+    ASSERT_FALSE(post->clearcontents.isNull());
+
+    PostRows rows;
+    rows.append(std::make_shared<BlogInfo>(BlogInfo::fromDict(ordinaryPost(1).toVariantMap())));
+    rows.append(std::exchange(post, nullptr));
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows.unpackedCount(), 0);
+    EXPECT_EQ(rows.indexOfId(QStringLiteral("100009")), 1);
+    EXPECT_EQ(rows.indexOfId(QStringLiteral("10000")), -1);
+    EXPECT_TRUE(rows.isSelectAt(1));
+    EXPECT_FALSE(rows.isSelectAt(0));
+    EXPECT_EQ(rows.unpackedCount(), 0) << "found without unpacking";
+    EXPECT_EQ(textsOf(*rows[1]), expected);
+
+    // Held, a post stays the same object; let go, it is packed with its changes.
+    BlogInfoPtr held = rows[1];
+    rows.packAway();
+    EXPECT_EQ(rows[1], held);
+    held->prisecount = QStringLiteral("9");
+    held->isSelect = false;
+    held.reset();
+    rows.packAway();
+    EXPECT_EQ(rows.unpackedCount(), 0);
+    EXPECT_EQ(rows.indexOf(held), -1);
+    EXPECT_FALSE(rows.isSelectAt(1));
+    EXPECT_EQ(rows[1]->prisecount, "9");
+
+    // A post a person acted on stays for the replies that hold it weakly.
+    BlogInfoPtr acted = rows[0];
+    const std::weak_ptr<BlogInfo> reply = acted;
+    rows.keepUnpacked(acted);
+    acted.reset();
+    rows.packAway();
+    EXPECT_FALSE(reply.expired());
+    EXPECT_EQ(rows.indexOf(reply.lock()), 0);
+    rows.removeAt(0);
+    EXPECT_EQ(rows.blogidAt(0), "100009");
 }
 
 } // namespace

@@ -57,33 +57,6 @@ QString settingText(const char* key, const QString& fallback)
 }
 
 
-QJsonObject pushJson(const PushOptions& o, const QByteArray& token, const QStringList& ignored, const QStringList& groups)
-{
-    QJsonObject j{{"displayStyle", o.displayStyle},
-                  {"noDisturbing", o.noDisturbing},
-                  {"noDisturbingStartH", o.noDisturbingStartH},
-                  {"noDisturbingEndH", o.noDisturbingEndH},
-                  {"ignoredGroups", QJsonArray::fromStringList(ignored)},
-                  {"groups", QJsonArray::fromStringList(groups)}};
-    if (!o.nickname.isNull())
-        j.insert("nickname", o.nickname);
-    if (!token.isEmpty())
-        j.insert("deviceToken", QString::fromLatin1(token.toHex()));
-    return j;
-}
-
-PushOptions pushFrom(const QJsonObject& j)
-{
-    PushOptions o;
-    if (j.value("nickname").isString())
-        o.nickname = j.value("nickname").toString();
-    o.displayStyle = j.value("displayStyle").toInt(0);
-    o.noDisturbing = j.value("noDisturbing").toBool(false);
-    o.noDisturbingStartH = j.value("noDisturbingStartH").toInt(-1);
-    o.noDisturbingEndH = j.value("noDisturbingEndH").toInt(-1);
-    return o;
-}
-
 } // namespace
 
 ServerConfig ServerConfig::fromSettings()
@@ -163,14 +136,10 @@ QString XmppClient::passwordKey(const QString& username) const
 
 OptionalError XmppClient::registerSDKWithAppKey(const QString& appKey, const QString& apnsCertName)
 {
-    if (appKey.trimmed().isEmpty()) {
-        log(QStringLiteral("im: cannot register without an app key"));
-        return makeError(ErrorCode::InvalidArgument, QStringLiteral("no app key"));
-    }
-    appKey_ = appKey;
-    apnsCertName_ = apnsCertName;
-    addressing_.appKey = appKey;
-    return std::nullopt;
+    OptionalError error = ClientBase::registerSDKWithAppKey(appKey, apnsCertName);
+    if (!error)
+        addressing_.appKey = appKey;
+    return error;
 }
 
 QString XmppClient::version() const
@@ -178,44 +147,10 @@ QString XmppClient::version() const
     return QStringLiteral("2.0.0 (XMPP, %1)").arg(Connection::libraryVersion());
 }
 
-void XmppClient::addDelegate(Delegate* delegate)
-{
-    if (delegate && std::find(delegates_.begin(), delegates_.end(), delegate) == delegates_.end())
-        delegates_.push_back(delegate);
-}
-
-void XmppClient::removeDelegate(Delegate* delegate)
-{
-    delegates_.erase(std::remove(delegates_.begin(), delegates_.end(), delegate), delegates_.end());
-}
-
 void XmppClient::notify(std::function<void(Delegate*)> call)
 {
     // Always from the main queue, never inside the call that caused it.
-    deferred_.soon([this, call = std::move(call)] {
-        const std::vector<Delegate*> snapshot = delegates_;
-        for (Delegate* d : snapshot)
-            if (std::find(delegates_.begin(), delegates_.end(), d) != delegates_.end())
-                call(d);
-    });
-}
-
-LoginInfo XmppClient::loginInfo() const
-{
-    QString user = user_;
-    qint64 time = loginTime_;
-    // Before the automatic login of a launch has run, the stored login is known.
-    if (user.isEmpty() && autoLogin_ && !autoLoginRan_)
-        user = sessionUser_;
-    if (user.isEmpty())
-        return {};
-    return LoginInfo{{QStringLiteral("username"), user}, {QStringLiteral("loginTime"), time}};
-}
-
-void XmppClient::setIsAutoLoginEnabled(bool enabled)
-{
-    autoLogin_ = enabled && !sessionUser_.isEmpty();
-    saveSession();
+    deferred_.soon([this, call = std::move(call)] { tellDelegates(call); });
 }
 
 OptionalError XmppClient::importDataToNewDatabase()
@@ -396,14 +331,8 @@ void XmppClient::finishLogin(const OptionalError& error, bool tellWhenAvailable)
         phase_ = Phase::Idle;
         log(stringWithFormat(QStringLiteral("im: login of %@ failed: %d"), {login.username, error->errorCode}));
     } else {
-        user_ = login.username;
+        startSession(login.username);
         password_ = login.password;
-        loginTime_ = qint64(Clock::timeIntervalSince1970() * 1000);
-        if (sessionUser_ != user_) {
-            sessionUser_ = user_;
-            autoLogin_ = false;
-            dataLoaded_ = false;
-        }
         CredentialStore::shared().writePassword(passwordKey(user_), password_);
         saveSession();
         openStore();
@@ -579,10 +508,8 @@ void XmppClient::setLoggedOut(bool keepAutoLogin)
     // Messages on their way fail: nobody is logged in any more.
     while (!sendQueue_.empty())
         finishSend(sendQueue_.front().message->messageId, notLoggedIn());
-    user_.clear();
+    endSession();
     password_.clear();
-    loginTime_ = 0;
-    dataLoaded_ = false;
     buddies_.clear();
     blocked_.clear();
     groupState_.blocked.clear();
@@ -717,7 +644,7 @@ void XmppClient::loadPrivateStorage()
         const QJsonObject j = QJsonDocument::fromJson(text.toUtf8()).object();
         if (j.isEmpty())
             return;
-        pushOptions_ = pushFrom(j);
+        pushOptions_ = pushOptionsFrom(j);
         deviceToken_ = QByteArray::fromHex(j.value("deviceToken").toString().toLatin1());
         ignoredGroups_.clear();
         for (const QJsonValue& v : j.value("ignoredGroups").toArray())
@@ -734,7 +661,12 @@ void XmppClient::savePrivateStorage()
     if (!connected_)
         return;
     Stanza iq = newIq("set");
-    const QByteArray json = QJsonDocument(pushJson(pushOptions_, deviceToken_, ignoredGroups_, groupState_.remembered)).toJson(QJsonDocument::Compact);
+    QJsonObject push = pushOptionsJson(pushOptions_);
+    push.insert(QStringLiteral("ignoredGroups"), QJsonArray::fromStringList(ignoredGroups_));
+    push.insert(QStringLiteral("groups"), QJsonArray::fromStringList(groupState_.remembered));
+    if (!deviceToken_.isEmpty())
+        push.insert(QStringLiteral("deviceToken"), QString::fromLatin1(deviceToken_.toHex()));
+    const QByteArray json = QJsonDocument(push).toJson(QJsonDocument::Compact);
     iq.addChild("query", ns::kPrivate).addChild("push", ns::kPush).setText(QString::fromUtf8(json));
     sendIq(iq, [](const Stanza& reply) {
         if (reply.attr("type") != QLatin1String("result"))

@@ -39,7 +39,7 @@ struct ServerConfig {
 
 //! The instant-messaging client over XMPP. Everything runs on the UI thread;
 //! completions and events go out through the main queue.
-class XmppClient : public Client {
+class XmppClient : public ClientBase {
 public:
     explicit XmppClient(const ServerConfig& config = ServerConfig::fromSettings(), const QString& folder = QString());
     ~XmppClient() override;
@@ -61,25 +61,15 @@ public:
     AttachmentLimits attachmentLimits;
 
     OptionalError registerSDKWithAppKey(const QString& appKey, const QString& apnsCertName) override;
-    bool isRegistered() const override { return !appKey_.isEmpty(); }
     QString version() const override;
-    void setIsAutoFetchBuddyList(bool enabled) override { autoFetchBuddyList_ = enabled; }
-    bool isAutoFetchBuddyList() const override { return autoFetchBuddyList_; }
-    void addDelegate(Delegate* delegate) override;
-    void removeDelegate(Delegate* delegate) override;
 
     void asyncLoginWithUsername(const QString& username, const QString& password, LoginCompletion completion) override;
     void asyncRegisterNewAccount(const QString& username, const QString& password, ErrorCompletion completion) override;
     void asyncLogoffWithUnbindDeviceToken(bool unbindDeviceToken, LoginCompletion completion) override;
-    bool isLoggedIn() const override { return !user_.isEmpty(); }
-    LoginInfo loginInfo() const override;
-    void setIsAutoLoginEnabled(bool enabled) override;
-    bool isAutoLoginEnabled() const override { return autoLogin_; }
     OptionalError importDataToNewDatabase() override;
     OptionalError loadDataFromDatabase() override;
 
     bool setApnsNickname(const QString& nickname) override;
-    PushOptions pushOptions() const override { return pushOptions_; }
     void asyncUpdatePushOptions(const PushOptions& options) override;
     void didRegisterForRemoteNotificationsWithDeviceToken(const QByteArray& deviceToken) override;
     void didFailToRegisterForRemoteNotificationsWithError(const QString& error) override;
@@ -206,7 +196,7 @@ private:
     //! Ends failed the user's messages that the store still has on their way
     //! from an earlier run (the process ended before their acknowledgement).
     void failUnfinishedSends();
-    void saveSession() const;
+    void saveSession() const override;
     void loadSession();
     QString passwordKey(const QString& username) const;
     void notify(std::function<void(Delegate*)> call);
@@ -306,10 +296,6 @@ private:
     QString folder_;
     Addressing addressing_;
     services::Deferred deferred_{0};
-    QString appKey_;
-    QString apnsCertName_;
-    bool autoFetchBuddyList_ = false;
-    std::vector<Delegate*> delegates_;
 
     std::unique_ptr<Connection> connection_;
     std::unique_ptr<Connection> registration_;
@@ -322,14 +308,7 @@ private:
     std::uint64_t registrationTimer_ = 0;
     std::uint64_t reconnectTimer_ = 0;
     int reconnectAttempts_ = 0;
-    QString user_;           // logged-in account (also while reconnecting)
     QString password_;
-    qint64 loginTime_ = 0;
-    QString sessionUser_;
-    bool autoLogin_ = false;
-    bool autoLoginRan_ = false;
-    bool dataLoaded_ = false;
-    PushOptions pushOptions_;
     QByteArray deviceToken_;
     QStringList ignoredGroups_;
 

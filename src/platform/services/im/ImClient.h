@@ -260,7 +260,7 @@ public:
     virtual QVariantMap extOf(const QString& chatter) const { return {}; }
     virtual void setExtOf(const QString& chatter, const QVariantMap& ext) {}
 
-protected:
+    //! The error of a call that needs a login when nobody is logged in.
     static OptionalError notLoggedIn() { return Error{ErrorCode::NotLoggedIn, QStringLiteral("nobody is logged in")}; }
 };
 

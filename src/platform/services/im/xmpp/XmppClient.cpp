@@ -449,9 +449,7 @@ void XmppClient::onConnectionLost(const Connection::Failure& failure)
     // their answers start finds no connection and fails at once.
     setConnected(false);
     failRequestsInFlight();
-    for (auto pending = std::move(groupState_.pendingEnter); auto& done : pending)
-        done(ns::connectionEnded());
-    groupState_.pendingEnter.clear();
+    groups_.failEntries();
     if (user_.isEmpty() || phase_ == Phase::Idle) {
         phase_ = Phase::Idle;
         return;
@@ -512,12 +510,7 @@ void XmppClient::setLoggedOut(bool keepAutoLogin)
     password_.clear();
     buddies_.clear();
     blocked_.clear();
-    groupState_.blocked.clear();
-    groupState_.blockChanges.clear();
-    groupState_.groups.clear();
-    groupState_.remembered.clear();
-    groupState_.applied.clear();
-    groupState_.leaving.clear();
+    groups_.clear();
     calls_.clear();
     requestMessages_.clear();
     askedBack_.clear();
@@ -530,9 +523,7 @@ void XmppClient::setLoggedOut(bool keepAutoLogin)
     setConnected(false);
     // What was on its way is answered too, once nothing of the session is left.
     failRequestsInFlight();
-    for (auto pending = std::move(groupState_.pendingEnter); auto& done : pending)
-        done(ns::connectionEnded());
-    groupState_.pendingEnter.clear();
+    groups_.failEntries();
 }
 
 void XmppClient::asyncLogoffWithUnbindDeviceToken(bool unbindDeviceToken, LoginCompletion completion)
@@ -646,13 +637,13 @@ void XmppClient::loadPrivateStorage()
             return;
         pushOptions_ = pushOptionsFrom(j);
         deviceToken_ = QByteArray::fromHex(j.value("deviceToken").toString().toLatin1());
-        ignoredGroups_.clear();
+        QStringList ignored;
         for (const QJsonValue& v : j.value("ignoredGroups").toArray())
-            ignoredGroups_ << v.toString();
-        groupState_.remembered.clear();
+            ignored << v.toString();
+        QStringList remembered;
         for (const QJsonValue& v : j.value("groups").toArray())
-            groupState_.remembered << v.toString();
-        enterRememberedGroups();
+            remembered << v.toString();
+        groups_.restore(ignored, remembered);
     });
 }
 
@@ -662,8 +653,8 @@ void XmppClient::savePrivateStorage()
         return;
     Stanza iq = newIq("set");
     QJsonObject push = pushOptionsJson(pushOptions_);
-    push.insert(QStringLiteral("ignoredGroups"), QJsonArray::fromStringList(ignoredGroups_));
-    push.insert(QStringLiteral("groups"), QJsonArray::fromStringList(groupState_.remembered));
+    push.insert(QStringLiteral("ignoredGroups"), QJsonArray::fromStringList(groups_.ignoredGroupIds()));
+    push.insert(QStringLiteral("groups"), QJsonArray::fromStringList(groups_.rememberedGroupIds()));
     if (!deviceToken_.isEmpty())
         push.insert(QStringLiteral("deviceToken"), QString::fromLatin1(deviceToken_.toHex()));
     const QByteArray json = QJsonDocument(push).toJson(QJsonDocument::Compact);
@@ -727,11 +718,11 @@ void XmppClient::onStanza(const Stanza& stanza)
 {
     const QString name = stanza.name();
     if (name == QLatin1String("message")) {
-        if (!onGroupMessage(stanza) && !onCallMessage(stanza))
+        if (!groups_.onMessage(stanza) && !onCallMessage(stanza))
             onMessage(stanza, 0, false);
     } else if (name == QLatin1String("presence")) {
         if (addressing_.isGroupJid(stanza.attr("from")))
-            onGroupPresence(stanza);
+            groups_.onPresence(stanza);
         else
             onPresence(stanza);
     }

@@ -4,8 +4,9 @@
 #include "platform/services/im/ImClient.h"
 #include "platform/services/im/MessageDocument.h"
 #include "platform/services/im/xmpp/ImStore.h"
-#include "platform/services/im/xmpp/XmppGroups_p.h"
 #include "platform/services/im/xmpp/XmppConnection.h"
+#include "platform/services/im/xmpp/XmppCore.h"
+#include "platform/services/im/xmpp/XmppGroups.h"
 
 #include <QHash>
 #include <QSet>
@@ -19,27 +20,12 @@ class Manager;
 
 namespace platform::im::xmpp {
 
-//! Where the service is: host and port of the XMPP server, the domains of
-//! its addresses and the waits of sending. Read from the service settings
-//! ("im.host", "im.port", "im.chatDomain", "im.groupDomain",
-//! "im.connectWait", "im.ackWait", "im.loginTimeout", "im.requestTimeout").
-struct ServerConfig {
-    QString host = QStringLiteral("127.0.0.1");
-    int port = 5222;
-    QString chatDomain = QStringLiteral("im.schoolhome.test");
-    QString groupDomain = QStringLiteral("groups.im.schoolhome.test");
-    double connectWait = 60;   //!< how long a send waits for the connection
-    double ackWait = 120;      //!< how long a send waits for the server's acknowledgement
-    double loginTimeout = 30;  //!< how long a login or registration may take
-    double requestTimeout = 30; //!< how long a request that waits for its answer may go unanswered
-    QString uploadDomain;      //!< the HTTP upload service; "upload." and the chat domain when empty
-    QString upload() const { return uploadDomain.isEmpty() ? QStringLiteral("upload.") + chatDomain : uploadDomain; }
-    static ServerConfig fromSettings();
-};
-
 //! The instant-messaging client over XMPP. Everything runs on the UI thread;
-//! completions and events go out through the main queue.
-class XmppClient : public ClientBase {
+//! completions and events go out through the main queue. The client keeps
+//! the connection, the login, the friends and the messages; the groups are
+//! a manager of their own (GroupManager), which reaches the connection
+//! through the client's ClientCore and to which the group requests forward.
+class XmppClient : public ClientBase, private ClientCore {
 public:
     explicit XmppClient(const ServerConfig& config = ServerConfig::fromSettings(), const QString& folder = QString());
     ~XmppClient() override;
@@ -102,35 +88,92 @@ public:
     OptionalError blockBuddy(const QString& username) override;
     OptionalError unblockBuddy(const QString& username) override;
 
-    QList<Group> groupList() const override;
+    QList<Group> groupList() const override { return groups_.groupList(); }
     void asyncCreateGroup(const QString& subject, const QString& description, const QStringList& invitees,
-                          const QString& welcomeMessage, GroupStyle style, GroupCompletion completion) override;
-    void asyncFetchGroupInfo(const QString& groupId, GroupCompletion completion) override;
-    void asyncFetchAllPublicGroups(GroupListCompletion completion) override;
-    void asyncFetchMyGroupsList(GroupListCompletion completion) override;
+                          const QString& welcomeMessage, GroupStyle style, GroupCompletion completion) override
+    {
+        groups_.asyncCreateGroup(subject, description, invitees, welcomeMessage, style, std::move(completion));
+    }
+    void asyncFetchGroupInfo(const QString& groupId, GroupCompletion completion) override
+    {
+        groups_.asyncFetchGroupInfo(groupId, std::move(completion));
+    }
+    void asyncFetchAllPublicGroups(GroupListCompletion completion) override
+    {
+        groups_.asyncFetchAllPublicGroups(std::move(completion));
+    }
+    void asyncFetchMyGroupsList(GroupListCompletion completion) override
+    {
+        groups_.asyncFetchMyGroupsList(std::move(completion));
+    }
     void asyncAddOccupants(const QStringList& occupants, const QString& groupId, const QString& welcomeMessage,
-                           GroupCompletion completion) override;
-    void asyncRemoveOccupants(const QStringList& occupants, const QString& groupId, GroupCompletion completion) override;
-    void asyncDestroyGroup(const QString& groupId, GroupCompletion completion) override;
-    OptionalError leaveGroup(const QString& groupId) override;
-    void asyncJoinPublicGroup(const QString& groupId, GroupCompletion completion) override;
+                           GroupCompletion completion) override
+    {
+        groups_.asyncAddOccupants(occupants, groupId, welcomeMessage, std::move(completion));
+    }
+    void asyncRemoveOccupants(const QStringList& occupants, const QString& groupId, GroupCompletion completion) override
+    {
+        groups_.asyncRemoveOccupants(occupants, groupId, std::move(completion));
+    }
+    void asyncDestroyGroup(const QString& groupId, GroupCompletion completion) override
+    {
+        groups_.asyncDestroyGroup(groupId, std::move(completion));
+    }
+    OptionalError leaveGroup(const QString& groupId) override { return groups_.leaveGroup(groupId); }
+    void asyncJoinPublicGroup(const QString& groupId, GroupCompletion completion) override
+    {
+        groups_.asyncJoinPublicGroup(groupId, std::move(completion));
+    }
     void asyncApplyJoinPublicGroup(const QString& groupId, const QString& groupName, const QString& message,
-                                   GroupCompletion completion) override;
+                                   GroupCompletion completion) override
+    {
+        groups_.asyncApplyJoinPublicGroup(groupId, groupName, message, std::move(completion));
+    }
     void asyncAcceptApplyJoinGroup(const QString& groupId, const QString& groupName, const QString& applicant,
-                                   ErrorCompletion completion) override;
+                                   ErrorCompletion completion) override
+    {
+        groups_.asyncAcceptApplyJoinGroup(groupId, groupName, applicant, std::move(completion));
+    }
     OptionalError rejectApplyJoinGroup(const QString& groupId, const QString& groupName, const QString& applicant,
-                                       const QString& reason) override;
-    void asyncAcceptInvitationFromGroup(const QString& groupId, GroupCompletion completion) override;
-    OptionalError rejectInvitationForGroup(const QString& groupId, const QString& inviter, const QString& reason) override;
-    void asyncBlockOccupants(const QStringList& occupants, const QString& groupId, GroupCompletion completion) override;
-    void asyncUnblockOccupants(const QStringList& occupants, const QString& groupId, GroupCompletion completion) override;
-    void asyncFetchGroupBans(const QString& groupId, NamesCompletion completion) override;
-    void asyncBlockGroup(const QString& groupId, GroupCompletion completion) override;
-    void asyncUnblockGroup(const QString& groupId, GroupCompletion completion) override;
-    void setIsAutoAcceptGroupInvitation(bool enabled) override { groupState_.autoAcceptInvitation = enabled; }
-    bool isAutoAcceptGroupInvitation() const override { return groupState_.autoAcceptInvitation; }
-    OptionalError ignoreGroupPushNotification(const QString& groupId, bool ignore) override;
-    QStringList ignoredGroupIds() const override { return ignoredGroups_; }
+                                       const QString& reason) override
+    {
+        return groups_.rejectApplyJoinGroup(groupId, groupName, applicant, reason);
+    }
+    void asyncAcceptInvitationFromGroup(const QString& groupId, GroupCompletion completion) override
+    {
+        groups_.asyncAcceptInvitationFromGroup(groupId, std::move(completion));
+    }
+    OptionalError rejectInvitationForGroup(const QString& groupId, const QString& inviter, const QString& reason) override
+    {
+        return groups_.rejectInvitationForGroup(groupId, inviter, reason);
+    }
+    void asyncBlockOccupants(const QStringList& occupants, const QString& groupId, GroupCompletion completion) override
+    {
+        groups_.asyncBlockOccupants(occupants, groupId, std::move(completion));
+    }
+    void asyncUnblockOccupants(const QStringList& occupants, const QString& groupId, GroupCompletion completion) override
+    {
+        groups_.asyncUnblockOccupants(occupants, groupId, std::move(completion));
+    }
+    void asyncFetchGroupBans(const QString& groupId, NamesCompletion completion) override
+    {
+        groups_.asyncFetchGroupBans(groupId, std::move(completion));
+    }
+    void asyncBlockGroup(const QString& groupId, GroupCompletion completion) override
+    {
+        groups_.asyncBlockGroup(groupId, std::move(completion));
+    }
+    void asyncUnblockGroup(const QString& groupId, GroupCompletion completion) override
+    {
+        groups_.asyncUnblockGroup(groupId, std::move(completion));
+    }
+    void setIsAutoAcceptGroupInvitation(bool enabled) override { groups_.setIsAutoAcceptGroupInvitation(enabled); }
+    bool isAutoAcceptGroupInvitation() const override { return groups_.isAutoAcceptGroupInvitation(); }
+    OptionalError ignoreGroupPushNotification(const QString& groupId, bool ignore) override
+    {
+        return groups_.ignoreGroupPushNotification(groupId, ignore);
+    }
+    QStringList ignoredGroupIds() const override { return groups_.ignoredGroupIds(); }
 
     std::optional<CallSession> makeVoiceCall(const QString& username) override;
     OptionalError acceptCallSession(const QString& sessionId) override;
@@ -156,7 +199,7 @@ public:
     //! Makes the ids of new groups; empty (the start state, restored between
     //! tests): the time and a random part. Tests set a fixed source, so that
     //! a group's number reads the same at every run.
-    static void setGroupIdSource(std::function<QString()> source);
+    static void setGroupIdSource(std::function<QString()> source) { GroupManager::setGroupIdSource(std::move(source)); }
     //! The number of messages waiting in the send queue (the one on its way included).
     int pendingSends() const { return int(sendQueue_.size()); }
 
@@ -199,7 +242,7 @@ private:
     void saveSession() const override;
     void loadSession();
     QString passwordKey(const QString& username) const;
-    void notify(std::function<void(Delegate*)> call);
+    void notify(std::function<void(Delegate*)> call) override;
 
     // Stanzas.
     void onStanza(const Stanza& stanza);
@@ -213,16 +256,10 @@ private:
     void onChatMessage(const Stanza& stanza, qint64 delayedMs, bool fromArchive);
     void onPresence(const Stanza& stanza);
     void onIq(const Stanza& stanza);
-    //! Sends a request; `onReply` runs once with the server's answer, or with
-    //! a null stanza, on the main queue, when the request goes with the
-    //! connection (it ends, the user logs off, or there is none to send on).
-    //! With a `timeout` (seconds), an answer that has not come by then is an
-    //! error reply of the condition remote-server-timeout, and a later answer
-    //! is dropped.
-    void sendIq(Stanza iq, std::function<void(const Stanza& reply)> onReply, double timeout = 0);
+    void sendIq(Stanza iq, std::function<void(const Stanza& reply)> onReply, double timeout = 0) override;
     //! Answers every request on its way with a null stanza (see sendIq).
     void failRequestsInFlight();
-    Stanza newIq(const char* type, const QString& to = QString()) const;
+    Stanza newIq(const char* type, const QString& to = QString()) const override;
 
     // Sending.
     void pumpSendQueue();
@@ -262,27 +299,9 @@ private:
     void requestBlockList();
     void sendPresenceTo(const QString& username, const char* type, const QString& status = QString());
 
-    // Groups.
-    bool onGroupMessage(const Stanza& stanza);
-    void onGroupPresence(const Stanza& stanza);
-    void enterGroup(const QString& groupId, std::function<void(const OptionalError&)> done);
-    void setAffiliations(const QString& groupId, const QStringList& users, const char* affiliation,
-                         std::function<void(const OptionalError&)> done);
-    //! Gives the occupants the affiliation, then answers with the group as
-    //! the server has it now (and the error of the change, if any).
-    void changeAffiliation(const QStringList& occupants, const QString& groupId, const char* affiliation,
-                           GroupCompletion completion);
-    void invite(const QString& groupId, const QString& user, const QString& reason);
-    void rememberGroup(const Group& group);
-    void forgetGroup(const QString& groupId, GroupLeaveReason reason, bool tell);
-    OptionalError groupCheck(const QString& groupId) const;
-    void answerGroup(GroupCompletion completion, const Group& group, const OptionalError& error);
-    void enterRememberedGroups();
-    //! The group record as handed out: the user's own block and push flags on it.
-    Group stamped(Group group) const;
+    // Friends' and groups' blocks.
     //! Takes the block list's items apart: users' addresses and groups' rooms.
     void applyBlockItems(const Stanza& parent, bool blocked);
-    void onInvitation(const QString& groupId, const QString& inviter, const QString& reason);
 
     // Calls.
     bool onCallMessage(const Stanza& stanza);
@@ -290,7 +309,17 @@ private:
 
     // Private storage.
     void loadPrivateStorage();
-    void savePrivateStorage();
+    void savePrivateStorage() override;
+
+    // What the managers ask of the client (ClientCore).
+    QString account() const override { return user_; }
+    bool online() const override { return connected_; }
+    const Addressing& addresses() const override { return addressing_; }
+    const ServerConfig& server() const override { return config_; }
+    Stanza newStanza(const char* name) const override { return connection_->newStanza(name); }
+    QString newStanzaId() const override { return connection_->newId(); }
+    void send(const Stanza& stanza) override { connection_->send(stanza); }
+    void soon(Task task) override { deferred_.soon(std::move(task)); }
 
     ServerConfig config_;
     QString folder_;
@@ -310,7 +339,6 @@ private:
     int reconnectAttempts_ = 0;
     QString password_;
     QByteArray deviceToken_;
-    QStringList ignoredGroups_;
 
     platform::net::Manager* network();
     std::unique_ptr<platform::net::Manager> network_;
@@ -324,7 +352,7 @@ private:
     QList<MessagePtr> offlineBatch_;
     bool catchingUp_ = false;
 
-    GroupState groupState_;
+    GroupManager groups_{*this};
     QHash<QString, CallSession> calls_;
 
     QList<Buddy> buddies_;

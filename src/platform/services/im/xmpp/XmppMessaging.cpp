@@ -1055,7 +1055,7 @@ void XmppClient::requestBlockList()
         if (reply.attr("type") != QLatin1String("result"))
             return;
         blocked_.clear();
-        groupState_.blocked.clear();
+        groups_.clearBlocks();
         applyBlockItems(reply.child("blocklist", ns::kBlocking), true);
         notify([list = blocked_](Delegate* d) { d->didUpdateBlockedList(list); });
     });
@@ -1063,27 +1063,20 @@ void XmppClient::requestBlockList()
 
 void XmppClient::applyBlockItems(const Stanza& parent, bool blocked)
 {
-    QStringList unblockedGroups;
-    bool groupsChanged = false;
+    const bool everything = !blocked && parent.firstChild().isNull(); // everything unblocked
     bool usersChanged = false;
-    if (!blocked && parent.firstChild().isNull()) { // everything unblocked
+    if (everything) {
         usersChanged = !blocked_.isEmpty();
         blocked_.clear();
-        unblockedGroups = QStringList(groupState_.blocked.begin(), groupState_.blocked.end());
-        groupsChanged = !groupState_.blocked.isEmpty();
-        groupState_.blocked.clear();
     }
+    QStringList groupIds;
     for (Stanza item = parent.firstChild(); !item.isNull(); item = item.next()) {
         const QString jid = item.attr("jid");
         const QString name = addressing_.nameOf(jid);
         if (name.isEmpty())
             continue;
         if (addressing_.isGroupJid(jid)) {
-            groupsChanged = true;
-            if (blocked)
-                groupState_.blocked.insert(name);
-            else if (groupState_.blocked.remove(name))
-                unblockedGroups << name;
+            groupIds << name;
         } else {
             usersChanged = true;
             if (blocked && !blocked_.contains(name))
@@ -1092,15 +1085,11 @@ void XmppClient::applyBlockItems(const Stanza& parent, bool blocked)
                 blocked_.removeAll(name);
         }
     }
-    // Unblocked on another device: into the room again. The own unblock
-    // enters once its answer came.
-    for (const QString& id : unblockedGroups)
-        if (groupState_.groups.contains(id) && !groupState_.blockChanges.contains(id))
-            enterGroup(id, {});
+    const bool groupsChanged = groups_.applyBlocks(groupIds, blocked, everything);
     if (usersChanged)
         notify([list = blocked_](Delegate* d) { d->didUpdateBlockedList(list); });
-    if (groupsChanged && !groupState_.groups.isEmpty())
-        notify([list = groupList()](Delegate* d) { d->didUpdateGroupList(list, std::nullopt); });
+    if (groupsChanged)
+        groups_.tellGroupListIfAny();
 }
 
 OptionalError XmppClient::blockBuddy(const QString& username)

@@ -84,7 +84,6 @@ XmppClient::XmppClient(const ServerConfig& config, const QString& folder)
 
 XmppClient::~XmppClient()
 {
-    aliveToken_.reset();
     MainQueue::cancel(loginTimer_);
     MainQueue::cancel(registrationTimer_);
     MainQueue::cancel(reconnectTimer_);

@@ -4,6 +4,7 @@
 #include "platform/services/im/ImClient.h"
 #include "platform/services/im/MessageDocument.h"
 #include "platform/services/im/xmpp/ImStore.h"
+#include "platform/services/im/xmpp/XmppAttachments.h"
 #include "platform/services/im/xmpp/XmppConnection.h"
 #include "platform/services/im/xmpp/XmppCore.h"
 #include "platform/services/im/xmpp/XmppGroups.h"
@@ -34,16 +35,7 @@ public:
     //! of the account ends the first with the server's conflict.
     static constexpr const char* kResource = "schoolhome";
 
-    //! The largest attachment fetched of each kind, in bytes: more ends the
-    //! download as failed and keeps nothing of it.
-    struct AttachmentLimits {
-        qint64 pictures = 20LL * 1024 * 1024;
-        qint64 voice = 5LL * 1024 * 1024;
-        qint64 videos = 100LL * 1024 * 1024;
-        qint64 files = 100LL * 1024 * 1024;
-        qint64 thumbnails = 2LL * 1024 * 1024;
-        qint64 forKind(MessageBodyType kind, bool thumbnail) const;
-    };
+    //! The largest attachment fetched of each kind (see AttachmentLimits).
     AttachmentLimits attachmentLimits;
 
     OptionalError registerSDKWithAppKey(const QString& appKey, const QString& apnsCertName) override;
@@ -72,9 +64,15 @@ public:
 
     MessagePtr asyncSendMessage(const MessagePtr& message, ProgressCallback progress) override;
     MessagePtr asyncResendMessage(const MessagePtr& message, ProgressCallback progress) override;
-    void asyncFetchMessage(const MessagePtr& message, ProgressCallback progress, MessageCompletion completion) override;
+    void asyncFetchMessage(const MessagePtr& message, ProgressCallback progress, MessageCompletion completion) override
+    {
+        attachments_.fetch(message, false, std::move(progress), std::move(completion));
+    }
     void asyncFetchMessageThumbnail(const MessagePtr& message, ProgressCallback progress,
-                                    MessageCompletion completion) override;
+                                    MessageCompletion completion) override
+    {
+        attachments_.fetch(message, true, std::move(progress), std::move(completion));
+    }
     bool insertMessageToDB(const MessagePtr& message) override;
     bool updateMessageExtToDB(const MessagePtr& message) override;
 
@@ -276,12 +274,6 @@ private:
 
     // Attachments.
     void uploadAttachments(const QString& messageId);
-    void uploadFile(const QString& path, std::function<void(const QString& getUrl, const OptionalError&)> done,
-                    ProgressCallback progress);
-    void fetch(const MessagePtr& message, bool thumbnail, ProgressCallback progress, MessageCompletion completion);
-    //! Askers of each download under way, by message id and part.
-    QHash<QString, QList<std::function<void(const MessagePtr&, const OptionalError&)>>> fetching_;
-    QString filesFolder() const;
 
     // Receiving.
     bool isRepeat(const QString& id);
@@ -320,6 +312,9 @@ private:
     QString newStanzaId() const override { return connection_->newId(); }
     void send(const Stanza& stanza) override { connection_->send(stanza); }
     void soon(Task task) override { deferred_.soon(std::move(task)); }
+    int connectionEpoch() const override { return connectionEpoch_; }
+    QString folder() const override { return folder_; }
+    ImStore& store() override { return store_; }
 
     ServerConfig config_;
     QString folder_;
@@ -340,9 +335,6 @@ private:
     QString password_;
     QByteArray deviceToken_;
 
-    platform::net::Manager* network();
-    std::unique_ptr<platform::net::Manager> network_;
-    std::shared_ptr<int> aliveToken_ = std::make_shared<int>(0);
     ImStore store_;
     mutable QHash<QString, std::weak_ptr<Message>> live_;
     std::deque<Send> sendQueue_;
@@ -353,6 +345,7 @@ private:
     bool catchingUp_ = false;
 
     GroupManager groups_{*this};
+    AttachmentManager attachments_{*this, attachmentLimits};
     QHash<QString, CallSession> calls_;
 
     QList<Buddy> buddies_;

@@ -16,6 +16,8 @@
 
 namespace platform::im::xmpp {
 
+class ImStore;
+
 //! Where the service is: host and port of the XMPP server, the domains of
 //! its addresses and the waits of sending. Read from the service settings
 //! ("im.host", "im.port", "im.chatDomain", "im.groupDomain",
@@ -65,6 +67,13 @@ public:
     //! Saves the account's private storage (push options, remembered and
     //! ignored groups) on the server.
     virtual void savePrivateStorage() = 0;
+    //! The number of the current connection: what an earlier one started
+    //! finds another number when its answer comes.
+    virtual int connectionEpoch() const = 0;
+    //! The client's own folder (accounts' stores and files below it).
+    virtual QString folder() const = 0;
+    //! The logged-in account's store (open while somebody is logged in).
+    virtual ImStore& store() = 0;
 
 protected:
     ~ClientCore() = default;

@@ -7,6 +7,7 @@
 #include "platform/core/RunLoop.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QScopeGuard>
 
 #include <algorithm>
@@ -14,6 +15,9 @@
 namespace platform::im::xmpp {
 
 namespace {
+
+//! The error of an attachment that could not be uploaded.
+constexpr int kUploadError = 500;
 
 constexpr int kRecentIds = 10;
 constexpr int kArchivePage = 250;
@@ -357,6 +361,74 @@ void XmppClient::failUnfinishedSends()
     store_.commit();
     if (failed > 0)
         log(QStringLiteral("im: %1 message(s) still on their way when the app last ended are marked failed").arg(failed));
+}
+
+void XmppClient::uploadAttachments(const QString& messageId)
+{
+    if (sendQueue_.empty() || sendQueue_.front().message->messageId != messageId)
+        return;
+    Send& s = sendQueue_.front();
+    // The next file still to go: a video's thumbnail first, then the attachment.
+    MessagePtr m = s.message;
+    const auto guard = m->lock();
+    for (MessageBody& b : m->messageBodies) {
+        if (!b.isAttachment())
+            continue;
+        if (b.localPath.isEmpty() && b.remotePath.isEmpty()) {
+            // Its file could not be made (a full disk): the send fails as an upload would.
+            log(QStringLiteral("im: the attachment of %1 has no file; not sent").arg(messageId));
+            finishSend(messageId, Error{kUploadError, QStringLiteral("the attachment has no file")});
+            return;
+        }
+        const bool thumbDue = b.type == MessageBodyType::Video && !b.thumbnailLocalPath.isEmpty()
+                              && b.thumbnailRemotePath.isEmpty();
+        const bool fileDue = !b.localPath.isEmpty() && b.remotePath.isEmpty();
+        if (!thumbDue && !fileDue)
+            continue;
+        s.uploading = true;
+        MessageBody* body = &b;
+        const QString path = thumbDue ? b.thumbnailLocalPath : b.localPath;
+        if (fileDue && !thumbDue) {
+            QFileInfo info(path);
+            if (info.exists())
+                b.fileLength = info.size();
+            if (b.displayName.isNull())
+                b.displayName = info.fileName();
+        }
+        ProgressCallback progress = thumbDue ? ProgressCallback() : s.progress;
+        attachments_.upload(path, [this, m, body, thumbDue, messageId](const QString& url, const OptionalError& error) {
+            if (sendQueue_.empty() || sendQueue_.front().message != m)
+                return;
+            sendQueue_.front().uploading = false;
+            if (error && !connected_ && error->errorCode == ErrorCode::ServerNotReachable) {
+                pumpSendQueue(); // the message waits for the connection again
+                return;
+            }
+            if (error) {
+                log(QStringLiteral("im: upload of %1 failed: %2").arg(messageId, error->description));
+                finishSend(messageId, error);
+                return;
+            }
+            {
+                const auto guard = m->lock();
+                if (thumbDue)
+                    body->thumbnailRemotePath = url;
+                else
+                    body->remotePath = url;
+                if (store_.isOpen() && store_.hasMessage(messageId))
+                    store_.updateMessage(*m);
+            }
+            uploadAttachments(messageId);
+        }, progress);
+        return;
+    }
+    s.uploaded = true;
+    if (s.progress)
+        s.progress(1.0f);
+    if (connected_)
+        transmit(s);
+    else
+        pumpSendQueue();
 }
 
 void XmppClient::pumpSendQueue()
@@ -718,9 +790,9 @@ void XmppClient::onChatMessage(const Stanza& stanza, qint64 delayedMs, bool from
     if (!m->isOutgoing && !m->messageBodies.isEmpty()) {
         const MessageBodyType kind = m->messageBodies[0].type;
         if (kind == MessageBodyType::Video)
-            deferred_.soon([this, m] { fetch(m, true, {}, {}); });
+            deferred_.soon([this, m] { attachments_.fetch(m, true, {}, {}); });
         if (kind == MessageBodyType::Image || kind == MessageBodyType::Video || kind == MessageBodyType::Voice)
-            deferred_.soon([this, m] { fetch(m, false, {}, {}); });
+            deferred_.soon([this, m] { attachments_.fetch(m, false, {}, {}); });
     }
     // A message that comes as it is sent is told at once, also while the
     // catch-up runs; what waited for the user comes with the catch-up's batch.

@@ -23,9 +23,10 @@ namespace platform::im::xmpp {
 
 //! The instant-messaging client over XMPP. Everything runs on the UI thread;
 //! completions and events go out through the main queue. The client keeps
-//! the connection, the login, the friends and the messages; the groups are
-//! a manager of their own (GroupManager), which reaches the connection
-//! through the client's ClientCore and to which the group requests forward.
+//! the connection, the login, the friends and the messages; the groups
+//! (GroupManager) and the attachments (AttachmentManager) are managers of
+//! their own, which reach the connection through the client's ClientCore
+//! and to which the client's group and fetch requests forward.
 class XmppClient : public ClientBase, private ClientCore {
 public:
     explicit XmppClient(const ServerConfig& config = ServerConfig::fromSettings(), const QString& folder = QString());

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <functional>
 
@@ -27,6 +28,26 @@ inline bool spin(const std::function<bool()>& done, int timeoutMs = 30000, int s
         platform::MainQueue::drain();
     }
     return true;
+}
+
+//! As spin(), but sleeps in the event loop until something comes (as the
+//! app's own loop does) instead of polling it: a process that polls holds a
+//! core that the server on the same cores waits for. A timer wakes the loop
+//! every `sliceMs` for what raises no event.
+inline bool wait(const std::function<bool()>& done, int timeoutMs = 30000, int sliceMs = 5)
+{
+    QElapsedTimer t;
+    t.start();
+    QTimer tick;
+    tick.start(sliceMs);
+    while (true) {
+        platform::MainQueue::drain();
+        if (done())
+            return true;
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
 }
 
 //! The chat client's settings for the program's Prosody.

@@ -1,6 +1,7 @@
 // The chat engine against a private Prosody on loopback: login, the two-client
 // round trip (send -> received event) beside the same round trip of two bare
-// library connections, a burst of 1,000 in order, a 1 MB picture to the
+// library connections (with and without the acknowledgement and receipt the
+// client's exchange has, each alone and all three in turns), a burst of 1,000 in order, a 1 MB picture to the
 // peer's download beside a bare Qt Network PUT and GET of the same file,
 // catch-up of 1,000 archived messages into an empty store beside a bare
 // library connection paging through the same archive,
@@ -26,6 +27,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <functional>
 
 using namespace platform::im;
 using platform::im::xmpp::Connection;
@@ -36,6 +38,10 @@ using platform::im::xmpp::XmppClient;
 namespace {
 
 constexpr int kMessages = 1000;
+// Round trips before the measured ones: the first second or so of traffic
+// after a start runs several times slower (the first benchmark of a run paid
+// for it alone).
+constexpr int kWarmUp = 300;
 
 struct App {
     App()
@@ -142,68 +148,166 @@ void BM_Login(benchmark::State& state)
 }
 BENCHMARK(BM_Login)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
-void BM_RoundTrip(benchmark::State& state)
+//! Waits as the benchmark's argument says: 0 polls the event loop (spin), 1
+//! sleeps in it until something comes (wait), as the app's own loop does.
+bool until(const benchmark::State& state, const std::function<bool()>& done)
 {
-    app();
-    Peer a("rta"), b("rtb");
-    std::vector<double> ms;
-    for (auto _ : state) {
-        for (int i = 0; i < kMessages; ++i) {
-            QElapsedTimer t;
-            t.start();
-            const int before = b.events.received;
-            a.client->asyncSendMessage(makeTextMessage(b.name, QString::number(i)), {});
-            spin([&] { return b.events.received > before; });
-            ms.push_back(double(t.nsecsElapsed()) / 1e6);
-        }
-    }
-    report(state, ms);
+    return state.range(0) ? bench::wait(done) : bench::spin(done);
 }
-BENCHMARK(BM_RoundTrip)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-//! The baseline: two bare library connections, one message stanza each way round.
-void BM_RoundTripLibraryAlone(benchmark::State& state)
-{
-    app();
-    Peer a("rla", false), b("rlb", false);
+//! Two logged-in clients; a trip is one text from a to b, from its handing
+//! over to b's received event.
+struct ClientPair {
+    Peer a{"rta"}, b{"rtb"};
+    double trip(const benchmark::State& state, int i)
+    {
+        QElapsedTimer t;
+        t.start();
+        const int before = b.events.received;
+        a.client->asyncSendMessage(makeTextMessage(b.name, QString::number(i)), {});
+        until(state, [&] { return b.events.received > before; });
+        return double(t.nsecsElapsed()) / 1e6;
+    }
+};
+
+//! Two bare library connections; a trip is one message stanza from a to b.
+//! `protocol` makes the exchange the client must make on the wire: each
+//! message waits for the server's acknowledgement of the one before it (the
+//! clock runs from the moment it is handed over, as the client's does), and
+//! the receiver answers every message with a receipt at once. Without it,
+//! the first baseline: messages one after another, nothing answered.
+struct LibraryPair {
+    explicit LibraryPair(bool protocol) : protocol(protocol)
+    {
+        ca.onEvent = [this](Connection::Event e, const Connection::Failure&) {
+            upA = e == Connection::Event::Connected;
+            if (upA)
+                ca.send(ca.newStanza("presence"));
+        };
+        cb.onEvent = [this](Connection::Event e, const Connection::Failure&) {
+            upB = e == Connection::Event::Connected;
+            if (upB)
+                cb.send(cb.newStanza("presence"));
+        };
+        ca.onStanza = [this](const Stanza& s) {
+            if (s.name() == "message" && s.attr("from") == config().chatDomain
+                && !s.child("received", "urn:xmpp:receipts").isNull())
+                ++acked;
+        };
+        cb.onStanza = [this](const Stanza& s) {
+            if (s.name() != "message" || s.child("body").isNull())
+                return;
+            ++got;
+            if (!this->protocol)
+                return;
+            Stanza r = cb.newStanza("message");
+            r.setAttr("to", s.attr("from")).setAttr("id", s.attr("id"));
+            r.addChild("received", "urn:xmpp:receipts").setAttr("id", s.attr("id"));
+            r.addChild("no-store", "urn:xmpp:hints");
+            cb.send(r);
+        };
+        ca.connectClient(addr.userJid(a.name) + "/x", "secret1", "127.0.0.1", config().port);
+        cb.connectClient(addr.userJid(b.name) + "/x", "secret1", "127.0.0.1", config().port);
+        spin([&] { return upA && upB; });
+    }
+    double trip(const benchmark::State& state, int)
+    {
+        QElapsedTimer t;
+        t.start();
+        const int before = got;
+        if (protocol)
+            until(state, [&] { return acked >= sent; });
+        Stanza m = ca.newStanza("message");
+        m.setAttr("to", addr.userJid(b.name)).setAttr("type", "chat").setAttr("id", QString::number(++sent));
+        m.addChild("body").setText(R"({"bodies":[{"type":"txt","msg":"x"}]})");
+        ca.send(m);
+        until(state, [&] { return got > before; });
+        return double(t.nsecsElapsed()) / 1e6;
+    }
+    bool protocol;
+    Peer a{"rla", false}, b{"rlb", false};
     Addressing addr{"schoolhome#home", config().chatDomain, config().groupDomain};
     Connection ca, cb;
     bool upA = false, upB = false;
-    int got = 0;
-    ca.onEvent = [&](Connection::Event e, const Connection::Failure&) {
-        upA = e == Connection::Event::Connected;
-        if (upA)
-            ca.send(ca.newStanza("presence"));
-    };
-    cb.onEvent = [&](Connection::Event e, const Connection::Failure&) {
-        upB = e == Connection::Event::Connected;
-        if (upB)
-            cb.send(cb.newStanza("presence"));
-    };
-    cb.onStanza = [&](const Stanza& s) {
-        if (s.name() == "message")
-            ++got;
-    };
-    ca.connectClient(addr.userJid(a.name) + "/x", "secret1", "127.0.0.1", config().port);
-    cb.connectClient(addr.userJid(b.name) + "/x", "secret1", "127.0.0.1", config().port);
-    spin([&] { return upA && upB; });
+    int got = 0, acked = 0, sent = 0;
+};
+
+//! `kMessages` measured trips after `kWarmUp` unmeasured ones.
+template <typename Pair>
+void roundTrips(benchmark::State& state, Pair& pair)
+{
     std::vector<double> ms;
-    for (auto _ : state) {
-        for (int i = 0; i < kMessages; ++i) {
-            QElapsedTimer t;
-            t.start();
-            const int before = got;
-            Stanza m = ca.newStanza("message");
-            m.setAttr("to", addr.userJid(b.name)).setAttr("type", "chat").setAttr("id", QString::number(i));
-            m.addChild("body").setText(R"({"bodies":[{"type":"txt","msg":"x"}]})");
-            ca.send(m);
-            spin([&] { return got > before; });
-            ms.push_back(double(t.nsecsElapsed()) / 1e6);
+    for (auto _ : state)
+        for (int i = -kWarmUp; i < kMessages; ++i) {
+            const double trip = pair.trip(state, i);
+            if (i >= 0)
+                ms.push_back(trip);
         }
-    }
     report(state, ms);
 }
-BENCHMARK(BM_RoundTripLibraryAlone)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_RoundTrip(benchmark::State& state)
+{
+    app();
+    ClientPair pair;
+    roundTrips(state, pair);
+}
+BENCHMARK(BM_RoundTrip)->ArgName("waits")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+//! The first baseline: two bare library connections, one message stanza each way round.
+void BM_RoundTripLibraryAlone(benchmark::State& state)
+{
+    app();
+    LibraryPair pair(false);
+    roundTrips(state, pair);
+}
+BENCHMARK(BM_RoundTripLibraryAlone)->ArgName("waits")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+//! The baseline with the client's exchange on the wire (acknowledgement, receipt).
+void BM_RoundTripLibraryProtocol(benchmark::State& state)
+{
+    app();
+    LibraryPair pair(true);
+    roundTrips(state, pair);
+}
+BENCHMARK(BM_RoundTripLibraryProtocol)->ArgName("waits")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+//! The three above in one run, in turns of 50 trips each, so that the
+//! machine's load, which changes from second to second on a shared machine,
+//! weighs on each alike: the medians, the 99th percentiles and their ratios.
+void BM_RoundTripSideBySide(benchmark::State& state)
+{
+    app();
+    ClientPair client;
+    LibraryPair alone(false), protocol(true);
+    constexpr int kTurn = 50;
+    std::vector<double> ours, bare, wire;
+    for (auto _ : state)
+        for (int i = -kWarmUp; i < kMessages; i += kTurn)
+            for (auto* out : {&ours, &bare, &wire})
+                for (int j = i; j < i + kTurn; ++j) {
+                    const double trip = out == &ours ? client.trip(state, j)
+                                      : out == &bare ? alone.trip(state, j)
+                                                     : protocol.trip(state, j);
+                    if (j >= 0)
+                        out->push_back(trip);
+                }
+    const auto at = [](std::vector<double> v, double q) {
+        std::sort(v.begin(), v.end());
+        return v[std::min(v.size() - 1, size_t(double(v.size()) * q))];
+    };
+    state.counters["median_ms"] = at(ours, 0.5);
+    state.counters["p99_ms"] = at(ours, 0.99);
+    state.counters["alone_median_ms"] = at(bare, 0.5);
+    state.counters["alone_p99_ms"] = at(bare, 0.99);
+    state.counters["protocol_median_ms"] = at(wire, 0.5);
+    state.counters["protocol_p99_ms"] = at(wire, 0.99);
+    state.counters["x_alone_median"] = at(ours, 0.5) / at(bare, 0.5);
+    state.counters["x_alone_p99"] = at(ours, 0.99) / at(bare, 0.99);
+    state.counters["x_protocol_median"] = at(ours, 0.5) / at(wire, 0.5);
+    state.counters["x_protocol_p99"] = at(ours, 0.99) / at(wire, 0.99);
+}
+BENCHMARK(BM_RoundTripSideBySide)->ArgName("waits")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_Burst(benchmark::State& state)
 {

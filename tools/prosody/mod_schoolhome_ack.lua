@@ -9,6 +9,14 @@ local usermanager = require "core.usermanager";
 
 local host = module.host;
 
+local function acknowledge(origin, id)
+	if origin.destroyed then return; end
+	origin.send(st.message({ from = host, to = origin.full_jid, id = id .. "_ack" })
+		:tag("body"):text(id):up()
+		:tag("received", { xmlns = "urn:xmpp:receipts" }):text(id):up()
+		:tag("no-store", { xmlns = "urn:xmpp:hints" }));
+end
+
 module:hook("pre-message/bare", function(event)
 	local origin, stanza = event.origin, event.stanza;
 	local kind = stanza.attr.type;
@@ -20,13 +28,28 @@ module:hook("pre-message/bare", function(event)
 		origin.send(st.error_reply(stanza, "cancel", "item-not-found"));
 		return true;
 	end
-	-- After the stanza was routed, so that an error answer of the route
-	-- reaches the sender before the acknowledgement.
-	module:add_timer(0, function()
-		if origin.destroyed then return; end
-		origin.send(st.message({ from = host, to = origin.full_jid, id = id .. "_ack" })
-			:tag("body"):text(id):up()
-			:tag("received", { xmlns = "urn:xmpp:receipts" }):text(id):up()
-			:tag("no-store", { xmlns = "urn:xmpp:hints" }));
-	end);
+	event.schoolhome_ack = id;
 end, 10);
+
+-- Last of the preprocessing: the message is routed here, as the router would
+-- route it next, and acknowledged at once after, so that an error answer of
+-- the route reaches the sender before the acknowledgement and the
+-- acknowledgement does not wait for another turn of the server's loop.
+module:hook("pre-message/bare", function(event)
+	local id = event.schoolhome_ack;
+	if not id then return; end
+	local origin, stanza = event.origin, event.stanza;
+	local _, to_host = jid_split(stanza.attr.to);
+	local target = to_host and prosody.hosts[to_host];
+	if event.to_self or not target then
+		-- Left to the router (a message to oneself, or off this server).
+		module:add_timer(0, function() acknowledge(origin, id); end);
+		return;
+	end
+	if not target.events.fire_event("message/bare", event) then
+		-- As the router answers a message nobody handled.
+		origin.send(st.error_reply(stanza, "cancel", "service-unavailable"));
+	end
+	acknowledge(origin, id);
+	return true;
+end, -1000);

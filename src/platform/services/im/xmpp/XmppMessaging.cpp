@@ -436,8 +436,14 @@ void XmppClient::pumpSendQueue()
     if (sendQueue_.empty())
         return;
     Send& s = sendQueue_.front();
-    if (s.sent)
-        return; // waiting for its acknowledgement
+    if (s.sent) {
+        // Waiting for its acknowledgement, which may have come already: read
+        // it now, so that the next message goes before this turn's writes
+        // are committed rather than after them.
+        if (connected_ && connection_)
+            connection_->flush();
+        return;
+    }
     if (connected_) {
         MainQueue::cancel(s.timer);
         s.timer = 0;
@@ -581,18 +587,14 @@ bool XmppClient::isRepeat(const QString& id)
 
 void XmppClient::sendReceipt(const QString& to, const QString& id)
 {
-    if (id.isEmpty() || to.isEmpty())
+    if (id.isEmpty() || to.isEmpty() || !connection_)
         return;
-    deferred_.soon([this, to, id] {
-        if (!connection_)
-            return;
-        Stanza r = connection_->newStanza("message");
-        r.setAttr("to", to).setAttr("id", id);
-        r.addChild("received", ns::kReceipts).setAttr("id", id);
-        // Receipts need no place in anybody's archive.
-        r.addChild("no-store", ns::kHints);
-        connection_->send(r);
-    });
+    Stanza r = connection_->newStanza("message");
+    r.setAttr("to", to).setAttr("id", id);
+    r.addChild("received", ns::kReceipts).setAttr("id", id);
+    // Receipts need no place in anybody's archive.
+    r.addChild("no-store", ns::kHints);
+    connection_->send(r);
 }
 
 void XmppClient::onMessage(const Stanza& stanza, qint64 delayedMs, bool fromArchive)
@@ -693,9 +695,10 @@ void XmppClient::onChatMessage(const Stanza& stanza, qint64 delayedMs, bool from
     const bool group = type == QLatin1String("groupchat");
     const bool answersReceipt = (type == QLatin1String("chat") && !body.isNull()) || group
                                 || type == QLatin1String("normal") || type == QLatin1String("notify") || type.isEmpty();
-    // The receipt is posted once what the stanza tells is on the main queue,
-    // behind it: sent first, the server's handling of the receipt came
-    // between the message's arrival and its telling.
+    // The receipt goes at once, in the library step after the one that read
+    // the stanza (before what the stanza tells, which waits for the main
+    // queue): the server handles it while the sender waits for the
+    // acknowledgement, not when the sender's next message comes in.
     const bool receipt = !fromArchive && answersReceipt && !fromJid.isEmpty() && fromJid != addressing_.chatDomain;
     const auto answer = qScopeGuard([&] {
         if (receipt)

@@ -87,8 +87,6 @@ XmppClient::~XmppClient()
     MainQueue::cancel(loginTimer_);
     MainQueue::cancel(registrationTimer_);
     MainQueue::cancel(reconnectTimer_);
-    for (const Send& s : sendQueue_)
-        MainQueue::cancel(s.timer);
     for (const std::uint64_t timer : std::as_const(iqTimers_))
         MainQueue::cancel(timer);
     if (connection_) {
@@ -99,14 +97,6 @@ XmppClient::~XmppClient()
         registration_->onEvent = nullptr;
         registration_->onStanza = nullptr;
     }
-}
-
-QString XmppClient::newMessageId(qint64 ms)
-{
-    // The counter starts anywhere, so that two devices rarely meet either.
-    static quint32 counter = QRandomGenerator::global()->generate() & 0xffffff;
-    counter = (counter + 1) & 0xffffff;
-    return QString::number(quint64(ms), 16) + QLatin1Char('-') + QString::number(counter, 16);
 }
 
 // ---- Session ------------------------------------------------------------
@@ -361,13 +351,9 @@ void XmppClient::finishLogin(const OptionalError& error, bool tellWhenAvailable)
 
 void XmppClient::openStore()
 {
-    store_.close();
-    live_.clear();
     const QString safe = QString::fromLatin1(user_.toUtf8().toPercentEncoding());
-    if (!store_.open(folder_ + QStringLiteral("/accounts/") + safe + QStringLiteral("/store.sqlite")))
+    if (!messages_.openStore(folder_ + QStringLiteral("/accounts/") + safe + QStringLiteral("/store.sqlite")))
         log(QStringLiteral("im: the local store of %1 cannot be opened").arg(user_));
-    else
-        failUnfinishedSends();
 }
 
 void XmppClient::onConnectionEvent(Connection::Event event, const Connection::Failure& failure)
@@ -416,18 +402,7 @@ void XmppClient::onOnline()
         }
     });
     setConnected(true);
-    catchUpArchive();
-    // What was sent before the connection dropped goes once more.
-    for (Send& s : sendQueue_) {
-        if (s.sent && s.connectionEpoch != connectionEpoch_ && !s.resentAfterReconnect) {
-            s.resentAfterReconnect = true;
-            MainQueue::cancel(s.timer);
-            s.timer = 0;
-            transmit(s);
-        }
-        break; // one message at a time
-    }
-    deferred_.soon([this] { pumpSendQueue(); });
+    messages_.connected();
 }
 
 void XmppClient::setConnected(bool connected)
@@ -441,9 +416,7 @@ void XmppClient::setConnected(bool connected)
 
 void XmppClient::onConnectionLost(const Connection::Failure& failure)
 {
-    if (catchingUp_)
-        store_.commit(); // what arrived of an archive page stays
-    catchingUp_ = false;
+    messages_.connectionEnded();
     // Not connected before the requests on their way are answered: what
     // their answers start finds no connection and fails at once.
     setConnected(false);
@@ -462,17 +435,7 @@ void XmppClient::onConnectionLost(const Connection::Failure& failure)
     }
     phase_ = Phase::Reconnecting;
     // A message on its way waits for the connection again.
-    if (!sendQueue_.empty()) {
-        Send& s = sendQueue_.front();
-        if (s.sent && !s.resentAfterReconnect) {
-            MainQueue::cancel(s.timer);
-            const QString id = s.message->messageId;
-            s.timer = MainQueue::after(config_.connectWait, [this, id] {
-                if (!connected_)
-                    finishSend(id, makeError(ErrorCode::ServerNotReachable, QStringLiteral("no connection")));
-            });
-        }
-    }
+    messages_.waitForConnection();
     scheduleReconnect();
 }
 
@@ -503,8 +466,7 @@ void XmppClient::setLoggedOut(bool keepAutoLogin)
         connection_->disconnect();
     }
     // Messages on their way fail: nobody is logged in any more.
-    while (!sendQueue_.empty())
-        finishSend(sendQueue_.front().message->messageId, notLoggedIn());
+    messages_.failSends();
     endSession();
     password_.clear();
     buddies_.clear();
@@ -513,10 +475,7 @@ void XmppClient::setLoggedOut(bool keepAutoLogin)
     calls_.clear();
     requestMessages_.clear();
     askedBack_.clear();
-    recentIds_.clear();
-    catchingUp_ = false;
-    store_.close();
-    live_.clear();
+    messages_.clear();
     if (!keepAutoLogin)
         saveSession();
     setConnected(false);
@@ -718,7 +677,7 @@ void XmppClient::onStanza(const Stanza& stanza)
     const QString name = stanza.name();
     if (name == QLatin1String("message")) {
         if (!groups_.onMessage(stanza) && !onCallMessage(stanza))
-            onMessage(stanza, 0, false);
+            messages_.onMessage(stanza, 0, false);
     } else if (name == QLatin1String("presence")) {
         if (addressing_.isGroupJid(stanza.attr("from")))
             groups_.onPresence(stanza);

@@ -3,11 +3,11 @@
 #include "platform/services/Deferred.h"
 #include "platform/services/im/ImClient.h"
 #include "platform/services/im/MessageDocument.h"
-#include "platform/services/im/xmpp/ImStore.h"
 #include "platform/services/im/xmpp/XmppAttachments.h"
 #include "platform/services/im/xmpp/XmppConnection.h"
 #include "platform/services/im/xmpp/XmppCore.h"
 #include "platform/services/im/xmpp/XmppGroups.h"
+#include "platform/services/im/xmpp/XmppMessaging.h"
 
 #include <QHash>
 #include <QSet>
@@ -23,10 +23,11 @@ namespace platform::im::xmpp {
 
 //! The instant-messaging client over XMPP. Everything runs on the UI thread;
 //! completions and events go out through the main queue. The client keeps
-//! the connection, the login, the friends and the messages; the groups
-//! (GroupManager) and the attachments (AttachmentManager) are managers of
-//! their own, which reach the connection through the client's ClientCore
-//! and to which the client's group and fetch requests forward.
+//! the connection, the login, the friends and calls; the messages and the
+//! archive (MessageManager), the groups (GroupManager) and the attachments
+//! (AttachmentManager) are managers of their own, which reach the
+//! connection through the client's ClientCore and to which the client's
+//! requests forward.
 class XmppClient : public ClientBase, private ClientCore {
 public:
     explicit XmppClient(const ServerConfig& config = ServerConfig::fromSettings(), const QString& folder = QString());
@@ -58,13 +59,24 @@ public:
 
     bool isConnected() const override { return connected_; }
 
-    ConversationPtr conversationForChatter(const QString& chatter, ConversationType type) override;
-    QList<ConversationPtr> conversations() const override;
-    bool removeConversationByChatter(const QString& chatter, bool deleteMessages, bool notifyChat) override;
-    int loadTotalUnreadMessagesCount() const override;
-
-    MessagePtr asyncSendMessage(const MessagePtr& message, ProgressCallback progress) override;
-    MessagePtr asyncResendMessage(const MessagePtr& message, ProgressCallback progress) override;
+    ConversationPtr conversationForChatter(const QString& chatter, ConversationType type) override
+    {
+        return messages_.conversationForChatter(chatter, type);
+    }
+    QList<ConversationPtr> conversations() const override { return messages_.conversations(); }
+    bool removeConversationByChatter(const QString& chatter, bool deleteMessages, bool notifyChat) override
+    {
+        return messages_.removeConversationByChatter(chatter, deleteMessages, notifyChat);
+    }
+    int loadTotalUnreadMessagesCount() const override { return messages_.loadTotalUnreadMessagesCount(); }
+    MessagePtr asyncSendMessage(const MessagePtr& message, ProgressCallback progress) override
+    {
+        return messages_.asyncSendMessage(message, std::move(progress));
+    }
+    MessagePtr asyncResendMessage(const MessagePtr& message, ProgressCallback progress) override
+    {
+        return messages_.asyncResendMessage(message, std::move(progress));
+    }
     void asyncFetchMessage(const MessagePtr& message, ProgressCallback progress, MessageCompletion completion) override
     {
         attachments_.fetch(message, false, std::move(progress), std::move(completion));
@@ -74,8 +86,8 @@ public:
     {
         attachments_.fetch(message, true, std::move(progress), std::move(completion));
     }
-    bool insertMessageToDB(const MessagePtr& message) override;
-    bool updateMessageExtToDB(const MessagePtr& message) override;
+    bool insertMessageToDB(const MessagePtr& message) override { return messages_.insertMessageToDB(message); }
+    bool updateMessageExtToDB(const MessagePtr& message) override { return messages_.updateMessageExtToDB(message); }
 
     QList<Buddy> buddyList() const override { return buddies_; }
     void asyncFetchBuddyList(BuddyListCompletion completion) override;
@@ -178,29 +190,41 @@ public:
     OptionalError acceptCallSession(const QString& sessionId) override;
     OptionalError endCallSession(const QString& sessionId, int reason) override;
 
-    MessagePtr latestMessageOf(const QString& chatter) const override;
-    int unreadCountOf(const QString& chatter) const override;
-    bool markAllRead(const QString& chatter, bool isRead) override;
-    bool markRead(const QString& chatter, const QString& messageId, bool isRead) override;
-    QList<MessagePtr> messagesOf(const QString& chatter, int count, qint64 beforeMs) override;
-    MessagePtr messageWithId(const QString& chatter, const QString& messageId) const override;
-    bool removeMessageOf(const QString& chatter, const QString& messageId) override;
-    bool removeAllMessagesOf(const QString& chatter) override;
-    QVariantMap extOf(const QString& chatter) const override;
-    void setExtOf(const QString& chatter, const QVariantMap& ext) override;
+    MessagePtr latestMessageOf(const QString& chatter) const override { return messages_.latestMessageOf(chatter); }
+    int unreadCountOf(const QString& chatter) const override { return messages_.unreadCountOf(chatter); }
+    bool markAllRead(const QString& chatter, bool isRead) override { return messages_.markAllRead(chatter, isRead); }
+    bool markRead(const QString& chatter, const QString& messageId, bool isRead) override
+    {
+        return messages_.markRead(chatter, messageId, isRead);
+    }
+    QList<MessagePtr> messagesOf(const QString& chatter, int count, qint64 beforeMs) override
+    {
+        return messages_.messagesOf(chatter, count, beforeMs);
+    }
+    MessagePtr messageWithId(const QString& chatter, const QString& messageId) const override
+    {
+        return messages_.messageWithId(chatter, messageId);
+    }
+    bool removeMessageOf(const QString& chatter, const QString& messageId) override
+    {
+        return messages_.removeMessageOf(chatter, messageId);
+    }
+    bool removeAllMessagesOf(const QString& chatter) override { return messages_.removeAllMessagesOf(chatter); }
+    QVariantMap extOf(const QString& chatter) const override { return messages_.extOf(chatter); }
+    void setExtOf(const QString& chatter, const QVariantMap& ext) override { messages_.setExtOf(chatter, ext); }
 
     // Inspection.
     const Addressing& addressing() const { return addressing_; }
     const ServerConfig& config() const { return config_; }
     //! A new message id: the creation millisecond in hexadecimal and a
     //! counter, so two messages of one millisecond never share an id.
-    static QString newMessageId(qint64 ms);
+    static QString newMessageId(qint64 ms) { return MessageManager::newMessageId(ms); }
     //! Makes the ids of new groups; empty (the start state, restored between
     //! tests): the time and a random part. Tests set a fixed source, so that
     //! a group's number reads the same at every run.
     static void setGroupIdSource(std::function<QString()> source) { GroupManager::setGroupIdSource(std::move(source)); }
     //! The number of messages waiting in the send queue (the one on its way included).
-    int pendingSends() const { return int(sendQueue_.size()); }
+    int pendingSends() const { return messages_.pendingSends(); }
 
 private:
     enum class Phase { Idle, Connecting, Online, Reconnecting };
@@ -209,16 +233,6 @@ private:
         QString password;
         LoginCompletion completion;
         bool isAuto = false;
-    };
-    struct Send {
-        MessagePtr message;
-        ProgressCallback progress;
-        bool sent = false;
-        bool resentAfterReconnect = false;
-        bool uploaded = false;
-        bool uploading = false;
-        int connectionEpoch = 0;
-        std::uint64_t timer = 0;
     };
 
     // Account and connection.
@@ -235,9 +249,6 @@ private:
     void setConnected(bool connected);
     void setLoggedOut(bool keepAutoLogin);
     void openStore();
-    //! Ends failed the user's messages that the store still has on their way
-    //! from an earlier run (the process ended before their acknowledgement).
-    void failUnfinishedSends();
     void saveSession() const override;
     void loadSession();
     QString passwordKey(const QString& username) const;
@@ -245,46 +256,12 @@ private:
 
     // Stanzas.
     void onStanza(const Stanza& stanza);
-    //! A message stanza, handed to the handler of its kind.
-    void onMessage(const Stanza& stanza, qint64 delayedMs, bool fromArchive);
-    // The handlers of onMessage(), one for each kind of message stanza.
-    void onErrorAnswer(const Stanza& stanza, qint64 delayedMs, bool fromArchive);
-    void onServerAck(const Stanza& stanza, qint64 delayedMs, bool fromArchive);
-    void onPeerAcknowledgement(const Stanza& stanza, qint64 delayedMs, bool fromArchive);
-    void onArchiveResult(const Stanza& stanza, qint64 delayedMs, bool fromArchive);
-    void onChatMessage(const Stanza& stanza, qint64 delayedMs, bool fromArchive);
     void onPresence(const Stanza& stanza);
     void onIq(const Stanza& stanza);
     void sendIq(Stanza iq, std::function<void(const Stanza& reply)> onReply, double timeout = 0) override;
     //! Answers every request on its way with a null stanza (see sendIq).
     void failRequestsInFlight();
     Stanza newIq(const char* type, const QString& to = QString()) const override;
-
-    // Sending.
-    void pumpSendQueue();
-    void transmit(Send& send);
-    void finishSend(const QString& messageId, const OptionalError& error);
-    //! Takes the message's send off the queue (null when it is not queued).
-    MessagePtr takeSend(const QString& messageId);
-    //! Ends a send taken off the queue: its state written, then told.
-    void endSend(const MessagePtr& message, const OptionalError& error);
-    void onAck(const QString& messageId);
-    void onSendError(const Stanza& stanza);
-    MessagePtr liveMessage(const Message& stored) const;
-    void storeAndTrack(const MessagePtr& message);
-
-    // Attachments.
-    void uploadAttachments(const QString& messageId);
-
-    // Receiving.
-    bool isRepeat(const QString& id);
-    //! Answers a received stanza with its receipt, on the main queue.
-    void sendReceipt(const QString& to, const QString& id);
-    void catchUpArchive();
-    //! One page of the archive with `with`, before the archive id `beforeId`
-    //! (the newest page when empty).
-    void queryArchive(const QString& with, const QString& beforeId, int max,
-                      std::function<void(bool complete, const QString& first)> done);
 
     // Friends and blocking.
     void requestRoster(std::function<void(const OptionalError&)> done);
@@ -315,7 +292,9 @@ private:
     void soon(Task task) override { deferred_.soon(std::move(task)); }
     int connectionEpoch() const override { return connectionEpoch_; }
     QString folder() const override { return folder_; }
-    ImStore& store() override { return store_; }
+    ImStore& store() override { return messages_.store(); }
+    void flush() override { connection_->flush(); }
+    bool hasConnection() const override { return connection_ != nullptr; }
 
     ServerConfig config_;
     QString folder_;
@@ -336,17 +315,12 @@ private:
     QString password_;
     QByteArray deviceToken_;
 
-    ImStore store_;
-    mutable QHash<QString, std::weak_ptr<Message>> live_;
-    std::deque<Send> sendQueue_;
-    std::deque<QString> recentIds_;
     QHash<QString, std::function<void(const Stanza&)>> iqHandlers_;
     QHash<QString, std::uint64_t> iqTimers_; // the time-outs of requests sent with one, by id
-    QList<MessagePtr> offlineBatch_;
-    bool catchingUp_ = false;
 
     GroupManager groups_{*this};
     AttachmentManager attachments_{*this, attachmentLimits};
+    MessageManager messages_{*this, *this, attachments_};
     QHash<QString, CallSession> calls_;
 
     QList<Buddy> buddies_;

@@ -1,6 +1,6 @@
 #pragma once
 
-// What the managers of the XMPP client (groups, attachments) ask of the
+// What the managers of the XMPP client (messages, groups, attachments) ask of the
 // client: the session, the connection, requests with their answers and the
 // listeners. The client implements ClientCore and hands it to each manager,
 // which holds it for its whole life.
@@ -51,6 +51,10 @@ public:
     virtual QString newStanzaId() const = 0;
     //! Sends on the current connection.
     virtual void send(const Stanza& stanza) = 0;
+    //! Writes out now what waits on the current connection.
+    virtual void flush() = 0;
+    //! Whether there is a connection (up or not) to make stanzas of.
+    virtual bool hasConnection() const = 0;
     //! A new request (an iq of `type`, to `to` or the own server).
     virtual Stanza newIq(const char* type, const QString& to = QString()) const = 0;
     //! Sends a request; `onReply` runs once with the server's answer, or with

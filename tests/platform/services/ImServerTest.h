@@ -156,4 +156,65 @@ private:
     std::vector<std::unique_ptr<testsupport::TcpProxy>> proxies_;
 };
 
+using platform::im::xmpp::Connection;
+using platform::im::xmpp::Stanza;
+
+//! A bare XMPP connection acting as the other side, without our client.
+struct RawPeer {
+    Connection connection;
+    std::vector<Stanza> stanzas;
+    bool online = false;
+    QString username;
+    RawPeer(const ServerConfig& c, const QString& name) : username(name)
+    {
+        // Online once the server has the presence: it answers the ping sent
+        // after it only then (one session's stanzas are handled in order).
+        connection.onEvent = [this, domain = c.chatDomain](Connection::Event e, const Connection::Failure&) {
+            online = false;
+            if (e != Connection::Event::Connected)
+                return;
+            connection.send(connection.newStanza("presence"));
+            connection.sendRaw(QString(R"(<iq type="get" id="online" to="%1"><ping xmlns="urn:xmpp:ping"/></iq>)")
+                                   .arg(domain)
+                                   .toUtf8());
+        };
+        connection.onStanza = [this](const Stanza& s) {
+            if (s.name() == "iq" && s.attr("id") == "online")
+                online = true;
+            stanzas.push_back(s);
+        };
+        Addressing a{"schoolhome#home", c.chatDomain, c.groupDomain};
+        connection.connectClient(a.userJid(name) + "/raw", "secret1", c.host, c.port);
+    }
+    std::vector<Stanza> messages() const
+    {
+        std::vector<Stanza> out;
+        for (const Stanza& s : stanzas)
+            if (s.name() == "message")
+                out.push_back(s);
+        return out;
+    }
+    void sendXml(const QString& xml) { connection.sendRaw(xml.toUtf8()); }
+};
+
+//! A test with bare connections of fresh accounts as the other side.
+class PeerTest : public ImServerTest {
+protected:
+    //! A bare connection of a fresh account, online; null when it is not.
+    std::unique_ptr<RawPeer> rawPeer()
+    {
+        const QString name = testsupport::ProsodyServer::freshName("peer");
+        if (registerAccount(client(), name))
+            return nullptr;
+        auto peer = std::make_unique<RawPeer>(config(), name);
+        if (!waitUntil([&] { return peer->online; }))
+            return nullptr;
+        return peer;
+    }
+    QString jid(const QString& name) const
+    {
+        return "schoolhome#home_" + name + "@" + testsupport::ProsodyServer::shared().domain();
+    }
+};
+
 } // namespace imtest

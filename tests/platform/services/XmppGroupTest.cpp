@@ -1,4 +1,4 @@
-// Groups and call signalling of the XMPP client against the private Prosody.
+// Groups of the XMPP client against the private Prosody.
 #include "ImServerTest.h"
 
 using namespace imtest;
@@ -13,8 +13,6 @@ struct GroupEvents : Delegate {
     std::vector<std::pair<Group, OptionalError>> addedTo; // invitations the client accepted itself
     std::vector<QString> refusedApplications;
     std::vector<std::pair<QString, GroupLeaveReason>> left;
-    std::vector<std::pair<int, int>> calls; // status, reason
-    std::vector<CallSession> sessions;
     void didReceiveGroupInvitationFrom(const QString& g, const QString& i, const QString& m) override { invitations.emplace_back(g, i, m); }
     void didReceiveGroupRejectFrom(const QString& g, const QString& i, const QString& r) override { declines.emplace_back(g, i, r); }
     void didReceiveApplyToJoinGroup(const QString& g, const QString&, const QString& a, const QString& r) override { applications.emplace_back(g, a, r); }
@@ -22,11 +20,6 @@ struct GroupEvents : Delegate {
     void didReceiveRejectApplyToJoinGroup(const QString& g, const QString&, const QString&) override { refusedApplications.push_back(g); }
     void groupDidLeave(const Group& g, GroupLeaveReason r, const OptionalError&) override { left.emplace_back(g.groupId, r); }
     void didAcceptInvitationFromGroup(const Group& g, const OptionalError& e) override { addedTo.emplace_back(g, e); }
-    void callSessionStatusChanged(const CallSession& s, int status, int reason, const OptionalError&) override
-    {
-        calls.emplace_back(status, reason);
-        sessions.push_back(s);
-    }
 };
 
 class XmppGroupTest : public ImServerTest {
@@ -337,32 +330,6 @@ TEST_F(XmppGroupTest, ABlockedGroupDeliversNothingUntilUnblockedAlsoAfterTheNext
     for (const MessagePtr& m : events(*b).received)
         EXPECT_TRUE(m->messageBodies[0].text != "group 2" && m->messageBodies[0].text != "group 3")
             << "a message of the blocked time came later";
-}
-
-TEST_F(XmppGroupTest, CallStatesOnBothSides)
-{
-    QString caller, callee;
-    XmppClient& a = member("caller", &caller);
-    XmppClient& b = member("callee", &callee);
-    auto call1 = a.makeVoiceCall(callee);
-    ASSERT_TRUE(call1);
-    ASSERT_TRUE(waitUntil([&] { return !heard(1).calls.empty(); }));
-    EXPECT_EQ(heard(1).calls[0].first, CallStatus::Ringing);
-    EXPECT_TRUE(heard(1).sessions[0].isIncoming);
-    ASSERT_FALSE(b.acceptCallSession(call1->sessionId));
-    ASSERT_TRUE(waitUntil([&] { return heard(0).calls.size() == 2; }));
-    EXPECT_EQ(heard(0).calls[1].first, CallStatus::Accepted);
-    ASSERT_FALSE(a.endCallSession(call1->sessionId, CallReason::Hangup));
-    ASSERT_TRUE(waitUntil([&] { return heard(1).calls.size() == 3; }));
-    EXPECT_EQ(heard(1).calls[2], std::make_pair(CallStatus::Disconnected, CallReason::Hangup));
-
-    // Refused before it connects.
-    auto call2 = a.makeVoiceCall(callee);
-    ASSERT_TRUE(waitUntil([&] { return heard(1).calls.size() == 4; }));
-    ASSERT_FALSE(b.endCallSession(call2->sessionId, CallReason::Reject));
-    ASSERT_TRUE(waitUntil([&] { return heard(0).calls.size() == 5; }));
-    EXPECT_EQ(heard(0).calls[4], std::make_pair(CallStatus::Disconnected, CallReason::Reject));
-    EXPECT_EQ(code(b.acceptCallSession("nosuchcall")), ErrorCode::UserNotFound);
 }
 
 } // namespace

@@ -1,11 +1,14 @@
 #include "platform/services/im/ImClient.h"
 
+#include "platform/core/Log.h"
 #include "platform/core/ResetRegistry.h"
 #include "platform/core/RunLoop.h"
 #include "platform/services/SharedService.h"
 #include "platform/services/ServiceSettings.h"
 #include "platform/services/im/LocalClient.h"
 #include "platform/services/im/xmpp/XmppClient.h"
+
+#include <algorithm>
 
 namespace platform::im {
 namespace {
@@ -41,6 +44,96 @@ QString Client::currentUsername() const
 {
     const QVariant name = loginInfo().value(QStringLiteral("username"));
     return name.isValid() ? name.toString() : QString();
+}
+
+// ---- What every client holds ---------------------------------------------
+
+OptionalError ClientBase::registerSDKWithAppKey(const QString& appKey, const QString& apnsCertName)
+{
+    if (appKey.trimmed().isEmpty()) {
+        log(QStringLiteral("im: cannot register without an app key"));
+        return Error{ErrorCode::InvalidArgument, QStringLiteral("no app key")};
+    }
+    appKey_ = appKey;
+    apnsCertName_ = apnsCertName;
+    return std::nullopt;
+}
+
+void ClientBase::addDelegate(Delegate* delegate)
+{
+    if (delegate && std::find(delegates_.begin(), delegates_.end(), delegate) == delegates_.end())
+        delegates_.push_back(delegate);
+}
+
+void ClientBase::removeDelegate(Delegate* delegate)
+{
+    delegates_.erase(std::remove(delegates_.begin(), delegates_.end(), delegate), delegates_.end());
+}
+
+void ClientBase::tellDelegates(const std::function<void(Delegate*)>& call) const
+{
+    const std::vector<Delegate*> snapshot = delegates_;
+    for (Delegate* d : snapshot)
+        if (std::find(delegates_.begin(), delegates_.end(), d) != delegates_.end())
+            call(d);
+}
+
+LoginInfo ClientBase::loginInfo() const
+{
+    QString user = user_;
+    if (user.isEmpty() && autoLogin_ && !autoLoginRan_)
+        user = sessionUser_;
+    if (user.isEmpty())
+        return {};
+    return LoginInfo{{QStringLiteral("username"), user}, {QStringLiteral("loginTime"), loginTime_}};
+}
+
+void ClientBase::setIsAutoLoginEnabled(bool enabled)
+{
+    autoLogin_ = enabled && !sessionUser_.isEmpty();
+    saveSession();
+}
+
+void ClientBase::startSession(const QString& username)
+{
+    user_ = username;
+    loginTime_ = qint64(Clock::timeIntervalSince1970() * 1000);
+    if (sessionUser_ != username) {
+        sessionUser_ = username;
+        autoLogin_ = false;
+        dataLoaded_ = false;
+    }
+}
+
+void ClientBase::endSession()
+{
+    user_.clear();
+    loginTime_ = 0;
+    dataLoaded_ = false;
+}
+
+QJsonObject ClientBase::pushOptionsJson(const PushOptions& o)
+{
+    QJsonObject j;
+    if (!o.nickname.isNull())
+        j.insert(QStringLiteral("nickname"), o.nickname);
+    j.insert(QStringLiteral("displayStyle"), o.displayStyle);
+    j.insert(QStringLiteral("noDisturbing"), o.noDisturbing);
+    j.insert(QStringLiteral("noDisturbingStartH"), o.noDisturbingStartH);
+    j.insert(QStringLiteral("noDisturbingEndH"), o.noDisturbingEndH);
+    return j;
+}
+
+PushOptions ClientBase::pushOptionsFrom(const QJsonObject& j)
+{
+    PushOptions o;
+    if (j.value(QStringLiteral("nickname")).isString())
+        o.nickname = j.value(QStringLiteral("nickname")).toString();
+    o.displayStyle = j.value(QStringLiteral("displayStyle")).toInt(0);
+    o.noDisturbing = j.value(QStringLiteral("noDisturbing")).toBool(false);
+    o.noDisturbingStartH = j.value(QStringLiteral("noDisturbingStartH")).toInt(-1);
+    o.noDisturbingEndH = j.value(QStringLiteral("noDisturbingEndH")).toInt(-1);
+    return o;
 }
 
 } // namespace platform::im

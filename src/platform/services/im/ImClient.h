@@ -5,9 +5,11 @@
 #include "platform/services/im/ImTypes.h"
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 namespace platform::im {
 
@@ -258,8 +260,60 @@ public:
     virtual QVariantMap extOf(const QString& chatter) const { return {}; }
     virtual void setExtOf(const QString& chatter, const QVariantMap& ext) {}
 
-protected:
+    //! The error of a call that needs a login when nobody is logged in.
     static OptionalError notLoggedIn() { return Error{ErrorCode::NotLoggedIn, QStringLiteral("nobody is logged in")}; }
+};
+
+//! What every client of the service holds the same way: the app key it is
+//! registered under, its option flags, its listeners, the push options and
+//! the login of the session (the logged-in account, the account automatic
+//! login would use, and the flags of both). A client keeps only what is its
+//! own: how it reaches the service and where it stores the session.
+class ClientBase : public Client {
+public:
+    OptionalError registerSDKWithAppKey(const QString& appKey, const QString& apnsCertName) override;
+    bool isRegistered() const override { return !appKey_.isEmpty(); }
+    void setIsAutoFetchBuddyList(bool enabled) override { autoFetchBuddyList_ = enabled; }
+    bool isAutoFetchBuddyList() const override { return autoFetchBuddyList_; }
+    void addDelegate(Delegate* delegate) override;
+    void removeDelegate(Delegate* delegate) override;
+
+    bool isLoggedIn() const override { return !user_.isEmpty(); }
+    //! Before the automatic login of a launch has run, the stored login is
+    //! already known, as it is on the phone.
+    LoginInfo loginInfo() const override;
+    void setIsAutoLoginEnabled(bool enabled) override;
+    bool isAutoLoginEnabled() const override { return autoLogin_; }
+    PushOptions pushOptions() const override { return pushOptions_; }
+
+    QString apnsCertName() const { return apnsCertName_; }
+
+protected:
+    //! Tells each listener now, in the order they were added; one removed by
+    //! an earlier listener of the same event is skipped.
+    void tellDelegates(const std::function<void(Delegate*)>& call) const;
+    //! Writes where the session lives (its account and automatic login).
+    virtual void saveSession() const = 0;
+    //! The account is logged in now; another account than the session's
+    //! becomes the session's, without automatic login and data not loaded.
+    void startSession(const QString& username);
+    //! Nobody is logged in any more (the session's account stays).
+    void endSession();
+
+    static QJsonObject pushOptionsJson(const PushOptions& options);
+    static PushOptions pushOptionsFrom(const QJsonObject& json);
+
+    QString appKey_;
+    QString apnsCertName_;
+    bool autoFetchBuddyList_ = false;
+    std::vector<Delegate*> delegates_;
+    PushOptions pushOptions_;
+    QString user_;        //!< the logged-in account (also while reconnecting)
+    qint64 loginTime_ = 0;
+    QString sessionUser_; //!< the account automatic login would use
+    bool autoLogin_ = false;
+    bool autoLoginRan_ = false;
+    bool dataLoaded_ = false;
 };
 
 } // namespace platform::im

@@ -76,30 +76,6 @@ std::optional<LocalClient::Operation> operationNamed(const QString& name)
     return std::nullopt;
 }
 
-QJsonObject pushOptionsJson(const PushOptions& o)
-{
-    QJsonObject j;
-    if (!o.nickname.isNull())
-        j.insert(QStringLiteral("nickname"), o.nickname);
-    j.insert(QStringLiteral("displayStyle"), o.displayStyle);
-    j.insert(QStringLiteral("noDisturbing"), o.noDisturbing);
-    j.insert(QStringLiteral("noDisturbingStartH"), o.noDisturbingStartH);
-    j.insert(QStringLiteral("noDisturbingEndH"), o.noDisturbingEndH);
-    return j;
-}
-
-PushOptions pushOptionsFrom(const QJsonObject& j)
-{
-    PushOptions o;
-    if (j.value(QStringLiteral("nickname")).isString())
-        o.nickname = j.value(QStringLiteral("nickname")).toString();
-    o.displayStyle = j.value(QStringLiteral("displayStyle")).toInt(0);
-    o.noDisturbing = j.value(QStringLiteral("noDisturbing")).toBool(false);
-    o.noDisturbingStartH = j.value(QStringLiteral("noDisturbingStartH")).toInt(-1);
-    o.noDisturbingEndH = j.value(QStringLiteral("noDisturbingEndH")).toInt(-1);
-    return o;
-}
-
 } // namespace
 
 LocalClient::LocalClient(const QString& folder)
@@ -158,41 +134,9 @@ void LocalClient::saveAccounts() const
                               QJsonObject{{QStringLiteral("accounts"), accounts_}});
 }
 
-OptionalError LocalClient::registerSDKWithAppKey(const QString& appKey, const QString& apnsCertName)
-{
-    if (appKey.trimmed().isEmpty()) {
-        log(QStringLiteral("im: cannot register without an app key"));
-        return makeError(ErrorCode::InvalidArgument, QStringLiteral("no app key"));
-    }
-    appKey_ = appKey;
-    apnsCertName_ = apnsCertName;
-    return std::nullopt;
-}
-
 QString LocalClient::version() const
 {
     return QStringLiteral("1.0.0 (local)");
-}
-
-void LocalClient::addDelegate(Delegate* delegate)
-{
-    if (delegate && std::find(delegates_.begin(), delegates_.end(), delegate) == delegates_.end())
-        delegates_.push_back(delegate);
-}
-
-void LocalClient::removeDelegate(Delegate* delegate)
-{
-    delegates_.erase(std::remove(delegates_.begin(), delegates_.end(), delegate), delegates_.end());
-}
-
-template <typename F>
-void LocalClient::notify(F&& call)
-{
-    // Listeners removed by an earlier listener of the same event are skipped.
-    const std::vector<Delegate*> snapshot = delegates_;
-    for (Delegate* d : snapshot)
-        if (std::find(delegates_.begin(), delegates_.end(), d) != delegates_.end())
-            call(d);
 }
 
 void LocalClient::failNext(Operation op, int code, int times)
@@ -246,13 +190,7 @@ OptionalError LocalClient::checkCredentials(const QString& username, const QStri
 
 void LocalClient::setLoggedIn(const QString& username)
 {
-    loggedInUser_ = username;
-    loginTime_ = qint64(Clock::timeIntervalSince1970() * 1000);
-    if (sessionUser_ != username) {
-        sessionUser_ = username;
-        autoLogin_ = false;
-        dataLoaded_ = false;
-    }
+    startSession(username);
     saveSession();
     if (connection_ != ConnectionState::Connected)
         simulateConnectionState(ConnectionState::Connected);
@@ -260,31 +198,17 @@ void LocalClient::setLoggedIn(const QString& username)
 
 void LocalClient::setLoggedOut()
 {
-    loggedInUser_.clear();
-    loginTime_ = 0;
-    dataLoaded_ = false;
+    endSession();
     saveSession();
     if (connection_ != ConnectionState::Disconnected)
         simulateConnectionState(ConnectionState::Disconnected);
-}
-
-LoginInfo LocalClient::loginInfo() const
-{
-    // Before the automatic login of a launch has run, the stored login is
-    // already known, as it is on the phone.
-    QString user = loggedInUser_;
-    if (user.isEmpty() && autoLogin_ && !autoLoginRan_)
-        user = sessionUser_;
-    if (user.isEmpty())
-        return {};
-    return LoginInfo{{QStringLiteral("username"), user}, {QStringLiteral("loginTime"), loginTime_}};
 }
 
 void LocalClient::asyncLoginWithUsername(const QString& username, const QString& password, LoginCompletion completion)
 {
     deferred_.later([this, username, password, completion = std::move(completion)] {
         OptionalError error = checkRequest(Operation::Login, username, password);
-        if (!error && loggedInUser_ == username)
+        if (!error && user_ == username)
             error = makeError(ErrorCode::AlreadyDone, QStringLiteral("already logged in"));
         if (!error)
             error = checkCredentials(username, password);
@@ -294,7 +218,7 @@ void LocalClient::asyncLoginWithUsername(const QString& username, const QString&
                 completion(LoginInfo(), error);
             return;
         }
-        if (!loggedInUser_.isEmpty())
+        if (!user_.isEmpty())
             setLoggedOut();
         setLoggedIn(username);
         autoLoginRan_ = true;
@@ -330,7 +254,7 @@ void LocalClient::asyncLogoffWithUnbindDeviceToken(bool unbindDeviceToken, Login
 {
     deferred_.later([this, unbindDeviceToken, completion = std::move(completion)] {
         OptionalError error = takeFailure(Operation::Logoff);
-        if (!error && loggedInUser_.isEmpty())
+        if (!error && user_.isEmpty())
             error = makeError(ErrorCode::NotLoggedIn, QStringLiteral("nobody is logged in"));
         // Logging off ends automatic login whatever the answer.
         autoLogin_ = false;
@@ -348,12 +272,6 @@ void LocalClient::asyncLogoffWithUnbindDeviceToken(bool unbindDeviceToken, Login
         if (completion)
             completion(LoginInfo(), error);
     });
-}
-
-void LocalClient::setIsAutoLoginEnabled(bool enabled)
-{
-    autoLogin_ = enabled && !sessionUser_.isEmpty();
-    saveSession();
 }
 
 OptionalError LocalClient::importDataToNewDatabase()
@@ -398,7 +316,7 @@ void LocalClient::didRegisterForRemoteNotificationsWithDeviceToken(const QByteAr
             boundToken_ = deviceToken;
             saveSession();
         }
-        notify([&](Delegate* d) { d->didBindDeviceWithError(error); });
+        tellDelegates([&](Delegate* d) { d->didBindDeviceWithError(error); });
     });
 }
 
@@ -407,7 +325,7 @@ void LocalClient::didFailToRegisterForRemoteNotificationsWithError(const QString
     log(QStringLiteral("im: no device token: %1").arg(error));
     deferred_.later([this, error] {
         const OptionalError e = makeError(ErrorCode::InvalidArgument, error);
-        notify([&](Delegate* d) { d->didBindDeviceWithError(e); });
+        tellDelegates([&](Delegate* d) { d->didBindDeviceWithError(e); });
     });
 }
 
@@ -426,10 +344,10 @@ void LocalClient::applicationDidFinishLaunching(const QVariantMap& launchOptions
             error = makeError(ErrorCode::UserNotFound, QStringLiteral("no such account"));
         const LoginInfo info{{QStringLiteral("username"), user},
                              {QStringLiteral("loginTime"), qint64(Clock::timeIntervalSince1970() * 1000)}};
-        notify([&](Delegate* d) { d->willAutoLoginWithInfo(info, error); });
-        if (!error && loggedInUser_.isEmpty())
+        tellDelegates([&](Delegate* d) { d->willAutoLoginWithInfo(info, error); });
+        if (!error && user_.isEmpty())
             setLoggedIn(user);
-        notify([&](Delegate* d) { d->didAutoLoginWithInfo(info, error); });
+        tellDelegates([&](Delegate* d) { d->didAutoLoginWithInfo(info, error); });
     });
 }
 
@@ -442,24 +360,24 @@ void LocalClient::applicationEvent(ApplicationEvent event)
 
 void LocalClient::didReceiveRemoteNotification(const QVariantMap& userInfo)
 {
-    deferred_.soon([this, userInfo] { notify([&](Delegate* d) { d->didReiveceRemoteNotificatison(userInfo); }); });
+    deferred_.soon([this, userInfo] { tellDelegates([&](Delegate* d) { d->didReiveceRemoteNotificatison(userInfo); }); });
 }
 
 void LocalClient::simulateLoginFromOtherDevice()
 {
     deferred_.soon([this] {
-        if (loggedInUser_.isEmpty())
+        if (user_.isEmpty())
             return;
         autoLogin_ = false;
         setLoggedOut();
-        notify([](Delegate* d) { d->didLoginFromOtherDevice(); });
+        tellDelegates([](Delegate* d) { d->didLoginFromOtherDevice(); });
     });
 }
 
 void LocalClient::simulateConnectionState(ConnectionState state)
 {
     connection_ = state;
-    deferred_.soon([this, state] { notify([&](Delegate* d) { d->didConnectionStateChanged(state); }); });
+    deferred_.soon([this, state] { tellDelegates([&](Delegate* d) { d->didConnectionStateChanged(state); }); });
 }
 
 } // namespace platform::im

@@ -6,7 +6,6 @@
 #include <QHash>
 #include <QJsonObject>
 
-#include <vector>
 
 namespace platform::im {
 
@@ -19,7 +18,7 @@ namespace platform::im {
 //! person at the keyboard can make an operation answer with a chosen error
 //! code: failNext(), or the environment variable SCHOOLHOME_IM_FAIL with
 //! entries like "login=1003,register=1007" (each fails every time).
-class LocalClient : public Client {
+class LocalClient : public ClientBase {
 public:
     //! Operations that can be made to fail.
     enum class Operation { Login, Register, AutoLogin, Logoff, BindDeviceToken };
@@ -30,27 +29,15 @@ public:
     //! The shared client when it is a LocalClient (the default), else null.
     static LocalClient* current();
 
-    OptionalError registerSDKWithAppKey(const QString& appKey, const QString& apnsCertName) override;
-    bool isRegistered() const override { return !appKey_.isEmpty(); }
     QString version() const override;
-    void setIsAutoFetchBuddyList(bool enabled) override { autoFetchBuddyList_ = enabled; }
-    bool isAutoFetchBuddyList() const override { return autoFetchBuddyList_; }
-
-    void addDelegate(Delegate* delegate) override;
-    void removeDelegate(Delegate* delegate) override;
 
     void asyncLoginWithUsername(const QString& username, const QString& password, LoginCompletion completion) override;
     void asyncRegisterNewAccount(const QString& username, const QString& password, ErrorCompletion completion) override;
     void asyncLogoffWithUnbindDeviceToken(bool unbindDeviceToken, LoginCompletion completion) override;
-    bool isLoggedIn() const override { return !loggedInUser_.isEmpty(); }
-    LoginInfo loginInfo() const override;
-    void setIsAutoLoginEnabled(bool enabled) override;
-    bool isAutoLoginEnabled() const override { return autoLogin_; }
     OptionalError importDataToNewDatabase() override;
     OptionalError loadDataFromDatabase() override;
 
     bool setApnsNickname(const QString& nickname) override;
-    PushOptions pushOptions() const override { return pushOptions_; }
     void asyncUpdatePushOptions(const PushOptions& options) override;
 
     void didRegisterForRemoteNotificationsWithDeviceToken(const QByteArray& deviceToken) override;
@@ -72,7 +59,6 @@ public:
     void simulateLoginFromOtherDevice();
     void simulateConnectionState(ConnectionState state);
     QByteArray boundDeviceToken() const { return boundToken_; }
-    QString apnsCertName() const { return apnsCertName_; }
     int applicationEventCount(ApplicationEvent event) const { return eventCounts_.value(int(event)); }
     bool isDataLoaded() const { return dataLoaded_; }
 
@@ -83,25 +69,13 @@ private:
     OptionalError checkCredentials(const QString& username, const QString& password) const;
     void setLoggedIn(const QString& username);
     void setLoggedOut();
-    void saveSession() const;
+    void saveSession() const override;
     void saveAccounts() const;
     void loadState();
-    template <typename F> void notify(F&& call);
 
     QString folder_;
     services::Deferred deferred_;
-    QString appKey_;
-    QString apnsCertName_;
-    bool autoFetchBuddyList_ = false;
-    std::vector<Delegate*> delegates_;
     QJsonObject accounts_;
-    QString loggedInUser_;
-    qint64 loginTime_ = 0;
-    QString sessionUser_;       // the account automatic login would use
-    bool autoLogin_ = false;
-    bool autoLoginRan_ = false;
-    bool dataLoaded_ = false;
-    PushOptions pushOptions_;
     QByteArray boundToken_;
     ConnectionState connection_ = ConnectionState::Disconnected;
     struct Failure {

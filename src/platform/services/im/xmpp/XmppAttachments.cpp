@@ -1,6 +1,7 @@
-// Attachments of the XMPP client: uploaded over the server's HTTP upload
-// service before their message goes, fetched by their address.
-#include "platform/services/im/xmpp/XmppClient.h"
+// The attachment manager of the XMPP client: uploaded over the server's HTTP
+// upload service before their message goes, fetched by their address.
+#include "platform/services/im/xmpp/XmppAttachments.h"
+#include "platform/services/im/xmpp/ImStore.h"
 #include "platform/services/im/xmpp/XmppNames.h"
 
 #include "platform/core/AppHome.h"
@@ -34,20 +35,28 @@ QString safeFileName(const QString& wanted)
 
 } // namespace
 
-platform::net::Manager* XmppClient::network()
+AttachmentManager::AttachmentManager(ClientCore& core, const AttachmentLimits& limits) : core_(core), limits_(limits) {}
+
+AttachmentManager::~AttachmentManager()
+{
+    // The downloads and uploads that end with the network find nothing to tell.
+    aliveToken_.reset();
+}
+
+platform::net::Manager* AttachmentManager::network()
 {
     if (!network_)
         network_ = std::make_unique<platform::net::Manager>();
     return network_.get();
 }
 
-QString XmppClient::filesFolder() const
+QString AttachmentManager::filesFolder() const
 {
-    const QString safe = QString::fromLatin1(user_.toUtf8().toPercentEncoding());
-    return folder_ + QStringLiteral("/accounts/") + safe + QStringLiteral("/files");
+    const QString safe = QString::fromLatin1(core_.account().toUtf8().toPercentEncoding());
+    return core_.folder() + QStringLiteral("/accounts/") + safe + QStringLiteral("/files");
 }
 
-void XmppClient::uploadFile(const QString& path, std::function<void(const QString&, const OptionalError&)> done,
+void AttachmentManager::upload(const QString& path, std::function<void(const QString&, const OptionalError&)> done,
                             ProgressCallback progress)
 {
     QFile probe(path);
@@ -57,14 +66,14 @@ void XmppClient::uploadFile(const QString& path, std::function<void(const QStrin
     }
     const qint64 size = probe.size();
     const QString type = QMimeDatabase().mimeTypeForFile(path).name();
-    Stanza iq = newIq("get", config_.upload());
+    Stanza iq = core_.newIq("get", core_.server().upload());
     Stanza request = iq.addChild("request", kNsUpload);
     request.setAttr("filename", safeFileName(path));
     request.setAttr("size", QString::number(size));
     request.setAttr("content-type", type);
-    const int epoch = connectionEpoch_;
-    sendIq(iq, [this, path, type, done, progress, epoch](const Stanza& reply) {
-        if (epoch != connectionEpoch_)
+    const int epoch = core_.connectionEpoch();
+    core_.sendIq(iq, [this, path, type, done, progress, epoch](const Stanza& reply) {
+        if (epoch != core_.connectionEpoch())
             return;
         if (reply.isNull()) {
             done(QString(), ns::connectionEnded());
@@ -111,86 +120,7 @@ void XmppClient::uploadFile(const QString& path, std::function<void(const QStrin
     });
 }
 
-void XmppClient::uploadAttachments(const QString& messageId)
-{
-    if (sendQueue_.empty() || sendQueue_.front().message->messageId != messageId)
-        return;
-    Send& s = sendQueue_.front();
-    // The next file still to go: a video's thumbnail first, then the attachment.
-    MessagePtr m = s.message;
-    const auto guard = m->lock();
-    for (MessageBody& b : m->messageBodies) {
-        if (!b.isAttachment())
-            continue;
-        if (b.localPath.isEmpty() && b.remotePath.isEmpty()) {
-            // Its file could not be made (a full disk): the send fails as an upload would.
-            log(QStringLiteral("im: the attachment of %1 has no file; not sent").arg(messageId));
-            finishSend(messageId, Error{kUploadError, QStringLiteral("the attachment has no file")});
-            return;
-        }
-        const bool thumbDue = b.type == MessageBodyType::Video && !b.thumbnailLocalPath.isEmpty()
-                              && b.thumbnailRemotePath.isEmpty();
-        const bool fileDue = !b.localPath.isEmpty() && b.remotePath.isEmpty();
-        if (!thumbDue && !fileDue)
-            continue;
-        s.uploading = true;
-        MessageBody* body = &b;
-        const QString path = thumbDue ? b.thumbnailLocalPath : b.localPath;
-        if (fileDue && !thumbDue) {
-            QFileInfo info(path);
-            if (info.exists())
-                b.fileLength = info.size();
-            if (b.displayName.isNull())
-                b.displayName = info.fileName();
-        }
-        ProgressCallback progress = thumbDue ? ProgressCallback() : s.progress;
-        uploadFile(path, [this, m, body, thumbDue, messageId](const QString& url, const OptionalError& error) {
-            if (sendQueue_.empty() || sendQueue_.front().message != m)
-                return;
-            sendQueue_.front().uploading = false;
-            if (error && !connected_ && error->errorCode == ErrorCode::ServerNotReachable) {
-                pumpSendQueue(); // the message waits for the connection again
-                return;
-            }
-            if (error) {
-                log(QStringLiteral("im: upload of %1 failed: %2").arg(messageId, error->description));
-                finishSend(messageId, error);
-                return;
-            }
-            {
-                const auto guard = m->lock();
-                if (thumbDue)
-                    body->thumbnailRemotePath = url;
-                else
-                    body->remotePath = url;
-                if (store_.isOpen() && store_.hasMessage(messageId))
-                    store_.updateMessage(*m);
-            }
-            uploadAttachments(messageId);
-        }, progress);
-        return;
-    }
-    s.uploaded = true;
-    if (s.progress)
-        s.progress(1.0f);
-    if (connected_)
-        transmit(s);
-    else
-        pumpSendQueue();
-}
-
-void XmppClient::asyncFetchMessage(const MessagePtr& message, ProgressCallback progress, MessageCompletion completion)
-{
-    fetch(message, false, std::move(progress), std::move(completion));
-}
-
-void XmppClient::asyncFetchMessageThumbnail(const MessagePtr& message, ProgressCallback progress,
-                                            MessageCompletion completion)
-{
-    fetch(message, true, std::move(progress), std::move(completion));
-}
-
-qint64 XmppClient::AttachmentLimits::forKind(MessageBodyType kind, bool thumbnail) const
+qint64 AttachmentLimits::forKind(MessageBodyType kind, bool thumbnail) const
 {
     if (thumbnail)
         return thumbnails;
@@ -202,14 +132,14 @@ qint64 XmppClient::AttachmentLimits::forKind(MessageBodyType kind, bool thumbnai
     }
 }
 
-void XmppClient::fetch(const MessagePtr& message, bool thumbnail, ProgressCallback progress, MessageCompletion completion)
+void AttachmentManager::fetch(const MessagePtr& message, bool thumbnail, ProgressCallback progress, MessageCompletion completion)
 {
     auto answer = [this, completion](const MessagePtr& m, const OptionalError& error) {
         if (completion)
-            deferred_.soon([completion, m, error] { completion(m, error); });
+            core_.soon([completion, m, error] { completion(m, error); });
     };
-    if (user_.isEmpty()) {
-        answer(message, notLoggedIn());
+    if (core_.account().isEmpty()) {
+        answer(message, Client::notLoggedIn());
         return;
     }
     if (!message || message->messageBodies.isEmpty() || !message->messageBodies[0].isAttachment()) {
@@ -256,11 +186,11 @@ void XmppClient::fetch(const MessagePtr& message, bool thumbnail, ProgressCallba
         (thumbnail ? b.thumbnailDownloadStatus : b.attachmentDownloadStatus) = AttachmentDownloadState::Failure;
         guard.unlock();
         const Error error{ErrorCode::InvalidArgument, QStringLiteral("the attachment has no address")};
-        notify([message, error](Delegate* d) { d->didMessageAttachmentsStatusChanged(message, error); });
+        core_.notify([message, error](Delegate* d) { d->didMessageAttachmentsStatusChanged(message, error); });
         answer(message, error);
         return;
     }
-    const qint64 limit = attachmentLimits.forKind(b.type, thumbnail);
+    const qint64 limit = limits_.forKind(b.type, thumbnail);
     (thumbnail ? b.thumbnailDownloadStatus : b.attachmentDownloadStatus) = AttachmentDownloadState::Downloading;
     if (sharesThumbnail)
         b.thumbnailDownloadStatus = AttachmentDownloadState::Downloading;
@@ -270,7 +200,7 @@ void XmppClient::fetch(const MessagePtr& message, bool thumbnail, ProgressCallba
                            + (thumbnail ? QStringLiteral("-thumb-") : QStringLiteral("-")) + safeFileName(name);
     guard.unlock();
     fetching_.insert(key, {answer});
-    notify([message](Delegate* d) { d->didMessageAttachmentsStatusChanged(message, std::nullopt); });
+    core_.notify([message](Delegate* d) { d->didMessageAttachmentsStatusChanged(message, std::nullopt); });
     AppHome::ensureDir(filesFolder());
 
     // The body goes to a file as it arrives; the reply itself ends the moment
@@ -332,10 +262,10 @@ void XmppClient::fetch(const MessagePtr& message, bool thumbnail, ProgressCallba
                 if (!error)
                     body.localPath = target;
             }
-            if (store_.isOpen() && store_.hasMessage(message->messageId))
-                store_.updateMessage(*message);
+            if (core_.store().isOpen() && core_.store().hasMessage(message->messageId))
+                core_.store().updateMessage(*message);
         }
-        notify([message, error](Delegate* d) { d->didMessageAttachmentsStatusChanged(message, error); });
+        core_.notify([message, error](Delegate* d) { d->didMessageAttachmentsStatusChanged(message, error); });
         for (const auto& w : waiters)
             w(message, error);
     };
@@ -360,7 +290,7 @@ void XmppClient::fetch(const MessagePtr& message, bool thumbnail, ProgressCallba
         const float p = float(std::min(got, total)) / float(total);
         if (progress)
             progress(p);
-        notify([message, p](Delegate* d) { d->didFetchingMessageAttachments(message, p); });
+        core_.notify([message, p](Delegate* d) { d->didFetchingMessageAttachments(message, p); });
     });
     QObject::connect(r, &platform::net::Reply::finished, r, [take, finish] {
         take(); // what came with the end

@@ -57,33 +57,6 @@ QString settingText(const char* key, const QString& fallback)
 }
 
 
-QJsonObject pushJson(const PushOptions& o, const QByteArray& token, const QStringList& ignored, const QStringList& groups)
-{
-    QJsonObject j{{"displayStyle", o.displayStyle},
-                  {"noDisturbing", o.noDisturbing},
-                  {"noDisturbingStartH", o.noDisturbingStartH},
-                  {"noDisturbingEndH", o.noDisturbingEndH},
-                  {"ignoredGroups", QJsonArray::fromStringList(ignored)},
-                  {"groups", QJsonArray::fromStringList(groups)}};
-    if (!o.nickname.isNull())
-        j.insert("nickname", o.nickname);
-    if (!token.isEmpty())
-        j.insert("deviceToken", QString::fromLatin1(token.toHex()));
-    return j;
-}
-
-PushOptions pushFrom(const QJsonObject& j)
-{
-    PushOptions o;
-    if (j.value("nickname").isString())
-        o.nickname = j.value("nickname").toString();
-    o.displayStyle = j.value("displayStyle").toInt(0);
-    o.noDisturbing = j.value("noDisturbing").toBool(false);
-    o.noDisturbingStartH = j.value("noDisturbingStartH").toInt(-1);
-    o.noDisturbingEndH = j.value("noDisturbingEndH").toInt(-1);
-    return o;
-}
-
 } // namespace
 
 ServerConfig ServerConfig::fromSettings()
@@ -111,12 +84,9 @@ XmppClient::XmppClient(const ServerConfig& config, const QString& folder)
 
 XmppClient::~XmppClient()
 {
-    aliveToken_.reset();
     MainQueue::cancel(loginTimer_);
     MainQueue::cancel(registrationTimer_);
     MainQueue::cancel(reconnectTimer_);
-    for (const Send& s : sendQueue_)
-        MainQueue::cancel(s.timer);
     for (const std::uint64_t timer : std::as_const(iqTimers_))
         MainQueue::cancel(timer);
     if (connection_) {
@@ -127,14 +97,6 @@ XmppClient::~XmppClient()
         registration_->onEvent = nullptr;
         registration_->onStanza = nullptr;
     }
-}
-
-QString XmppClient::newMessageId(qint64 ms)
-{
-    // The counter starts anywhere, so that two devices rarely meet either.
-    static quint32 counter = QRandomGenerator::global()->generate() & 0xffffff;
-    counter = (counter + 1) & 0xffffff;
-    return QString::number(quint64(ms), 16) + QLatin1Char('-') + QString::number(counter, 16);
 }
 
 // ---- Session ------------------------------------------------------------
@@ -163,14 +125,10 @@ QString XmppClient::passwordKey(const QString& username) const
 
 OptionalError XmppClient::registerSDKWithAppKey(const QString& appKey, const QString& apnsCertName)
 {
-    if (appKey.trimmed().isEmpty()) {
-        log(QStringLiteral("im: cannot register without an app key"));
-        return makeError(ErrorCode::InvalidArgument, QStringLiteral("no app key"));
-    }
-    appKey_ = appKey;
-    apnsCertName_ = apnsCertName;
-    addressing_.appKey = appKey;
-    return std::nullopt;
+    OptionalError error = ClientBase::registerSDKWithAppKey(appKey, apnsCertName);
+    if (!error)
+        addressing_.appKey = appKey;
+    return error;
 }
 
 QString XmppClient::version() const
@@ -178,44 +136,10 @@ QString XmppClient::version() const
     return QStringLiteral("2.0.0 (XMPP, %1)").arg(Connection::libraryVersion());
 }
 
-void XmppClient::addDelegate(Delegate* delegate)
-{
-    if (delegate && std::find(delegates_.begin(), delegates_.end(), delegate) == delegates_.end())
-        delegates_.push_back(delegate);
-}
-
-void XmppClient::removeDelegate(Delegate* delegate)
-{
-    delegates_.erase(std::remove(delegates_.begin(), delegates_.end(), delegate), delegates_.end());
-}
-
 void XmppClient::notify(std::function<void(Delegate*)> call)
 {
     // Always from the main queue, never inside the call that caused it.
-    deferred_.soon([this, call = std::move(call)] {
-        const std::vector<Delegate*> snapshot = delegates_;
-        for (Delegate* d : snapshot)
-            if (std::find(delegates_.begin(), delegates_.end(), d) != delegates_.end())
-                call(d);
-    });
-}
-
-LoginInfo XmppClient::loginInfo() const
-{
-    QString user = user_;
-    qint64 time = loginTime_;
-    // Before the automatic login of a launch has run, the stored login is known.
-    if (user.isEmpty() && autoLogin_ && !autoLoginRan_)
-        user = sessionUser_;
-    if (user.isEmpty())
-        return {};
-    return LoginInfo{{QStringLiteral("username"), user}, {QStringLiteral("loginTime"), time}};
-}
-
-void XmppClient::setIsAutoLoginEnabled(bool enabled)
-{
-    autoLogin_ = enabled && !sessionUser_.isEmpty();
-    saveSession();
+    deferred_.soon([this, call = std::move(call)] { tellDelegates(call); });
 }
 
 OptionalError XmppClient::importDataToNewDatabase()
@@ -396,14 +320,8 @@ void XmppClient::finishLogin(const OptionalError& error, bool tellWhenAvailable)
         phase_ = Phase::Idle;
         log(stringWithFormat(QStringLiteral("im: login of %@ failed: %d"), {login.username, error->errorCode}));
     } else {
-        user_ = login.username;
+        startSession(login.username);
         password_ = login.password;
-        loginTime_ = qint64(Clock::timeIntervalSince1970() * 1000);
-        if (sessionUser_ != user_) {
-            sessionUser_ = user_;
-            autoLogin_ = false;
-            dataLoaded_ = false;
-        }
         CredentialStore::shared().writePassword(passwordKey(user_), password_);
         saveSession();
         openStore();
@@ -433,13 +351,9 @@ void XmppClient::finishLogin(const OptionalError& error, bool tellWhenAvailable)
 
 void XmppClient::openStore()
 {
-    store_.close();
-    live_.clear();
     const QString safe = QString::fromLatin1(user_.toUtf8().toPercentEncoding());
-    if (!store_.open(folder_ + QStringLiteral("/accounts/") + safe + QStringLiteral("/store.sqlite")))
+    if (!messages_.openStore(folder_ + QStringLiteral("/accounts/") + safe + QStringLiteral("/store.sqlite")))
         log(QStringLiteral("im: the local store of %1 cannot be opened").arg(user_));
-    else
-        failUnfinishedSends();
 }
 
 void XmppClient::onConnectionEvent(Connection::Event event, const Connection::Failure& failure)
@@ -488,18 +402,7 @@ void XmppClient::onOnline()
         }
     });
     setConnected(true);
-    catchUpArchive();
-    // What was sent before the connection dropped goes once more.
-    for (Send& s : sendQueue_) {
-        if (s.sent && s.connectionEpoch != connectionEpoch_ && !s.resentAfterReconnect) {
-            s.resentAfterReconnect = true;
-            MainQueue::cancel(s.timer);
-            s.timer = 0;
-            transmit(s);
-        }
-        break; // one message at a time
-    }
-    deferred_.soon([this] { pumpSendQueue(); });
+    messages_.connected();
 }
 
 void XmppClient::setConnected(bool connected)
@@ -513,16 +416,12 @@ void XmppClient::setConnected(bool connected)
 
 void XmppClient::onConnectionLost(const Connection::Failure& failure)
 {
-    if (catchingUp_)
-        store_.commit(); // what arrived of an archive page stays
-    catchingUp_ = false;
+    messages_.connectionEnded();
     // Not connected before the requests on their way are answered: what
     // their answers start finds no connection and fails at once.
     setConnected(false);
     failRequestsInFlight();
-    for (auto pending = std::move(groupState_.pendingEnter); auto& done : pending)
-        done(ns::connectionEnded());
-    groupState_.pendingEnter.clear();
+    groups_.failEntries();
     if (user_.isEmpty() || phase_ == Phase::Idle) {
         phase_ = Phase::Idle;
         return;
@@ -536,17 +435,7 @@ void XmppClient::onConnectionLost(const Connection::Failure& failure)
     }
     phase_ = Phase::Reconnecting;
     // A message on its way waits for the connection again.
-    if (!sendQueue_.empty()) {
-        Send& s = sendQueue_.front();
-        if (s.sent && !s.resentAfterReconnect) {
-            MainQueue::cancel(s.timer);
-            const QString id = s.message->messageId;
-            s.timer = MainQueue::after(config_.connectWait, [this, id] {
-                if (!connected_)
-                    finishSend(id, makeError(ErrorCode::ServerNotReachable, QStringLiteral("no connection")));
-            });
-        }
-    }
+    messages_.waitForConnection();
     scheduleReconnect();
 }
 
@@ -577,35 +466,22 @@ void XmppClient::setLoggedOut(bool keepAutoLogin)
         connection_->disconnect();
     }
     // Messages on their way fail: nobody is logged in any more.
-    while (!sendQueue_.empty())
-        finishSend(sendQueue_.front().message->messageId, notLoggedIn());
-    user_.clear();
+    messages_.failSends();
+    endSession();
     password_.clear();
-    loginTime_ = 0;
-    dataLoaded_ = false;
     buddies_.clear();
     blocked_.clear();
-    groupState_.blocked.clear();
-    groupState_.blockChanges.clear();
-    groupState_.groups.clear();
-    groupState_.remembered.clear();
-    groupState_.applied.clear();
-    groupState_.leaving.clear();
+    groups_.clear();
     calls_.clear();
     requestMessages_.clear();
     askedBack_.clear();
-    recentIds_.clear();
-    catchingUp_ = false;
-    store_.close();
-    live_.clear();
+    messages_.clear();
     if (!keepAutoLogin)
         saveSession();
     setConnected(false);
     // What was on its way is answered too, once nothing of the session is left.
     failRequestsInFlight();
-    for (auto pending = std::move(groupState_.pendingEnter); auto& done : pending)
-        done(ns::connectionEnded());
-    groupState_.pendingEnter.clear();
+    groups_.failEntries();
 }
 
 void XmppClient::asyncLogoffWithUnbindDeviceToken(bool unbindDeviceToken, LoginCompletion completion)
@@ -717,15 +593,15 @@ void XmppClient::loadPrivateStorage()
         const QJsonObject j = QJsonDocument::fromJson(text.toUtf8()).object();
         if (j.isEmpty())
             return;
-        pushOptions_ = pushFrom(j);
+        pushOptions_ = pushOptionsFrom(j);
         deviceToken_ = QByteArray::fromHex(j.value("deviceToken").toString().toLatin1());
-        ignoredGroups_.clear();
+        QStringList ignored;
         for (const QJsonValue& v : j.value("ignoredGroups").toArray())
-            ignoredGroups_ << v.toString();
-        groupState_.remembered.clear();
+            ignored << v.toString();
+        QStringList remembered;
         for (const QJsonValue& v : j.value("groups").toArray())
-            groupState_.remembered << v.toString();
-        enterRememberedGroups();
+            remembered << v.toString();
+        groups_.restore(ignored, remembered);
     });
 }
 
@@ -734,7 +610,12 @@ void XmppClient::savePrivateStorage()
     if (!connected_)
         return;
     Stanza iq = newIq("set");
-    const QByteArray json = QJsonDocument(pushJson(pushOptions_, deviceToken_, ignoredGroups_, groupState_.remembered)).toJson(QJsonDocument::Compact);
+    QJsonObject push = pushOptionsJson(pushOptions_);
+    push.insert(QStringLiteral("ignoredGroups"), QJsonArray::fromStringList(groups_.ignoredGroupIds()));
+    push.insert(QStringLiteral("groups"), QJsonArray::fromStringList(groups_.rememberedGroupIds()));
+    if (!deviceToken_.isEmpty())
+        push.insert(QStringLiteral("deviceToken"), QString::fromLatin1(deviceToken_.toHex()));
+    const QByteArray json = QJsonDocument(push).toJson(QJsonDocument::Compact);
     iq.addChild("query", ns::kPrivate).addChild("push", ns::kPush).setText(QString::fromUtf8(json));
     sendIq(iq, [](const Stanza& reply) {
         if (reply.attr("type") != QLatin1String("result"))
@@ -795,11 +676,11 @@ void XmppClient::onStanza(const Stanza& stanza)
 {
     const QString name = stanza.name();
     if (name == QLatin1String("message")) {
-        if (!onGroupMessage(stanza) && !onCallMessage(stanza))
-            onMessage(stanza, 0, false);
+        if (!groups_.onMessage(stanza) && !onCallMessage(stanza))
+            messages_.onMessage(stanza, 0, false);
     } else if (name == QLatin1String("presence")) {
         if (addressing_.isGroupJid(stanza.attr("from")))
-            onGroupPresence(stanza);
+            groups_.onPresence(stanza);
         else
             onPresence(stanza);
     }

@@ -3,9 +3,11 @@
 #include "platform/services/Deferred.h"
 #include "platform/services/im/ImClient.h"
 #include "platform/services/im/MessageDocument.h"
-#include "platform/services/im/xmpp/ImStore.h"
-#include "platform/services/im/xmpp/XmppGroups_p.h"
+#include "platform/services/im/xmpp/XmppAttachments.h"
 #include "platform/services/im/xmpp/XmppConnection.h"
+#include "platform/services/im/xmpp/XmppCore.h"
+#include "platform/services/im/xmpp/XmppGroups.h"
+#include "platform/services/im/xmpp/XmppMessaging.h"
 
 #include <QHash>
 #include <QSet>
@@ -19,27 +21,14 @@ class Manager;
 
 namespace platform::im::xmpp {
 
-//! Where the service is: host and port of the XMPP server, the domains of
-//! its addresses and the waits of sending. Read from the service settings
-//! ("im.host", "im.port", "im.chatDomain", "im.groupDomain",
-//! "im.connectWait", "im.ackWait", "im.loginTimeout", "im.requestTimeout").
-struct ServerConfig {
-    QString host = QStringLiteral("127.0.0.1");
-    int port = 5222;
-    QString chatDomain = QStringLiteral("im.schoolhome.test");
-    QString groupDomain = QStringLiteral("groups.im.schoolhome.test");
-    double connectWait = 60;   //!< how long a send waits for the connection
-    double ackWait = 120;      //!< how long a send waits for the server's acknowledgement
-    double loginTimeout = 30;  //!< how long a login or registration may take
-    double requestTimeout = 30; //!< how long a request that waits for its answer may go unanswered
-    QString uploadDomain;      //!< the HTTP upload service; "upload." and the chat domain when empty
-    QString upload() const { return uploadDomain.isEmpty() ? QStringLiteral("upload.") + chatDomain : uploadDomain; }
-    static ServerConfig fromSettings();
-};
-
 //! The instant-messaging client over XMPP. Everything runs on the UI thread;
-//! completions and events go out through the main queue.
-class XmppClient : public Client {
+//! completions and events go out through the main queue. The client keeps
+//! the connection, the login, the friends and calls; the messages and the
+//! archive (MessageManager), the groups (GroupManager) and the attachments
+//! (AttachmentManager) are managers of their own, which reach the
+//! connection through the client's ClientCore and to which the client's
+//! requests forward.
+class XmppClient : public ClientBase, private ClientCore {
 public:
     explicit XmppClient(const ServerConfig& config = ServerConfig::fromSettings(), const QString& folder = QString());
     ~XmppClient() override;
@@ -48,38 +37,19 @@ public:
     //! of the account ends the first with the server's conflict.
     static constexpr const char* kResource = "schoolhome";
 
-    //! The largest attachment fetched of each kind, in bytes: more ends the
-    //! download as failed and keeps nothing of it.
-    struct AttachmentLimits {
-        qint64 pictures = 20LL * 1024 * 1024;
-        qint64 voice = 5LL * 1024 * 1024;
-        qint64 videos = 100LL * 1024 * 1024;
-        qint64 files = 100LL * 1024 * 1024;
-        qint64 thumbnails = 2LL * 1024 * 1024;
-        qint64 forKind(MessageBodyType kind, bool thumbnail) const;
-    };
+    //! The largest attachment fetched of each kind (see AttachmentLimits).
     AttachmentLimits attachmentLimits;
 
     OptionalError registerSDKWithAppKey(const QString& appKey, const QString& apnsCertName) override;
-    bool isRegistered() const override { return !appKey_.isEmpty(); }
     QString version() const override;
-    void setIsAutoFetchBuddyList(bool enabled) override { autoFetchBuddyList_ = enabled; }
-    bool isAutoFetchBuddyList() const override { return autoFetchBuddyList_; }
-    void addDelegate(Delegate* delegate) override;
-    void removeDelegate(Delegate* delegate) override;
 
     void asyncLoginWithUsername(const QString& username, const QString& password, LoginCompletion completion) override;
     void asyncRegisterNewAccount(const QString& username, const QString& password, ErrorCompletion completion) override;
     void asyncLogoffWithUnbindDeviceToken(bool unbindDeviceToken, LoginCompletion completion) override;
-    bool isLoggedIn() const override { return !user_.isEmpty(); }
-    LoginInfo loginInfo() const override;
-    void setIsAutoLoginEnabled(bool enabled) override;
-    bool isAutoLoginEnabled() const override { return autoLogin_; }
     OptionalError importDataToNewDatabase() override;
     OptionalError loadDataFromDatabase() override;
 
     bool setApnsNickname(const QString& nickname) override;
-    PushOptions pushOptions() const override { return pushOptions_; }
     void asyncUpdatePushOptions(const PushOptions& options) override;
     void didRegisterForRemoteNotificationsWithDeviceToken(const QByteArray& deviceToken) override;
     void didFailToRegisterForRemoteNotificationsWithError(const QString& error) override;
@@ -89,18 +59,35 @@ public:
 
     bool isConnected() const override { return connected_; }
 
-    ConversationPtr conversationForChatter(const QString& chatter, ConversationType type) override;
-    QList<ConversationPtr> conversations() const override;
-    bool removeConversationByChatter(const QString& chatter, bool deleteMessages, bool notifyChat) override;
-    int loadTotalUnreadMessagesCount() const override;
-
-    MessagePtr asyncSendMessage(const MessagePtr& message, ProgressCallback progress) override;
-    MessagePtr asyncResendMessage(const MessagePtr& message, ProgressCallback progress) override;
-    void asyncFetchMessage(const MessagePtr& message, ProgressCallback progress, MessageCompletion completion) override;
+    ConversationPtr conversationForChatter(const QString& chatter, ConversationType type) override
+    {
+        return messages_.conversationForChatter(chatter, type);
+    }
+    QList<ConversationPtr> conversations() const override { return messages_.conversations(); }
+    bool removeConversationByChatter(const QString& chatter, bool deleteMessages, bool notifyChat) override
+    {
+        return messages_.removeConversationByChatter(chatter, deleteMessages, notifyChat);
+    }
+    int loadTotalUnreadMessagesCount() const override { return messages_.loadTotalUnreadMessagesCount(); }
+    MessagePtr asyncSendMessage(const MessagePtr& message, ProgressCallback progress) override
+    {
+        return messages_.asyncSendMessage(message, std::move(progress));
+    }
+    MessagePtr asyncResendMessage(const MessagePtr& message, ProgressCallback progress) override
+    {
+        return messages_.asyncResendMessage(message, std::move(progress));
+    }
+    void asyncFetchMessage(const MessagePtr& message, ProgressCallback progress, MessageCompletion completion) override
+    {
+        attachments_.fetch(message, false, std::move(progress), std::move(completion));
+    }
     void asyncFetchMessageThumbnail(const MessagePtr& message, ProgressCallback progress,
-                                    MessageCompletion completion) override;
-    bool insertMessageToDB(const MessagePtr& message) override;
-    bool updateMessageExtToDB(const MessagePtr& message) override;
+                                    MessageCompletion completion) override
+    {
+        attachments_.fetch(message, true, std::move(progress), std::move(completion));
+    }
+    bool insertMessageToDB(const MessagePtr& message) override { return messages_.insertMessageToDB(message); }
+    bool updateMessageExtToDB(const MessagePtr& message) override { return messages_.updateMessageExtToDB(message); }
 
     QList<Buddy> buddyList() const override { return buddies_; }
     void asyncFetchBuddyList(BuddyListCompletion completion) override;
@@ -112,63 +99,132 @@ public:
     OptionalError blockBuddy(const QString& username) override;
     OptionalError unblockBuddy(const QString& username) override;
 
-    QList<Group> groupList() const override;
+    QList<Group> groupList() const override { return groups_.groupList(); }
     void asyncCreateGroup(const QString& subject, const QString& description, const QStringList& invitees,
-                          const QString& welcomeMessage, GroupStyle style, GroupCompletion completion) override;
-    void asyncFetchGroupInfo(const QString& groupId, GroupCompletion completion) override;
-    void asyncFetchAllPublicGroups(GroupListCompletion completion) override;
-    void asyncFetchMyGroupsList(GroupListCompletion completion) override;
+                          const QString& welcomeMessage, GroupStyle style, GroupCompletion completion) override
+    {
+        groups_.asyncCreateGroup(subject, description, invitees, welcomeMessage, style, std::move(completion));
+    }
+    void asyncFetchGroupInfo(const QString& groupId, GroupCompletion completion) override
+    {
+        groups_.asyncFetchGroupInfo(groupId, std::move(completion));
+    }
+    void asyncFetchAllPublicGroups(GroupListCompletion completion) override
+    {
+        groups_.asyncFetchAllPublicGroups(std::move(completion));
+    }
+    void asyncFetchMyGroupsList(GroupListCompletion completion) override
+    {
+        groups_.asyncFetchMyGroupsList(std::move(completion));
+    }
     void asyncAddOccupants(const QStringList& occupants, const QString& groupId, const QString& welcomeMessage,
-                           GroupCompletion completion) override;
-    void asyncRemoveOccupants(const QStringList& occupants, const QString& groupId, GroupCompletion completion) override;
-    void asyncDestroyGroup(const QString& groupId, GroupCompletion completion) override;
-    OptionalError leaveGroup(const QString& groupId) override;
-    void asyncJoinPublicGroup(const QString& groupId, GroupCompletion completion) override;
+                           GroupCompletion completion) override
+    {
+        groups_.asyncAddOccupants(occupants, groupId, welcomeMessage, std::move(completion));
+    }
+    void asyncRemoveOccupants(const QStringList& occupants, const QString& groupId, GroupCompletion completion) override
+    {
+        groups_.asyncRemoveOccupants(occupants, groupId, std::move(completion));
+    }
+    void asyncDestroyGroup(const QString& groupId, GroupCompletion completion) override
+    {
+        groups_.asyncDestroyGroup(groupId, std::move(completion));
+    }
+    OptionalError leaveGroup(const QString& groupId) override { return groups_.leaveGroup(groupId); }
+    void asyncJoinPublicGroup(const QString& groupId, GroupCompletion completion) override
+    {
+        groups_.asyncJoinPublicGroup(groupId, std::move(completion));
+    }
     void asyncApplyJoinPublicGroup(const QString& groupId, const QString& groupName, const QString& message,
-                                   GroupCompletion completion) override;
+                                   GroupCompletion completion) override
+    {
+        groups_.asyncApplyJoinPublicGroup(groupId, groupName, message, std::move(completion));
+    }
     void asyncAcceptApplyJoinGroup(const QString& groupId, const QString& groupName, const QString& applicant,
-                                   ErrorCompletion completion) override;
+                                   ErrorCompletion completion) override
+    {
+        groups_.asyncAcceptApplyJoinGroup(groupId, groupName, applicant, std::move(completion));
+    }
     OptionalError rejectApplyJoinGroup(const QString& groupId, const QString& groupName, const QString& applicant,
-                                       const QString& reason) override;
-    void asyncAcceptInvitationFromGroup(const QString& groupId, GroupCompletion completion) override;
-    OptionalError rejectInvitationForGroup(const QString& groupId, const QString& inviter, const QString& reason) override;
-    void asyncBlockOccupants(const QStringList& occupants, const QString& groupId, GroupCompletion completion) override;
-    void asyncUnblockOccupants(const QStringList& occupants, const QString& groupId, GroupCompletion completion) override;
-    void asyncFetchGroupBans(const QString& groupId, NamesCompletion completion) override;
-    void asyncBlockGroup(const QString& groupId, GroupCompletion completion) override;
-    void asyncUnblockGroup(const QString& groupId, GroupCompletion completion) override;
-    void setIsAutoAcceptGroupInvitation(bool enabled) override { groupState_.autoAcceptInvitation = enabled; }
-    bool isAutoAcceptGroupInvitation() const override { return groupState_.autoAcceptInvitation; }
-    OptionalError ignoreGroupPushNotification(const QString& groupId, bool ignore) override;
-    QStringList ignoredGroupIds() const override { return ignoredGroups_; }
+                                       const QString& reason) override
+    {
+        return groups_.rejectApplyJoinGroup(groupId, groupName, applicant, reason);
+    }
+    void asyncAcceptInvitationFromGroup(const QString& groupId, GroupCompletion completion) override
+    {
+        groups_.asyncAcceptInvitationFromGroup(groupId, std::move(completion));
+    }
+    OptionalError rejectInvitationForGroup(const QString& groupId, const QString& inviter, const QString& reason) override
+    {
+        return groups_.rejectInvitationForGroup(groupId, inviter, reason);
+    }
+    void asyncBlockOccupants(const QStringList& occupants, const QString& groupId, GroupCompletion completion) override
+    {
+        groups_.asyncBlockOccupants(occupants, groupId, std::move(completion));
+    }
+    void asyncUnblockOccupants(const QStringList& occupants, const QString& groupId, GroupCompletion completion) override
+    {
+        groups_.asyncUnblockOccupants(occupants, groupId, std::move(completion));
+    }
+    void asyncFetchGroupBans(const QString& groupId, NamesCompletion completion) override
+    {
+        groups_.asyncFetchGroupBans(groupId, std::move(completion));
+    }
+    void asyncBlockGroup(const QString& groupId, GroupCompletion completion) override
+    {
+        groups_.asyncBlockGroup(groupId, std::move(completion));
+    }
+    void asyncUnblockGroup(const QString& groupId, GroupCompletion completion) override
+    {
+        groups_.asyncUnblockGroup(groupId, std::move(completion));
+    }
+    void setIsAutoAcceptGroupInvitation(bool enabled) override { groups_.setIsAutoAcceptGroupInvitation(enabled); }
+    bool isAutoAcceptGroupInvitation() const override { return groups_.isAutoAcceptGroupInvitation(); }
+    OptionalError ignoreGroupPushNotification(const QString& groupId, bool ignore) override
+    {
+        return groups_.ignoreGroupPushNotification(groupId, ignore);
+    }
+    QStringList ignoredGroupIds() const override { return groups_.ignoredGroupIds(); }
 
     std::optional<CallSession> makeVoiceCall(const QString& username) override;
     OptionalError acceptCallSession(const QString& sessionId) override;
     OptionalError endCallSession(const QString& sessionId, int reason) override;
 
-    MessagePtr latestMessageOf(const QString& chatter) const override;
-    int unreadCountOf(const QString& chatter) const override;
-    bool markAllRead(const QString& chatter, bool isRead) override;
-    bool markRead(const QString& chatter, const QString& messageId, bool isRead) override;
-    QList<MessagePtr> messagesOf(const QString& chatter, int count, qint64 beforeMs) override;
-    MessagePtr messageWithId(const QString& chatter, const QString& messageId) const override;
-    bool removeMessageOf(const QString& chatter, const QString& messageId) override;
-    bool removeAllMessagesOf(const QString& chatter) override;
-    QVariantMap extOf(const QString& chatter) const override;
-    void setExtOf(const QString& chatter, const QVariantMap& ext) override;
+    MessagePtr latestMessageOf(const QString& chatter) const override { return messages_.latestMessageOf(chatter); }
+    int unreadCountOf(const QString& chatter) const override { return messages_.unreadCountOf(chatter); }
+    bool markAllRead(const QString& chatter, bool isRead) override { return messages_.markAllRead(chatter, isRead); }
+    bool markRead(const QString& chatter, const QString& messageId, bool isRead) override
+    {
+        return messages_.markRead(chatter, messageId, isRead);
+    }
+    QList<MessagePtr> messagesOf(const QString& chatter, int count, qint64 beforeMs) override
+    {
+        return messages_.messagesOf(chatter, count, beforeMs);
+    }
+    MessagePtr messageWithId(const QString& chatter, const QString& messageId) const override
+    {
+        return messages_.messageWithId(chatter, messageId);
+    }
+    bool removeMessageOf(const QString& chatter, const QString& messageId) override
+    {
+        return messages_.removeMessageOf(chatter, messageId);
+    }
+    bool removeAllMessagesOf(const QString& chatter) override { return messages_.removeAllMessagesOf(chatter); }
+    QVariantMap extOf(const QString& chatter) const override { return messages_.extOf(chatter); }
+    void setExtOf(const QString& chatter, const QVariantMap& ext) override { messages_.setExtOf(chatter, ext); }
 
     // Inspection.
     const Addressing& addressing() const { return addressing_; }
     const ServerConfig& config() const { return config_; }
     //! A new message id: the creation millisecond in hexadecimal and a
     //! counter, so two messages of one millisecond never share an id.
-    static QString newMessageId(qint64 ms);
+    static QString newMessageId(qint64 ms) { return MessageManager::newMessageId(ms); }
     //! Makes the ids of new groups; empty (the start state, restored between
     //! tests): the time and a random part. Tests set a fixed source, so that
     //! a group's number reads the same at every run.
-    static void setGroupIdSource(std::function<QString()> source);
+    static void setGroupIdSource(std::function<QString()> source) { GroupManager::setGroupIdSource(std::move(source)); }
     //! The number of messages waiting in the send queue (the one on its way included).
-    int pendingSends() const { return int(sendQueue_.size()); }
+    int pendingSends() const { return messages_.pendingSends(); }
 
 private:
     enum class Phase { Idle, Connecting, Online, Reconnecting };
@@ -177,16 +233,6 @@ private:
         QString password;
         LoginCompletion completion;
         bool isAuto = false;
-    };
-    struct Send {
-        MessagePtr message;
-        ProgressCallback progress;
-        bool sent = false;
-        bool resentAfterReconnect = false;
-        bool uploaded = false;
-        bool uploading = false;
-        int connectionEpoch = 0;
-        std::uint64_t timer = 0;
     };
 
     // Account and connection.
@@ -203,68 +249,19 @@ private:
     void setConnected(bool connected);
     void setLoggedOut(bool keepAutoLogin);
     void openStore();
-    //! Ends failed the user's messages that the store still has on their way
-    //! from an earlier run (the process ended before their acknowledgement).
-    void failUnfinishedSends();
-    void saveSession() const;
+    void saveSession() const override;
     void loadSession();
     QString passwordKey(const QString& username) const;
-    void notify(std::function<void(Delegate*)> call);
+    void notify(std::function<void(Delegate*)> call) override;
 
     // Stanzas.
     void onStanza(const Stanza& stanza);
-    //! A message stanza, handed to the handler of its kind.
-    void onMessage(const Stanza& stanza, qint64 delayedMs, bool fromArchive);
-    // The handlers of onMessage(), one for each kind of message stanza.
-    void onErrorAnswer(const Stanza& stanza, qint64 delayedMs, bool fromArchive);
-    void onServerAck(const Stanza& stanza, qint64 delayedMs, bool fromArchive);
-    void onPeerAcknowledgement(const Stanza& stanza, qint64 delayedMs, bool fromArchive);
-    void onArchiveResult(const Stanza& stanza, qint64 delayedMs, bool fromArchive);
-    void onChatMessage(const Stanza& stanza, qint64 delayedMs, bool fromArchive);
     void onPresence(const Stanza& stanza);
     void onIq(const Stanza& stanza);
-    //! Sends a request; `onReply` runs once with the server's answer, or with
-    //! a null stanza, on the main queue, when the request goes with the
-    //! connection (it ends, the user logs off, or there is none to send on).
-    //! With a `timeout` (seconds), an answer that has not come by then is an
-    //! error reply of the condition remote-server-timeout, and a later answer
-    //! is dropped.
-    void sendIq(Stanza iq, std::function<void(const Stanza& reply)> onReply, double timeout = 0);
+    void sendIq(Stanza iq, std::function<void(const Stanza& reply)> onReply, double timeout = 0) override;
     //! Answers every request on its way with a null stanza (see sendIq).
     void failRequestsInFlight();
-    Stanza newIq(const char* type, const QString& to = QString()) const;
-
-    // Sending.
-    void pumpSendQueue();
-    void transmit(Send& send);
-    void finishSend(const QString& messageId, const OptionalError& error);
-    //! Takes the message's send off the queue (null when it is not queued).
-    MessagePtr takeSend(const QString& messageId);
-    //! Ends a send taken off the queue: its state written, then told.
-    void endSend(const MessagePtr& message, const OptionalError& error);
-    void onAck(const QString& messageId);
-    void onSendError(const Stanza& stanza);
-    MessagePtr liveMessage(const Message& stored) const;
-    void storeAndTrack(const MessagePtr& message);
-
-    // Attachments.
-    void uploadAttachments(const QString& messageId);
-    void uploadFile(const QString& path, std::function<void(const QString& getUrl, const OptionalError&)> done,
-                    ProgressCallback progress);
-    void fetch(const MessagePtr& message, bool thumbnail, ProgressCallback progress, MessageCompletion completion);
-    //! Askers of each download under way, by message id and part.
-    QHash<QString, QList<std::function<void(const MessagePtr&, const OptionalError&)>>> fetching_;
-    QString filesFolder() const;
-
-    // Receiving.
-    bool isRepeat(const QString& id);
-    //! Answers a received stanza with its receipt, on the main queue.
-    void sendReceipt(const QString& to, const QString& id);
-    void catchUpArchive();
-    //! One page of the archive with `with`, before the archive id `beforeId`
-    //! (the newest page when empty).
-    void queryArchive(const QString& with, const QString& beforeId, int max,
-                      std::function<void(bool complete, const QString& first)> done);
+    Stanza newIq(const char* type, const QString& to = QString()) const override;
 
     // Friends and blocking.
     void requestRoster(std::function<void(const OptionalError&)> done);
@@ -272,27 +269,9 @@ private:
     void requestBlockList();
     void sendPresenceTo(const QString& username, const char* type, const QString& status = QString());
 
-    // Groups.
-    bool onGroupMessage(const Stanza& stanza);
-    void onGroupPresence(const Stanza& stanza);
-    void enterGroup(const QString& groupId, std::function<void(const OptionalError&)> done);
-    void setAffiliations(const QString& groupId, const QStringList& users, const char* affiliation,
-                         std::function<void(const OptionalError&)> done);
-    //! Gives the occupants the affiliation, then answers with the group as
-    //! the server has it now (and the error of the change, if any).
-    void changeAffiliation(const QStringList& occupants, const QString& groupId, const char* affiliation,
-                           GroupCompletion completion);
-    void invite(const QString& groupId, const QString& user, const QString& reason);
-    void rememberGroup(const Group& group);
-    void forgetGroup(const QString& groupId, GroupLeaveReason reason, bool tell);
-    OptionalError groupCheck(const QString& groupId) const;
-    void answerGroup(GroupCompletion completion, const Group& group, const OptionalError& error);
-    void enterRememberedGroups();
-    //! The group record as handed out: the user's own block and push flags on it.
-    Group stamped(Group group) const;
+    // Friends' and groups' blocks.
     //! Takes the block list's items apart: users' addresses and groups' rooms.
     void applyBlockItems(const Stanza& parent, bool blocked);
-    void onInvitation(const QString& groupId, const QString& inviter, const QString& reason);
 
     // Calls.
     bool onCallMessage(const Stanza& stanza);
@@ -300,16 +279,27 @@ private:
 
     // Private storage.
     void loadPrivateStorage();
-    void savePrivateStorage();
+    void savePrivateStorage() override;
+
+    // What the managers ask of the client (ClientCore).
+    QString account() const override { return user_; }
+    bool online() const override { return connected_; }
+    const Addressing& addresses() const override { return addressing_; }
+    const ServerConfig& server() const override { return config_; }
+    Stanza newStanza(const char* name) const override { return connection_->newStanza(name); }
+    QString newStanzaId() const override { return connection_->newId(); }
+    void send(const Stanza& stanza) override { connection_->send(stanza); }
+    void soon(Task task) override { deferred_.soon(std::move(task)); }
+    int connectionEpoch() const override { return connectionEpoch_; }
+    QString folder() const override { return folder_; }
+    ImStore& store() override { return messages_.store(); }
+    void flush() override { connection_->flush(); }
+    bool hasConnection() const override { return connection_ != nullptr; }
 
     ServerConfig config_;
     QString folder_;
     Addressing addressing_;
     services::Deferred deferred_{0};
-    QString appKey_;
-    QString apnsCertName_;
-    bool autoFetchBuddyList_ = false;
-    std::vector<Delegate*> delegates_;
 
     std::unique_ptr<Connection> connection_;
     std::unique_ptr<Connection> registration_;
@@ -322,30 +312,15 @@ private:
     std::uint64_t registrationTimer_ = 0;
     std::uint64_t reconnectTimer_ = 0;
     int reconnectAttempts_ = 0;
-    QString user_;           // logged-in account (also while reconnecting)
     QString password_;
-    qint64 loginTime_ = 0;
-    QString sessionUser_;
-    bool autoLogin_ = false;
-    bool autoLoginRan_ = false;
-    bool dataLoaded_ = false;
-    PushOptions pushOptions_;
     QByteArray deviceToken_;
-    QStringList ignoredGroups_;
 
-    platform::net::Manager* network();
-    std::unique_ptr<platform::net::Manager> network_;
-    std::shared_ptr<int> aliveToken_ = std::make_shared<int>(0);
-    ImStore store_;
-    mutable QHash<QString, std::weak_ptr<Message>> live_;
-    std::deque<Send> sendQueue_;
-    std::deque<QString> recentIds_;
     QHash<QString, std::function<void(const Stanza&)>> iqHandlers_;
     QHash<QString, std::uint64_t> iqTimers_; // the time-outs of requests sent with one, by id
-    QList<MessagePtr> offlineBatch_;
-    bool catchingUp_ = false;
 
-    GroupState groupState_;
+    GroupManager groups_{*this};
+    AttachmentManager attachments_{*this, attachmentLimits};
+    MessageManager messages_{*this, *this, attachments_};
     QHash<QString, CallSession> calls_;
 
     QList<Buddy> buddies_;

@@ -1,5 +1,6 @@
-// Groups (multi-user chat rooms) and voice-call signalling of the XMPP client.
-#include "platform/services/im/xmpp/XmppClient.h"
+// The group manager of the XMPP client: multi-user chat rooms.
+#include "platform/services/im/xmpp/XmppGroups.h"
+#include "platform/services/im/xmpp/XmppGroups_p.h"
 #include "platform/services/im/xmpp/XmppNames.h"
 
 #include "platform/core/Log.h"
@@ -18,7 +19,6 @@ constexpr const char* kNsMucAdmin = "http://jabber.org/protocol/muc#admin";
 constexpr const char* kNsMucOwner = "http://jabber.org/protocol/muc#owner";
 constexpr const char* kNsDiscoItems = "http://jabber.org/protocol/disco#items";
 constexpr const char* kNsGroup = "urn:schoolhome:group";
-constexpr const char* kNsJingleMessage = "urn:xmpp:jingle-message:0";
 //! The error of a room that was destroyed (the server keeps its place).
 constexpr int kGroupGone = 410;
 
@@ -77,79 +77,83 @@ Stanza field(Stanza& form, const char* var, const QString& value)
 
 } // namespace
 
-QList<Group> XmppClient::groupList() const
+GroupManager::GroupManager(ClientCore& core) : core_(core), d_(std::make_unique<GroupState>()) {}
+
+GroupManager::~GroupManager() = default;
+
+QList<Group> GroupManager::groupList() const
 {
     QList<Group> out;
-    out.reserve(groupState_.groups.size());
-    for (const Group& g : groupState_.groups)
+    out.reserve(d_->groups.size());
+    for (const Group& g : d_->groups)
         out << stamped(g);
     return out;
 }
 
-Group XmppClient::stamped(Group group) const
+Group GroupManager::stamped(Group group) const
 {
-    group.isBlocked = groupState_.blocked.contains(group.groupId);
-    group.isPushNotificationEnabled = !ignoredGroups_.contains(group.groupId);
+    group.isBlocked = d_->blocked.contains(group.groupId);
+    group.isPushNotificationEnabled = !d_->ignored.contains(group.groupId);
     return group;
 }
 
-void XmppClient::answerGroup(GroupCompletion completion, const Group& group, const OptionalError& error)
+void GroupManager::answerGroup(GroupCompletion completion, const Group& group, const OptionalError& error)
 {
     if (completion)
-        deferred_.soon([completion, group = stamped(group), error] { completion(group, error); });
+        core_.soon([completion, group = stamped(group), error] { completion(group, error); });
 }
 
-OptionalError XmppClient::groupCheck(const QString& groupId) const
+OptionalError GroupManager::groupCheck(const QString& groupId) const
 {
-    if (user_.isEmpty())
-        return notLoggedIn();
+    if (core_.account().isEmpty())
+        return Client::notLoggedIn();
     if (groupId.trimmed().isEmpty())
         return Error{ErrorCode::InvalidArgument, QStringLiteral("no group id")};
-    if (!connected_)
+    if (!core_.online())
         return Error{ErrorCode::ServerNotReachable, QStringLiteral("not connected")};
     return std::nullopt;
 }
 
-void XmppClient::rememberGroup(const Group& group)
+void GroupManager::rememberGroup(const Group& group)
 {
-    groupState_.groups.insert(group.groupId, group);
-    if (!groupState_.remembered.contains(group.groupId)) {
-        groupState_.remembered << group.groupId;
-        savePrivateStorage();
+    d_->groups.insert(group.groupId, group);
+    if (!d_->remembered.contains(group.groupId)) {
+        d_->remembered << group.groupId;
+        core_.savePrivateStorage();
     }
-    notify([list = groupList()](Delegate* d) { d->didUpdateGroupList(list, std::nullopt); });
+    core_.notify([list = groupList()](Delegate* d) { d->didUpdateGroupList(list, std::nullopt); });
 }
 
-void XmppClient::forgetGroup(const QString& groupId, GroupLeaveReason reason, bool tell)
+void GroupManager::forgetGroup(const QString& groupId, GroupLeaveReason reason, bool tell)
 {
-    Group group = groupState_.groups.take(groupId);
+    Group group = d_->groups.take(groupId);
     group.groupId = groupId;
-    if (groupState_.remembered.removeAll(groupId) > 0)
-        savePrivateStorage();
+    if (d_->remembered.removeAll(groupId) > 0)
+        core_.savePrivateStorage();
     // A group the user is out of keeps no place on the block list.
-    if (groupState_.blocked.remove(groupId) && connected_) {
-        Stanza iq = newIq("set");
-        iq.addChild("unblock", ns::kBlocking).addChild("item").setAttr("jid", addressing_.groupJid(groupId));
-        sendIq(iq, {});
+    if (d_->blocked.remove(groupId) && core_.online()) {
+        Stanza iq = core_.newIq("set");
+        iq.addChild("unblock", ns::kBlocking).addChild("item").setAttr("jid", core_.addresses().groupJid(groupId));
+        core_.sendIq(iq, {});
     }
     if (tell)
-        notify([group, reason](Delegate* d) { d->groupDidLeave(group, reason, std::nullopt); });
-    notify([list = groupList()](Delegate* d) { d->didUpdateGroupList(list, std::nullopt); });
+        core_.notify([group, reason](Delegate* d) { d->groupDidLeave(group, reason, std::nullopt); });
+    core_.notify([list = groupList()](Delegate* d) { d->didUpdateGroupList(list, std::nullopt); });
 }
 
-void XmppClient::enterGroup(const QString& groupId, std::function<void(const OptionalError&)> done)
+void GroupManager::enterGroup(const QString& groupId, std::function<void(const OptionalError&)> done)
 {
-    const QString room = addressing_.groupJid(groupId);
-    Stanza p = connection_->newStanza("presence");
-    p.setAttr("to", room + QLatin1Char('/') + user_);
+    const QString room = core_.addresses().groupJid(groupId);
+    Stanza p = core_.newStanza("presence");
+    p.setAttr("to", room + QLatin1Char('/') + core_.account());
     // The store keeps the history: the room sends none on entry.
     p.addChild("x", kNsMuc).addChild("history").setAttr("maxstanzas", QStringLiteral("0"));
     if (done)
-        groupState_.pendingEnter.insert(groupId, std::move(done));
-    connection_->send(p);
+        d_->pendingEnter.insert(groupId, std::move(done));
+    core_.send(p);
 }
 
-void XmppClient::enterRememberedGroups()
+void GroupManager::enterRememberedGroups()
 {
     // The block list came before the remembered groups (the server answers
     // in order): a blocked room is not entered, only asked whether the user
@@ -157,15 +161,15 @@ void XmppClient::enterRememberedGroups()
     const auto outOfGroup = [](const OptionalError& error) {
         return error && (error->errorCode == ErrorCode::UserNotFound || error->errorCode == 406);
     };
-    for (const QString& id : groupState_.remembered) {
-        if (groupState_.blocked.contains(id)) {
-            if (!groupState_.groups.contains(id))
-                groupState_.groups.insert(id, Group::withId(id));
+    for (const QString& id : d_->remembered) {
+        if (d_->blocked.contains(id)) {
+            if (!d_->groups.contains(id))
+                d_->groups.insert(id, Group::withId(id));
             asyncFetchGroupInfo(id, [this, id, outOfGroup](const Group&, const OptionalError& error) {
                 if (outOfGroup(error))
                     forgetGroup(id, GroupLeaveReason::BeRemoved, true);
                 else
-                    notify([list = groupList()](Delegate* d) { d->didUpdateGroupList(list, std::nullopt); });
+                    core_.notify([list = groupList()](Delegate* d) { d->didUpdateGroupList(list, std::nullopt); });
             });
             continue;
         }
@@ -181,34 +185,34 @@ void XmppClient::enterRememberedGroups()
             }
             if (error)
                 return;
-            if (!groupState_.groups.contains(id))
-                groupState_.groups.insert(id, Group::withId(id));
+            if (!d_->groups.contains(id))
+                d_->groups.insert(id, Group::withId(id));
             asyncFetchGroupInfo(id, [this](const Group&, const OptionalError&) {
-                notify([list = groupList()](Delegate* d) { d->didUpdateGroupList(list, std::nullopt); });
+                core_.notify([list = groupList()](Delegate* d) { d->didUpdateGroupList(list, std::nullopt); });
             });
         });
     }
 }
 
-void XmppClient::onGroupPresence(const Stanza& stanza)
+void GroupManager::onPresence(const Stanza& stanza)
 {
     const QString from = stanza.attr("from");
-    const QString groupId = addressing_.nameOf(from);
+    const QString groupId = core_.addresses().nameOf(from);
     const QString nick = Addressing::resourceOf(from);
     const QString type = stanza.attr("type");
     const Stanza x = stanza.child("x", kNsMucUser);
     if (groupId.isEmpty())
         return;
     if (type == QLatin1String("error")) {
-        if (auto done = groupState_.pendingEnter.take(groupId))
+        if (auto done = d_->pendingEnter.take(groupId))
             done(groupError(stanza));
         return;
     }
-    const bool self = nick.compare(user_, Qt::CaseInsensitive) == 0 || hasStatus(x, "110");
+    const bool self = nick.compare(core_.account(), Qt::CaseInsensitive) == 0 || hasStatus(x, "110");
     if (!self) {
         // Another member came or went: keep the occupant list fresh.
-        auto it = groupState_.groups.find(groupId);
-        if (it != groupState_.groups.end() && !nick.isEmpty()) {
+        auto it = d_->groups.find(groupId);
+        if (it != d_->groups.end() && !nick.isEmpty()) {
             if (type == QLatin1String("unavailable") && !x.child("item").attr("affiliation").startsWith(QLatin1String("member"))
                 && x.child("item").attr("affiliation") != QLatin1String("owner")
                 && x.child("item").attr("affiliation") != QLatin1String("admin"))
@@ -219,7 +223,7 @@ void XmppClient::onGroupPresence(const Stanza& stanza)
         return;
     }
     if (type == QLatin1String("unavailable")) {
-        if (groupState_.leaving.remove(groupId))
+        if (d_->leaving.remove(groupId))
             return;
         if (!x.child("destroy").isNull())
             forgetGroup(groupId, GroupLeaveReason::Destroyed, true);
@@ -227,11 +231,11 @@ void XmppClient::onGroupPresence(const Stanza& stanza)
             forgetGroup(groupId, GroupLeaveReason::BeRemoved, true);
         return;
     }
-    if (auto done = groupState_.pendingEnter.take(groupId))
+    if (auto done = d_->pendingEnter.take(groupId))
         done(std::nullopt);
 }
 
-void XmppClient::asyncCreateGroup(const QString& subject, const QString& description, const QStringList& invitees,
+void GroupManager::asyncCreateGroup(const QString& subject, const QString& description, const QStringList& invitees,
                                   const QString& welcomeMessage, GroupStyle style, GroupCompletion completion)
 {
     if (OptionalError error = groupCheck(QStringLiteral("new"))) {
@@ -242,7 +246,7 @@ void XmppClient::asyncCreateGroup(const QString& subject, const QString& descrip
     group.groupId = newGroupId();
     group.groupSubject = subject;
     group.groupDescription = description;
-    group.owner = user_;
+    group.owner = core_.account();
     group.groupStyle = style;
     group.isPublic = style == GroupStyle::PublicJoinNeedApproval || style == GroupStyle::PublicOpenJoin;
     enterGroup(group.groupId, [this, group, invitees, welcomeMessage, completion](const OptionalError& error) mutable {
@@ -251,7 +255,7 @@ void XmppClient::asyncCreateGroup(const QString& subject, const QString& descrip
             return;
         }
         // The room's rules follow the style: the server enforces who joins.
-        Stanza iq = newIq("set", addressing_.groupJid(group.groupId));
+        Stanza iq = core_.newIq("set", core_.addresses().groupJid(group.groupId));
         Stanza form = iq.addChild("query", kNsMucOwner).addChild("x", ns::kData);
         form.setAttr("type", QStringLiteral("submit"));
         Stanza type = field(form, "FORM_TYPE", QStringLiteral("http://jabber.org/protocol/muc#roomconfig"));
@@ -266,16 +270,16 @@ void XmppClient::asyncCreateGroup(const QString& subject, const QString& descrip
               group.groupStyle == GroupStyle::PrivateMemberCanInvite ? QStringLiteral("1") : QStringLiteral("0"));
         field(form, "muc#roomconfig_whois", QStringLiteral("anyone"));
         field(form, "muc#roomconfig_changesubject", QStringLiteral("0"));
-        sendIq(iq, [this, group, invitees, welcomeMessage, completion](const Stanza& reply) mutable {
+        core_.sendIq(iq, [this, group, invitees, welcomeMessage, completion](const Stanza& reply) mutable {
             if (reply.attr("type") != QLatin1String("result")) {
                 answerGroup(completion, group, groupError(reply));
                 return;
             }
-            group.occupants = {user_};
+            group.occupants = {core_.account()};
             rememberGroup(group);
             QStringList names;
             for (const QString& n : invitees)
-                if (!n.trimmed().isEmpty() && n.trimmed().toLower() != user_)
+                if (!n.trimmed().isEmpty() && n.trimmed().toLower() != core_.account())
                     names << n.trimmed().toLower();
             if (names.isEmpty()) {
                 answerGroup(completion, group, std::nullopt);
@@ -287,7 +291,7 @@ void XmppClient::asyncCreateGroup(const QString& subject, const QString& descrip
                         invite(group.groupId, n, welcomeMessage);
                     group.members = names;
                     group.occupants << names;
-                    groupState_.groups.insert(group.groupId, group);
+                    d_->groups.insert(group.groupId, group);
                 }
                 answerGroup(completion, group, e);
             });
@@ -295,31 +299,31 @@ void XmppClient::asyncCreateGroup(const QString& subject, const QString& descrip
     });
 }
 
-void XmppClient::setAffiliations(const QString& groupId, const QStringList& users, const char* affiliation,
+void GroupManager::setAffiliations(const QString& groupId, const QStringList& users, const char* affiliation,
                                  std::function<void(const OptionalError&)> done)
 {
-    Stanza iq = newIq("set", addressing_.groupJid(groupId));
+    Stanza iq = core_.newIq("set", core_.addresses().groupJid(groupId));
     Stanza query = iq.addChild("query", kNsMucAdmin);
     for (const QString& u : users)
-        query.addChild("item").setAttr("jid", addressing_.userJid(u)).setAttr("affiliation", QLatin1String(affiliation));
-    sendIq(iq, [done](const Stanza& reply) {
+        query.addChild("item").setAttr("jid", core_.addresses().userJid(u)).setAttr("affiliation", QLatin1String(affiliation));
+    core_.sendIq(iq, [done](const Stanza& reply) {
         if (done)
             done(reply.attr("type") == QLatin1String("result") ? OptionalError() : OptionalError(groupError(reply)));
     });
 }
 
-void XmppClient::invite(const QString& groupId, const QString& user, const QString& reason)
+void GroupManager::invite(const QString& groupId, const QString& user, const QString& reason)
 {
-    Stanza m = connection_->newStanza("message");
-    m.setAttr("to", addressing_.groupJid(groupId));
+    Stanza m = core_.newStanza("message");
+    m.setAttr("to", core_.addresses().groupJid(groupId));
     Stanza inv = m.addChild("x", kNsMucUser).addChild("invite");
-    inv.setAttr("to", addressing_.userJid(user));
+    inv.setAttr("to", core_.addresses().userJid(user));
     if (!reason.isEmpty())
         inv.addChild("reason").setText(reason);
-    connection_->send(m);
+    core_.send(m);
 }
 
-void XmppClient::asyncFetchGroupInfo(const QString& groupId, GroupCompletion completion)
+void GroupManager::asyncFetchGroupInfo(const QString& groupId, GroupCompletion completion)
 {
     const QString id = groupId.trimmed().toLower();
     if (OptionalError error = groupCheck(id)) {
@@ -328,15 +332,15 @@ void XmppClient::asyncFetchGroupInfo(const QString& groupId, GroupCompletion com
     }
     // Asked of the group service rather than the room: a room on the user's
     // block list answers nothing.
-    Stanza iq = newIq("get", config_.groupDomain);
-    iq.addChild("query", kNsGroup).setAttr("room", addressing_.groupJid(id).section(QLatin1Char('@'), 0, 0));
-    sendIq(iq, [this, id, completion](const Stanza& reply) {
-        Group g = groupState_.groups.value(id);
+    Stanza iq = core_.newIq("get", core_.server().groupDomain);
+    iq.addChild("query", kNsGroup).setAttr("room", core_.addresses().groupJid(id).section(QLatin1Char('@'), 0, 0));
+    core_.sendIq(iq, [this, id, completion](const Stanza& reply) {
+        Group g = d_->groups.value(id);
         g.groupId = id;
         if (reply.attr("type") != QLatin1String("result")) {
             const Error e = groupError(reply);
             answerGroup(completion, g, e);
-            notify([g, e](Delegate* d) { d->groupDidUpdateInfo(g, e); });
+            core_.notify([g, e](Delegate* d) { d->groupDidUpdateInfo(g, e); });
             return;
         }
         const Stanza q = reply.child("query", kNsGroup);
@@ -351,7 +355,7 @@ void XmppClient::asyncFetchGroupInfo(const QString& groupId, GroupCompletion com
         g.bans.clear();
         g.occupants.clear();
         for (Stanza item = q.firstChild(); !item.isNull(); item = item.next()) {
-            const QString name = addressing_.nameOf(item.attr("jid"));
+            const QString name = core_.addresses().nameOf(item.attr("jid"));
             const QString a = item.attr("affiliation");
             if (name.isEmpty())
                 continue;
@@ -370,32 +374,32 @@ void XmppClient::asyncFetchGroupInfo(const QString& groupId, GroupCompletion com
             g.occupants << g.owner;
         g.occupants << g.members;
         g = stamped(g);
-        if (groupState_.groups.contains(id))
-            groupState_.groups.insert(id, g);
+        if (d_->groups.contains(id))
+            d_->groups.insert(id, g);
         answerGroup(completion, g, std::nullopt);
-        notify([g](Delegate* d) { d->groupDidUpdateInfo(g, std::nullopt); });
+        core_.notify([g](Delegate* d) { d->groupDidUpdateInfo(g, std::nullopt); });
     });
 }
 
-void XmppClient::asyncFetchAllPublicGroups(GroupListCompletion completion)
+void GroupManager::asyncFetchAllPublicGroups(GroupListCompletion completion)
 {
     if (OptionalError error = groupCheck(QStringLiteral("all"))) {
-        deferred_.soon([completion, error] {
+        core_.soon([completion, error] {
             if (completion)
                 completion({}, error);
         });
         return;
     }
-    Stanza iq = newIq("get", config_.groupDomain);
+    Stanza iq = core_.newIq("get", core_.server().groupDomain);
     iq.addChild("query", kNsDiscoItems);
-    sendIq(iq, [this, completion](const Stanza& reply) {
+    core_.sendIq(iq, [this, completion](const Stanza& reply) {
         QList<Group> groups;
         OptionalError error;
         if (reply.attr("type") != QLatin1String("result"))
             error = groupError(reply);
         const Stanza q = reply.child("query", kNsDiscoItems);
         for (Stanza item = q.firstChild(); !item.isNull(); item = item.next()) {
-            const QString id = addressing_.nameOf(item.attr("jid"));
+            const QString id = core_.addresses().nameOf(item.attr("jid"));
             if (id.isEmpty())
                 continue;
             Group g;
@@ -404,26 +408,26 @@ void XmppClient::asyncFetchAllPublicGroups(GroupListCompletion completion)
             g.isPublic = true;
             groups << g;
         }
-        deferred_.soon([completion, groups, error] {
+        core_.soon([completion, groups, error] {
             if (completion)
                 completion(groups, error);
         });
     });
 }
 
-void XmppClient::asyncFetchMyGroupsList(GroupListCompletion completion)
+void GroupManager::asyncFetchMyGroupsList(GroupListCompletion completion)
 {
-    const OptionalError error = user_.isEmpty() ? notLoggedIn() : OptionalError();
+    const OptionalError error = core_.account().isEmpty() ? Client::notLoggedIn() : OptionalError();
     const QList<Group> groups = groupList();
-    deferred_.soon([completion, groups, error] {
+    core_.soon([completion, groups, error] {
         if (completion)
             completion(groups, error);
     });
     if (!error)
-        notify([groups](Delegate* d) { d->didUpdateGroupList(groups, std::nullopt); });
+        core_.notify([groups](Delegate* d) { d->didUpdateGroupList(groups, std::nullopt); });
 }
 
-void XmppClient::asyncAddOccupants(const QStringList& occupants, const QString& groupId, const QString& welcomeMessage,
+void GroupManager::asyncAddOccupants(const QStringList& occupants, const QString& groupId, const QString& welcomeMessage,
                                    GroupCompletion completion)
 {
     const QString id = groupId.trimmed().toLower();
@@ -435,9 +439,9 @@ void XmppClient::asyncAddOccupants(const QStringList& occupants, const QString& 
     for (const QString& n : occupants)
         if (!n.trimmed().isEmpty())
             names << n.trimmed().toLower();
-    const Group g = groupState_.groups.value(id, Group::withId(id));
+    const Group g = d_->groups.value(id, Group::withId(id));
     // Members may invite in a style-1 group: the server makes the invitee a member.
-    if (g.groupStyle == GroupStyle::PrivateMemberCanInvite && g.owner != user_) {
+    if (g.groupStyle == GroupStyle::PrivateMemberCanInvite && g.owner != core_.account()) {
         for (const QString& n : names)
             invite(id, n, welcomeMessage);
         answerGroup(completion, g, std::nullopt);
@@ -451,7 +455,7 @@ void XmppClient::asyncAddOccupants(const QStringList& occupants, const QString& 
     });
 }
 
-void XmppClient::changeAffiliation(const QStringList& occupants, const QString& groupId, const char* affiliation,
+void GroupManager::changeAffiliation(const QStringList& occupants, const QString& groupId, const char* affiliation,
                                    GroupCompletion completion)
 {
     const QString id = groupId.trimmed().toLower();
@@ -464,22 +468,22 @@ void XmppClient::changeAffiliation(const QStringList& occupants, const QString& 
     });
 }
 
-void XmppClient::asyncRemoveOccupants(const QStringList& occupants, const QString& groupId, GroupCompletion completion)
+void GroupManager::asyncRemoveOccupants(const QStringList& occupants, const QString& groupId, GroupCompletion completion)
 {
     changeAffiliation(occupants, groupId, "none", std::move(completion));
 }
 
-void XmppClient::asyncBlockOccupants(const QStringList& occupants, const QString& groupId, GroupCompletion completion)
+void GroupManager::asyncBlockOccupants(const QStringList& occupants, const QString& groupId, GroupCompletion completion)
 {
     changeAffiliation(occupants, groupId, "outcast", std::move(completion));
 }
 
-void XmppClient::asyncUnblockOccupants(const QStringList& occupants, const QString& groupId, GroupCompletion completion)
+void GroupManager::asyncUnblockOccupants(const QStringList& occupants, const QString& groupId, GroupCompletion completion)
 {
     asyncRemoveOccupants(occupants, groupId, std::move(completion));
 }
 
-void XmppClient::asyncFetchGroupBans(const QString& groupId, NamesCompletion completion)
+void GroupManager::asyncFetchGroupBans(const QString& groupId, NamesCompletion completion)
 {
     asyncFetchGroupInfo(groupId, [completion](const Group& g, const OptionalError& e) {
         if (completion)
@@ -487,19 +491,19 @@ void XmppClient::asyncFetchGroupBans(const QString& groupId, NamesCompletion com
     });
 }
 
-void XmppClient::asyncDestroyGroup(const QString& groupId, GroupCompletion completion)
+void GroupManager::asyncDestroyGroup(const QString& groupId, GroupCompletion completion)
 {
     const QString id = groupId.trimmed().toLower();
     if (OptionalError error = groupCheck(id)) {
         answerGroup(completion, Group::withId(id), error);
         return;
     }
-    Stanza iq = newIq("set", addressing_.groupJid(id));
+    Stanza iq = core_.newIq("set", core_.addresses().groupJid(id));
     iq.addChild("query", kNsMucOwner).addChild("destroy");
     // A room that is no longer there is dissolved: an earlier destroy whose
     // answer was lost did it. An answer that does not come is a time-out.
-    sendIq(iq, [this, id, completion](const Stanza& reply) {
-        const Group g = groupState_.groups.value(id, Group::withId(id));
+    core_.sendIq(iq, [this, id, completion](const Stanza& reply) {
+        const Group g = d_->groups.value(id, Group::withId(id));
         if (reply.attr("type") != QLatin1String("result")) {
             const Error error = groupError(reply);
             if (error.errorCode != kGroupGone && error.errorCode != ErrorCode::UserNotFound) {
@@ -510,36 +514,36 @@ void XmppClient::asyncDestroyGroup(const QString& groupId, GroupCompletion compl
         }
         forgetGroup(id, GroupLeaveReason::Destroyed, false);
         answerGroup(completion, g, std::nullopt);
-    }, config_.requestTimeout);
+    }, core_.server().requestTimeout);
 }
 
-OptionalError XmppClient::leaveGroup(const QString& groupId)
+OptionalError GroupManager::leaveGroup(const QString& groupId)
 {
     const QString id = groupId.trimmed().toLower();
     if (OptionalError error = groupCheck(id))
         return error;
-    if (!groupState_.groups.contains(id))
+    if (!d_->groups.contains(id))
         return Error{ErrorCode::UserNotFound, QStringLiteral("not in the group")};
     // A blocked room was left when it was blocked (and would refuse the presence).
-    if (!groupState_.blocked.contains(id)) {
-        groupState_.leaving.insert(id);
-        Stanza p = connection_->newStanza("presence");
-        p.setAttr("to", addressing_.groupJid(id) + QLatin1Char('/') + user_).setAttr("type", QStringLiteral("unavailable"));
-        connection_->send(p);
+    if (!d_->blocked.contains(id)) {
+        d_->leaving.insert(id);
+        Stanza p = core_.newStanza("presence");
+        p.setAttr("to", core_.addresses().groupJid(id) + QLatin1Char('/') + core_.account()).setAttr("type", QStringLiteral("unavailable"));
+        core_.send(p);
     }
     forgetGroup(id, GroupLeaveReason::UserLeave, true);
     return std::nullopt;
 }
 
-void XmppClient::asyncJoinPublicGroup(const QString& groupId, GroupCompletion completion)
+void GroupManager::asyncJoinPublicGroup(const QString& groupId, GroupCompletion completion)
 {
     const QString id = groupId.trimmed().toLower();
     if (OptionalError error = groupCheck(id)) {
         answerGroup(completion, Group::withId(id), error);
         return;
     }
-    if (groupState_.groups.contains(id)) {
-        answerGroup(completion, groupState_.groups.value(id), Error{ErrorCode::AlreadyDone, QStringLiteral("already in the group")});
+    if (d_->groups.contains(id)) {
+        answerGroup(completion, d_->groups.value(id), Error{ErrorCode::AlreadyDone, QStringLiteral("already in the group")});
         return;
     }
     enterGroup(id, [this, id, completion](const OptionalError& error) {
@@ -552,7 +556,7 @@ void XmppClient::asyncJoinPublicGroup(const QString& groupId, GroupCompletion co
     });
 }
 
-void XmppClient::asyncApplyJoinPublicGroup(const QString& groupId, const QString& groupName, const QString& message,
+void GroupManager::asyncApplyJoinPublicGroup(const QString& groupId, const QString& groupName, const QString& message,
                                            GroupCompletion completion)
 {
     const QString id = groupId.trimmed().toLower();
@@ -560,24 +564,24 @@ void XmppClient::asyncApplyJoinPublicGroup(const QString& groupId, const QString
         answerGroup(completion, Group::withId(id), error);
         return;
     }
-    Stanza m = connection_->newStanza("message");
-    m.setAttr("to", addressing_.groupJid(id)).setAttr("id", connection_->newId());
+    Stanza m = core_.newStanza("message");
+    m.setAttr("to", core_.addresses().groupJid(id)).setAttr("id", core_.newStanzaId());
     Stanza apply = m.addChild("apply", kNsGroup);
     apply.setAttr("name", groupName);
     apply.setText(message);
-    connection_->send(m);
-    groupState_.applied.insert(id);
+    core_.send(m);
+    d_->applied.insert(id);
     Group g = Group::withId(id);
     g.groupSubject = groupName;
     answerGroup(completion, g, std::nullopt);
 }
 
-void XmppClient::asyncAcceptApplyJoinGroup(const QString& groupId, const QString& groupName, const QString& applicant,
+void GroupManager::asyncAcceptApplyJoinGroup(const QString& groupId, const QString& groupName, const QString& applicant,
                                            ErrorCompletion completion)
 {
     auto answer = [this, completion](const OptionalError& error) {
         if (completion)
-            deferred_.soon([completion, error] { completion(error); });
+            core_.soon([completion, error] { completion(error); });
     };
     const QString id = groupId.trimmed().toLower();
     if (OptionalError error = groupCheck(id)) {
@@ -599,22 +603,22 @@ void XmppClient::asyncAcceptApplyJoinGroup(const QString& groupId, const QString
     });
 }
 
-OptionalError XmppClient::rejectApplyJoinGroup(const QString& groupId, const QString& groupName, const QString& applicant,
+OptionalError GroupManager::rejectApplyJoinGroup(const QString& groupId, const QString& groupName, const QString& applicant,
                                                const QString& reason)
 {
     const QString id = groupId.trimmed().toLower();
     if (OptionalError error = groupCheck(id))
         return error;
-    Stanza m = connection_->newStanza("message");
-    m.setAttr("to", addressing_.userJid(applicant));
+    Stanza m = core_.newStanza("message");
+    m.setAttr("to", core_.addresses().userJid(applicant));
     Stanza refused = m.addChild("refused", kNsGroup);
     refused.setAttr("group", id).setAttr("name", groupName);
     refused.setText(reason);
-    connection_->send(m);
+    core_.send(m);
     return std::nullopt;
 }
 
-void XmppClient::asyncAcceptInvitationFromGroup(const QString& groupId, GroupCompletion completion)
+void GroupManager::asyncAcceptInvitationFromGroup(const QString& groupId, GroupCompletion completion)
 {
     const QString id = groupId.trimmed().toLower();
     if (OptionalError error = groupCheck(id)) {
@@ -631,18 +635,18 @@ void XmppClient::asyncAcceptInvitationFromGroup(const QString& groupId, GroupCom
     });
 }
 
-OptionalError XmppClient::rejectInvitationForGroup(const QString& groupId, const QString& inviter, const QString& reason)
+OptionalError GroupManager::rejectInvitationForGroup(const QString& groupId, const QString& inviter, const QString& reason)
 {
     const QString id = groupId.trimmed().toLower();
     if (OptionalError error = groupCheck(id))
         return error;
-    Stanza m = connection_->newStanza("message");
-    m.setAttr("to", addressing_.groupJid(id));
+    Stanza m = core_.newStanza("message");
+    m.setAttr("to", core_.addresses().groupJid(id));
     Stanza decline = m.addChild("x", kNsMucUser).addChild("decline");
-    decline.setAttr("to", addressing_.userJid(inviter));
+    decline.setAttr("to", core_.addresses().userJid(inviter));
     if (!reason.isEmpty())
         decline.addChild("reason").setText(reason);
-    connection_->send(m);
+    core_.send(m);
     return std::nullopt;
 }
 
@@ -653,83 +657,83 @@ OptionalError XmppClient::rejectInvitationForGroup(const QString& groupId, const
 // the group service. Before the block the user leaves the room, which would
 // refuse the presence afterwards; after the unblock the user enters again.
 
-void XmppClient::asyncBlockGroup(const QString& groupId, GroupCompletion completion)
+void GroupManager::asyncBlockGroup(const QString& groupId, GroupCompletion completion)
 {
     const QString id = groupId.trimmed().toLower();
     if (OptionalError error = groupCheck(id)) {
         answerGroup(completion, Group::withId(id), error);
         return;
     }
-    const auto it = groupState_.groups.constFind(id);
-    if (it == groupState_.groups.constEnd()) {
+    const auto it = d_->groups.constFind(id);
+    if (it == d_->groups.constEnd()) {
         answerGroup(completion, Group::withId(id), Error{ErrorCode::UserNotFound, QStringLiteral("not in the group")});
         return;
     }
-    if (it->owner == user_) {
+    if (it->owner == core_.account()) {
         answerGroup(completion, *it, Error{406, QStringLiteral("the owner cannot block the own group")});
         return;
     }
-    if (groupState_.blockChanges.contains(id)) {
+    if (d_->blockChanges.contains(id)) {
         answerGroup(completion, *it, Error{ErrorCode::AlreadyDone, QStringLiteral("a change of the block is on its way")});
         return;
     }
-    if (groupState_.blocked.contains(id)) { // asked again: it is so
+    if (d_->blocked.contains(id)) { // asked again: it is so
         answerGroup(completion, *it, std::nullopt);
         return;
     }
-    groupState_.blockChanges.insert(id);
-    groupState_.leaving.insert(id);
-    Stanza p = connection_->newStanza("presence");
-    p.setAttr("to", addressing_.groupJid(id) + QLatin1Char('/') + user_).setAttr("type", QStringLiteral("unavailable"));
-    connection_->send(p);
-    Stanza iq = newIq("set");
-    iq.addChild("block", ns::kBlocking).addChild("item").setAttr("jid", addressing_.groupJid(id));
-    sendIq(iq, [this, id, completion](const Stanza& reply) {
-        groupState_.blockChanges.remove(id);
-        groupState_.leaving.remove(id); // the room's answer to the leave may have been dropped
+    d_->blockChanges.insert(id);
+    d_->leaving.insert(id);
+    Stanza p = core_.newStanza("presence");
+    p.setAttr("to", core_.addresses().groupJid(id) + QLatin1Char('/') + core_.account()).setAttr("type", QStringLiteral("unavailable"));
+    core_.send(p);
+    Stanza iq = core_.newIq("set");
+    iq.addChild("block", ns::kBlocking).addChild("item").setAttr("jid", core_.addresses().groupJid(id));
+    core_.sendIq(iq, [this, id, completion](const Stanza& reply) {
+        d_->blockChanges.remove(id);
+        d_->leaving.remove(id); // the room's answer to the leave may have been dropped
         if (reply.attr("type") != QLatin1String("result")) {
-            if (groupState_.groups.contains(id))
+            if (d_->groups.contains(id))
                 enterGroup(id, {});
-            answerGroup(completion, groupState_.groups.value(id, Group::withId(id)),
+            answerGroup(completion, d_->groups.value(id, Group::withId(id)),
                         reply.isNull() ? ns::connectionEnded()
                                        : Error{500, QStringLiteral("the group could not be blocked (%1)").arg(ns::errorCondition(reply))});
             return;
         }
-        groupState_.blocked.insert(id);
-        answerGroup(completion, groupState_.groups.value(id, Group::withId(id)), std::nullopt);
-        notify([list = groupList()](Delegate* d) { d->didUpdateGroupList(list, std::nullopt); });
+        d_->blocked.insert(id);
+        answerGroup(completion, d_->groups.value(id, Group::withId(id)), std::nullopt);
+        core_.notify([list = groupList()](Delegate* d) { d->didUpdateGroupList(list, std::nullopt); });
     });
 }
 
-void XmppClient::asyncUnblockGroup(const QString& groupId, GroupCompletion completion)
+void GroupManager::asyncUnblockGroup(const QString& groupId, GroupCompletion completion)
 {
     const QString id = groupId.trimmed().toLower();
     if (OptionalError error = groupCheck(id)) {
         answerGroup(completion, Group::withId(id), error);
         return;
     }
-    if (groupState_.blockChanges.contains(id)) {
-        answerGroup(completion, groupState_.groups.value(id, Group::withId(id)),
+    if (d_->blockChanges.contains(id)) {
+        answerGroup(completion, d_->groups.value(id, Group::withId(id)),
                     Error{ErrorCode::AlreadyDone, QStringLiteral("a change of the block is on its way")});
         return;
     }
-    if (!groupState_.blocked.contains(id)) { // asked again: it is so
-        answerGroup(completion, groupState_.groups.value(id, Group::withId(id)), std::nullopt);
+    if (!d_->blocked.contains(id)) { // asked again: it is so
+        answerGroup(completion, d_->groups.value(id, Group::withId(id)), std::nullopt);
         return;
     }
-    groupState_.blockChanges.insert(id);
-    Stanza iq = newIq("set");
-    iq.addChild("unblock", ns::kBlocking).addChild("item").setAttr("jid", addressing_.groupJid(id));
-    sendIq(iq, [this, id, completion](const Stanza& reply) {
-        groupState_.blockChanges.remove(id);
+    d_->blockChanges.insert(id);
+    Stanza iq = core_.newIq("set");
+    iq.addChild("unblock", ns::kBlocking).addChild("item").setAttr("jid", core_.addresses().groupJid(id));
+    core_.sendIq(iq, [this, id, completion](const Stanza& reply) {
+        d_->blockChanges.remove(id);
         if (reply.attr("type") != QLatin1String("result")) {
-            answerGroup(completion, groupState_.groups.value(id, Group::withId(id)),
+            answerGroup(completion, d_->groups.value(id, Group::withId(id)),
                         reply.isNull() ? ns::connectionEnded()
                                        : Error{500, QStringLiteral("the group could not be unblocked (%1)").arg(ns::errorCondition(reply))});
             return;
         }
-        groupState_.blocked.remove(id);
-        if (!groupState_.groups.contains(id)) {
+        d_->blocked.remove(id);
+        if (!d_->groups.contains(id)) {
             answerGroup(completion, Group::withId(id), std::nullopt);
             return;
         }
@@ -741,98 +745,98 @@ void XmppClient::asyncUnblockGroup(const QString& groupId, GroupCompletion compl
                 answerGroup(completion, Group::withId(id), error);
                 return;
             }
-            notify([list = groupList()](Delegate* d) { d->didUpdateGroupList(list, std::nullopt); });
+            core_.notify([list = groupList()](Delegate* d) { d->didUpdateGroupList(list, std::nullopt); });
             asyncFetchGroupInfo(id, [this, id, completion](const Group& g, const OptionalError& e) {
                 // The unblock stands even when the record could not be read again.
-                answerGroup(completion, e ? groupState_.groups.value(id, Group::withId(id)) : g, std::nullopt);
+                answerGroup(completion, e ? d_->groups.value(id, Group::withId(id)) : g, std::nullopt);
             });
         });
     });
 }
 
-OptionalError XmppClient::ignoreGroupPushNotification(const QString& groupId, bool ignore)
+OptionalError GroupManager::ignoreGroupPushNotification(const QString& groupId, bool ignore)
 {
-    if (user_.isEmpty())
-        return notLoggedIn();
+    if (core_.account().isEmpty())
+        return Client::notLoggedIn();
     const QString id = groupId.trimmed().toLower();
-    if (ignore && !ignoredGroups_.contains(id))
-        ignoredGroups_ << id;
+    if (ignore && !d_->ignored.contains(id))
+        d_->ignored << id;
     if (!ignore)
-        ignoredGroups_.removeAll(id);
-    if (groupState_.groups.contains(id))
-        groupState_.groups[id].isPushNotificationEnabled = !ignore;
-    savePrivateStorage();
+        d_->ignored.removeAll(id);
+    if (d_->groups.contains(id))
+        d_->groups[id].isPushNotificationEnabled = !ignore;
+    core_.savePrivateStorage();
     return std::nullopt;
 }
 
-void XmppClient::onInvitation(const QString& groupId, const QString& inviter, const QString& reason)
+void GroupManager::onInvitation(const QString& groupId, const QString& inviter, const QString& reason)
 {
     const auto tell = [this, groupId, inviter, reason] {
-        notify([groupId, inviter, reason](Delegate* d) { d->didReceiveGroupInvitationFrom(groupId, inviter, reason); });
+        core_.notify([groupId, inviter, reason](Delegate* d) { d->didReceiveGroupInvitationFrom(groupId, inviter, reason); });
     };
-    if (!groupState_.autoAcceptInvitation) {
+    if (!d_->autoAcceptInvitation) {
         tell();
         return;
     }
-    if (groupState_.groups.contains(groupId))
+    if (d_->groups.contains(groupId))
         return; // in the group already
     // Accepted for the user only where the server made the user a member
     // (the owner, or a member of a group whose members may invite, added
     // the user); any other invitation is the user's to answer.
     asyncFetchGroupInfo(groupId, [this, groupId, tell](const Group& g, const OptionalError& error) {
-        if (error || groupState_.groups.contains(groupId) || (g.owner != user_ && !g.members.contains(user_))) {
-            if (!groupState_.groups.contains(groupId))
+        if (error || d_->groups.contains(groupId) || (g.owner != core_.account() && !g.members.contains(core_.account()))) {
+            if (!d_->groups.contains(groupId))
                 tell();
             return;
         }
         enterGroup(groupId, [this, g](const OptionalError& entered) {
             if (!entered)
                 rememberGroup(g);
-            notify([g = stamped(g), entered](Delegate* d) { d->didAcceptInvitationFromGroup(g, entered); });
+            core_.notify([g = stamped(g), entered](Delegate* d) { d->didAcceptInvitationFromGroup(g, entered); });
         });
     });
 }
 
-bool XmppClient::onGroupMessage(const Stanza& stanza)
+bool GroupManager::onMessage(const Stanza& stanza)
 {
     const QString from = stanza.attr("from");
     if (Stanza apply = stanza.child("apply", kNsGroup); !apply.isNull()) {
         // Handed on by the server from the room: the applicant is the server's word.
-        const QString groupId = addressing_.nameOf(from);
-        const QString applicant = addressing_.nameOf(apply.attr("applicant"));
-        if (addressing_.isGroupJid(from) && !groupId.isEmpty() && !applicant.isEmpty()) {
+        const QString groupId = core_.addresses().nameOf(from);
+        const QString applicant = core_.addresses().nameOf(apply.attr("applicant"));
+        if (core_.addresses().isGroupJid(from) && !groupId.isEmpty() && !applicant.isEmpty()) {
             const QString name = apply.attr("name");
             const QString reason = apply.text();
-            notify([groupId, name, applicant, reason](Delegate* d) { d->didReceiveApplyToJoinGroup(groupId, name, applicant, reason); });
+            core_.notify([groupId, name, applicant, reason](Delegate* d) { d->didReceiveApplyToJoinGroup(groupId, name, applicant, reason); });
         }
         return true;
     }
     if (Stanza refused = stanza.child("refused", kNsGroup); !refused.isNull()) {
         const QString groupId = refused.attr("group").toLower();
-        if (groupState_.applied.remove(groupId)) {
+        if (d_->applied.remove(groupId)) {
             const QString name = refused.attr("name");
             const QString reason = refused.text();
-            notify([groupId, name, reason](Delegate* d) { d->didReceiveRejectApplyToJoinGroup(groupId, name, reason); });
+            core_.notify([groupId, name, reason](Delegate* d) { d->didReceiveRejectApplyToJoinGroup(groupId, name, reason); });
         }
         return true;
     }
     const Stanza x = stanza.child("x", kNsMucUser);
-    if (x.isNull() || !addressing_.isGroupJid(from) || stanza.attr("type") == QLatin1String("groupchat"))
+    if (x.isNull() || !core_.addresses().isGroupJid(from) || stanza.attr("type") == QLatin1String("groupchat"))
         return false;
-    const QString groupId = addressing_.nameOf(from);
+    const QString groupId = core_.addresses().nameOf(from);
     if (groupId.isEmpty())
         return true;
     if (Stanza inv = x.child("invite"); !inv.isNull()) {
-        const QString inviter = addressing_.nameOf(inv.attr("from"));
+        const QString inviter = core_.addresses().nameOf(inv.attr("from"));
         const QString reason = inv.child("reason").text();
-        if (groupState_.applied.remove(groupId)) {
+        if (d_->applied.remove(groupId)) {
             // The owner let the user in after the application: enter at once.
             enterGroup(groupId, [this, groupId](const OptionalError& error) {
                 if (error)
                     return;
                 rememberGroup(Group::withId(groupId));
                 asyncFetchGroupInfo(groupId, [this](const Group& g, const OptionalError&) {
-                    notify([g](Delegate* d) { d->didReceiveAcceptApplyToJoinGroup(g.groupId, g.groupSubject); });
+                    core_.notify([g](Delegate* d) { d->didReceiveAcceptApplyToJoinGroup(g.groupId, g.groupSubject); });
                 });
             });
         } else {
@@ -841,127 +845,95 @@ bool XmppClient::onGroupMessage(const Stanza& stanza)
         return true;
     }
     if (Stanza decline = x.child("decline"); !decline.isNull()) {
-        const QString invitee = addressing_.nameOf(decline.attr("from"));
+        const QString invitee = core_.addresses().nameOf(decline.attr("from"));
         const QString reason = decline.child("reason").text();
-        notify([groupId, invitee, reason](Delegate* d) { d->didReceiveGroupRejectFrom(groupId, invitee, reason); });
+        core_.notify([groupId, invitee, reason](Delegate* d) { d->didReceiveGroupRejectFrom(groupId, invitee, reason); });
         return true;
     }
     return false;
 }
 
-// ---- Calls ----------------------------------------------------------------
-// Signalling only (Jingle message initiation): who calls whom, answer and
-// end; no audio travels.
-
-void XmppClient::setCallStatus(const QString& sessionId, int status, int reason)
+void GroupManager::setIsAutoAcceptGroupInvitation(bool enabled)
 {
-    auto it = calls_.find(sessionId);
-    if (it == calls_.end())
-        return;
-    it->status = status;
-    const CallSession session = *it;
-    if (status == CallStatus::Disconnected)
-        calls_.erase(it);
-    notify([session, status, reason](Delegate* d) { d->callSessionStatusChanged(session, status, reason, std::nullopt); });
+    d_->autoAcceptInvitation = enabled;
 }
 
-std::optional<CallSession> XmppClient::makeVoiceCall(const QString& username)
+bool GroupManager::isAutoAcceptGroupInvitation() const
 {
-    if (user_.isEmpty() || !connected_ || username.trimmed().isEmpty())
-        return std::nullopt;
-    CallSession call;
-    call.sessionId = connection_->newId();
-    call.remoteUsername = username.trimmed().toLower();
-    call.status = CallStatus::Connecting;
-    calls_.insert(call.sessionId, call);
-    Stanza m = connection_->newStanza("message");
-    m.setAttr("to", addressing_.userJid(call.remoteUsername)).setAttr("type", QStringLiteral("chat"));
-    Stanza propose = m.addChild("propose", kNsJingleMessage);
-    propose.setAttr("id", call.sessionId);
-    propose.addChild("description", "urn:xmpp:jingle:apps:rtp:1").setAttr("media", QStringLiteral("audio"));
-    m.addChild("store", ns::kHints);
-    connection_->send(m);
-    notify([call](Delegate* d) { d->callSessionStatusChanged(call, CallStatus::Connecting, CallReason::Null, std::nullopt); });
-    return call;
+    return d_->autoAcceptInvitation;
 }
 
-OptionalError XmppClient::acceptCallSession(const QString& sessionId)
+QStringList GroupManager::ignoredGroupIds() const
 {
-    if (user_.isEmpty())
-        return notLoggedIn();
-    auto it = calls_.find(sessionId);
-    if (it == calls_.end() || !it->isIncoming)
-        return Error{ErrorCode::UserNotFound, QStringLiteral("no such call")};
-    Stanza m = connection_->newStanza("message");
-    m.setAttr("to", addressing_.userJid(it->remoteUsername));
-    m.addChild("proceed", kNsJingleMessage).setAttr("id", sessionId);
-    connection_->send(m);
-    setCallStatus(sessionId, CallStatus::Accepted, CallReason::Null);
-    return std::nullopt;
+    return d_->ignored;
 }
 
-OptionalError XmppClient::endCallSession(const QString& sessionId, int reason)
+// ---- The session ------------------------------------------------------------
+
+void GroupManager::restore(const QStringList& ignored, const QStringList& remembered)
 {
-    if (user_.isEmpty())
-        return notLoggedIn();
-    auto it = calls_.find(sessionId);
-    if (it == calls_.end())
-        return Error{ErrorCode::UserNotFound, QStringLiteral("no such call")};
-    // Before it connects the caller takes the call back and the callee refuses it.
-    const char* kind = it->status == CallStatus::Accepted ? "finish" : it->isIncoming ? "reject" : "retract";
-    Stanza m = connection_->newStanza("message");
-    m.setAttr("to", addressing_.userJid(it->remoteUsername));
-    Stanza end = m.addChild(kind, kNsJingleMessage);
-    end.setAttr("id", sessionId);
-    end.addChild("reason").setText(QString::number(reason));
-    connection_->send(m);
-    setCallStatus(sessionId, CallStatus::Disconnected, reason);
-    return std::nullopt;
+    d_->ignored = ignored;
+    d_->remembered = remembered;
+    enterRememberedGroups();
 }
 
-bool XmppClient::onCallMessage(const Stanza& stanza)
+QStringList GroupManager::rememberedGroupIds() const
 {
-    Stanza signal;
-    for (Stanza c = stanza.firstChild(); !c.isNull(); c = c.next())
-        if (c.ns() == QLatin1String(kNsJingleMessage)) {
-            signal = c;
-            break;
-        }
-    if (signal.isNull())
-        return false;
-    const QString peer = addressing_.nameOf(stanza.attr("from"));
-    const QString id = signal.attr("id");
-    const QString kind = signal.name();
-    if (peer.isEmpty() || id.isEmpty())
-        return true;
-    if (kind == QLatin1String("propose")) {
-        if (calls_.contains(id) || stanza.child("delay", ns::kDelay).hasAttr("stamp"))
-            return true; // a call offered while the user was away is over
-        CallSession call;
-        call.sessionId = id;
-        call.remoteUsername = peer;
-        call.isIncoming = true;
-        call.status = CallStatus::Ringing;
-        calls_.insert(id, call);
-        notify([call](Delegate* d) { d->callSessionStatusChanged(call, CallStatus::Ringing, CallReason::Null, std::nullopt); });
-        return true;
+    return d_->remembered;
+}
+
+void GroupManager::clearBlocks()
+{
+    d_->blocked.clear();
+}
+
+bool GroupManager::applyBlocks(const QStringList& groupIds, bool blocked, bool everything)
+{
+    QStringList unblocked;
+    bool changed = !groupIds.isEmpty();
+    if (everything) {
+        unblocked = QStringList(d_->blocked.begin(), d_->blocked.end());
+        changed = changed || !d_->blocked.isEmpty();
+        d_->blocked.clear();
     }
-    auto it = calls_.find(id);
-    if (it == calls_.end() || it->remoteUsername != peer)
-        return true; // only the call's own partner may change it
-    if (kind == QLatin1String("proceed") || kind == QLatin1String("accept")) {
-        setCallStatus(id, CallStatus::Accepted, CallReason::Null);
-    } else if (kind == QLatin1String("reject") || kind == QLatin1String("retract") || kind == QLatin1String("finish")) {
-        bool ok = false;
-        int reason = signal.child("reason").text().toInt(&ok);
-        if (!ok)
-            reason = kind == QLatin1String("reject") ? CallReason::Reject : CallReason::Hangup;
-        setCallStatus(id, CallStatus::Disconnected, reason);
+    for (const QString& id : groupIds) {
+        if (blocked)
+            d_->blocked.insert(id);
+        else if (d_->blocked.remove(id))
+            unblocked << id;
     }
-    return true;
+    // Unblocked on another device: into the room again. The own unblock
+    // enters once its answer came.
+    for (const QString& id : unblocked)
+        if (d_->groups.contains(id) && !d_->blockChanges.contains(id))
+            enterGroup(id, {});
+    return changed;
 }
 
-void XmppClient::setGroupIdSource(std::function<QString()> source)
+void GroupManager::tellGroupListIfAny()
+{
+    if (!d_->groups.isEmpty())
+        core_.notify([list = groupList()](Delegate* d) { d->didUpdateGroupList(list, std::nullopt); });
+}
+
+void GroupManager::clear()
+{
+    d_->blocked.clear();
+    d_->blockChanges.clear();
+    d_->groups.clear();
+    d_->remembered.clear();
+    d_->applied.clear();
+    d_->leaving.clear();
+}
+
+void GroupManager::failEntries()
+{
+    for (auto pending = std::move(d_->pendingEnter); auto& done : pending)
+        done(ns::connectionEnded());
+    d_->pendingEnter.clear();
+}
+
+void GroupManager::setGroupIdSource(std::function<QString()> source)
 {
     groupIdSource() = std::move(source);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-// The groups' state of the XMPP client: what it knows of the user's groups
-// (rooms) and of the group requests on their way. Private to the engine.
+// The state of the group manager (XmppGroups.h): what it knows of the user's
+// groups (rooms) and of the group requests on their way. Private to the engine.
 
 #include "platform/services/im/ImClient.h"
 
@@ -24,6 +24,7 @@ struct GroupState {
     QSet<QString> blocked;                 //!< rooms on the user's block list, by group id
     QSet<QString> blockChanges;            //!< groups whose block or unblock is on its way
     bool autoAcceptInvitation = true;      //!< invitations that made the user a member are accepted
+    QStringList ignored;                   //!< groups whose pushes the user stopped, kept in private storage
 };
 
 } // namespace platform::im::xmpp

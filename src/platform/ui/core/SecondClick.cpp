@@ -5,6 +5,7 @@
 #include "platform/core/RunLoop.h"
 #include "platform/ui/core/Control.h"
 #include "platform/ui/core/PhoneWindow.h"
+#include "platform/ui/core/ScrollView.h"
 #include "platform/ui/core/Window.h"
 
 #include <QGuiApplication>
@@ -14,6 +15,8 @@
 #include <QPointer>
 #include <QStyleHints>
 
+#include <functional>
+
 namespace ui {
 
 namespace {
@@ -21,12 +24,51 @@ namespace {
 // A press and release further apart than this are a drag, not a click.
 constexpr double kClickSlop = 10;
 
+//! The row of a list (or the piece of a scroll view's content) that `hit`
+//! lies in, when it lies in no control of its own: what a tap there acts on.
+View* rowOf(QWidget* hit)
+{
+    for (QWidget* w = hit; w && w->parentWidget(); w = w->parentWidget()) {
+        if (auto* c = qobject_cast<Control*>(w); c && c->isEnabled() && c->isUserInteractionEnabled())
+            return nullptr; // the control itself takes the tap
+        QWidget* content = w->parentWidget();
+        if (auto* scroll = qobject_cast<ScrollView*>(content->parentWidget()); scroll && scroll->contentView() == content)
+            return qobject_cast<View*>(w);
+    }
+    return nullptr;
+}
+
+//! What a row shows as a tap there can change it: which views it holds and
+//! which of them show, their texts, and the controls among them selected
+//! (a choice box ticked, a star lit).
+QString rowState(View* row)
+{
+    QString out;
+    const std::function<void(View*)> walk = [&](View* v) {
+        out += QString::number(quintptr(v), 16);
+        if (v->isHiddenView()) {
+            out += u'-';
+            return;
+        }
+        if (auto* c = qobject_cast<Control*>(v))
+            out += c->isSelected() ? u'*' : u'.';
+        out += v->accessibleText();
+        out += u'\x1f';
+        for (View* child : v->subviews())
+            walk(child);
+    };
+    walk(row);
+    return out;
+}
+
 //! What lies at a point of the phone screen: the view a press there hits, and
-//! what it shows (a button retitled or selected is another control to the eye).
+//! what it shows (a button retitled or selected is another control to the
+//! eye; so is a row whose box a tap on its text ticked).
 struct Look {
     QPointer<QWidget> view;
     QString text;
     bool selected = false;
+    QString row; //!< what the row under the point shows (rowState)
     int windows = 0; //!< the phone's windows shown (a popover, an alert's window)
 
     static Look at(const QPoint& p)
@@ -39,13 +81,15 @@ struct Look {
             look.text = v->accessibleText();
         if (auto* c = qobject_cast<Control*>(look.view.data()))
             look.selected = c->isSelected();
+        if (View* row = rowOf(look.view.data()))
+            look.row = rowState(row);
         for (const Window* window : phone.windows())
             look.windows += window->isVisible() ? 1 : 0;
         return look;
     }
     bool operator==(const Look& o) const
     {
-        return view && view == o.view && text == o.text && selected == o.selected && windows == o.windows;
+        return view && view == o.view && text == o.text && selected == o.selected && row == o.row && windows == o.windows;
     }
 };
 

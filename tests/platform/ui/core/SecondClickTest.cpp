@@ -8,6 +8,7 @@
 #include "platform/testing/DoubleClick.h"
 #include "platform/testing/TestDriver.h"
 #include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/Switch.h"
 #include "platform/ui/core/Gesture.h"
 #include "platform/ui/core/Keyboard.h"
 #include "platform/ui/core/Keyboard_p.h"
@@ -153,6 +154,14 @@ const Scene kScenes[] = {
                  self->setTitle(self->currentTitle() == QStringLiteral("编辑") ? QStringLiteral("完成") : QStringLiteral("编辑"));
          });
          return TestDriver::screenFrame(b).center();
+     },
+     {1, 0}, false},
+    {"a switch its click turns on",
+     [](View* root, Counts& c) {
+         auto* sw = new Switch(Rect(130, 200, 51, 31), root);
+         sw->setAccessibilityLabel(QStringLiteral("通知提醒"));
+         sw->addAction(ControlEvent::ValueChanged, [&c, sw] { c.first += sw->isOn() ? 1 : -1; });
+         return TestDriver::screenFrame(sw).center();
      },
      {1, 0}, false},
     {"a picture zoomed by a double tap",

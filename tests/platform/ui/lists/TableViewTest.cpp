@@ -214,6 +214,25 @@ TEST_F(TableViewTest, ADoubleClickOnARowsTextTicksItsBoxOnce)
     EXPECT_EQ(choices->ticked, QList<bool>({false, false, false}));
 }
 
+TEST_F(TableViewTest, ARowEditingWithoutTheMinusMarkTakesATapAtItsLeft)
+{
+    // A picker's list: every row edits, none with the minus mark, and its
+    // tick drawn where the mark would stand.
+    struct Picker : Choices {
+        bool canEditRow(TableView&, const IndexPath&) override { return true; }
+        CellEditingStyle editingStyleForRow(TableView&, const IndexPath&) override { return CellEditingStyle::None; }
+    };
+    auto* picker = new Picker;
+    TestDriver::showInWindow(picker);
+    picker->table->allowsSelectionDuringEditing = true;
+    picker->table->setEditing(true, false);
+    TestDriver::settle();
+    const Rect row = TestDriver::screenFrame(picker->table->cellForRow({0, 2}));
+    TestDriver::tapAt(Point(row.left() + 20, row.center().y()));
+    TestDriver::settle();
+    EXPECT_EQ(picker->ticked, QList<bool>({false, false, true})) << "the tap on the tick was lost";
+}
+
 TEST_F(TableViewTest, DragOnARowScrollsInsteadOfSelecting)
 {
     TableView* t = screen->table;

@@ -5,7 +5,8 @@
 #include "platform/core/RunLoop.h"
 #include "platform/ui/core/Control.h"
 #include "platform/ui/core/PhoneWindow.h"
-#include "platform/ui/core/ScrollView.h"
+#include "platform/ui/core/Keyboard.h"
+#include "platform/ui/core/Responder.h"
 #include "platform/ui/core/Window.h"
 
 #include <QGuiApplication>
@@ -24,30 +25,21 @@ namespace {
 // A press and release further apart than this are a drag, not a click.
 constexpr double kClickSlop = 10;
 
-//! The row of a list (or the piece of a scroll view's content) that `hit`
-//! lies in, when it lies in no control of its own: what a tap there acts on.
-View* rowOf(QWidget* hit)
-{
-    for (QWidget* w = hit; w && w->parentWidget(); w = w->parentWidget()) {
-        if (auto* c = qobject_cast<Control*>(w); c && c->isEnabled() && c->isUserInteractionEnabled())
-            return nullptr; // the control itself takes the tap
-        QWidget* content = w->parentWidget();
-        if (auto* scroll = qobject_cast<ScrollView*>(content->parentWidget()); scroll && scroll->contentView() == content)
-            return qobject_cast<View*>(w);
-    }
-    return nullptr;
-}
-
-//! What a row shows as a tap there can change it: which views it holds and
-//! which of them show, their texts, and the controls among them selected
-//! (a choice box ticked, a star lit).
-QString rowState(View* row)
+//! What the phone shows, as a click can change it: every view shown on the
+//! phone's windows, their texts and the controls among them selected (a
+//! choice box ticked, a switch turned on, a list moved on a step under the
+//! same back item). The text a person types in (fields, text views) is not
+//! part of it: a key of a panel of the screen's own (an emoji) types again
+//! on a second click, as a key of the drawn keyboard does.
+QString shownState()
 {
     QString out;
     const std::function<void(View*)> walk = [&](View* v) {
+        if (v->isHiddenView())
+            return;
         out += QString::number(quintptr(v), 16);
-        if (v->isHiddenView()) {
-            out += u'-';
+        if (qobject_cast<ResponderView*>(v)) {
+            out += u'\x1f';
             return;
         }
         if (auto* c = qobject_cast<Control*>(v))
@@ -57,18 +49,20 @@ QString rowState(View* row)
         for (View* child : v->subviews())
             walk(child);
     };
-    walk(row);
+    for (Window* window : PhoneWindow::shared().windows())
+        walk(window);
     return out;
 }
 
 //! What lies at a point of the phone screen: the view a press there hits, and
 //! what it shows (a button retitled or selected is another control to the
-//! eye; so is a row whose box a tap on its text ticked).
+//! eye), with what the whole phone shows. A point on the drawn keyboard
+//! looks at its key only: the key types again, whatever it typed.
 struct Look {
     QPointer<QWidget> view;
     QString text;
     bool selected = false;
-    QString row; //!< what the row under the point shows (rowState)
+    QString shown; //!< shownState(), off the keyboard
     int windows = 0; //!< the phone's windows shown (a popover, an alert's window)
 
     static Look at(const QPoint& p)
@@ -81,15 +75,16 @@ struct Look {
             look.text = v->accessibleText();
         if (auto* c = qobject_cast<Control*>(look.view.data()))
             look.selected = c->isSelected();
-        if (View* row = rowOf(look.view.data()))
-            look.row = rowState(row);
+        if (!(Keyboard::isVisible() && Keyboard::frame().contains(Point(p))))
+            look.shown = shownState();
         for (const Window* window : phone.windows())
             look.windows += window->isVisible() ? 1 : 0;
         return look;
     }
     bool operator==(const Look& o) const
     {
-        return view && view == o.view && text == o.text && selected == o.selected && row == o.row && windows == o.windows;
+        return view && view == o.view && text == o.text && selected == o.selected && shown == o.shown
+               && windows == o.windows;
     }
 };
 

@@ -8,6 +8,7 @@
 #include "platform/testing/DoubleClick.h"
 #include "platform/testing/TestDriver.h"
 #include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/Switch.h"
 #include "platform/ui/core/Gesture.h"
 #include "platform/ui/core/Keyboard.h"
@@ -164,6 +165,21 @@ const Scene kScenes[] = {
          return TestDriver::screenFrame(sw).center();
      },
      {1, 0}, false},
+    {"a back item that moves its screen back a step",
+     [](View* root, Counts& c) {
+         auto* step = new Label(Rect(10, 100, 300, 30), root);
+         step->setText(QStringLiteral("请选择班级"));
+         counter(kSpot, root, c.first, [step] { step->setText(QStringLiteral("请选择学校")); });
+         return TestDriver::screenFrame(root).topLeft() + kSpot.center();
+     },
+     {1, 0}, false},
+    {"a key of the screen's own panel that types into a field",
+     [](View* root, Counts& c) {
+         auto* field = new TextField(Rect(10, 100, 300, 30), root);
+         counter(kSpot, root, c.first, [field] { field->setText(field->text() + QStringLiteral("[微笑]")); });
+         return TestDriver::screenFrame(root).topLeft() + kSpot.center();
+     },
+     {2, 0}, false},
     {"a picture zoomed by a double tap",
      [](View* root, Counts& c) {
          auto* picture = new View(kSpot, root);

@@ -83,8 +83,7 @@ struct Look {
     }
     bool operator==(const Look& o) const
     {
-        return view && view == o.view && text == o.text && selected == o.selected && shown == o.shown
-               && windows == o.windows;
+        return view && view == o.view && text == o.text && selected == o.selected && windows == o.windows;
     }
 };
 
@@ -101,6 +100,8 @@ struct State {
     quint64 scenes = 0;       //!< scene changes told so far
     quint64 scenesAtPress = 0;
     quint64 scenesAtClick = 0; //!< `scenes` before the click's press was handled
+    quint64 actionsAtPress = 0; //!< ActionHold::actionsBegun() before the press was handled
+    quint64 actionsAtClick = 0;
     // The last Return or Esc: which, when it came and the scene changes told before it was handled.
     int key = 0;
     quint64 keyMs = 0;
@@ -120,6 +121,19 @@ quint64 doubleClickInterval() { return quint64(qMax(0, QGuiApplication::styleHin
 const platform::RegisteredReset resetRegistration(platform::ResetStage::Screens, "SecondClickHold",
                                                   [] { SecondClickHold::reset(); });
 
+//! Whether an action ran since the last click's press (its own, or one it
+//! set going) and what the phone shows changed since: a moving list that a
+//! press only stopped acted on nothing, and the second click is a click.
+bool changedByAction(const State& s)
+{
+    if (platform::ActionHold::actionsBegun() == s.actionsAtClick)
+        return false;
+    const QPoint at = s.clickAt;
+    if (Keyboard::isVisible() && Keyboard::frame().contains(Point(at)))
+        return false;
+    return shownState() != s.under.shown;
+}
+
 } // namespace
 
 bool SecondClickHold::holdsPress(const QMouseEvent& press)
@@ -132,7 +146,8 @@ bool SecondClickHold::holdsPress(const QMouseEvent& press)
     // ended: the person's own timing decides, not how busy the app was.
     const bool held = soon && PhoneWindow::exists()
                       && (!(Look::at(s.clickAt) == s.under) || s.scenes != s.scenesAtClick
-                          || platform::ActionHold::actionHeldSince(s.holdsAtClick, s.under.view.data()));
+                          || platform::ActionHold::actionHeldSince(s.holdsAtClick, s.under.view.data())
+                          || changedByAction(s));
     s.clicked = false;
     s.key = 0; // a click between two Returns makes them two, not a double
     s.pressed = !held;
@@ -142,6 +157,7 @@ bool SecondClickHold::holdsPress(const QMouseEvent& press)
     if (s.pressed && PhoneWindow::exists()) {
         s.atPress = Look::at(press.position().toPoint());
         s.scenesAtPress = s.scenes;
+        s.actionsAtPress = platform::ActionHold::actionsBegun();
     }
     return held;
 }
@@ -156,6 +172,7 @@ void SecondClickHold::released(const QMouseEvent& release)
         s.under = s.atPress; // what the person aimed at, before the press moved it
         s.holdsAtClick = platform::ActionHold::actionHoldsTaken();
         s.scenesAtClick = s.scenesAtPress;
+        s.actionsAtClick = s.actionsAtPress;
     }
     s.pressed = false;
 }

@@ -3,6 +3,7 @@
 // lands on what the first click brought up or uncovered, and still reaches
 // what the first click left where it was.
 #include "support/ScreenTest.h"
+#include "support/SideDoor.h"
 
 #include "platform/core/RunLoop.h"
 #include "platform/testing/DoubleClick.h"
@@ -176,7 +177,10 @@ const Scene kScenes[] = {
     {"a key of the screen's own panel that types into a field",
      [](View* root, Counts& c) {
          auto* field = new TextField(Rect(10, 100, 300, 30), root);
-         counter(kSpot, root, c.first, [field] { field->setText(field->text() + QStringLiteral("[微笑]")); });
+         counter(kSpot, root, c.first, [field] {
+             testsupport::sideDoor("the key's own action, standing in for a screen's code, puts the text in",
+                                   [field] { field->setText(field->text() + QStringLiteral("[微笑]")); });
+         });
          return TestDriver::screenFrame(root).topLeft() + kSpot.center();
      },
      {2, 0}, false},

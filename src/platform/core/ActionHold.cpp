@@ -21,6 +21,7 @@ struct State {
     //! The holds actions took, and the view of the last one.
     quint64 taken = 0;
     QPointer<QObject> lastTaken;
+    quint64 begun = 0; //!< Acting scopes entered
 };
 
 State& state()
@@ -63,9 +64,15 @@ struct ActionHold::Token {
     qint64 startMs;
 };
 
-ActionHold::Acting::Acting(QObject* source) : previous_(state().acting) { state().acting = source; }
+ActionHold::Acting::Acting(QObject* source) : previous_(state().acting)
+{
+    state().acting = source;
+    ++state().begun;
+}
 
 ActionHold::Acting::~Acting() { state().acting = previous_; }
+
+quint64 ActionHold::actionsBegun() { return state().begun; }
 
 ActionHold ActionHold::onActing()
 {

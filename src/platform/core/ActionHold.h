@@ -61,6 +61,9 @@ public:
     }
     //! How many holds actions have taken so far: a mark to compare with later.
     static quint64 actionHoldsTaken();
+    //! How many actions have begun so far (Acting scopes): a mark to compare
+    //! with later.
+    static quint64 actionsBegun();
     //! Whether an action took a hold on `view` or one of its ancestors since
     //! `mark` (a value of actionHoldsTaken()).
     static bool actionHeldSince(quint64 mark, const QObject* view);

@@ -21,9 +21,12 @@ Switch::Switch(const Rect& frame, QWidget* parent)
 {
 }
 
+// A switch that is on reads as selected: to assistive tools (checked) and
+// to the second click of a double click, which its first one flipped.
 void Switch::setOn(bool on, bool)
 {
     on_ = on;
+    setSelected(on);
     update();
 }
 
@@ -60,8 +63,7 @@ QString Switch::accessibleText() const
 
 void Switch::touchUpInside()
 {
-    on_ = !on_;
-    update();
+    setOn(!on_);
     sendActions(ControlEvent::ValueChanged);
 }
 

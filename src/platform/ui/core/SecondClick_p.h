@@ -20,7 +20,13 @@ namespace ui {
 //!
 //! What lies under the pointer is the view a press there would hit (Qt's
 //! hit test at the click's point) and what it shows (its accessible text, a
-//! control's selected state), with the phone's windows shown, taken as the
+//! control's selected state), with the phone's windows shown and, once an
+//! action ran (a control's, a row's, a tap recognizer's), what they show
+//! (every view shown, its text, a control's selected state: a tap on an
+//! option's text that ticks its box, a back item that moves a list back a
+//! step, changed it; the text typed in fields is not counted, nor anything
+//! when the point is on the drawn keyboard; a press that only stopped a
+//! moving list ran no action), taken as the
 //! first click's press comes in (before it is handled: a field that begins
 //! editing as it is pressed has moved its screen for the keyboard by the
 //! release) and again as the next press does: another view, the same one

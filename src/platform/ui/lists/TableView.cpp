@@ -1054,8 +1054,16 @@ void TableView::cellTapped(TableViewCell* cell)
 
 void TableView::cellSwiped(TableViewCell* cell)
 {
-    if (auto ip = indexPathForCell(cell))
-        swipeToDelete(*ip);
+    const auto ip = indexPathForCell(cell);
+    if (!ip)
+        return;
+    // A row that edits without the minus mark (a picker's rows, their own
+    // tick at the left) takes a tap there as anywhere else on it.
+    if (tableDelegate_ && tableDelegate_->editingStyleForRow(*this, *ip) == CellEditingStyle::None) {
+        cellTapped(cell);
+        return;
+    }
+    swipeToDelete(*ip);
 }
 
 // Editing ----------------------------------------------------------------------------------

@@ -54,6 +54,11 @@ void TextView::init()
 void TextView::setText(const QString& text)
 {
     core_.setText(text);
+    // While it edits, the caret stands after the new text, as in a field
+    // (the editor would put it at the start): the person's next keys follow
+    // what the screen set.
+    if (isFirstResponder())
+        setEditorCursor(int(editorText().size()));
     applyDetectors();
 }
 

@@ -3,11 +3,14 @@
 // lands on what the first click brought up or uncovered, and still reaches
 // what the first click left where it was.
 #include "support/ScreenTest.h"
+#include "support/SideDoor.h"
 
 #include "platform/core/RunLoop.h"
 #include "platform/testing/DoubleClick.h"
 #include "platform/testing/TestDriver.h"
 #include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/controls/Switch.h"
 #include "platform/ui/core/Gesture.h"
 #include "platform/ui/core/Keyboard.h"
 #include "platform/ui/core/Keyboard_p.h"
@@ -155,6 +158,32 @@ const Scene kScenes[] = {
          return TestDriver::screenFrame(b).center();
      },
      {1, 0}, false},
+    {"a switch its click turns on",
+     [](View* root, Counts& c) {
+         auto* sw = new Switch(Rect(130, 200, 51, 31), root);
+         sw->setAccessibilityLabel(QStringLiteral("通知提醒"));
+         sw->addAction(ControlEvent::ValueChanged, [&c, sw] { c.first += sw->isOn() ? 1 : -1; });
+         return TestDriver::screenFrame(sw).center();
+     },
+     {1, 0}, false},
+    {"a back item that moves its screen back a step",
+     [](View* root, Counts& c) {
+         auto* step = new Label(Rect(10, 100, 300, 30), root);
+         step->setText(QStringLiteral("请选择班级"));
+         counter(kSpot, root, c.first, [step] { step->setText(QStringLiteral("请选择学校")); });
+         return TestDriver::screenFrame(root).topLeft() + kSpot.center();
+     },
+     {1, 0}, false},
+    {"a key of the screen's own panel that types into a field",
+     [](View* root, Counts& c) {
+         auto* field = new TextField(Rect(10, 100, 300, 30), root);
+         counter(kSpot, root, c.first, [field] {
+             testsupport::sideDoor("the key's own action, standing in for a screen's code, puts the text in",
+                                   [field] { field->setText(field->text() + QStringLiteral("[微笑]")); });
+         });
+         return TestDriver::screenFrame(root).topLeft() + kSpot.center();
+     },
+     {2, 0}, false},
     {"a picture zoomed by a double tap",
      [](View* root, Counts& c) {
          auto* picture = new View(kSpot, root);

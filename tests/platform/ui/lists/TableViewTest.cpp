@@ -4,7 +4,9 @@
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/core/PhoneWindow.h"
+#include "platform/testing/DoubleClick.h"
 #include "platform/testing/TestDriver.h"
+#include "platform/core/RunLoop.h"
 #include "platform/ui/core/Gesture.h"
 #include "platform/ui/lists/TableView.h"
 #include "platform/ui/screens/ViewController.h"
@@ -17,6 +19,16 @@ using namespace ui;
 
 namespace {
 
+//! A plain table filling `screen`'s view, the screen its data source and delegate.
+template <class Screen> TableView* plainTableOver(Screen* screen)
+{
+    auto* table = new TableView(screen->view()->bounds(), TableViewStyle::Plain, screen->view());
+    table->setDataSource(screen);
+    table->setDelegate(screen);
+    table->reloadData();
+    return table;
+}
+
 //! A contacts-like list: sections by letter, an index, deletable rows.
 class Contacts : public ViewController, public TableViewDataSource, public TableViewDelegate {
 public:
@@ -26,13 +38,7 @@ public:
     int made = 0;
     TableView* table = nullptr;
 
-    void viewDidLoad() override
-    {
-        table = new TableView(view()->bounds(), TableViewStyle::Plain, view());
-        table->setDataSource(this);
-        table->setDelegate(this);
-        table->reloadData();
-    }
+    void viewDidLoad() override { table = plainTableOver(this); }
     int numberOfSections(TableView&) override { return int(sections.size()); }
     int numberOfRows(TableView&, int s) override { return int(sections[s].second.size()); }
     TableViewCell* cellForRow(TableView& t, const IndexPath& ip) override
@@ -158,6 +164,73 @@ TEST_F(TableViewTest, MultiSelectEditingTogglesMarks)
     EXPECT_FALSE(t->swipeToDelete({0, 1}));
     t->setEditing(false);
     EXPECT_TRUE(t->indexPathsForSelectedRows().isEmpty());
+}
+
+//! A choice list: a tap on a row (its text, not the box) ticks its box, or
+//! clears it when ticked; the box itself takes no touches.
+class Choices : public ViewController, public TableViewDataSource, public TableViewDelegate {
+public:
+    QList<bool> ticked{false, false, false};
+    TableView* table = nullptr;
+
+    void viewDidLoad() override { table = plainTableOver(this); }
+    int numberOfRows(TableView&, int) override { return int(ticked.size()); }
+    TableViewCell* cellForRow(TableView& t, const IndexPath& ip) override
+    {
+        auto* cell = t.dequeueReusableCell("choice");
+        if (!cell) {
+            cell = new TableViewCell(CellStyle::Default, "choice");
+            auto* box = new Button(Rect(280, 12, 20, 20), cell->contentView());
+            box->setObjectName("box");
+            box->setUserInteractionEnabled(false);
+        }
+        cell->textLabel()->setText(QStringLiteral("选项%1").arg(ip.row + 1));
+        cell->findChild<Button*>("box")->setSelected(ticked[ip.row]);
+        return cell;
+    }
+    void didSelectRow(TableView& t, const IndexPath& ip) override
+    {
+        t.deselectRow(ip, true);
+        ticked[ip.row] = !ticked[ip.row];
+        t.reloadRows({ip}, RowAnimation::None);
+    }
+};
+
+TEST_F(TableViewTest, ADoubleClickOnARowsTextTicksItsBoxOnce)
+{
+    auto* choices = new Choices;
+    TestDriver::showInWindow(choices);
+    TestDriver::settle();
+    TableViewCell* row = choices->table->cellForRow({0, 1});
+    ASSERT_TRUE(row);
+    const Point text = TestDriver::screenFrame(row->textLabel()).center();
+    doubleClickAt(text);
+    TestDriver::settle();
+    EXPECT_EQ(choices->ticked, QList<bool>({false, true, false})) << "the second click cleared the box the first ticked";
+    // A click that comes later is a click of its own.
+    platform::Clock::advance(1);
+    TestDriver::tapAt(text);
+    TestDriver::settle();
+    EXPECT_EQ(choices->ticked, QList<bool>({false, false, false}));
+}
+
+TEST_F(TableViewTest, ARowEditingWithoutTheMinusMarkTakesATapAtItsLeft)
+{
+    // A picker's list: every row edits, none with the minus mark, and its
+    // tick drawn where the mark would stand.
+    struct Picker : Choices {
+        bool canEditRow(TableView&, const IndexPath&) override { return true; }
+        CellEditingStyle editingStyleForRow(TableView&, const IndexPath&) override { return CellEditingStyle::None; }
+    };
+    auto* picker = new Picker;
+    TestDriver::showInWindow(picker);
+    picker->table->allowsSelectionDuringEditing = true;
+    picker->table->setEditing(true, false);
+    TestDriver::settle();
+    const Rect row = TestDriver::screenFrame(picker->table->cellForRow({0, 2}));
+    TestDriver::tapAt(Point(row.left() + 20, row.center().y()));
+    TestDriver::settle();
+    EXPECT_EQ(picker->ticked, QList<bool>({false, false, true})) << "the tap on the tick was lost";
 }
 
 TEST_F(TableViewTest, DragOnARowScrollsInsteadOfSelecting)

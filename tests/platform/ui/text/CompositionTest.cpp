@@ -133,4 +133,19 @@ TEST_F(CompositionTest, TextViewComposesLikeAField)
     EXPECT_FALSE(view->hasMarkedText());
 }
 
+TEST_F(CompositionTest, TextSetWhileEditingLeavesTheCaretAtItsEnd)
+{
+    // A screen that adds to what is typed (a name placeholder button): the
+    // person's next keys go after it, in a field as in a text view.
+    auto* view = new TextView(Rect(20, 160, 280, 120), root);
+    ASSERT_TRUE(TestDriver::type(field, QStringLiteral("ab")));
+    field->setText(field->text() + QStringLiteral("%n"));
+    ASSERT_TRUE(TestDriver::type(field, QStringLiteral("c")));
+    EXPECT_EQ(field->text(), QStringLiteral("ab%nc"));
+    ASSERT_TRUE(TestDriver::type(view, QStringLiteral("ab")));
+    view->setText(view->text() + QStringLiteral("%n"));
+    ASSERT_TRUE(TestDriver::type(view, QStringLiteral("c")));
+    EXPECT_EQ(view->text(), QStringLiteral("ab%nc")) << "the keys after the screen's text went to the start";
+}
+
 } // namespace

@@ -354,7 +354,15 @@ protected:
             advance(1);
             settleAll();
         }
-        const QString road = scene(nav());
+        QString road = scene(nav());
+        // What lies under the click as a reader names it: a banner that
+        // turned on its own clock shows another poster at the same point.
+        if (t.kind == Target::Kind::Click)
+            for (QWidget* w = ui::PhoneWindow::shared().childAt(t.at.toPoint()); w; w = w->parentWidget())
+                if (auto* v = qobject_cast<ui::View*>(w); v && !v->accessibilityLabel().isEmpty()) {
+                    road += QStringLiteral(" | under the click ") + v->accessibilityLabel();
+                    break;
+                }
         server().clearRequests();
         perform(t, twice);
         settleAll();

@@ -374,15 +374,16 @@ View* VoteMemberSelectViewController::viewForHeader(TableView&, int section)
         if (self)
             self->gradeSelectAction(section);
     });
-    auto* name = new Label(m_gradeNames.value(key), Rect(42, 8, 200, 16), header);
-    name->setFont(Font::systemFont(14));
+    // The whole line past the check opens the grade; the grade's name laid
+    // over it names it, so a reader hears the name once, as the button.
     auto* open = new Button(Rect(46, 0, w - 46, 40), header);
     open->setTag(section);
-    open->setAccessibilityLabel(m_gradeNames.value(key));
     open->addAction(ControlEvent::TouchUpInside, [self, section] {
         if (self)
             self->openOrColse(section);
     });
+    auto* name = new Label(m_gradeNames.value(key), Rect(42, 8, 200, 16), header);
+    name->setFont(Font::systemFont(14));
     return header;
 }
 

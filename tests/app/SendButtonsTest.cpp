@@ -646,10 +646,8 @@ ui::View* publishNewVote(SendButtonsTest& t)
     if (!classes)
         return nullptr;
     // The first grade opened, its first class ticked.
-    auto* grade = TestDriver::find<ui::Button>(classes->view(), [&](ui::Button* b) {
-        return b->accessibilityLabel() == classes->m_gradeNames.value(classes->m_Key.value(1)) && b->tag() == 1;
-    });
-    if (!grade || !TestDriver::tap(grade) || !TestDriver::selectRow(classes->tableView(), 0, 1)
+    if (!TestDriver::tapText(classes->m_gradeNames.value(classes->m_Key.value(1)), classes->view())
+        || !TestDriver::selectRow(classes->tableView(), 0, 1)
         || !TestDriver::tapText(QStringLiteral("确定"), classes->view()))
         return nullptr;
     t.letSettle();

@@ -12,13 +12,16 @@
 // are walked as a screen of their own (their tab bar).
 // One step beside: a screen one click pushed or presented, of a class not
 // yet walked, is walked as a registered screen is (its drawn controls
-// double-clicked, its return keys), once a run for each class, and gets the
-// keyboard's and the wheel's rules (WalkKeyboardTest.cpp) there.
+// double-clicked, its return keys, and the buttons of the alerts, sheets,
+// menus and panels its controls bring up, with a tap beside them), once a run
+// for each class, and gets the reading, keyboard and wheel rules
+// (WalkReadingTest.cpp, WalkKeyboardTest.cpp) there.
 // The screen is opened afresh for each click; the closing lines of the test
 // name how many controls were tried and on which screens they differed. The
 // registry is walked in shards, side by side under ctest.
 #include "DemoServerTest.h"
 #include "WalkKeyboard.h"
+#include "WalkReading.h"
 #include "WalkScreens.h"
 #include "WalkSupport.h"
 
@@ -444,16 +447,24 @@ protected:
                       << "] and left " << twice.scene.toStdString();
     }
 
-    //! The roads one click on `first` opens: the controls it brought up
-    //! (an overlay's buttons, a tap beside them, a pushed screen's back item
-    //! and Esc there).
-    void walkRoadsFrom(const QString& name, const QString& before, const QList<Target>& shownBefore, const Target& first)
+    //! The roads the clicks of `steps` open, the last of them on what the
+    //! ones before led to: the controls it brought up (an overlay's buttons,
+    //! a tap beside them, a pushed screen's back item and Esc there). A
+    //! screen one step beside is walked whole, and so are the overlays a
+    //! click of its own brings up; the screens it pushes are left for a
+    //! later round.
+    void walkRoadsFrom(const QString& name, const QString& before, const QList<Target>& shownBefore,
+                       const QList<Target>& steps)
     {
+        const Target& first = steps.last();
+        const QList<Target> stepsBefore = steps.mid(0, steps.size() - 1);
         openAfresh(name);
-        perform(first, false);
-        settleAll();
-        advance(1);
-        settleAll();
+        for (const Target& step : steps) {
+            perform(step, false);
+            settleAll();
+            advance(1);
+            settleAll();
+        }
         // What the click laid over the screen (its screens the same), or the
         // screens it added over them; a click that took a screen away (back
         // to the tabs) or replaced it opens no road.
@@ -475,8 +486,10 @@ protected:
         // A pushed screen of a class the walk has not met is walked whole
         // here; of one it has, only the back item (its own controls are
         // walked where it was met).
-        ui::ViewController* beside = pushed ? seenScreen(nav()) : nullptr;
+        ui::ViewController* beside = pushed && stepsBefore.isEmpty() ? seenScreen(nav()) : nullptr;
         const bool whole = beside && !walked_.contains(className(beside));
+        if (pushed && !stepsBefore.isEmpty())
+            return;
         // The screens of the registry the tabs push are walked with their
         // back item on their own (the tabs reload on their own clock).
         if ((!overlay && !pushed) || (pushed && name.isEmpty() && !whole))
@@ -500,8 +513,10 @@ protected:
             walked_ << className(beside);
             besides_ << ((name.isEmpty() ? QStringLiteral("the tabs") : name) + QStringLiteral(" > ") + className(beside));
             besideControls_ += int(brought.size());
-            checkKeyboard(name + QStringLiteral(" > ") + first.what, beside);
+            checkReaderAndKeyboard(name + QStringLiteral(" > ") + first.what, beside);
         }
+        const QString besideScene = whole ? scene(nav()) : QString();
+        const QList<Target> besideShown = brought;
         if (overlay) {
             brought << Target{QStringLiteral("a tap beside the overlay"), ui::Point(8, 120)};
         }
@@ -511,17 +526,28 @@ protected:
         for (qsizetype i = 0; i < brought.size() && i < most; ++i) {
             SCOPED_TRACE(("after " + first.what + ": " + brought[i].what).toStdString());
             ++roads_;
-            compare(name, {first}, brought[i]);
+            compare(name, steps, brought[i]);
         }
-        if (whole)
-            walkReturnKeys(name, {first});
+        if (!whole)
+            return;
+        walkReturnKeys(name, {first});
+        // The alerts, sheets, menus and panels its own controls bring up.
+        const int roadsBefore = roads_;
+        for (const Target& t : besideShown) {
+            SCOPED_TRACE(("after " + first.what + ": " + t.what).toStdString());
+            walkRoadsFrom(name, besideScene, besideShown, {first, t});
+        }
+        besideOverlayRoads_ += roads_ - roadsBefore;
     }
 
-    //! The keyboard's and the wheel's rules on `screen`, as they run on a
-    //! screen of the registry (the screen as it stands, left as they leave it).
-    void checkKeyboard(const QString& road, ui::ViewController* screen)
+    //! What a reader hears, and the keyboard's and the wheel's rules, on
+    //! `screen`, as they run on a screen of the registry (the screen as it
+    //! stands, left as they leave it).
+    void checkReaderAndKeyboard(const QString& road, ui::ViewController* screen)
     {
         SCOPED_TRACE(("one step beside: " + road).toStdString());
+        const QStringList reading = apptest::walk::readingFaults();
+        EXPECT_TRUE(reading.isEmpty()) << "what a reader hears: " << reading.join(QStringLiteral("; ")).toStdString();
         ui::NavigationController* shownNav = screen->navigationController() ? screen->navigationController() : nav();
         const QPointer<ui::ViewController> alive(screen);
         const QStringList keyboard = apptest::walk::keyboardFaults(screen, shownNav, [this] { letSettle(); });
@@ -564,6 +590,7 @@ protected:
     QStringList besides_;    //!< the screens walked one step beside, by the road to each
     int besideControls_ = 0; //!< the controls tried on them
     int besideFields_ = 0;   //!< and their fields
+    int besideOverlayRoads_ = 0; //!< roads through what their controls brought up
     QStringList skipped_;    //!< what the walk left alone there
     QStringList unrepeatable_; //!< roads whose steps before led elsewhere on the second try
 };
@@ -604,7 +631,7 @@ TEST_P(WalkDoubleClickTest, ADoubleClickOnEveryControlDoesWhatOneClickDoes)
         for (const Target& t : controls)
             compare(name, {}, t);
         for (const Target& t : controls)
-            walkRoadsFrom(name, opened, controls, t);
+            walkRoadsFrom(name, opened, controls, {t});
         walkReturnKeys(name);
     }
     backToTabs();
@@ -613,7 +640,7 @@ TEST_P(WalkDoubleClickTest, ADoubleClickOnEveryControlDoesWhatOneClickDoes)
               << " roads a first click opened); screens caught: "
               << (caught_.isEmpty() ? QStringLiteral("none") : caught_.join(QStringLiteral(", "))).toStdString() << "\n";
     std::cout << "one step beside: " << besides_.size() << " screens, " << besideControls_ << " of their controls and "
-              << besideFields_ << " fields ("
+              << besideFields_ << " fields, " << besideOverlayRoads_ << " roads through what they brought up ("
               << (besides_.isEmpty() ? QStringLiteral("none") : besides_.join(QStringLiteral(", "))).toStdString()
               << "); left alone: "
               << (skipped_.isEmpty() ? QStringLiteral("nothing") : skipped_.join(QStringLiteral(", "))).toStdString()

@@ -17,7 +17,8 @@ namespace apptest::walk {
 //!   alert's dimming, or past the screen's edge);
 //! - every text a label draws where it is seen is in some node's name;
 //! - the order is the drawn order: the status bar, the navigation bar, the
-//!   content line by line from the top (a line left to right), the tab bar.
+//!   content line by line from the top of what is seen of each (a line left
+//!   to right), the tab bar.
 //! Each fault is named with its rule ("picture name: ...").
 QStringList readingFaults();
 

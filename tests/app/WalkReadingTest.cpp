@@ -113,35 +113,58 @@ class Sight {
 public:
     Sight() : painted_(paintOrder()) {}
 
-    bool uncovered(const QWidget* w) const
+    bool uncovered(const QWidget* w) const { return firstUncoveredRow(w) >= 0; }
+
+    //! The top of the part of `w` a person sees: below what covers its top
+    //! (a picture under a bar of its screen's own is seen from the bar down).
+    double seenTop(const QWidget* w) const
     {
-        qsizetype first = -1;
-        for (qsizetype i = 0; i < painted_.size() && first < 0; ++i)
+        const qsizetype row = firstUncoveredRow(w);
+        const QRectF seen = seenRect(w);
+        return row < 0 ? visibleRect(w).top() : seen.top() + seen.height() * row / kSteps;
+    }
+
+private:
+    static constexpr int kSteps = 12;
+
+    qsizetype painted(const QWidget* w) const
+    {
+        for (qsizetype i = 0; i < painted_.size(); ++i)
             if (painted_[i].widget == w)
-                first = i;
+                return i;
+        return -1;
+    }
+    QRectF seenRect(const QWidget* w) const
+    {
+        const qsizetype i = painted(w);
+        return i < 0 ? QRectF() : painted_[i].seen;
+    }
+    //! The first row of sample points, from the top, where some point of `w`
+    //! shows; -1 when none does (or `w` is not drawn).
+    qsizetype firstUncoveredRow(const QWidget* w) const
+    {
+        const qsizetype first = painted(w);
         if (first < 0)
-            return false; // not drawn
+            return -1; // not drawn
         const QRectF seen = painted_[first].seen;
         if (seen.width() < 0.5 || seen.height() < 0.5)
-            return false;
+            return -1;
         qsizetype last = first;
         while (last + 1 < painted_.size() && within(painted_[last + 1].widget, w))
             ++last;
-        constexpr int steps = 12;
-        for (int i = 0; i < steps; ++i)
-            for (int j = 0; j < steps; ++j) {
-                const QPointF p(seen.left() + seen.width() * (i + 0.5) / steps,
-                                seen.top() + seen.height() * (j + 0.5) / steps);
+        for (int j = 0; j < kSteps; ++j)
+            for (int i = 0; i < kSteps; ++i) {
+                const QPointF p(seen.left() + seen.width() * (i + 0.5) / kSteps,
+                                seen.top() + seen.height() * (j + 0.5) / kSteps);
                 bool covered = false;
                 for (qsizetype k = last + 1; k < painted_.size() && !covered; ++k)
                     covered = painted_[k].seen.contains(p) && paints(painted_[k].widget);
                 if (!covered)
-                    return true;
+                    return j;
             }
-        return false;
+        return -1;
     }
 
-private:
     QList<Painted> painted_;
 };
 
@@ -221,7 +244,8 @@ QStringList readingFaults()
             if (r < rb)
                 faults << QStringLiteral("order: ") + quoted(n.name) + QStringLiteral(" of an earlier bar after ")
                               + quoted(before->name);
-            else if (r == rb && r == 2 && b.top() < a.top() - 0.5 && b.left() < a.right() - 0.5)
+            else if (r == rb && r == 2 && sight.seenTop(n.widget) < sight.seenTop(before->widget) - 0.5
+                     && b.left() < a.right() - 0.5)
                 faults << QStringLiteral("order: ") + quoted(n.name) + QStringLiteral(" read after ") + quoted(before->name)
                               + QStringLiteral(", which is drawn below it");
         }

@@ -141,10 +141,7 @@ protected:
         settle();
         auto* classes = topAs<VoteMemberSelectViewController>();
         ASSERT_NE(classes, nullptr);
-        auto* grade = TestDriver::find<Button>(classes->view(), [&](Button* b) {
-            return b->accessibilityLabel() == classes->m_gradeNames.value(classes->m_Key.value(1)) && b->tag() == 1;
-        });
-        ASSERT_TRUE(TestDriver::tap(grade));
+        ASSERT_TRUE(TestDriver::tapText(classes->m_gradeNames.value(classes->m_Key.value(1)), classes->view()));
         ASSERT_TRUE(TestDriver::selectRow(classes->tableView(), 0, 1));
         ASSERT_TRUE(TestDriver::tapText(QStringLiteral("确定"), classes->view()));
         settle();
@@ -642,7 +639,7 @@ TEST_F(VoteFormTest, SchoolsAndGradesChooseClassesForTheRecipients)
         });
     };
     const auto openGrade = [&](int section) {
-        ASSERT_TRUE(TestDriver::tap(header(classes->m_gradeNames.value(classes->m_Key.value(section)), section)));
+        ASSERT_TRUE(TestDriver::tapText(classes->m_gradeNames.value(classes->m_Key.value(section)), classes->view()));
     };
     const auto tickGrade = [&](int section) { ASSERT_TRUE(TestDriver::tap(header(QStringLiteral("选择年级"), section))); };
     const auto tapBar = [&](const QString& text) {

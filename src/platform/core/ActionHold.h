@@ -8,7 +8,7 @@
 namespace platform {
 
 //! What a person's tap set going holds the view that took it. The kit runs a
-//! control's or a tap recognizer's action inside an `ActionHold::Acting`
+//! control's, a tap's or a long press's action inside an `ActionHold::Acting`
 //! scope of its view; work that lasts beyond the action (a server request,
 //! a screen's leave after a success) takes a hold on the view acting then,
 //! and while any hold on a view or one of its ancestors lasts, the kit gives

@@ -101,9 +101,12 @@ void GestureRecognizer::fire(GestureState state)
     if (enabled_ && handler_) {
         auto handler = handler_; // the handler may delete this recognizer's view
         const auto run = [&] { handler(*this); };
-        // A tap on a view whose last tap's work still runs does nothing.
-        if (recognizes && state == GestureState::Ended) {
-            platform::ActionHold::tap(view(), run);
+        // A tap or a long press on a view whose last action's work still runs
+        // does nothing: a refused press fails, so the rest of it sends nothing.
+        // A pan or a pinch only follows the fingers and is never refused.
+        if (recognizes && (state == GestureState::Ended || actsAsItBegins())) {
+            if (!platform::ActionHold::tap(view(), run))
+                state_ = GestureState::Failed;
         } else {
             const platform::ActionHold::Acting acting(view());
             run();
@@ -184,8 +187,9 @@ void LongPressGestureRecognizer::touchBegan(const Point& p)
             self->tracking_ = false;
             return;
         }
-        self->began_ = true;
         self->fire(GestureState::Began);
+        if (self)
+            self->began_ = self->state() == GestureState::Began;
     });
 }
 
@@ -224,8 +228,12 @@ void LongPressGestureRecognizer::activate()
 {
     if (view())
         location_ = view()->bounds().center();
+    QPointer<LongPressGestureRecognizer> self(this);
     fire(GestureState::Began);
-    fire(GestureState::Ended);
+    if (self && state() == GestureState::Began)
+        fire(GestureState::Ended);
+    else if (self)
+        resetState();
 }
 
 } // namespace ui

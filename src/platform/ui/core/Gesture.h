@@ -86,6 +86,9 @@ public:
     virtual void twoFingersCancelled() {}
 
 protected:
+    //! Whether the handler's action comes as the gesture begins (a long
+    //! press), so a view still held refuses it as it refuses a tap.
+    virtual bool actsAsItBegins() const { return false; }
     void fire(GestureState state);
     //! Asks the delegate and the recognizers running now whether this one may
     //! begin; false leaves it Failed (its handler is not called).
@@ -146,6 +149,9 @@ public:
     void touchEnded(const Point& p) override;
     void touchCancelled() override;
     void activate() override;
+
+protected:
+    bool actsAsItBegins() const override { return true; }
 
 private:
     void stopTimer();

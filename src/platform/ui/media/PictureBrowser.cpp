@@ -206,6 +206,7 @@ void PhotoBrowserScrollView::setArrayUrl(const QList<BrowserPicture>& items)
         page->setZoomScale(1, false);
 
         picture->setUserInteractionEnabled(true);
+        picture->setAccessibilityLabel(QStringLiteral("图片%1").arg(i + 1)); // a button showing only its picture
         auto* tap = new TapGestureRecognizer([self](GestureRecognizer& r) {
             if (self)
                 self->imageClick(r);
@@ -364,7 +365,6 @@ void PhotoBrowserView::createNavigationView()
     bar_->setBackgroundColor(Qt::black);
     back_ = new Button(Rect(10, 18, 40, 40), bar_);
     back_->setImageNamed(QStringLiteral("back.png"));
-    back_->setAccessibilityLabel(QStringLiteral("返回"));
     back_->setAccessibilityLabel(QStringLiteral("返回"));
     QPointer<PhotoBrowserView> self(this);
     back_->addAction(ControlEvent::TouchUpInside, [self] {

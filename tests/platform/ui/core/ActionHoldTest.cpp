@@ -1,6 +1,6 @@
-// Work a tap started holds the tapped view: further taps on it (and on what
-// lies inside a held view) do nothing until the work ends, and a double tap
-// never acts twice.
+// Work a tap or a long press started holds the view: further taps and presses
+// on it (and on what lies inside a held view) do nothing until the work ends,
+// and a double tap never acts twice.
 #include "support/ScreenTest.h"
 
 #include "platform/core/ActionHold.h"
@@ -23,15 +23,17 @@ namespace {
 
 class ActionHoldTest : public testsupport::BlankScreenTest {};
 
-TEST_F(ActionHoldTest, AButtonAndATappedLabelActOnceWhileTheirWorkRuns)
+TEST_F(ActionHoldTest, AButtonATappedAndAPressedLabelActOnceWhileTheirWorkRuns)
 {
     auto* button = new Button(Rect(10, 100, 140, 44), root);
     button->setTitle(QStringLiteral("保存"));
     auto* label = new Label(QStringLiteral("获取验证码"), Rect(170, 100, 140, 44), root);
     label->setUserInteractionEnabled(true);
+    auto* pressed = new Label(QStringLiteral("复制"), Rect(10, 200, 300, 44), root);
+    pressed->setUserInteractionEnabled(true);
     // Each action starts work that lasts until the test ends it, as a request does.
-    std::optional<ActionHold> buttonWork, labelWork;
-    int buttonActs = 0, labelActs = 0;
+    std::optional<ActionHold> buttonWork, labelWork, pressWork;
+    int buttonActs = 0, labelActs = 0, pressActs = 0, pressEnds = 0;
     button->addAction(ControlEvent::TouchUpInside, [&] {
         ++buttonActs;
         buttonWork = ActionHold::onActing();
@@ -40,27 +42,54 @@ TEST_F(ActionHoldTest, AButtonAndATappedLabelActOnceWhileTheirWorkRuns)
         ++labelActs;
         labelWork = ActionHold::onActing();
     }));
+    // A long press starts its work as it begins; the same press still ends.
+    pressed->addGestureRecognizer(new LongPressGestureRecognizer([&](GestureRecognizer& g) {
+        if (g.state() == GestureState::Began) {
+            ++pressActs;
+            pressWork = ActionHold::onActing();
+        } else if (g.state() == GestureState::Ended) {
+            ++pressEnds;
+        }
+    }));
+    const auto tap = [](View* v) { return TestDriver::tap(v); };
+    const auto press = [](View* v) { return TestDriver::longPress(v); };
     const struct {
         View* view;
+        std::function<bool(View*)> touch;
         int* acts;
         std::optional<ActionHold>* work;
-    } cases[] = {{button, &buttonActs, &buttonWork}, {label, &labelActs, &labelWork}};
+    } cases[] = {{button, tap, &buttonActs, &buttonWork},
+                 {label, tap, &labelActs, &labelWork},
+                 {pressed, press, &pressActs, &pressWork}};
     for (const auto& c : cases) {
-        ASSERT_TRUE(TestDriver::tap(c.view));
+        ASSERT_TRUE(c.touch(c.view));
         ASSERT_EQ(*c.acts, 1);
         advance(0.2);
-        ASSERT_TRUE(TestDriver::tap(c.view)); // lands, does nothing
+        ASSERT_TRUE(c.touch(c.view)); // lands, does nothing
         EXPECT_EQ(*c.acts, 1);
         advance(2);
-        ASSERT_TRUE(TestDriver::tap(c.view)); // still working
+        ASSERT_TRUE(c.touch(c.view)); // still working
         EXPECT_EQ(*c.acts, 1);
         c.work->reset();
-        ASSERT_TRUE(TestDriver::tap(c.view));
-        EXPECT_EQ(*c.acts, 2) << "done: the next tap acts";
+        ASSERT_TRUE(c.touch(c.view));
+        EXPECT_EQ(*c.acts, 2) << "done: the next touch acts";
     }
-    // The other one never waited for either.
+    // The others never waited for one another.
     EXPECT_EQ(buttonActs, 2);
     EXPECT_EQ(labelActs, 2);
+    EXPECT_EQ(pressActs, 2);
+    EXPECT_EQ(pressEnds, 2) << "a refused press neither begins nor ends";
+    // A held view's press, as a screen reader activates it, is refused as well.
+    ASSERT_TRUE(TestDriver::longPress(pressed));
+    ASSERT_EQ(pressActs, 2);
+    pressWork.reset();
+    advance(1);
+    pressed->gestureRecognizers().front()->activate();
+    EXPECT_EQ(pressActs, 3);
+    EXPECT_EQ(pressEnds, 3);
+    pressed->gestureRecognizers().front()->activate();
+    EXPECT_EQ(pressActs, 3);
+    EXPECT_EQ(pressEnds, 3);
 }
 
 TEST_F(ActionHoldTest, QuickWorkStillTakesNoSecondTapOfADoubleTap)

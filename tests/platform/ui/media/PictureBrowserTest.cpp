@@ -219,6 +219,9 @@ TEST_F(PictureBrowserTest, TapTogglesTheBarAndBackPops)
     EXPECT_TRUE(view->isBarShown());
     EXPECT_TRUE(qobject_cast<ImageView*>(view->pager()->page(1)->childView())->image().isNull());
     screenshotForReview("picture_browser");
+    // A page takes taps, so it is a button: a reader hears which picture it is.
+    EXPECT_TRUE(TestDriver::spokenTexts(view).contains(QStringLiteral("图片1")))
+        << TestDriver::spokenTexts(view).join(", ").toStdString();
 
     ASSERT_TRUE(TestDriver::tap(view->backButton()));
     advance(1);

@@ -105,10 +105,11 @@ TEST_F(ImStoreTest, BodiesComeBackAsTheyWentInAfterAReopen)
 
 namespace {
 
-// A send's end writes the message over its stored row: every field, in its
-// place among messages of the same time, and never a row for a message the
-// store does not hold (a command is never stored).
-TEST_F(ImStoreTest, ARewriteChangesTheStoredRowInPlaceAndAddsNone)
+// A failed send's end writes the message over its stored row: every field,
+// in its place among messages of the same time, and never a row for a
+// message the store does not hold (a command is never stored); an
+// acknowledged one writes its state alone, under the same rule.
+TEST_F(ImStoreTest, ARewriteOrAStateWriteChangesTheStoredRowInPlaceAndAddsNone)
 {
     using namespace platform::im;
     platform::im::xmpp::ImStore store;
@@ -144,6 +145,19 @@ TEST_F(ImStoreTest, ARewriteChangesTheStoredRowInPlaceAndAddsNone)
     unknown.messageId = "m3";
     EXPECT_FALSE(store.rewriteMessage(unknown));
     EXPECT_FALSE(store.message("m3"));
+    // The state alone: its row's state and code, nothing else of any row.
+    EXPECT_TRUE(store.setDeliveryState("m2", MessageDeliveryState::Delivered, 0));
+    EXPECT_FALSE(store.setDeliveryState("m3", MessageDeliveryState::Delivered, 0));
+    EXPECT_FALSE(store.message("m3"));
+    const auto firstAfter = store.message("m1"), secondAfter = store.message("m2");
+    ASSERT_TRUE(firstAfter && secondAfter);
+    EXPECT_EQ(firstAfter->deliveryState, MessageDeliveryState::Failed);
+    EXPECT_EQ(firstAfter->errorCode, 408);
+    ASSERT_EQ(firstAfter->messageBodies.size(), 1);
+    EXPECT_EQ(firstAfter->messageBodies[0].text, "after");
+    EXPECT_EQ(secondAfter->deliveryState, MessageDeliveryState::Delivered);
+    EXPECT_EQ(secondAfter->conversationChatter, "peer");
+    EXPECT_EQ(secondAfter->timestamp, 5);
 }
 
 } // namespace

@@ -365,6 +365,19 @@ bool ImStore::rewriteMessage(const Message& m)
     return run(q) && q.numRowsAffected() > 0;
 }
 
+bool ImStore::setDeliveryState(const QString& messageId, MessageDeliveryState state, int errorCode)
+{
+    if (!isOpen())
+        return false;
+    writing();
+    QSqlQuery& q = statement(QStringLiteral("UPDATE messages SET state = ?, error_code = ? WHERE id = ?"));
+    const Finish finish{q};
+    q.addBindValue(int(state));
+    q.addBindValue(errorCode);
+    q.addBindValue(messageId);
+    return run(q) && q.numRowsAffected() > 0;
+}
+
 bool ImStore::changeMessageId(const QString& oldId, const QString& newId)
 {
     writing();

@@ -40,6 +40,10 @@ public:
     //! Writes the message over the stored one of the same id; false, and
     //! nothing written, when none is stored.
     bool rewriteMessage(const Message& message);
+    //! Writes only the delivery state and error code of the stored message
+    //! of that id (the rest is as last written); false when none is stored.
+    //! Touches no index, so it is the cheap write of a send's end.
+    bool setDeliveryState(const QString& messageId, MessageDeliveryState state, int errorCode);
     bool changeMessageId(const QString& oldId, const QString& newId);
     std::optional<Message> message(const QString& messageId) const;
     bool hasMessage(const QString& messageId) const;

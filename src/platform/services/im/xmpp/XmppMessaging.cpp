@@ -621,7 +621,14 @@ void MessageManager::endSend(const MessagePtr& message, const OptionalError& err
         const auto guard = message->lock();
         message->deliveryState = error ? MessageDeliveryState::Failed : MessageDeliveryState::Delivered;
         message->errorCode = error ? error->errorCode : 0;
-        d_->store.rewriteMessage(*message);
+        // Acknowledged, the message is as its last write left it but for its
+        // state (an upload's end wrote the bodies): the state alone is written,
+        // on the path to the receiver's event. A failure may leave a body's
+        // length or name measured for an upload unwritten: all of it goes.
+        if (error)
+            d_->store.rewriteMessage(*message);
+        else
+            d_->store.setDeliveryState(message->messageId, message->deliveryState, message->errorCode);
     }
     core_.notify([message, error](Delegate* d) { d->didSendMessage(message, error); });
     core_.soon([this] { pumpSendQueue(); });

@@ -456,7 +456,13 @@ protected:
     }
 
     int tried_ = 0;
-    int pressed_ = 0; //!< of them, views pressed long
+    QStringList pressed_; //!< of them, the views pressed long, by screen
+
+    void notePresses(const QString& name, const QList<Target>& presses)
+    {
+        for (const Target& t : presses)
+            pressed_ << (name.isEmpty() ? QStringLiteral("the tabs") : name) + QStringLiteral(": ") + t.what.mid(16);
+    }
     int roads_ = 0; //!< of them, roads a first click opened (overlays, pushed screens, fields)
     QStringList caught_;
 
@@ -559,7 +565,8 @@ protected:
         }
         const QString besideScene = whole ? scene(nav()) : QString();
         const QList<Target> besideShown = brought;
-        pressed_ += int(presses.size());
+        if (whole)
+            notePresses(name + QStringLiteral(" > ") + className(beside), presses);
         brought << presses;
         if (overlay) {
             brought << Target{QStringLiteral("a tap beside the overlay"), ui::Point(8, 120)};
@@ -675,7 +682,7 @@ TEST_P(WalkDoubleClickTest, ADoubleClickOnEveryControlDoesWhatOneClickDoes)
         const QList<Target> presses = longPresses();
         for (const Target& t : controls)
             compare(name, {}, t);
-        pressed_ += int(presses.size());
+        notePresses(name, presses);
         for (const Target& t : presses)
             compare(name, {}, t);
         for (const Target& t : controls)
@@ -685,13 +692,15 @@ TEST_P(WalkDoubleClickTest, ADoubleClickOnEveryControlDoesWhatOneClickDoes)
     backToTabs();
     caught_.removeDuplicates();
     std::cout << "double clicks tried on " << tried_ << " controls and roads (" << roads_
-              << " roads a first click opened, " << pressed_ << " views pressed long); screens caught: "
+              << " roads a first click opened, " << pressed_.size() << " views pressed long); screens caught: "
               << (caught_.isEmpty() ? QStringLiteral("none") : caught_.join(QStringLiteral(", "))).toStdString() << "\n";
     std::cout << "one step beside: " << besides_.size() << " screens, " << besideControls_ << " of their controls and "
               << besideFields_ << " fields, " << besideOverlayRoads_ << " roads through what they brought up ("
               << (besides_.isEmpty() ? QStringLiteral("none") : besides_.join(QStringLiteral(", "))).toStdString()
               << "); left alone: "
               << (skipped_.isEmpty() ? QStringLiteral("nothing") : skipped_.join(QStringLiteral(", "))).toStdString()
+              << "; pressed long: "
+              << (pressed_.isEmpty() ? QStringLiteral("nothing") : pressed_.join(QStringLiteral(", "))).toStdString()
               << "; roads that did not lead to the same place twice: "
               << (unrepeatable_.isEmpty() ? QStringLiteral("none") : unrepeatable_.join(QStringLiteral(", "))).toStdString()
               << "\n";

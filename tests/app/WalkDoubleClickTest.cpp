@@ -10,10 +10,10 @@
 // presented, and Esc pressed twice there; and with each field editing, the
 // drawn return key double-clicked and Return pressed twice. The main tabs
 // are walked as a screen of their own (their tab bar). Each view there that a
-// long press acts on, drawn on top at its middle, is pressed long once (the
-// finger held past its recognizer's time on the virtual clock, then lifted)
-// against twice, the second as the finger is lifted: the same requests and
-// the same screen.
+// long press acts on, drawn on top at its middle, and the first rows of such a
+// list, are pressed long once (the finger held past its recognizer's time on
+// the virtual clock, then lifted) against twice, the second as the finger is
+// lifted: the same requests and the same screen.
 // One step beside: a screen one click pushed or presented, of a class not
 // yet walked, is walked as a registered screen is (its drawn controls
 // double-clicked, its return keys, and the buttons of the alerts, sheets,
@@ -173,9 +173,19 @@ QList<Target> longPresses()
                 hold = std::max(hold, press->minimumPressDuration() + 0.1);
         if (hold <= 0 || !clickable(v))
             continue;
-        out << Target{QStringLiteral("a long press on ") + className(v) + QStringLiteral(" \"")
-                          + v->accessibleText().left(16) + QStringLiteral("\""),
-                      TestDriver::screenFrame(v).center(), Target::Kind::LongPress, hold};
+        const auto press = [&](ui::View* on) {
+            out << Target{QStringLiteral("a long press on ") + className(on) + QStringLiteral(" \"")
+                              + on->accessibleText().left(16) + QStringLiteral("\""),
+                          TestDriver::screenFrame(on).center(), Target::Kind::LongPress, hold};
+        };
+        press(v);
+        // A list's press acts on the row under the finger: its first rows too.
+        int rows = 0;
+        for (ui::TableViewCell* cell : v->findChildren<ui::TableViewCell*>())
+            if (rows < 8 && clickable(cell) && TestDriver::screenFrame(cell).center() != TestDriver::screenFrame(v).center()) {
+                press(cell);
+                ++rows;
+            }
     }
     std::stable_sort(out.begin(), out.end(), [](const Target& a, const Target& b) {
         return a.at.y() != b.at.y() ? a.at.y() < b.at.y() : a.at.x() < b.at.x();

@@ -9,13 +9,17 @@
 // brought up and a tap beside them; the back item of the screen it pushed or
 // presented, and Esc pressed twice there; and with each field editing, the
 // drawn return key double-clicked and Return pressed twice. The main tabs
-// are walked as a screen of their own (their tab bar).
+// are walked as a screen of their own (their tab bar). Each view there that a
+// long press acts on, drawn on top at its middle, and the first rows of such a
+// list, are pressed long once (the finger held past its recognizer's time on
+// the virtual clock, then lifted) against twice, the second as the finger is
+// lifted: the same requests and the same screen.
 // One step beside: a screen one click pushed or presented, of a class not
 // yet walked, is walked as a registered screen is (its drawn controls
 // double-clicked, its return keys, and the buttons of the alerts, sheets,
 // menus and panels its controls bring up, with a tap beside them), once a run
 // for each class, and gets the reading, keyboard and wheel rules
-// (WalkReadingTest.cpp, WalkKeyboardTest.cpp) there.
+// (WalkReadingTest.cpp, WalkKeyboardTest.cpp) there; its long presses too.
 // The screen is opened afresh for each click; the closing lines of the test
 // name how many controls were tried and on which screens they differed. The
 // registry is walked in shards, side by side under ctest.
@@ -30,6 +34,7 @@
 #include "platform/testing/DoubleClick.h"
 #include "platform/testing/TestDriver.h"
 #include "platform/ui/controls/Button.h"
+#include "platform/ui/core/Gesture.h"
 #include "platform/ui/core/Keyboard.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/core/PhoneWindow.h"
@@ -78,19 +83,29 @@ bool clickable(ui::View* v)
 }
 
 //! What a person does once, or twice in quick succession: a click at a
-//! point, the drawn return key, Return or Esc on the computer's keyboard.
+//! point, a long press there, the drawn return key, Return or Esc on the
+//! computer's keyboard.
 struct Target {
-    enum class Kind { Click, DrawnReturn, Return, Escape };
+    enum class Kind { Click, LongPress, DrawnReturn, Return, Escape };
     QString what;
     ui::Point at;
     Kind kind = Kind::Click;
+    double hold = 0; //!< how long a long press holds the finger down
 };
 
 //! Does `t` once, or twice as quickly as a person does twice (a double
-//! click; a key pressed again 0.1 s later).
+//! click; a long press again as the finger is lifted; a key pressed again
+//! 0.1 s later).
 void perform(const Target& t, bool twice)
 {
     switch (t.kind) {
+    case Target::Kind::LongPress:
+        TestDriver::longPressAt(t.at, t.hold);
+        if (twice) {
+            platform::Clock::advance(0.1);
+            TestDriver::longPressAt(t.at, t.hold);
+        }
+        return;
     case Target::Kind::Click:
         if (twice)
             ui::doubleClickAt(t.at);
@@ -139,6 +154,38 @@ QList<Target> targets()
             continue;
         seen << at;
         out << Target{className(v) + QStringLiteral(" \"") + v->accessibleText().left(16) + QStringLiteral("\""), at};
+    }
+    std::stable_sort(out.begin(), out.end(), [](const Target& a, const Target& b) {
+        return a.at.y() != b.at.y() ? a.at.y() < b.at.y() : a.at.x() < b.at.x();
+    });
+    return out;
+}
+
+//! The drawn views of the phone screen a long press acts on, top to bottom,
+//! each held a little past its recognizer's time.
+QList<Target> longPresses()
+{
+    QList<Target> out;
+    for (ui::View* v : ui::PhoneWindow::shared().findChildren<ui::View*>()) {
+        double hold = 0;
+        for (ui::GestureRecognizer* g : v->gestureRecognizers())
+            if (auto* press = qobject_cast<ui::LongPressGestureRecognizer*>(g); press && press->isEnabled())
+                hold = std::max(hold, press->minimumPressDuration() + 0.1);
+        if (hold <= 0 || !clickable(v))
+            continue;
+        const auto press = [&](ui::View* on) {
+            out << Target{QStringLiteral("a long press on ") + className(on) + QStringLiteral(" \"")
+                              + on->accessibleText().left(16) + QStringLiteral("\""),
+                          TestDriver::screenFrame(on).center(), Target::Kind::LongPress, hold};
+        };
+        press(v);
+        // A list's press acts on the row under the finger: its first rows too.
+        int rows = 0;
+        for (ui::TableViewCell* cell : v->findChildren<ui::TableViewCell*>())
+            if (rows < 8 && clickable(cell) && TestDriver::screenFrame(cell).center() != TestDriver::screenFrame(v).center()) {
+                press(cell);
+                ++rows;
+            }
     }
     std::stable_sort(out.begin(), out.end(), [](const Target& a, const Target& b) {
         return a.at.y() != b.at.y() ? a.at.y() < b.at.y() : a.at.x() < b.at.x();
@@ -222,6 +269,8 @@ QString scene(ui::NavigationController* n)
         parts << QStringLiteral("action sheet");
     if (ui::SharePanel::current())
         parts << QStringLiteral("share panel");
+    if (ui::MenuController::shared().isMenuVisible()) // what a long press brings up
+        parts << QStringLiteral("menu");
     if (!ui::BlurredModalView::visibleViews().isEmpty())
         parts << QStringLiteral("card");
     // Panels a screen lays over itself or over the window.
@@ -360,7 +409,7 @@ protected:
         QString road = scene(nav());
         // What lies under the click as a reader names it: a banner that
         // turned on its own clock shows another poster at the same point.
-        if (t.kind == Target::Kind::Click)
+        if (t.kind == Target::Kind::Click || t.kind == Target::Kind::LongPress)
             for (QWidget* w = ui::PhoneWindow::shared().childAt(t.at.toPoint()); w; w = w->parentWidget())
                 if (auto* v = qobject_cast<ui::View*>(w); v && !v->accessibilityLabel().isEmpty()) {
                     road += QStringLiteral(" | under the click ") + v->accessibilityLabel();
@@ -417,6 +466,13 @@ protected:
     }
 
     int tried_ = 0;
+    QStringList pressed_; //!< of them, the views pressed long, by screen
+
+    void notePresses(const QString& name, const QList<Target>& presses)
+    {
+        for (const Target& t : presses)
+            pressed_ << (name.isEmpty() ? QStringLiteral("the tabs") : name) + QStringLiteral(": ") + t.what.mid(16);
+    }
     int roads_ = 0; //!< of them, roads a first click opened (overlays, pushed screens, fields)
     QStringList caught_;
 
@@ -509,6 +565,8 @@ protected:
             }
             brought << t;
         }
+        // Found on the screen as it opened, before the rules below turn its wheel.
+        const QList<Target> presses = whole ? longPresses() : QList<Target>();
         if (whole) {
             walked_ << className(beside);
             besides_ << ((name.isEmpty() ? QStringLiteral("the tabs") : name) + QStringLiteral(" > ") + className(beside));
@@ -517,6 +575,9 @@ protected:
         }
         const QString besideScene = whole ? scene(nav()) : QString();
         const QList<Target> besideShown = brought;
+        if (whole)
+            notePresses(name + QStringLiteral(" > ") + className(beside), presses);
+        brought << presses;
         if (overlay) {
             brought << Target{QStringLiteral("a tap beside the overlay"), ui::Point(8, 120)};
         }
@@ -628,7 +689,11 @@ TEST_P(WalkDoubleClickTest, ADoubleClickOnEveryControlDoesWhatOneClickDoes)
         if (ui::ViewController* top = seenScreen(nav()))
             walked_ << className(top);
         const QList<Target> controls = targets();
+        const QList<Target> presses = longPresses();
         for (const Target& t : controls)
+            compare(name, {}, t);
+        notePresses(name, presses);
+        for (const Target& t : presses)
             compare(name, {}, t);
         for (const Target& t : controls)
             walkRoadsFrom(name, opened, controls, {t});
@@ -637,13 +702,15 @@ TEST_P(WalkDoubleClickTest, ADoubleClickOnEveryControlDoesWhatOneClickDoes)
     backToTabs();
     caught_.removeDuplicates();
     std::cout << "double clicks tried on " << tried_ << " controls and roads (" << roads_
-              << " roads a first click opened); screens caught: "
+              << " roads a first click opened, " << pressed_.size() << " views pressed long); screens caught: "
               << (caught_.isEmpty() ? QStringLiteral("none") : caught_.join(QStringLiteral(", "))).toStdString() << "\n";
     std::cout << "one step beside: " << besides_.size() << " screens, " << besideControls_ << " of their controls and "
               << besideFields_ << " fields, " << besideOverlayRoads_ << " roads through what they brought up ("
               << (besides_.isEmpty() ? QStringLiteral("none") : besides_.join(QStringLiteral(", "))).toStdString()
               << "); left alone: "
               << (skipped_.isEmpty() ? QStringLiteral("nothing") : skipped_.join(QStringLiteral(", "))).toStdString()
+              << "; pressed long: "
+              << (pressed_.isEmpty() ? QStringLiteral("nothing") : pressed_.join(QStringLiteral(", "))).toStdString()
               << "; roads that did not lead to the same place twice: "
               << (unrepeatable_.isEmpty() ? QStringLiteral("none") : unrepeatable_.join(QStringLiteral(", "))).toStdString()
               << "\n";

@@ -624,6 +624,15 @@ bool TestDriver::longPress(View* view, double seconds, Where where)
     return check(where, action, why);
 }
 
+void TestDriver::longPressAt(const Point& screenPoint, double seconds)
+{
+    const QPoint p = screenPoint.toPoint();
+    deliver(QEvent::MouseButtonPress, p, Qt::LeftButton);
+    platform::Clock::advance(seconds);
+    deliver(QEvent::MouseButtonRelease, p, Qt::NoButton);
+    pump();
+}
+
 void TestDriver::drag(const Point& from, const Point& to, int steps)
 {
     deliver(QEvent::MouseButtonPress, from.toPoint(), Qt::LeftButton);

@@ -111,6 +111,9 @@ public:
     //! list has no refresh header or the header did not start.
     static bool pullToRefresh(ScrollView* list, Where where = Where::current());
     static bool longPress(View* view, double seconds = 1.0, Where where = Where::current());
+    //! A finger put down on a point of the phone screen, held `seconds` on
+    //! the virtual clock and lifted there.
+    static void longPressAt(const Point& screenPoint, double seconds);
     //! Drags from one screen point to another (scroll views take drags over).
     static void drag(const Point& from, const Point& to, int steps = 8);
     //! A finger put down on `view`'s middle and held there (a press-to-talk

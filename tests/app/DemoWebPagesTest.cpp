@@ -53,8 +53,9 @@ TEST_F(DemoWebPagesTest, FamilyEducationAndCampusPaymentShowTheirPages)
         EXPECT_EQ(TestDriver::navigationTitle(nav), item);
         const auto asked = server().requestsTo(QString::fromLatin1(p.path));
         ASSERT_FALSE(asked.isEmpty());
-        if (item == QStringLiteral("校园缴费")) // the request token rides along, no user id
+        if (item == QStringLiteral("校园缴费")) { // the request token rides along, no user id
             EXPECT_FALSE(QUrlQuery(asked.last().query).queryItemValue(QStringLiteral("token")).isEmpty());
+        }
         TestDriver::settle(1.0);
         // For a person to look at (a page's rendering is the engine's: not compared).
         TestDriver::screenshot(screenshotFolder() + (item == QStringLiteral("家庭教育") ? QStringLiteral("/demo-family-education.png")

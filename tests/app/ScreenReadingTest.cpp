@@ -110,9 +110,10 @@ protected:
             const Node& n = nodes[i];
             names << n.name;
             EXPECT_FALSE(pictureFile.match(n.name).hasMatch()) << "a picture's file name: " << n.name.toStdString();
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_LE(int(nodes[i - 1].region), int(n.region))
                     << "\"" << n.name.toStdString() << "\" read after \"" << nodes[i - 1].name.toStdString() << "\"";
+            }
             if (n.region != Region::Content || !n.widget)
                 continue;
             // Drawn where a person sees it: inside what its superviews show, between the bars.
@@ -254,9 +255,10 @@ TEST_F(ScreenReadingTest, TheChatAndTheUserPageSpeakChinese)
         for (const QString& name : heard)
             EXPECT_FALSE(latin.match(name).hasMatch()) << name.toStdString() << " in " << joined(heard).toStdString();
         EXPECT_TRUE(heard.contains(QStringLiteral("返回"))) << joined(heard).toStdString();
-        if (screen.startsWith(QStringLiteral("chat")))
+        if (screen.startsWith(QStringLiteral("chat"))) {
             for (const QString& control : QStringList{"清空聊天记录", "语音", "表情", "更多"})
                 EXPECT_TRUE(heard.contains(control)) << control.toStdString() << " not in " << joined(heard).toStdString();
+        }
         nav()->popToRootViewController(false);
         letSettle();
     }

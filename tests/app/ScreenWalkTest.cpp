@@ -369,8 +369,9 @@ TEST_P(ScreenWalkTest, EveryScreenAsDrawn)
         ASSERT_TRUE(top);
         ui::NavigationController* shownNav = top->navigationController() ? top->navigationController() : n;
         for (ui::WebView* web : top->view()->findChildren<ui::WebView*>())
-            if (shown(web))
+            if (shown(web)) {
                 EXPECT_TRUE(showsAPage(web)) << "a blank page";
+            }
         letSettle();
 
         // The settled screen, compared with its reference as every review picture is.
@@ -386,8 +387,9 @@ TEST_P(ScreenWalkTest, EveryScreenAsDrawn)
             const QRectF barRect = visibleRect(bar);
             // The bar shows the top screen's current title.
             ui::NavigationItem* item = top->navigationItem();
-            if (!item->titleView() && !item->title().isEmpty())
+            if (!item->titleView() && !item->title().isEmpty()) {
                 EXPECT_EQ(ui::TestDriver::navigationTitle(shownNav), item->title()) << "the bar's drawn title";
+            }
             const QString titleOutside = apptest::barTitleOutsideRoom(shownNav);
             EXPECT_TRUE(titleOutside.isEmpty()) << titleOutside.toStdString();
             // The screen changes its item once, as screens do when their
@@ -406,8 +408,9 @@ TEST_P(ScreenWalkTest, EveryScreenAsDrawn)
                 item->setTitle(title);
                 item->setRightBarButtonItems(rights);
                 delete extra;
-                if (!title.isEmpty())
+                if (!title.isEmpty()) {
                     EXPECT_EQ(ui::TestDriver::navigationTitle(shownNav), title) << "the bar did not take its title back";
+                }
             }
             if (!contentUnderBarAllowed().contains(base)) {
                 const QStringList under = contentUnderBar(top, barRect);

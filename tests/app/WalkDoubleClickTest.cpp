@@ -399,13 +399,7 @@ protected:
     //! screen it left.
     Outcome clickOn(const QString& name, const QList<Target>& before, const Target& t, bool twice)
     {
-        openAfresh(name);
-        for (const Target& step : before) {
-            perform(step, false);
-            settleAll();
-            advance(1);
-            settleAll();
-        }
+        openAfresh(name, before);
         QString road = scene(nav());
         // What lies under the click as a reader names it: a banner that
         // turned on its own clock shows another poster at the same point.
@@ -457,12 +451,20 @@ protected:
             atTabs_ << v;
     }
 
-    void openAfresh(const QString& name)
+    //! Opens `name` afresh (the tabs for an empty name) and takes `steps`
+    //! once each, a second apart, as a person finds the way there.
+    void openAfresh(const QString& name, const QList<Target>& steps = {})
     {
         backToTabs();
         if (!name.isEmpty())
             (void)shell::ShellScreens::shared().open(name, nav()->topViewController(), false);
         settleAll();
+        for (const Target& step : steps) {
+            perform(step, false);
+            settleAll();
+            advance(1);
+            settleAll();
+        }
     }
 
     int tried_ = 0;
@@ -514,13 +516,7 @@ protected:
     {
         const Target& first = steps.last();
         const QList<Target> stepsBefore = steps.mid(0, steps.size() - 1);
-        openAfresh(name);
-        for (const Target& step : steps) {
-            perform(step, false);
-            settleAll();
-            advance(1);
-            settleAll();
-        }
+        openAfresh(name, steps);
         // What the click laid over the screen (its screens the same), or the
         // screens it added over them; a click that took a screen away (back
         // to the tabs) or replaced it opens no road.
@@ -623,13 +619,7 @@ protected:
     //! key drawn and typed.
     void walkReturnKeys(const QString& name, const QList<Target>& before = {})
     {
-        openAfresh(name);
-        for (const Target& step : before) {
-            perform(step, false);
-            settleAll();
-            advance(1);
-            settleAll();
-        }
+        openAfresh(name, before);
         ui::ViewController* top = seenScreen(nav());
         if (!top)
             return;
